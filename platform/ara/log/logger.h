@@ -1,0 +1,47 @@
+#ifndef ARA_LOG_LOGGER_H
+#define ARA_LOG_LOGGER_H
+
+#include <memory>
+#include <string>
+
+#include "ara/log/common.h"
+#include "ara/log/log_stream.h"
+
+namespace ara {
+namespace log {
+
+class LogBackend;
+
+/// A logging context of the process (one DLT context when logging remotely).
+class Logger {
+ public:
+  Logger(std::string context_id, std::string context_description, LogBackend& backend);
+  ~Logger();
+  Logger(Logger const&) = delete;
+  Logger& operator=(Logger const&) = delete;
+
+  std::string const& ContextId() const { return context_id_; }
+  std::string const& ContextDescription() const { return context_description_; }
+
+  LogStream LogFatal() { return LogStream(LogLevel::kFatal, *this); }
+  LogStream LogError() { return LogStream(LogLevel::kError, *this); }
+  LogStream LogWarn() { return LogStream(LogLevel::kWarn, *this); }
+  LogStream LogInfo() { return LogStream(LogLevel::kInfo, *this); }
+  LogStream LogDebug() { return LogStream(LogLevel::kDebug, *this); }
+  LogStream LogVerbose() { return LogStream(LogLevel::kVerbose, *this); }
+
+  /// Hands one finished message to the outputs.
+  void Emit(LogLevel level, std::string const& text);
+
+ private:
+  std::string context_id_;
+  std::string context_description_;
+  LogBackend& backend_;
+  struct Remote;
+  std::unique_ptr<Remote> remote_;
+};
+
+}  // namespace log
+}  // namespace ara
+
+#endif  // ARA_LOG_LOGGER_H

@@ -1,0 +1,47 @@
+#ifndef PLOM_ASYNC_DISPATCH_QUEUE_H
+#define PLOM_ASYNC_DISPATCH_QUEUE_H
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace plom {
+namespace async {
+
+/// A queue that runs jobs one at a time on its own worker thread.
+class IDispatchQueue {
+ public:
+  virtual ~IDispatchQueue() = default;
+
+  /// Queues a job and returns at once. `on_clear` runs instead of the job when
+  /// the job is refused or dropped.
+  virtual void Async(char const* file, int line, std::function<void()> const& job,
+                     std::function<void()> const& on_clear) = 0;
+
+  /// Runs a job on the worker and returns once it ran or was dropped; then runs
+  /// the after-sync jobs that it produced on the calling thread.
+  virtual void Sync(std::function<void()> const& job, char const* file, int line,
+                    std::function<void()> const& on_clear) = 0;
+
+  /// Drops every waiting job, calling its clear handler.
+  virtual void Clear() = 0;
+
+  virtual void SetPause(bool pause, bool clear) = 0;
+
+  /// Work on the REST tree that must hold `mutex`; called from jobs only.
+  virtual void AfterSyncJob(std::function<void()> const& job, std::shared_ptr<std::recursive_mutex> const& mutex,
+                            int retries) = 0;
+
+  virtual bool GetStatus() = 0;
+  virtual void SetStatus(bool status) = 0;
+
+  /// The process-wide queue; null until one is installed.
+  static IDispatchQueue* SharedQueue();
+  /// Installs a new process-wide queue, destroying the previous one.
+  static void SetSharedQueue(std::unique_ptr<IDispatchQueue> queue);
+};
+
+}  // namespace async
+}  // namespace plom
+
+#endif  // PLOM_ASYNC_DISPATCH_QUEUE_H

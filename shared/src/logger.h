@@ -1,0 +1,117 @@
+#ifndef PLOM_LOGGER_H
+#define PLOM_LOGGER_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "ara/log/logging.h"
+
+namespace plom {
+namespace log {
+
+/// Message levels, numbered as the platform's.
+enum class LogLevel : std::uint8_t { kOff = 0, kFatal = 1, kError = 2, kWarn = 3, kInfo = 4, kDebug = 5, kVerbose = 6 };
+
+/// 0 to 6 keep their value; anything above 6 is fatal.
+LogLevel ConvertToPlomLogLevel(ara::log::LogLevel level);
+
+/// The process-wide logging front end. Before `Init` every message is dropped.
+class Logger {
+ public:
+  /// One message being built; emitted when the log statement ends.
+  class LogSession {
+   public:
+    LogSession(bool enabled, bool force, std::unique_ptr<ara::log::LogStream> stream) noexcept
+        : m_enabled(enabled), m_force(force), m_stream(std::move(stream)) {}
+    LogSession(LogSession&&) noexcept = default;
+    LogSession& operator=(LogSession&&) noexcept = default;
+    LogSession(LogSession const&) = delete;
+    LogSession& operator=(LogSession const&) = delete;
+    ~LogSession();
+
+    template <typename T>
+    LogSession& operator<<(T&& value) {
+      if (!m_enabled && !m_force) {
+        return *this;
+      }
+      m_written = true;
+      if (m_stream) {
+        Write(std::forward<T>(value));
+      }
+      return *this;
+    }
+
+   private:
+    // Strings go over as zero-terminated texts: a zero byte ends them.
+    void Write(std::string const& value) { *m_stream << value.c_str(); }
+    void Write(char const* value) { *m_stream << value; }
+    void Write(char value) { *m_stream << value; }
+    void Write(bool value) { *m_stream << value; }
+    void Write(double value) { *m_stream << value; }
+    template <typename T>
+    std::enable_if_t<std::is_integral<std::decay_t<T>>::value && std::is_signed<std::decay_t<T>>::value> Write(T value) {
+      *m_stream << static_cast<std::int64_t>(value);
+    }
+    template <typename T>
+    std::enable_if_t<std::is_integral<std::decay_t<T>>::value && std::is_unsigned<std::decay_t<T>>::value> Write(
+        T value) {
+      if (sizeof(T) <= sizeof(std::uint16_t)) {
+        *m_stream << static_cast<std::uint16_t>(value);
+      } else {
+        *m_stream << static_cast<std::uint64_t>(value);
+      }
+    }
+    template <typename T>
+    std::enable_if_t<std::is_enum<std::decay_t<T>>::value> Write(T value) {
+      Write(static_cast<std::underlying_type_t<std::decay_t<T>>>(value));
+    }
+    // Object addresses are shown in hexadecimal.
+    template <typename T>
+    void Write(T* value) {
+      *m_stream << ara::log::LogHex64{reinterpret_cast<std::uintptr_t>(value)};
+    }
+
+    bool m_enabled;
+    bool m_force;
+    bool m_written{false};
+    std::unique_ptr<ara::log::LogStream> m_stream;
+  };
+
+  static Logger& Instance();
+
+  void Init(std::string const& app_id, ara::log::LogLevel level, ara::log::LogMode mode, bool force);
+
+  LogSession Log(LogLevel level);
+
+  static std::string LogPrefix(LogLevel level, std::string const& file, unsigned long line,
+                               std::string const& function);
+
+ private:
+  Logger() = default;
+  ~Logger() = default;
+
+  LogLevel m_threshold{LogLevel::kDebug};
+  ara::log::Logger* m_logger{nullptr};
+  bool m_force{false};
+};
+
+}  // namespace log
+
+namespace diag {
+
+/// The bytes one for one as a string, for raw data in log messages.
+std::string PrintData(std::vector<std::uint8_t> data);
+
+}  // namespace diag
+}  // namespace plom
+
+/// One log statement: level given once, source location taken from the call site.
+#define PLOM_LOG(level)                   \
+  ::plom::log::Logger::Instance().Log(level) \
+      << ::plom::log::Logger::LogPrefix(level, __FILE__, __LINE__, __func__)
+
+#endif  // PLOM_LOGGER_H

@@ -1,0 +1,53 @@
+#include "Adapter/delegate_pimpl.h"
+
+#include <signal.h>
+
+#include <string>
+#include <utility>
+
+#include "Adapter/zul_obra1_sys_rudureve_01.h"
+#include "async/dispatch_queue.h"
+#include "logger.h"
+
+namespace plom {
+
+namespace {
+
+using log::LogLevel;
+
+void LogBanner(yorn::Options const& options) {
+  std::string const rule(84, '#');
+  PLOM_LOG(LogLevel::kInfo) << rule;
+  PLOM_LOG(LogLevel::kInfo) << kApplicationId << " jumped in main function";
+  PLOM_LOG(LogLevel::kInfo) << "Version: " << kApplicationVersion;
+  PLOM_LOG(LogLevel::kInfo) << "BuildInfo: " << BuildTimestamp();
+  PLOM_LOG(LogLevel::kInfo) << rule;
+  PLOM_LOG(LogLevel::kInfo) << "options.log_level: " << static_cast<unsigned long>(options.log_level);
+  PLOM_LOG(LogLevel::kInfo) << "options.naro_config_file: " << options.naro_config_file;
+  PLOM_LOG(LogLevel::kInfo) << kApplicationId << " - ApplicationState::kRunning";
+}
+
+}  // namespace
+
+Delegate_Pimpl::Delegate_Pimpl(yorn::Options options) : m_options(std::move(options)) {}
+
+void Delegate_Pimpl::will_start_ara() {
+  log::Logger::Instance().Init(kApplicationId, static_cast<ara::log::LogLevel>(m_options.log_level),
+                               static_cast<ara::log::LogMode>(m_options.log_mode), m_options.test);
+  LogBanner(m_options);
+}
+
+void Delegate_Pimpl::will_terminate_ara() {
+  PLOM_LOG(LogLevel::kInfo) << m_options.program_name << " exiting.";
+}
+
+void Delegate_Pimpl::monitoring_loop_callback() {
+  auto* queue = async::IDispatchQueue::SharedQueue();
+  if (queue != nullptr && !queue->GetStatus()) {
+    // The orderly stop runs on the main thread; a monitoring hook may only ask for it.
+    raise(SIGTERM);
+    queue->SetStatus(true);
+  }
+}
+
+}  // namespace plom
