@@ -1,0 +1,91 @@
+#include "ara/rest/uuid.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using ara::rest::Uuid;
+
+const std::regex kCanonical("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
+
+TEST(UuidTest, DefaultIsNil) {
+    const Uuid nil;
+    EXPECT_TRUE(nil.IsNil());
+    EXPECT_EQ(nil.ToString(), "00000000-0000-0000-0000-000000000000");
+    EXPECT_EQ(nil.GetVersion(), 0);
+}
+
+TEST(UuidTest, MakeV4IsRandomVersion4WithRfcVariant) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 100; ++i) {
+        const Uuid uuid = Uuid::MakeV4();
+        const std::string text = uuid.ToString();
+        EXPECT_TRUE(std::regex_match(text, kCanonical)) << text;
+        EXPECT_EQ(uuid.GetVersion(), 4);
+        EXPECT_EQ(uuid.GetBytes()[8] & 0xc0, 0x80) << "RFC 4122 variant";
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+}
+
+TEST(UuidTest, MakeV5MatchesUrlNamespaceVectors) {
+    // Reference values from an independent RFC 4122 implementation.
+    const struct {
+        std::string name;
+        const char* uuid;
+    } cases[] = {
+        {"/ChargingManagementExtended/chargingProfiles", "0c8d3bc8-807f-58ea-b0fb-3cadb3c7aaa0"},
+        {"", "1b4db7eb-4057-5ddf-91e0-36dec72071f5"},
+        {std::string("a\0b", 3), "7881dd1e-3474-5a4c-847c-b4137040609a"},
+    };
+    for (const auto& c : cases) {
+        const Uuid uuid = Uuid::MakeV5(c.name);
+        EXPECT_EQ(uuid.ToString(), c.uuid);
+        EXPECT_EQ(uuid.GetVersion(), 5);
+        EXPECT_EQ(Uuid::MakeV5(c.name), uuid) << "same name, same UUID";
+    }
+}
+
+TEST(UuidTest, TextRoundTripsExactly) {
+    const std::string text = Uuid::MakeV4().ToString();
+    EXPECT_EQ(Uuid(text).ToString(), text);
+    EXPECT_EQ(Uuid(text), Uuid(text));
+}
+
+TEST(UuidTest, ParseAcceptsUpperCaseAndAnswersLowerCase) {
+    const auto parsed = Uuid::Parse("0C8D3BC8-807F-58EA-B0FB-3CADB3C7AAA0");
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->ToString(), "0c8d3bc8-807f-58ea-b0fb-3cadb3c7aaa0");
+}
+
+TEST(UuidTest, ParseRefusesEveryOtherText) {
+    const std::string bad[] = {
+        "",
+        "ab",
+        "0c8d3bc8-807f-58ea-b0fb-3cadb3c7aaa",    // 35 characters
+        "0c8d3bc8-807f-58ea-b0fb-3cadb3c7aaa00",  // 37 characters
+        "0c8d3bc8x807f-58ea-b0fb-3cadb3c7aaa0",   // separator
+        "0c8d3bc8-807f-58ea-b0fb-3cadb3c7aaag",   // digit
+        " c8d3bc8-807f-58ea-b0fb-3cadb3c7aaa0",
+        std::string("0c8d3bc8-807f-58ea-b0fb-3cadb3c7aaa\0", 36),
+    };
+    for (const std::string& text : bad) {
+        EXPECT_FALSE(Uuid::Parse(text).has_value()) << text;
+        EXPECT_THROW(Uuid{text}, std::invalid_argument) << text;
+    }
+}
+
+TEST(UuidTest, OrderingFollowsBytes) {
+    const Uuid low(std::string("00000000-0000-0000-0000-000000000001"));
+    const Uuid high(std::string("10000000-0000-0000-0000-000000000000"));
+    EXPECT_LT(low, high);
+    EXPECT_NE(low, high);
+    EXPECT_FALSE(high < low);
+}
+
+}  // namespace
