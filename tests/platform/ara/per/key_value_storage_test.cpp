@@ -1,14 +1,13 @@
 #include "ara/per/key_value_storage.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "support/file_size_limit.h"
 #include "support/temporary_storage_root.h"
 
 namespace ara {
@@ -16,6 +15,7 @@ namespace per {
 namespace {
 
 namespace fs = std::filesystem;
+using zul_test::FileSizeLimit;
 using zul_test::TemporaryStorageRoot;
 
 constexpr char kPort[] = "Test_Port";
@@ -182,26 +182,6 @@ TEST_F(KeyValueStorageTest, FailedKeyDoesNotHoldBackTheOthers) {
   kvs->SyncToStorage();
   EXPECT_EQ(TemporaryStorageRoot::ReadFile(Folder() / "blocked"), "b");
 }
-
-/// Limits the size of any file this process writes, as a full disk would.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    m_previous_handler = ::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &m_previous);
-    rlimit limit = m_previous;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &m_previous);
-    ::signal(SIGXFSZ, m_previous_handler);
-  }
-
- private:
-  rlimit m_previous{};
-  sighandler_t m_previous_handler;
-};
 
 TEST_F(KeyValueStorageTest, FailedWriteKeepsThePreviousValueOnDisk) {
   {
