@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -11,7 +10,20 @@ namespace {
 
 using ara::rest::Uuid;
 
-const std::regex kCanonical("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
+// 8-4-4-4-12 lowercase hexadecimal digits.
+bool IsCanonical(const std::string& text) {
+    if (text.size() != 36) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const char c = text[i];
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
 
 TEST(UuidTest, DefaultIsNil) {
     const Uuid nil;
@@ -25,7 +37,7 @@ TEST(UuidTest, MakeV4IsRandomVersion4WithRfcVariant) {
     for (int i = 0; i < 100; ++i) {
         const Uuid uuid = Uuid::MakeV4();
         const std::string text = uuid.ToString();
-        EXPECT_TRUE(std::regex_match(text, kCanonical)) << text;
+        EXPECT_TRUE(IsCanonical(text)) << text;
         EXPECT_EQ(uuid.GetVersion(), 4);
         EXPECT_EQ(uuid.GetBytes()[8] & 0xc0, 0x80) << "RFC 4122 variant";
         seen.insert(text);
