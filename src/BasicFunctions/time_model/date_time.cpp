@@ -1,5 +1,6 @@
 #include "BasicFunctions/time_model/date_time.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -54,12 +55,15 @@ std::tm Normalise(std::tm const& time) {
   return local;
 }
 
-// Reads at most `length` leading characters with a strptime pattern;
-// characters after the pattern are ignored.
+// Reads at most `length` leading characters with a strptime pattern that
+// ends in a number; characters after the pattern are ignored. strptime
+// stops a number once another digit would leave its range ("45" as a day
+// reads 4); such a number cut short is a failure, not a different date.
 std::pair<std::tm, bool> Read(std::string const& text, std::size_t length, char const* pattern) {
   std::string const head = text.substr(0, length);
   std::tm time{};
-  if (strptime(head.c_str(), pattern, &time) == nullptr) {
+  char const* const end = strptime(head.c_str(), pattern, &time);
+  if (end == nullptr || std::isdigit(static_cast<unsigned char>(*end)) != 0) {
     return Failed();
   }
   return {time, true};
@@ -84,6 +88,16 @@ void SetUpLocalTimeZone() {
     setenv("TZ", "", 0);
     tzset();
   });
+}
+
+std::pair<std::tm, bool> GetLocalTime(std::int64_t seconds) {
+  SetUpLocalTimeZone();
+  std::time_t const time = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (localtime_r(&time, &local) == nullptr) {
+    return Failed();
+  }
+  return {local, true};
 }
 
 std::int64_t GetUTCTimestamp(std::tm const& time) {

@@ -29,6 +29,11 @@ extern const std::map<std::string, std::uint8_t> weekdays_map;
 /// function below calls it before converting.
 void SetUpLocalTimeZone();
 
+/// Seconds since the epoch broken down into local time (localtime_r), as
+/// the time element's `GetUnix()` is read for "now". Fails for a time the
+/// calendar cannot hold.
+std::pair<std::tm, bool> GetLocalTime(std::int64_t seconds);
+
 /// Seconds since the epoch of the broken-down time read as UTC (timegm);
 /// out-of-range fields are normalised, tm_isdst is ignored.
 std::int64_t GetUTCTimestamp(std::tm const& time);

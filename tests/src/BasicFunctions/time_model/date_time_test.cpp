@@ -8,6 +8,7 @@
 #include <ctime>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/BasicFunctions/time_model/time_zone_unset.h"
@@ -47,6 +48,18 @@ TEST(LocalTimeZone, ExistingZoneIsKept) {
         std::exit(kept && GetDateTime(2024, 1, 1, 0, 0).tm_gmtoff == 3600 ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+TEST(LocalTime, BreaksDownUnixSeconds) {
+  auto const [time, read] = GetLocalTime(1715767200);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(GetDateTimeString(time), "2024-05-15T10:00:00");
+  EXPECT_EQ(time.tm_wday, 3);
+  EXPECT_EQ(time.tm_yday, 135);
+  EXPECT_EQ(GetDateTimeString(GetLocalTime(0).first), "1970-01-01T00:00:00");
+  auto const [far, far_read] = GetLocalTime(std::numeric_limits<std::int64_t>::max());
+  EXPECT_FALSE(far_read);
+  EXPECT_TRUE(IsZero(far));
 }
 
 TEST(UTCTimestamp, ReadsFieldsAsUtcAndNormalises) {
@@ -115,6 +128,8 @@ TEST(DatedDeparture, ReadsDateAndTimeOfDay) {
       {"2024-05-15", "", false, ""},
       {"2024-05-15", "25:00:00", false, ""},
       {"15.05.2024", "08:00:00", false, ""},
+      {"2024-05-45", "08:00:00", false, ""},  // not 2024-05-04
+      {"2024-05-15", "08:00:75", false, ""},  // not 08:00:07
   };
   for (Case const& c : cases) {
     auto const [departure, read] = GetDepartureDateTime(std::string(c.date), std::string(c.time));
@@ -173,7 +188,7 @@ TEST(WeekdayDeparture, TimeOfDayIsNotNormalised) {
 }
 
 TEST(WeekdayDeparture, RefusesUnreadableTimeAndUnknownWeekday) {
-  for (std::string const time : {"10:00", "", "ab:cd:ef", "10-00-00"}) {
+  for (std::string const time : {"10:00", "", "ab:cd:ef", "10-00-00", "10:00:99"}) {
     auto const result = GetDepartureDateTime(Wednesday(), time, std::uint8_t{3});
     EXPECT_FALSE(result.second) << time;
     EXPECT_TRUE(IsZero(result.first)) << time;
@@ -223,7 +238,8 @@ TEST(ReadDateTime, ReadsWithoutNormalising) {
   EXPECT_EQ(time.tm_min, 59);
   EXPECT_EQ(time.tm_sec, 59);
 
-  for (std::string const text : {"2024-05-15 10:00:00", "2024-05-15T10:00", "2024-05-15", "", "garbage"}) {
+  for (std::string const text : {"2024-05-15 10:00:00", "2024-05-15T10:00", "2024-05-15", "", "garbage",
+                                  "2024-05-15T10:00:99"}) {
     EXPECT_FALSE(GetDateTime(text).second) << text;
   }
 }
@@ -237,7 +253,7 @@ TEST(ReadTime, FirstEightCharacters) {
   EXPECT_EQ(time.tm_year, 0);
   EXPECT_EQ(time.tm_mday, 0);
 
-  for (std::string const text : {"07:30", "", "24:00:00", "07:3O:00"}) {
+  for (std::string const text : {"07:30", "", "24:00:00", "07:3O:00", "07:30:99"}) {
     EXPECT_FALSE(GetTime(text).second) << text;
   }
 }
@@ -265,6 +281,35 @@ TEST(Formatters, TimeStringCarriesOver) {
   for (Case const& c : cases) {
     EXPECT_EQ(GetTimeString(c.hour, c.minute), c.expected) << c.hour << ":" << c.minute;
   }
+}
+
+// The model's worker and the start-up seeding convert at the same time.
+TEST(Conversions, SeveralThreadsGetTheirOwnResults) {
+  constexpr int kThreads = 4;
+  constexpr int kDays = 366;
+  std::vector<std::string> expected;
+  for (int day = 0; day < kDays; ++day) {
+    expected.push_back(GetDateString(GetDateTime(2024, 1, 1 + day, 12, 0)));
+  }
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int index = 0; index < kThreads; ++index) {
+    threads.emplace_back([&, index] {
+      for (int round = 0; round < 20; ++round) {
+        for (int day = index; day < kDays; day += kThreads) {
+          auto const departure = GetDepartureDateTime(expected[day], "12:00:00");
+          if (!departure.second || GetDateString(departure.first) != expected[day] ||
+              GetDateTimeString(AddSeconds(departure.first, 1)) != expected[day] + "T12:00:01") {
+            ++mismatches[index];
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));
 }
 
 }  // namespace
