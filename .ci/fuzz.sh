@@ -1,0 +1,31 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, then runs each for FUZZ_SECONDS (default 60)
+# from its seed corpus in tests/fuzz/corpus/<target>/. Fails on any finding;
+# the crashing input is left in $BUILD/fuzz-artifacts/.
+set -eu
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${FUZZ_BUILD_DIR:-"$ROOT/build-fuzz"}
+SECONDS_PER_TARGET=${FUZZ_SECONDS:-60}
+TARGETS="model_deserialize_fuzz"
+
+CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUL_BUILD_FUZZ=ON -DZUL_SANITIZE=ON -DZUL_BUILD_BENCH=OFF
+# shellcheck disable=SC2086
+cmake --build "$BUILD" --target $TARGETS
+
+mkdir -p "$BUILD/fuzz-artifacts"
+for target in $TARGETS; do
+    seeds="$ROOT/tests/fuzz/corpus/${target%_fuzz}"
+    work=$(mktemp -d)  # new inputs go here, the committed seeds stay as they are
+    echo "fuzzing $target for ${SECONDS_PER_TARGET} s"
+    status=0
+    "$BUILD/tests/fuzz/$target" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=64 \
+        -artifact_prefix="$BUILD/fuzz-artifacts/$target-" -print_final_stats=1 "$work" "$seeds" || status=$?
+    rm -rf "$work"
+    if [ "$status" -ne 0 ]; then
+        echo "$target found a fault (exit $status); see $BUILD/fuzz-artifacts/" >&2
+        exit "$status"
+    fi
+done
