@@ -16,7 +16,6 @@
 
 namespace {
 
-using basic_functions::model::Element;
 using basic_functions::model::serialize::FormatHashTrailer;
 using basic_functions::model::serialize::KnownElements;
 using basic_functions::model::serialize::kRecordHashSeed;
