@@ -40,6 +40,9 @@ std::unique_ptr<ElementObserverReference> Element::RegisterObserver(
 }
 
 void Element::UnregisterObserver(ElementObserver* observer) noexcept {
+    if (observer == nullptr) {
+        return;  // would match, and take off, every callback registration
+    }
     for (auto it = m_observers.begin(); it != m_observers.end();) {
         ElementObserverReference* const reference = *it;
         if (reference->m_observer == observer) {

@@ -220,6 +220,7 @@ TEST(ElementTest, UnregisterTakesOffEveryRegistrationOfTheObserver) {
     element.SetFlag(true);
     EXPECT_EQ(observer.ids.size(), 2u);
 
+    element.UnregisterObserver(static_cast<ElementObserver*>(nullptr));  // callbacks stay
     element.UnregisterObserver(&observer);
     element.SetFlag(false);
     first->Call();
