@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The remote log path against a real DLT daemon: a private daemon on loopback
+# receives the start-up banner of the application.
+set -u
+app="$1"
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+for tool in dlt-daemon dlt-receive dlt-convert python3; do
+  command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
+done
+
+port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET6); s.bind(("::1",0)); print(s.getsockname()[1])')
+mkdir -p "$tmp/run"
+cat > "$tmp/dlt.conf" <<CONF
+SendContextRegistration = 1
+ECUId = TST1
+SharedMemorySize = 100000
+PersistanceStoragePath = $tmp/run
+LoggingMode = 3
+LoggingLevel = 6
+RingbufferMinSize = 500000
+RingbufferMaxSize = 10000000
+RingbufferStepSize = 500000
+ControlSocketPath = $tmp/run/dlt-ctrl.sock
+UDPConnectionSetup = 0
+BindAddress = ::1
+CONF
+
+dlt-daemon -c "$tmp/dlt.conf" -t "$tmp/run" -p "$port" >"$tmp/daemon.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 50); do
+  [ -p "$tmp/run/dlt" ] && break
+  sleep 0.1
+done
+
+# Captured to a file: dlt-receive's own text output is lost when it is killed.
+dlt-receive -o "$tmp/capture.dlt" -p "$port" ::1 >"$tmp/receive.log" 2>&1 &
+pids+=($!)
+received() { dlt-convert -a "$tmp/capture.dlt" 2>/dev/null >"$tmp/received.txt"; }
+for _ in $(seq 1 50); do
+  received
+  grep -q "New client connection" "$tmp/received.txt" && break
+  sleep 0.1
+done
+
+export ZUL_KVS_ROOT="$tmp/kvs"
+DLT_PIPE_DIR="$tmp/run" "$app" -m remote -l info >"$tmp/app.log" 2>&1 &
+app_pid=$!
+for _ in $(seq 1 50); do
+  received
+  grep -q "Version: 15.04.00" "$tmp/received.txt" && break
+  sleep 0.1
+done
+kill -TERM "$app_pid"
+wait "$app_pid"
+status=$?
+sleep 0.2
+received
+
+fail=0
+if ! grep -q "ZUL_ Adap log info V 1 \[\[INFO\]\[.*Version: 15.04.00\]" "$tmp/received.txt"; then
+  echo "the banner did not reach the daemon"
+  fail=1
+fi
+if [ "$status" -ne 0 ]; then
+  echo "the application exited with $status"
+  fail=1
+fi
+if [ -s "$tmp/app.log" ] && grep -q "^\[INFO\]\[" "$tmp/app.log"; then
+  echo "remote mode wrote to the console"
+  fail=1
+fi
+if [ "$fail" -ne 0 ]; then
+  echo "--- received"; cat "$tmp/received.txt"; echo "--- daemon"; tail -20 "$tmp/daemon.log"
+  exit 1
+fi
+echo "banner received through DLT"

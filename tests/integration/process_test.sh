@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The executable as a user runs it: usage, start-up banner on the console,
+# orderly stop on SIGTERM and SIGINT within 2 s.
+set -u
+app="$1"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export ZUL_KVS_ROOT="$tmp/kvs"
+fail=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+
+"$app" -h >"$tmp/usage.txt" 2>&1
+status=$?
+check "-h exits with 255" '[ "$status" -eq 255 ]'
+check "-h prints five usage lines" '[ "$(wc -l <"$tmp/usage.txt")" -eq 5 ]'
+check "usage names the program" 'head -1 "$tmp/usage.txt" | grep -qx "Usage: $app \[OPTION\]..."'
+
+for args in "--bogus" "-l" "-x" "-?"; do
+  "$app" $args >/dev/null 2>&1
+  status=$?
+  check "$args exits with 255" '[ "$status" -eq 255 ]'
+done
+
+# Runs the process until it has logged its banner, stops it with a signal and
+# checks that it ended with status 0 within 2 s.
+run_and_stop() {
+  local signal="$1"; shift
+  "$app" "$@" >"$tmp/out.txt" 2>&1 &
+  local pid=$!
+  for _ in $(seq 1 50); do
+    grep -q "Version: 15.04.00" "$tmp/out.txt" && break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null || { echo "FAIL: $* did not keep running"; fail=1; return; }
+  kill -s "$signal" "$pid"
+  local waited=0
+  while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 20 ]; do sleep 0.1; waited=$((waited + 1)); done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "FAIL: $* still running 2 s after $signal"; kill -9 "$pid"; fail=1; return
+  fi
+  wait "$pid"
+  local status=$?
+  check "$* stops with 0 on $signal" '[ "$status" -eq 0 ]'
+}
+
+run_and_stop TERM -m console
+check "banner line in the log format" 'grep -q "^\[INFO\]\[[a-z_0-9]*\.cpp:[0-9]*\]<[A-Za-z_]*> Version: 15.04.00$" "$tmp/out.txt"'
+check "exit message" 'grep -q "> $app exiting\.$" "$tmp/out.txt"'
+run_and_stop INT -m both -l debug -t
+check "test mode writes at fatal level" 'grep -q "Version: 15.04.00" "$tmp/out.txt"'
+run_and_stop TERM -m console -l off stray argument
+check "level off writes nothing" '! grep -q "^\[" "$tmp/out.txt"'
+run_and_stop TERM -m console -l "$(printf 'x\001\377%.0s' {1..50})"
+
+[ "$fail" -eq 0 ] && echo "process behaves as expected"
+exit "$fail"
