@@ -35,6 +35,13 @@ void Delegate_Pimpl::will_start_ara() {
   log::Logger::Instance().Init(kApplicationId, static_cast<ara::log::LogLevel>(m_options.log_level),
                                static_cast<ara::log::LogMode>(m_options.log_mode), m_options.test);
   LogBanner(m_options);
+  PLOM_LOG(LogLevel::kInfo) << "### START INITIALIZE STATE MANAGER ####";
+  m_persistency_manager = std::make_unique<adapter::persistency::PersistencyManager>();
+  PLOM_LOG(LogLevel::kInfo) << "### END INITIALIZE STATE MANAGER ####";
+}
+
+Environment::PersistencyManager& Delegate_Pimpl::GetPersistencyManager() {
+  return Environment::RequirePersistencyManager(m_persistency_manager.get());
 }
 
 void Delegate_Pimpl::will_terminate_ara() {

@@ -1,6 +1,9 @@
 #ifndef PLOM_DELEGATE_PIMPL_H
 #define PLOM_DELEGATE_PIMPL_H
 
+#include <memory>
+
+#include "Adapter/persistency_manager/persistency_manager.h"
 #include "option_parser.h"
 
 namespace plom {
@@ -14,8 +17,12 @@ class Delegate_Pimpl {
   void will_terminate_ara();
   void monitoring_loop_callback();
 
+  /// The persistency manager; a call before `will_start` ends the process.
+  Environment::PersistencyManager& GetPersistencyManager();
+
  private:
   yorn::Options m_options;
+  std::unique_ptr<adapter::persistency::PersistencyManager> m_persistency_manager;
 };
 
 }  // namespace plom

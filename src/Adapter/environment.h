@@ -26,7 +26,6 @@ class Environment {
   /// statistic and starts an empty one.
   virtual void ResetSmartChargingStatistic() = 0;
 
- protected:
   /// For implementations of GetPersistencyManager: the manager, or, while
   /// there is none, a fatal message and exit(-1) (status 255), since any
   /// caller would read or save nothing without noticing.
