@@ -9,6 +9,7 @@
 #include "BasicFunctions/model/enum_map.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -60,6 +61,24 @@ void ResetProperty(Element& element, Value& field, Value value, Property propert
     field = std::move(value);
     element.ClearProperty(PropertyBit(property));
     element.NotifyObservers();
+}
+
+/// The body of an element class's `Update`: in one batch, copies each of the
+/// properties 1 to count that is set in other, in ascending order, with
+/// copy(property) and marks it set in element; notifies once, also when
+/// nothing was copied. True.
+template <typename Property, typename Copy>
+bool UpdateSetProperties(Element& element, const Element& other, std::uint64_t count, Copy&& copy) {
+    element.BeginUpdate();
+    for (std::uint64_t number = 1; number <= count; ++number) {
+        if (other.IsPropertySet(static_cast<unsigned char>(number))) {
+            copy(static_cast<Property>(number));
+            element.MarkPropertyAsSet(static_cast<unsigned char>(number));
+        }
+    }
+    element.NotifyObservers();
+    element.FinishUpdate();
+    return true;
 }
 
 constexpr std::size_t kPropertyFlagCount = 64;
