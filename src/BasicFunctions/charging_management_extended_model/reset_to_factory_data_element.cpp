@@ -1,0 +1,88 @@
+#include "BasicFunctions/charging_management_extended_model/reset_to_factory_data_element.h"
+
+#include "BasicFunctions/model/element_properties.h"
+
+namespace basic_functions {
+namespace charging_management_extended_model {
+
+namespace {
+
+using Property = ResetToFactoryDataElement::Property;
+
+constexpr std::uint64_t kPropertyCount = 1;
+
+}  // namespace
+
+// Built at program start in this order.
+const model::EnumMap<ResetToFactoryDataElement::ResetToFactoryData>
+    ResetToFactoryDataElement::m_reset_to_factory_data_map{
+        {ResetToFactoryData::origin, "origin"},
+        {ResetToFactoryData::notOrigin, "notOrigin"},
+    };
+const model::EnumMap<ResetToFactoryDataElement::Property> ResetToFactoryDataElement::m_properties_enum_map{
+    {Property::resetToFactoryData, "resetToFactoryData"},
+};
+
+const std::string& ResetToFactoryDataElement::ToString(Property property) {
+    return model::NameOrUnknown(m_properties_enum_map, property);
+}
+
+ResetToFactoryDataElement::Property ResetToFactoryDataElement::FromString(const std::string& name) {
+    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+}
+
+ResetToFactoryDataElement::Property ResetToFactoryDataElement::FromString(const char* name) {
+    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+}
+
+ResetToFactoryDataElement::ResetToFactoryDataElement(const std::string& id)
+    : Element(id), m_reset_to_factory_data(ResetToFactoryData::origin) {}
+
+ResetToFactoryDataElement::ResetToFactoryDataElement(const std::string& id,
+                                                     const std::function<bool(ResetToFactoryDataElement&)>& init)
+    : ResetToFactoryDataElement(id) {
+    init(*this);
+}
+
+ResetToFactoryDataElement::ResetToFactoryDataElement(const ResetToFactoryDataElement& other)
+    : Element(other.GetID()), m_reset_to_factory_data(other.m_reset_to_factory_data) {
+    model::CopyPropertyMarks(other, *this);
+}
+
+ResetToFactoryDataElement::~ResetToFactoryDataElement() = default;
+
+const std::string& ResetToFactoryDataElement::GetSpecName() const {
+    static const std::string name = "resetToFactoryData";
+    return name;
+}
+
+void ResetToFactoryDataElement::ClearProperty(Property property) {
+    if (property == Property::resetToFactoryData) {
+        model::ResetProperty(*this, m_reset_to_factory_data, ResetToFactoryData::origin, property);
+    }
+}
+
+bool ResetToFactoryDataElement::Update(const ResetToFactoryDataElement& other) {
+    return model::UpdateSetProperties<Property>(
+        *this, other, kPropertyCount, [this, &other](Property) { m_reset_to_factory_data = other.m_reset_to_factory_data; });
+}
+
+bool ResetToFactoryDataElement::operator==(const ResetToFactoryDataElement& other) const {
+    return model::SamePropertyMarks(*this, other) && m_reset_to_factory_data == other.m_reset_to_factory_data;
+}
+
+const std::string& ResetToFactoryDataElement::GetResetToFactoryDataString() const {
+    return model::NameOrUnknown(m_reset_to_factory_data_map, m_reset_to_factory_data);
+}
+
+bool ResetToFactoryDataElement::SetResetToFactoryData(ResetToFactoryData value) {
+    return model::StoreProperty(*this, m_reset_to_factory_data, value, Property::resetToFactoryData);
+}
+
+bool ResetToFactoryDataElement::SetResetToFactoryData(const std::string& name) {
+    return m_reset_to_factory_data_map.Contains(name) &&
+           SetResetToFactoryData(m_reset_to_factory_data_map.GetValue(name));
+}
+
+}  // namespace charging_management_extended_model
+}  // namespace basic_functions
