@@ -102,9 +102,13 @@ TEST_F(PersistencyManagerTest, SaveReplacesWithOrWithoutRemoveFirst) {
   }
 }
 
-TEST_F(PersistencyManagerTest, ClearOfAbsentKeyIsTrue) {
+// Nothing to remove, yet the storage is synced: a change pending from before
+// reaches the disk.
+TEST_F(PersistencyManagerTest, ClearOfAbsentKeyIsTrueAndStillSyncs) {
   for (auto const& set : DataSets()) {
+    ASSERT_TRUE(m_manager->WriteToKvs("pending", std::string(set.key), false, false));
     EXPECT_TRUE(set.clear(*m_manager)) << set.key;
+    EXPECT_EQ(TemporaryStorageRoot::ReadFile(File("pending")), set.key);
   }
 }
 
