@@ -26,14 +26,14 @@ Element::~Element() {
     ElementPass::SourceDestroyed(this);
 }
 
-std::unique_ptr<ElementObserverReference> Element::RegisterObserver(ElementObserver* observer) {
+std::unique_ptr<ElementObserverReference> Element::RegisterObserver(ElementObserver* observer) noexcept {
     auto reference = std::make_unique<ElementObserverReference>(observer, this);
     m_observers.push_back(reference.get());
     return reference;
 }
 
 std::unique_ptr<ElementObserverReference> Element::RegisterObserver(
-    const std::function<void(const std::string&)>& callback) {
+    const std::function<void(const std::string&)>& callback) noexcept {
     auto reference = std::make_unique<ElementObserverReference>(callback, this);
     m_observers.push_back(reference.get());
     return reference;

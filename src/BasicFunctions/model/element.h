@@ -41,9 +41,10 @@ public:
     void MarkPropertyAsSet(unsigned char property) noexcept { m_set_properties.set(property); }
     void ClearProperty(unsigned char property) noexcept { m_set_properties.reset(property); }
 
-    std::unique_ptr<ElementObserverReference> RegisterObserver(ElementObserver* observer);
+    // Registration does not throw: a failed allocation ends the process.
+    std::unique_ptr<ElementObserverReference> RegisterObserver(ElementObserver* observer) noexcept;
     std::unique_ptr<ElementObserverReference> RegisterObserver(
-        const std::function<void(const std::string&)>& callback);
+        const std::function<void(const std::string&)>& callback) noexcept;
     /// Takes every registration of observer off this element.
     void UnregisterObserver(ElementObserver* observer) noexcept;
     void UnregisterObserver(ElementObserverReference* reference) noexcept;

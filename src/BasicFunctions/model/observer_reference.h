@@ -16,8 +16,9 @@ namespace model {
 template <typename T>
 class ObserverReference {
 public:
-    /// Active, and appended to the end of the observable's list.
-    ObserverReference(ModelObserver* observer, Observable<T>* observable)
+    /// Active, and appended to the end of the observable's list. Does not
+    /// throw: a failed allocation ends the process.
+    ObserverReference(ModelObserver* observer, Observable<T>* observable) noexcept
         : m_active(true), m_observer(observer), m_observable(observable) {
         if (m_observable != nullptr) {
             m_observable->m_observers.push_back(this);
