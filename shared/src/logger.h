@@ -49,6 +49,8 @@ class Logger {
     // Strings go over as zero-terminated texts: a zero byte ends them.
     void Write(std::string const& value) { *m_stream << value.c_str(); }
     void Write(char const* value) { *m_stream << value; }
+    // Without this, texts such as strerror()'s would match the pointer overload.
+    void Write(char* value) { *m_stream << static_cast<char const*>(value); }
     void Write(char value) { *m_stream << value; }
     void Write(bool value) { *m_stream << value; }
     void Write(double value) { *m_stream << value; }

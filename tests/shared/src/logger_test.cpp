@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "support/log_capture.h"
 
 namespace {
@@ -96,6 +99,17 @@ TEST(LoggerSessionTest, StreamsValueTypesAndCutsStringsAtZero) {
   std::string const body = texts[0].substr(texts[0].find("> ") + 2);
   EXPECT_EQ(body.substr(0, body.rfind('|') + 1), "A|7|18446744073709551615|-3|");
   EXPECT_EQ(body.substr(body.rfind('|') + 1, 2), "0x");
+}
+
+TEST(LoggerSessionTest, StreamsMutableCharacterPointersAsText) {
+  zul_test::InitTestLogger();
+  zul_test::LogCapture capture;
+  char text[] = "abc";
+  char* mutable_text = text;
+  PLOM_LOG(LogLevel::kInfo) << mutable_text << "|" << std::strerror(ENOENT);
+  auto const texts = capture.Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].substr(texts[0].find("> ") + 2), std::string("abc|") + std::strerror(ENOENT));
 }
 
 TEST(LoggerSessionTest, MessageWithNothingStreamedIsNotEmitted) {
