@@ -15,18 +15,6 @@ namespace {
 
 using log::LogLevel;
 
-void LogBanner(yorn::Options const& options) {
-  std::string const rule(84, '#');
-  PLOM_LOG(LogLevel::kInfo) << rule;
-  PLOM_LOG(LogLevel::kInfo) << kApplicationId << " jumped in main function";
-  PLOM_LOG(LogLevel::kInfo) << "Version: " << kApplicationVersion;
-  PLOM_LOG(LogLevel::kInfo) << "BuildInfo: " << BuildTimestamp();
-  PLOM_LOG(LogLevel::kInfo) << rule;
-  PLOM_LOG(LogLevel::kInfo) << "options.log_level: " << static_cast<unsigned long>(options.log_level);
-  PLOM_LOG(LogLevel::kInfo) << "options.naro_config_file: " << options.naro_config_file;
-  PLOM_LOG(LogLevel::kInfo) << kApplicationId << " - ApplicationState::kRunning";
-}
-
 }  // namespace
 
 Delegate_Pimpl::Delegate_Pimpl(yorn::Options options) : m_options(std::move(options)) {}
@@ -34,7 +22,16 @@ Delegate_Pimpl::Delegate_Pimpl(yorn::Options options) : m_options(std::move(opti
 void Delegate_Pimpl::will_start_ara() {
   log::Logger::Instance().Init(kApplicationId, static_cast<ara::log::LogLevel>(m_options.log_level),
                                static_cast<ara::log::LogMode>(m_options.log_mode), m_options.test);
-  LogBanner(m_options);
+  // Logged here, not in a helper: the function name is part of every line's prefix.
+  std::string const rule(84, '#');
+  PLOM_LOG(LogLevel::kInfo) << rule;
+  PLOM_LOG(LogLevel::kInfo) << kApplicationId << " jumped in main function";
+  PLOM_LOG(LogLevel::kInfo) << "Version: " << kApplicationVersion;
+  PLOM_LOG(LogLevel::kInfo) << "BuildInfo: " << BuildTimestamp();
+  PLOM_LOG(LogLevel::kInfo) << rule;
+  PLOM_LOG(LogLevel::kInfo) << "options.log_level: " << static_cast<unsigned long>(m_options.log_level);
+  PLOM_LOG(LogLevel::kInfo) << "options.naro_config_file: " << m_options.naro_config_file;
+  PLOM_LOG(LogLevel::kInfo) << kApplicationId << " - ApplicationState::kRunning";
   PLOM_LOG(LogLevel::kInfo) << "### START INITIALIZE STATE MANAGER ####";
   m_persistency_manager = std::make_unique<adapter::persistency::PersistencyManager>();
   PLOM_LOG(LogLevel::kInfo) << "### END INITIALIZE STATE MANAGER ####";

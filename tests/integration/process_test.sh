@@ -44,7 +44,7 @@ run_and_stop() {
 }
 
 run_and_stop TERM -m console
-check "banner line in the log format" 'grep -q "^\[INFO\]\[[a-z_0-9]*\.cpp:[0-9]*\]<[A-Za-z_]*> Version: 15.04.00$" "$tmp/out.txt"'
+check "banner line in the log format" 'grep -q "^\[INFO\]\[[a-z_0-9]*\.cpp:[0-9]*\]<will_start_ara> Version: 15.04.00$" "$tmp/out.txt"'
 check "exit message" 'grep -q "> $app exiting\.$" "$tmp/out.txt"'
 run_and_stop INT -m both -l debug -t
 check "test mode writes at fatal level" 'grep -q "Version: 15.04.00" "$tmp/out.txt"'
