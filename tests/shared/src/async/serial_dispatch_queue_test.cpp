@@ -289,11 +289,12 @@ TEST_F(SerialDispatchQueueTest, DestructionReleasesSyncCallersOfWaitingJobs) {
              },
              {});
   started.get_future().wait();
-  auto const before = SerialDispatchQueue::JobCounter();
+  zul_test::LogCapture capture;
   std::atomic<bool> job_ran{false};
   std::atomic<bool> cleared{false};
-  std::thread rest_thread([&] { raw->Sync([&] { job_ran = true; }, __FILE__, __LINE__, [&] { cleared = true; }); });
-  while (SerialDispatchQueue::JobCounter() == before) {
+  std::thread rest_thread([&] { raw->Sync([&] { job_ran = true; }, "rest", 1, [&] { cleared = true; }); });
+  // The running job posts too, so the job counter cannot tell that the Sync job is queued.
+  while (!capture.Contains("> EnqueJob:1:restNr:")) {
     std::this_thread::yield();
   }
   queue.reset();
