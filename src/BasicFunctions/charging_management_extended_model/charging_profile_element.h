@@ -1,0 +1,271 @@
+#ifndef BASIC_FUNCTIONS_CHARGING_MANAGEMENT_EXTENDED_MODEL_CHARGING_PROFILE_ELEMENT_H
+#define BASIC_FUNCTIONS_CHARGING_MANAGEMENT_EXTENDED_MODEL_CHARGING_PROFILE_ELEMENT_H
+
+#include "BasicFunctions/charging_management_extended_model/charging_timer_element.h"
+#include "BasicFunctions/charging_management_extended_model/preferred_charging_time_element.h"
+#include "BasicFunctions/charging_management_extended_model/switch_control_element.h"
+#include "BasicFunctions/charging_management_extended_model/value_control_element.h"
+#include "BasicFunctions/model/element.h"
+#include "BasicFunctions/model/element_observer.h"
+#include "BasicFunctions/model/element_observer_reference.h"
+#include "BasicFunctions/model/enum_map.h"
+#include "BasicFunctions/model/error_code.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace basic_functions {
+namespace charging_management_extended_model {
+
+/// One charging profile: a named set of charging preferences that applies
+/// everywhere or at one place. It owns six control elements (elements of
+/// the model's "switchControls" and "valueControls" while the profile is in
+/// the model) and refers to charging timers and preferred charging times,
+/// which it shares with the model and possibly other profiles. Collection
+/// "chargingProfiles".
+///
+/// The profile observes its control elements: a change there is a change of
+/// the profile. It does not observe its timers or preferred times.
+class ChargingProfileElement : public model::Element, public model::ElementObserver {
+public:
+    enum class Property : std::uint64_t {
+        autounlockAc = 1,
+        autounlockDc = 2,
+        chargingTimer = 3,
+        customName = 4,
+        electricityTariffId = 5,
+        gpsPosition = 6,
+        gpsRadius = 7,
+        isChargingTimersTemporarilyDisabled = 8,
+        isExternalServiceUsed = 9,
+        isOwnCurrentUsed = 10,
+        isPreferredChargingUsed = 11,
+        isProfileToBeActivated = 12,
+        isSmartChargingUsed = 13,
+        maxChargeCurrent = 14,
+        minSoc = 15,
+        postalAddress = 16,
+        preferredChargingTime = 17,
+        profileType = 18,
+        restrictionReason = 19,
+        targetRange = 20,
+        targetSoc = 21,
+    };
+    enum class ProfileType : int { locationIndependent = 0, locationBased = 1, navigationBased = 2 };
+    enum class RestrictionReason : int { defect = 0, initializing = 1 };
+
+    /// gpsRadius in metres.
+    static constexpr long kMaxGpsRadius = 1000;
+
+    /// The name; "unknown" for a number that is no property.
+    static const std::string& ToString(Property property);
+    /// The property of that exact name; 22 for any other text.
+    static Property FromString(const std::string& name);
+    static Property FromString(const char* name);
+    static error_code::Resource ErrorType() { return error_code::Resource::ChargingProfiles; }
+
+    /// Every property at its default and unset, and six new control elements
+    /// (new ids; the switches limited to their allowed values, their values
+    /// unset) that the profile observes; their six properties set. An empty
+    /// id gives a new UUID.
+    explicit ChargingProfileElement(const std::string& id);
+    /// Defaults and no control elements; then init(*this). When init returns
+    /// true the profile observes the control elements that init gave it.
+    ChargingProfileElement(const std::string& id, const std::function<bool(ChargingProfileElement&)>& init);
+    /// Same id, values and flags; the control elements copied under new ids
+    /// and observed; the same timer and preferred-time objects. No observers.
+    ChargingProfileElement(const ChargingProfileElement& other);
+    ChargingProfileElement& operator=(const ChargingProfileElement&) = delete;
+    ~ChargingProfileElement() override;
+
+    const std::string& GetSpecName() const override;
+
+    /// A new profile with the given id (empty: new UUID) and this one's
+    /// values and flags; the control elements, timers and preferred times are
+    /// copied under new ids, in no model.
+    std::unique_ptr<ChargingProfileElement> DeepCopy(const std::string& id) const;
+
+    /// Entry into the model's profiles: the three switches join the model's
+    /// switch controls and the three value controls its value controls, each
+    /// reported as added unless already there.
+    void Added();
+    /// Leaving the model: the six leave those collections, each reported when
+    /// it was there. Timers and preferred times are not touched.
+    void Removed();
+
+    bool IsPropertySet(Property property) const { return Element::IsPropertySet(static_cast<unsigned char>(property)); }
+    void MarkPropertyAsSet(Property property) { Element::MarkPropertyAsSet(static_cast<unsigned char>(property)); }
+    /// Back to the default, unmarked, notified. For a control-element
+    /// property only the control element's value is cleared and the profile's
+    /// mark stays. A number that is no property does nothing.
+    void ClearProperty(Property property);
+
+    /// Copies the plain properties and lists set in other; copies the
+    /// control elements' values always, each through its checking setter;
+    /// notifies once. True.
+    bool Update(const ChargingProfileElement& other);
+    /// Flags, values, control elements and the referenced timers and
+    /// preferred times by value; ids are not compared.
+    bool operator==(const ChargingProfileElement& other) const;
+    bool operator!=(const ChargingProfileElement& other) const { return !(*this == other); }
+
+    // Switch controls. The value setters are the control element's own
+    // (refused outside its allowed values) and false without one; the
+    // profile hears of a change through its registration. The element
+    // setters store any element, an empty one too, without moving the
+    // registration (`RegisterForControlElements` does).
+    SwitchControlElement::SwitchValue GetAutounlockAc() const;
+    bool SetAutounlockAc(SwitchControlElement::SwitchValue value);
+    std::shared_ptr<SwitchControlElement> GetAutounlockAcElement() const { return m_autounlock_ac; }
+    bool SetAutounlockAc(const std::shared_ptr<SwitchControlElement>& element);
+    SwitchControlElement::SwitchValue GetAutounlockDc() const;
+    bool SetAutounlockDc(SwitchControlElement::SwitchValue value);
+    std::shared_ptr<SwitchControlElement> GetAutounlockDcElement() const { return m_autounlock_dc; }
+    bool SetAutounlockDc(const std::shared_ptr<SwitchControlElement>& element);
+    SwitchControlElement::SwitchValue GetMaxChargeCurrent() const;
+    bool SetMaxChargeCurrent(SwitchControlElement::SwitchValue value);
+    std::shared_ptr<SwitchControlElement> GetMaxChargeCurrentElement() const { return m_max_charge_current; }
+    bool SetMaxChargeCurrent(const std::shared_ptr<SwitchControlElement>& element);
+
+    // Value controls: the control element's currentValue (0 to 3000), as the
+    // switch controls above.
+    int GetMinSoc() const;
+    bool SetMinSoc(int value);
+    std::shared_ptr<ValueControlElement> GetMinSocElement() const { return m_min_soc; }
+    bool SetMinSoc(const std::shared_ptr<ValueControlElement>& element);
+    int GetTargetRange() const;
+    bool SetTargetRange(int value);
+    std::shared_ptr<ValueControlElement> GetTargetRangeElement() const { return m_target_range; }
+    bool SetTargetRange(const std::shared_ptr<ValueControlElement>& element);
+    int GetTargetSoc() const;
+    bool SetTargetSoc(int value);
+    std::shared_ptr<ValueControlElement> GetTargetSocElement() const { return m_target_soc; }
+    bool SetTargetSoc(const std::shared_ptr<ValueControlElement>& element);
+
+    // Reference lists, in insertion order. Adding refuses an empty element
+    // and a 256th entry; removing leaves the property's mark as it is.
+    std::vector<std::shared_ptr<ChargingTimerElement>> GetChargingTimers() const { return m_charging_timer; }
+    bool AddChargingTimer(const std::shared_ptr<ChargingTimerElement>& timer);
+    /// The model's timer of that id; refused when the list already holds
+    /// that id or the model holds no such timer.
+    bool AddChargingTimer(const std::string& id);
+    /// Takes out the first timer of that id; false when there is none.
+    bool RemoveChargingTimer(const std::string& id);
+    /// Empties the list and clears its mark. True.
+    bool ClearChargingTimers();
+    std::vector<std::shared_ptr<PreferredChargingTimeElement>> GetPreferredChargingTimes() const {
+        return m_preferred_charging_time;
+    }
+    bool AddPreferredChargingTime(const std::shared_ptr<PreferredChargingTimeElement>& time);
+    bool AddPreferredChargingTime(const std::string& id);
+    bool RemovePreferredChargingTime(const std::string& id);
+    bool ClearPreferredChargingTimes();
+
+    // Texts: any text that a stored record can hold (65535 bytes). The
+    // position is judged by the validator, not here.
+    const std::string& GetCustomName() const { return m_custom_name; }
+    bool SetCustomName(const std::string& name);
+    const std::string& GetElectricityTariffId() const { return m_electricity_tariff_id; }
+    bool SetElectricityTariffId(const std::string& tariff_id);
+    const std::string& GetGpsPosition() const { return m_gps_position; }
+    bool SetGpsPosition(const std::string& position);
+    const std::string& GetPostalAddress() const { return m_postal_address; }
+    bool SetPostalAddress(const std::string& address);
+
+    long GetGpsRadius() const { return m_gps_radius; }
+    /// 0 to 1000 m.
+    bool SetGpsRadius(long radius);
+
+    bool IsChargingTimersTemporarilyDisabled() const { return m_is_charging_timers_temporarily_disabled; }
+    bool SetIsChargingTimersTemporarilyDisabled(bool disabled);
+    bool IsExternalServiceUsed() const { return m_is_external_service_used; }
+    bool SetIsExternalServiceUsed(bool used);
+    bool IsOwnCurrentUsed() const { return m_is_own_current_used; }
+    bool SetIsOwnCurrentUsed(bool used);
+    bool IsPreferredChargingUsed() const { return m_is_preferred_charging_used; }
+    bool SetIsPreferredChargingUsed(bool used);
+    bool IsProfileToBeActivated() const { return m_is_profile_to_be_activated; }
+    bool SetIsProfileToBeActivated(bool activated);
+    bool IsSmartChargingUsed() const { return m_is_smart_charging_used; }
+    bool SetIsSmartChargingUsed(bool used);
+
+    ProfileType GetProfileType() const { return m_profile_type; }
+    const std::string& GetProfileTypeString() const;
+    /// Refused for a value outside the table: the stored model could not be
+    /// read back with it.
+    bool SetProfileType(ProfileType type);
+    bool SetProfileType(const std::string& name);
+
+    RestrictionReason GetRestrictionReason() const { return m_restriction_reason; }
+    /// "unknown" for a value outside the table.
+    const std::string& GetRestrictionReasonString() const;
+    /// Any value is stored.
+    bool SetRestrictionReason(RestrictionReason reason);
+    bool SetRestrictionReason(const std::string& name);
+
+    /// For each present control element, in property order: marks its
+    /// property set and observes it, replacing that slot's registration.
+    void RegisterForControlElements();
+    /// Switches delivery through all six registrations on or off.
+    void SetControlElementsObserverActive(bool active);
+    /// A change of a control element: the profile's observers hear of it
+    /// with the profile's id.
+    void UpdateElementCallback(const std::string& id) override;
+
+private:
+    enum class Lists { shared, copied };
+
+    ChargingProfileElement(const std::string& id, const ChargingProfileElement& values, Lists lists);
+    void CopyProperty(const ChargingProfileElement& other, Property property);
+    void CopyControlValue(const ChargingProfileElement& other, Property property);
+    template <typename Visit>
+    static void ForEachControl(Visit&& visit);
+    template <typename T>
+    bool AddReference(std::vector<std::shared_ptr<T>>& list, const std::shared_ptr<T>& element, Property property);
+    template <typename T>
+    bool AddReferenceById(std::vector<std::shared_ptr<T>>& list, const std::string& id, Property property);
+    template <typename T>
+    bool RemoveReference(std::vector<std::shared_ptr<T>>& list, const std::string& id);
+    bool StoreText(std::string& field, const std::string& text, Property property);
+
+    std::shared_ptr<SwitchControlElement> m_autounlock_ac;
+    std::shared_ptr<SwitchControlElement> m_autounlock_dc;
+    std::vector<std::shared_ptr<ChargingTimerElement>> m_charging_timer;
+    std::string m_custom_name;
+    std::string m_electricity_tariff_id;
+    std::string m_gps_position;
+    long m_gps_radius;
+    bool m_is_charging_timers_temporarily_disabled;
+    bool m_is_external_service_used;
+    bool m_is_own_current_used;
+    bool m_is_preferred_charging_used;
+    bool m_is_profile_to_be_activated;
+    bool m_is_smart_charging_used;
+    std::shared_ptr<SwitchControlElement> m_max_charge_current;
+    std::shared_ptr<ValueControlElement> m_min_soc;
+    std::string m_postal_address;
+    std::vector<std::shared_ptr<PreferredChargingTimeElement>> m_preferred_charging_time;
+    ProfileType m_profile_type;
+    RestrictionReason m_restriction_reason;
+    std::shared_ptr<ValueControlElement> m_target_range;
+    std::shared_ptr<ValueControlElement> m_target_soc;
+    // Declared last: they go first, while the control elements still exist.
+    std::unique_ptr<model::ElementObserverReference> m_autounlock_ac_observer;
+    std::unique_ptr<model::ElementObserverReference> m_autounlock_dc_observer;
+    std::unique_ptr<model::ElementObserverReference> m_max_charge_current_observer;
+    std::unique_ptr<model::ElementObserverReference> m_min_soc_observer;
+    std::unique_ptr<model::ElementObserverReference> m_target_range_observer;
+    std::unique_ptr<model::ElementObserverReference> m_target_soc_observer;
+
+    static const model::EnumMap<ProfileType> m_profile_type_map;
+    static const model::EnumMap<RestrictionReason> m_restriction_reason_map;
+    static const model::EnumMap<Property> m_properties_enum_map;
+};
+
+}  // namespace charging_management_extended_model
+}  // namespace basic_functions
+
+#endif  // BASIC_FUNCTIONS_CHARGING_MANAGEMENT_EXTENDED_MODEL_CHARGING_PROFILE_ELEMENT_H

@@ -1,0 +1,281 @@
+#include "BasicFunctions/charging_management_extended_model/charging_timer_element.h"
+
+#include "BasicFunctions/charging_management_extended_model/control_element_entry.h"
+#include "BasicFunctions/charging_management_extended_model/owned_control_elements.h"
+#include "BasicFunctions/charging_management_extended_model/time_of_day_property.h"
+#include "BasicFunctions/charging_management_extended_model/updater.h"
+#include "BasicFunctions/model/element_properties.h"
+#include "BasicFunctions/model/record_limits.h"
+#include "BasicFunctions/time_model/time_checks.h"
+
+namespace basic_functions {
+namespace charging_management_extended_model {
+
+namespace {
+
+using Property = ChargingTimerElement::Property;
+
+constexpr std::uint64_t kPropertyCount = 9;
+
+}  // namespace
+
+// Built at program start in this order.
+const model::EnumMap<ChargingTimerElement::CyclicWeekdays> ChargingTimerElement::m_cyclic_weekdays_map{
+    {CyclicWeekdays::monday, "monday"},     {CyclicWeekdays::tuesday, "tuesday"},
+    {CyclicWeekdays::wednesday, "wednesday"}, {CyclicWeekdays::thursday, "thursday"},
+    {CyclicWeekdays::friday, "friday"},     {CyclicWeekdays::saturday, "saturday"},
+    {CyclicWeekdays::sunday, "sunday"},
+};
+const model::EnumMap<ChargingTimerElement::RestrictionReason> ChargingTimerElement::m_restriction_reason_map{
+    {RestrictionReason::defect, "defect"},
+    {RestrictionReason::initializing, "initializing"},
+};
+const model::EnumMap<ChargingTimerElement::Property> ChargingTimerElement::m_properties_enum_map{
+    {Property::cyclicWeekdays, "cyclicWeekdays"},
+    {Property::departureDate, "departureDate"},
+    {Property::departureTime, "departureTime"},
+    {Property::isChargingOptionActivated, "isChargingOptionActivated"},
+    {Property::isClimatingOptionActivated, "isClimatingOptionActivated"},
+    {Property::isCyclic, "isCyclic"},
+    {Property::isTimerActivated, "isTimerActivated"},
+    {Property::restrictionReason, "restrictionReason"},
+    {Property::targetSoc, "targetSoc"},
+};
+
+const std::string& ChargingTimerElement::ToString(Property property) {
+    return model::NameOrUnknown(m_properties_enum_map, property);
+}
+
+ChargingTimerElement::Property ChargingTimerElement::FromString(const std::string& name) {
+    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+}
+
+ChargingTimerElement::Property ChargingTimerElement::FromString(const char* name) {
+    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+}
+
+ChargingTimerElement::ChargingTimerElement(const std::string& id)
+    : ChargingTimerElement(id, [](ChargingTimerElement& timer) {
+          timer.m_target_soc = std::make_shared<ValueControlElement>("");
+          return true;
+      }) {}
+
+ChargingTimerElement::ChargingTimerElement(const std::string& id,
+                                           const std::function<bool(ChargingTimerElement&)>& init)
+    : Element(id),
+      m_is_charging_option_activated(false),
+      m_is_climating_option_activated(false),
+      m_is_cyclic(false),
+      m_is_timer_activated(false),
+      m_restriction_reason(RestrictionReason::defect) {
+    if (init(*this)) {
+        RegisterForControlElements();
+    }
+}
+
+ChargingTimerElement::ChargingTimerElement(const ChargingTimerElement& other)
+    : ChargingTimerElement(other.GetID(), other) {}
+
+ChargingTimerElement::ChargingTimerElement(const std::string& id, const ChargingTimerElement& values)
+    : Element(id),
+      m_cyclic_weekdays(values.m_cyclic_weekdays),
+      m_departure_date(values.m_departure_date),
+      m_departure_time(values.m_departure_time),
+      m_is_charging_option_activated(values.m_is_charging_option_activated),
+      m_is_climating_option_activated(values.m_is_climating_option_activated),
+      m_is_cyclic(values.m_is_cyclic),
+      m_is_timer_activated(values.m_is_timer_activated),
+      m_restriction_reason(values.m_restriction_reason),
+      m_target_soc(CopyUnderNewId(values.m_target_soc)) {
+    model::CopyPropertyMarks(values, *this);
+    RegisterForControlElements();
+}
+
+ChargingTimerElement::~ChargingTimerElement() = default;
+
+const std::string& ChargingTimerElement::GetSpecName() const {
+    static const std::string name = "chargingTimers";
+    return name;
+}
+
+std::unique_ptr<ChargingTimerElement> ChargingTimerElement::DeepCopy(const std::string& id) const {
+    return std::unique_ptr<ChargingTimerElement>(new ChargingTimerElement(id, *this));
+}
+
+void ChargingTimerElement::Added() {
+    BeginUpdate();
+    EnterControlElement(m_target_soc);
+    Updater::AfterAdd(*this);
+    FinishUpdate();
+}
+
+void ChargingTimerElement::Removed() {
+    WithdrawControlElement(m_target_soc);
+}
+
+void ChargingTimerElement::ClearProperty(Property property) {
+    switch (property) {
+        case Property::cyclicWeekdays: model::ResetProperty(*this, m_cyclic_weekdays, {}, property); break;
+        case Property::departureDate: model::ResetProperty(*this, m_departure_date, {}, property); break;
+        case Property::departureTime: model::ResetProperty(*this, m_departure_time, {}, property); break;
+        case Property::isChargingOptionActivated:
+            model::ResetProperty(*this, m_is_charging_option_activated, false, property);
+            break;
+        case Property::isClimatingOptionActivated:
+            model::ResetProperty(*this, m_is_climating_option_activated, false, property);
+            break;
+        case Property::isCyclic: model::ResetProperty(*this, m_is_cyclic, false, property); break;
+        case Property::isTimerActivated: model::ResetProperty(*this, m_is_timer_activated, false, property); break;
+        case Property::restrictionReason:
+            model::ResetProperty(*this, m_restriction_reason, RestrictionReason::defect, property);
+            break;
+        case Property::targetSoc:
+            // The timer hears of it through its registration; its own mark stays.
+            if (m_target_soc) {
+                m_target_soc->ClearProperty(ValueControlElement::Property::currentValue);
+            }
+            break;
+    }
+}
+
+bool ChargingTimerElement::Update(const ChargingTimerElement& other) {
+    BeginUpdate();
+    SetControlElementsObserverActive(false);
+    for (std::uint64_t number = 1; number < kPropertyCount; ++number) {
+        const auto property = static_cast<Property>(number);
+        if (other.IsPropertySet(property)) {
+            MarkPropertyAsSet(property);
+            CopyProperty(other, property);
+        }
+    }
+    // The targetSoc's numbers are copied whatever other's marks say.
+    if (m_target_soc && other.m_target_soc) {
+        CopyControlValues(*m_target_soc, *other.m_target_soc);
+    }
+    SetControlElementsObserverActive(true);
+    Updater::AfterAdd(*this);
+    NotifyObservers();
+    FinishUpdate();
+    return true;
+}
+
+void ChargingTimerElement::CopyProperty(const ChargingTimerElement& other, Property property) {
+    switch (property) {
+        case Property::cyclicWeekdays: m_cyclic_weekdays = other.m_cyclic_weekdays; break;
+        case Property::departureDate: m_departure_date = other.m_departure_date; break;
+        case Property::departureTime: m_departure_time = other.m_departure_time; break;
+        case Property::isChargingOptionActivated:
+            m_is_charging_option_activated = other.m_is_charging_option_activated;
+            break;
+        case Property::isClimatingOptionActivated:
+            m_is_climating_option_activated = other.m_is_climating_option_activated;
+            break;
+        case Property::isCyclic: m_is_cyclic = other.m_is_cyclic; break;
+        case Property::isTimerActivated: m_is_timer_activated = other.m_is_timer_activated; break;
+        case Property::restrictionReason: m_restriction_reason = other.m_restriction_reason; break;
+        case Property::targetSoc: break;  // a control element: its values, not the element
+    }
+}
+
+bool ChargingTimerElement::operator==(const ChargingTimerElement& other) const {
+    return model::SamePropertyMarks(*this, other) && m_cyclic_weekdays == other.m_cyclic_weekdays &&
+           m_departure_date == other.m_departure_date && m_departure_time == other.m_departure_time &&
+           m_is_charging_option_activated == other.m_is_charging_option_activated &&
+           m_is_climating_option_activated == other.m_is_climating_option_activated &&
+           m_is_cyclic == other.m_is_cyclic && m_is_timer_activated == other.m_is_timer_activated &&
+           m_restriction_reason == other.m_restriction_reason && SameValue(m_target_soc, other.m_target_soc);
+}
+
+bool ChargingTimerElement::SetCyclicWeekdays(const std::vector<std::string>& names) {
+    if (!model::FitsRecord(names)) {
+        return false;
+    }
+    for (const std::string& name : names) {
+        if (!m_cyclic_weekdays_map.Contains(name)) {
+            return false;
+        }
+    }
+    return model::StoreProperty(*this, m_cyclic_weekdays, names, Property::cyclicWeekdays);
+}
+
+bool ChargingTimerElement::SetCyclicWeekdays(const std::vector<CyclicWeekdays>& days) {
+    if (!model::FitsRecord(days)) {
+        return false;
+    }
+    std::vector<std::string> names;
+    names.reserve(days.size());
+    for (const CyclicWeekdays day : days) {
+        if (!m_cyclic_weekdays_map.Contains(day)) {
+            return false;
+        }
+        names.push_back(m_cyclic_weekdays_map.GetName(day));
+    }
+    return model::StoreProperty(*this, m_cyclic_weekdays, std::move(names), Property::cyclicWeekdays);
+}
+
+bool ChargingTimerElement::SetDepartureDate(const std::string& date) {
+    return model::CheckDate(date) && model::StoreProperty(*this, m_departure_date, date, Property::departureDate);
+}
+
+bool ChargingTimerElement::SetDepartureTime(const std::string& time) {
+    return StoreTimeOfDay(*this, m_departure_time, time, Property::departureTime);
+}
+
+bool ChargingTimerElement::SetIsChargingOptionActivated(bool activated) {
+    return model::StoreProperty(*this, m_is_charging_option_activated, activated,
+                                Property::isChargingOptionActivated);
+}
+
+bool ChargingTimerElement::SetIsClimatingOptionActivated(bool activated) {
+    return model::StoreProperty(*this, m_is_climating_option_activated, activated,
+                                Property::isClimatingOptionActivated);
+}
+
+bool ChargingTimerElement::SetIsCyclic(bool cyclic) {
+    return model::StoreProperty(*this, m_is_cyclic, cyclic, Property::isCyclic);
+}
+
+bool ChargingTimerElement::SetIsTimerActivated(bool activated) {
+    return model::StoreProperty(*this, m_is_timer_activated, activated, Property::isTimerActivated);
+}
+
+const std::string& ChargingTimerElement::GetRestrictionReasonString() const {
+    return model::NameOrUnknown(m_restriction_reason_map, m_restriction_reason);
+}
+
+bool ChargingTimerElement::SetRestrictionReason(RestrictionReason reason) {
+    return model::StoreProperty(*this, m_restriction_reason, reason, Property::restrictionReason);
+}
+
+bool ChargingTimerElement::SetRestrictionReason(const std::string& name) {
+    return m_restriction_reason_map.Contains(name) && SetRestrictionReason(m_restriction_reason_map.GetValue(name));
+}
+
+long ChargingTimerElement::GetTargetSoc() const {
+    return m_target_soc ? m_target_soc->GetCurrentValue() : 0;
+}
+
+bool ChargingTimerElement::SetTargetSoc(int value) {
+    return m_target_soc && m_target_soc->SetCurrentValue(static_cast<long>(value));
+}
+
+bool ChargingTimerElement::SetTargetSoc(const std::shared_ptr<ValueControlElement>& target_soc) {
+    return model::StoreProperty(*this, m_target_soc, target_soc, Property::targetSoc);
+}
+
+void ChargingTimerElement::RegisterForControlElements() {
+    if (RegisterOwner(*this, m_target_soc, m_target_soc_observer)) {
+        MarkPropertyAsSet(Property::targetSoc);
+    }
+}
+
+void ChargingTimerElement::SetControlElementsObserverActive(bool active) {
+    SetRegistrationActive(m_target_soc_observer, active);
+}
+
+void ChargingTimerElement::UpdateElementCallback(const std::string& /*id*/) {
+    NotifyObservers();
+}
+
+}  // namespace charging_management_extended_model
+}  // namespace basic_functions

@@ -1,0 +1,106 @@
+#include "BasicFunctions/charging_management_extended_model/preferred_charging_time_element.h"
+
+#include "BasicFunctions/charging_management_extended_model/time_of_day_property.h"
+#include "BasicFunctions/model/element_properties.h"
+
+namespace basic_functions {
+namespace charging_management_extended_model {
+
+namespace {
+
+using Property = PreferredChargingTimeElement::Property;
+
+constexpr std::uint64_t kPropertyCount = 3;
+
+}  // namespace
+
+const model::EnumMap<PreferredChargingTimeElement::Property> PreferredChargingTimeElement::m_properties_enum_map{
+    {Property::endTime, "endTime"},
+    {Property::isActivated, "isActivated"},
+    {Property::startTime, "startTime"},
+};
+
+const std::string& PreferredChargingTimeElement::ToString(Property property) {
+    return model::NameOrUnknown(m_properties_enum_map, property);
+}
+
+PreferredChargingTimeElement::Property PreferredChargingTimeElement::FromString(const std::string& name) {
+    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+}
+
+PreferredChargingTimeElement::Property PreferredChargingTimeElement::FromString(const char* name) {
+    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+}
+
+PreferredChargingTimeElement::PreferredChargingTimeElement(const std::string& id)
+    : Element(id), m_is_activated(false) {}
+
+PreferredChargingTimeElement::PreferredChargingTimeElement(
+    const std::string& id, const std::function<bool(PreferredChargingTimeElement&)>& init)
+    : PreferredChargingTimeElement(id) {
+    init(*this);
+}
+
+PreferredChargingTimeElement::PreferredChargingTimeElement(const PreferredChargingTimeElement& other)
+    : PreferredChargingTimeElement(other.GetID(), other) {}
+
+PreferredChargingTimeElement::PreferredChargingTimeElement(const std::string& id,
+                                                           const PreferredChargingTimeElement& values)
+    : Element(id),
+      m_end_time(values.m_end_time),
+      m_is_activated(values.m_is_activated),
+      m_start_time(values.m_start_time) {
+    model::CopyPropertyMarks(values, *this);
+}
+
+PreferredChargingTimeElement::~PreferredChargingTimeElement() = default;
+
+const std::string& PreferredChargingTimeElement::GetSpecName() const {
+    static const std::string name = "preferredChargingTimes";
+    return name;
+}
+
+std::unique_ptr<PreferredChargingTimeElement> PreferredChargingTimeElement::DeepCopy(const std::string& id) const {
+    return std::unique_ptr<PreferredChargingTimeElement>(new PreferredChargingTimeElement(id, *this));
+}
+
+void PreferredChargingTimeElement::ClearProperty(Property property) {
+    switch (property) {
+        case Property::endTime: model::ResetProperty(*this, m_end_time, {}, property); break;
+        case Property::isActivated: model::ResetProperty(*this, m_is_activated, false, property); break;
+        case Property::startTime: model::ResetProperty(*this, m_start_time, {}, property); break;
+    }
+}
+
+bool PreferredChargingTimeElement::Update(const PreferredChargingTimeElement& other) {
+    return model::UpdateSetProperties<Property>(*this, other, kPropertyCount,
+                                                [this, &other](Property property) { CopyProperty(other, property); });
+}
+
+void PreferredChargingTimeElement::CopyProperty(const PreferredChargingTimeElement& other, Property property) {
+    switch (property) {
+        case Property::endTime: m_end_time = other.m_end_time; break;
+        case Property::isActivated: m_is_activated = other.m_is_activated; break;
+        case Property::startTime: m_start_time = other.m_start_time; break;
+    }
+}
+
+bool PreferredChargingTimeElement::operator==(const PreferredChargingTimeElement& other) const {
+    return model::SamePropertyMarks(*this, other) && m_end_time == other.m_end_time &&
+           m_is_activated == other.m_is_activated && m_start_time == other.m_start_time;
+}
+
+bool PreferredChargingTimeElement::SetEndTime(const std::string& time) {
+    return StoreTimeOfDay(*this, m_end_time, time, Property::endTime);
+}
+
+bool PreferredChargingTimeElement::SetIsActivated(bool activated) {
+    return model::StoreProperty(*this, m_is_activated, activated, Property::isActivated);
+}
+
+bool PreferredChargingTimeElement::SetStartTime(const std::string& time) {
+    return StoreTimeOfDay(*this, m_start_time, time, Property::startTime);
+}
+
+}  // namespace charging_management_extended_model
+}  // namespace basic_functions
