@@ -2,8 +2,9 @@
 
 #include "BasicFunctions/charging_management_extended_model/switch_control_element.h"
 #include "BasicFunctions/charging_management_extended_model/value_control_element.h"
-#include "BasicFunctions/model/model_lambda_observer.h"
 #include "BasicFunctions/model/observer_reference.h"
+
+#include "change_log.h"
 
 #include <gtest/gtest.h>
 
@@ -21,31 +22,16 @@ using model::ObserverReference;
 
 struct Observers : ChargingManagementExtendedObserverManager {};
 
-const char* KindName(ObserverCallback kind) {
-    switch (kind) {
-        case ObserverCallback::Add: return "add";
-        case ObserverCallback::Update: return "update";
-        case ObserverCallback::Remove: return "remove";
-    }
-    return "?";
-}
-
 class ObserverManagerTest : public ::testing::Test {
 protected:
-    /// An observer that writes "<name> <kind> <id>" into the log.
-    std::unique_ptr<ModelLambdaObserver> Recorder(const std::string& name) {
-        return std::make_unique<ModelLambdaObserver>([this, name](const std::string& id, ObserverCallback kind) {
-            log.push_back(name + " " + KindName(kind) + " " + id);
-        });
-    }
+    std::unique_ptr<ModelLambdaObserver> Recorder(const std::string& name) { return changes.Recorder(name); }
     void SetRecordingGenericCallback(const std::string& name) {
-        observers.SetGenericChangeCallback([this, name](ObserverCallback kind, const std::string& id) {
-            log.push_back(name + " " + KindName(kind) + " " + id);
-        });
+        observers.SetGenericChangeCallback(changes.GenericCallback(name));
     }
 
     Observers observers;
-    std::vector<std::string> log;
+    ChangeLog changes;
+    std::vector<std::string>& log = changes.lines;
 };
 
 TEST_F(ObserverManagerTest, GenericCallbackFirstThenObserversOfTheTypeInOrder) {

@@ -1,0 +1,85 @@
+#include "BasicFunctions/charging_management_extended_model/setting_element.h"
+
+#include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
+#include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
+#include "BasicFunctions/model/element_properties.h"
+
+namespace basic_functions {
+namespace charging_management_extended_model {
+
+namespace {
+
+using Property = SettingElement::Property;
+
+constexpr std::uint64_t kPropertyCount = 1;
+
+}  // namespace
+
+const model::EnumMap<SettingElement::Property> SettingElement::m_properties_enum_map{
+    {Property::activeProfile, "activeProfile"},
+};
+
+const std::string& SettingElement::ToString(Property property) {
+    return model::NameOrUnknown(m_properties_enum_map, property);
+}
+
+SettingElement::Property SettingElement::FromString(const std::string& name) {
+    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+}
+
+SettingElement::Property SettingElement::FromString(const char* name) {
+    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+}
+
+SettingElement::SettingElement(const std::string& id) : Element(id), m_active_profile() {}
+
+SettingElement::SettingElement(const std::string& id, const std::function<bool(SettingElement&)>& init)
+    : SettingElement(id) {
+    init(*this);
+}
+
+SettingElement::SettingElement(const SettingElement& other)
+    : Element(other.GetID()), m_active_profile(other.m_active_profile) {
+    model::CopyPropertyMarks(other, *this);
+}
+
+SettingElement::~SettingElement() = default;
+
+const std::string& SettingElement::GetSpecName() const {
+    static const std::string name = "settings";
+    return name;
+}
+
+void SettingElement::ClearProperty(Property property) {
+    if (property == Property::activeProfile) {
+        model::ResetProperty(*this, m_active_profile, {}, property);
+    }
+}
+
+bool SettingElement::Update(const SettingElement& other) {
+    return model::UpdateSetProperties<Property>(*this, other, kPropertyCount,
+                                                [this, &other](Property) { m_active_profile = other.m_active_profile; });
+}
+
+bool SettingElement::operator==(const SettingElement& other) const {
+    if (!model::SamePropertyMarks(*this, other)) {
+        return false;
+    }
+    if (!m_active_profile || !other.m_active_profile) {
+        return !m_active_profile && !other.m_active_profile;
+    }
+    return *m_active_profile == *other.m_active_profile;
+}
+
+bool SettingElement::SetActiveProfile(const std::shared_ptr<ChargingProfileElement>& profile) {
+    return model::StoreProperty(*this, m_active_profile, profile, Property::activeProfile);
+}
+
+bool SettingElement::SetActiveProfileByID(const std::string& id) {
+    const std::shared_ptr<ChargingProfileElement> profile =
+        ChargingManagementExtendedModel::Instance()->GetResource<ChargingProfileElement>().Get(id);
+    return profile && SetActiveProfile(profile);
+}
+
+}  // namespace charging_management_extended_model
+}  // namespace basic_functions
