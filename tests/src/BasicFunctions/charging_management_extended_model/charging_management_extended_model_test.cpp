@@ -181,11 +181,17 @@ TEST_F(ChargingManagementExtendedModelTest, ClearEmptiesCollectionsSilently) {
     RecordGenericChanges(model);
     auto recorder = Recorder("switches");
     ObserverReference<SwitchControlElement> registration(recorder.get(), &model.GetObservable<SwitchControlElement>());
+    // A profile's Removed hook would withdraw its switches with a report.
+    model.GetResource<ChargingProfileElement>().Add(std::make_shared<ChargingProfileElement>("p"));
+    ASSERT_EQ(IdsOf<SwitchControlElement>(model).size(), 4u);
+    log.clear();
 
     model.Clear();
+    EXPECT_TRUE(IdsOf<ChargingProfileElement>(model).empty());
     EXPECT_TRUE(IdsOf<SwitchControlElement>(model).empty());
+    EXPECT_TRUE(IdsOf<ValueControlElement>(model).empty());
     EXPECT_TRUE(IdsOf<ValueIndicationElement>(model).empty());
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(log.empty()) << "no Removed hook, no notification";
     EXPECT_NE(model.GetNextChargingTimers(), nullptr) << "single elements stay";
 }
 
