@@ -11,11 +11,7 @@
 
 namespace plom {
 
-namespace {
-
 using log::LogLevel;
-
-}  // namespace
 
 Delegate_Pimpl::Delegate_Pimpl(yorn::Options options) : m_options(std::move(options)) {}
 

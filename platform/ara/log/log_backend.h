@@ -28,7 +28,6 @@ class LogBackend {
   void Write(Logger const& logger, LogLevel level, std::string const& text);
 
   bool Remote() const;
-  std::string AppId() const;
 
  private:
   LogBackend() = default;

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "ara/log/common.h"
-#include "ara/log/log_stream.h"
 
 namespace ara {
 namespace log {
@@ -22,13 +21,6 @@ class Logger {
 
   std::string const& ContextId() const { return context_id_; }
   std::string const& ContextDescription() const { return context_description_; }
-
-  LogStream LogFatal() { return LogStream(LogLevel::kFatal, *this); }
-  LogStream LogError() { return LogStream(LogLevel::kError, *this); }
-  LogStream LogWarn() { return LogStream(LogLevel::kWarn, *this); }
-  LogStream LogInfo() { return LogStream(LogLevel::kInfo, *this); }
-  LogStream LogDebug() { return LogStream(LogLevel::kDebug, *this); }
-  LogStream LogVerbose() { return LogStream(LogLevel::kVerbose, *this); }
 
   /// Hands one finished message to the outputs.
   void Emit(LogLevel level, std::string const& text);

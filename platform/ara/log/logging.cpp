@@ -133,11 +133,6 @@ bool LogBackend::Remote() const {
   return remote_registered_;
 }
 
-std::string LogBackend::AppId() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return app_id_;
-}
-
 void LogBackend::Write(Logger const& logger, LogLevel level, std::string const& text) {
   std::shared_ptr<LogSink> sink;
   bool console = false;
