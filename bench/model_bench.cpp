@@ -5,7 +5,6 @@
 #include "support/sample_schema.h"
 
 #include <benchmark/benchmark.h>
-
 #include <memory>
 #include <string>
 #include <vector>

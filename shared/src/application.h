@@ -14,49 +14,49 @@ namespace plom {
 /// The process's life-cycle: start-up hooks, a monitoring thread that calls
 /// the delegate once per interval, and the orderly stop on SIGTERM or SIGINT.
 class Application {
- public:
-  class Delegate {
-   public:
-    Delegate(int /*argc*/, char const** /*argv*/) {}
-    Delegate(Delegate const&) = delete;
-    Delegate& operator=(Delegate const&) = delete;
+public:
+    class Delegate {
+    public:
+        Delegate(int /*argc*/, const char** /*argv*/) {}
+        Delegate(const Delegate&) = delete;
+        Delegate& operator=(const Delegate&) = delete;
 
-    virtual void will_start() = 0;
-    virtual void did_start() = 0;
-    virtual void startup_completed() {}
-    virtual void will_terminate() = 0;
-    virtual void did_terminate() = 0;
-    virtual ~Delegate() = default;
-    /// Seconds between two monitoring passes.
-    virtual int monitoring_loop_interval() { return 100; }
-    virtual void monitoring_loop_will_start() {}
-    virtual void monitoring_loop_callback(unsigned long /*pass*/) {}
-  };
+        virtual void will_start() = 0;
+        virtual void did_start() = 0;
+        virtual void startup_completed() {}
+        virtual void will_terminate() = 0;
+        virtual void did_terminate() = 0;
+        virtual ~Delegate() = default;
+        /// Seconds between two monitoring passes.
+        virtual int monitoring_loop_interval() { return 100; }
+        virtual void monitoring_loop_will_start() {}
+        virtual void monitoring_loop_callback(unsigned long /*pass*/) {}
+    };
 
-  static Application& Instance();
+    static Application& Instance();
 
-  /// Runs the whole life-cycle; 0 after an orderly stop, -1 when it cannot begin.
-  int start(std::unique_ptr<Delegate> delegate);
-  /// The orderly stop; never call it from a monitoring hook (raise SIGTERM).
-  void terminate();
+    /// Runs the whole life-cycle; 0 after an orderly stop, -1 when it cannot begin.
+    int start(std::unique_ptr<Delegate> delegate);
+    /// The orderly stop; never call it from a monitoring hook (raise SIGTERM).
+    void terminate();
 
-  Delegate* GetDelegate() const { return m_delegate.get(); }
+    Delegate* GetDelegate() const { return m_delegate.get(); }
 
-  Application(Application const&) = delete;
-  Application& operator=(Application const&) = delete;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
 
- private:
-  Application();
-  ~Application() = default;
-  void _run();
+private:
+    Application();
+    ~Application() = default;
+    void _run();
 
-  std::unique_ptr<Delegate> m_delegate;
-  std::thread m_monitoring_thread;
-  std::condition_variable m_loop_condition;
-  std::condition_variable m_startup_condition;
-  std::mutex m_loop_mutex;
-  std::mutex m_startup_mutex;
-  bool m_startup_complete{false};
+    std::unique_ptr<Delegate> m_delegate;
+    std::thread m_monitoring_thread;
+    std::condition_variable m_loop_condition;
+    std::condition_variable m_startup_condition;
+    std::mutex m_loop_mutex;
+    std::mutex m_startup_mutex;
+    bool m_startup_complete{false};
 };
 
 /// Set by `terminate`, under the loop mutex; ends the monitoring loop.
@@ -71,7 +71,7 @@ void handle_eptr(std::exception_ptr eptr);
 
 /// One frame of the stack trace as printed: "module : name+offset" with the
 /// name demangled, or the whole symbol line when it has no name part.
-std::string FormatStackFrame(std::string const& symbol_line);
+std::string FormatStackFrame(const std::string& symbol_line);
 
 }  // namespace plom
 

@@ -1,14 +1,14 @@
 #ifndef PLOM_LOGGER_H
 #define PLOM_LOGGER_H
 
+#include "ara/log/logging.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include "ara/log/logging.h"
 
 namespace plom {
 namespace log {
@@ -21,84 +21,85 @@ LogLevel ConvertToPlomLogLevel(ara::log::LogLevel level);
 
 /// The process-wide logging front end. Before `Init` every message is dropped.
 class Logger {
- public:
-  /// One message being built; emitted when the log statement ends.
-  class LogSession {
-   public:
-    LogSession(bool enabled, bool force, std::unique_ptr<ara::log::LogStream> stream) noexcept
-        : m_enabled(enabled), m_force(force), m_stream(std::move(stream)) {}
-    LogSession(LogSession&&) noexcept = default;
-    LogSession& operator=(LogSession&&) noexcept = default;
-    LogSession(LogSession const&) = delete;
-    LogSession& operator=(LogSession const&) = delete;
-    ~LogSession();
+public:
+    /// One message being built; emitted when the log statement ends.
+    class LogSession {
+    public:
+        LogSession(bool enabled, bool force, std::unique_ptr<ara::log::LogStream> stream) noexcept
+            : m_enabled(enabled), m_force(force), m_stream(std::move(stream)) {}
+        LogSession(LogSession&&) noexcept = default;
+        LogSession& operator=(LogSession&&) noexcept = default;
+        LogSession(const LogSession&) = delete;
+        LogSession& operator=(const LogSession&) = delete;
+        ~LogSession();
 
-    template <typename T>
-    LogSession& operator<<(T&& value) {
-      if (!m_enabled && !m_force) {
-        return *this;
-      }
-      m_written = true;
-      if (m_stream) {
-        Write(std::forward<T>(value));
-      }
-      return *this;
-    }
+        template <typename T>
+        LogSession& operator<<(T&& value) {
+            if (!m_enabled && !m_force) {
+                return *this;
+            }
+            m_written = true;
+            if (m_stream) {
+                Write(std::forward<T>(value));
+            }
+            return *this;
+        }
 
-   private:
-    // Strings go over as zero-terminated texts: a zero byte ends them.
-    void Write(std::string const& value) { *m_stream << value.c_str(); }
-    void Write(char const* value) { *m_stream << value; }
-    // Without this, texts such as strerror()'s would match the pointer overload.
-    void Write(char* value) { *m_stream << static_cast<char const*>(value); }
-    void Write(char value) { *m_stream << value; }
-    void Write(bool value) { *m_stream << value; }
-    void Write(double value) { *m_stream << value; }
-    template <typename T>
-    std::enable_if_t<std::is_integral<std::decay_t<T>>::value && std::is_signed<std::decay_t<T>>::value> Write(T value) {
-      *m_stream << static_cast<std::int64_t>(value);
-    }
-    template <typename T>
-    std::enable_if_t<std::is_integral<std::decay_t<T>>::value && std::is_unsigned<std::decay_t<T>>::value> Write(
-        T value) {
-      if (sizeof(T) <= sizeof(std::uint16_t)) {
-        *m_stream << static_cast<std::uint16_t>(value);
-      } else {
-        *m_stream << static_cast<std::uint64_t>(value);
-      }
-    }
-    template <typename T>
-    std::enable_if_t<std::is_enum<std::decay_t<T>>::value> Write(T value) {
-      Write(static_cast<std::underlying_type_t<std::decay_t<T>>>(value));
-    }
-    // Object addresses are shown in hexadecimal.
-    template <typename T>
-    void Write(T* value) {
-      *m_stream << ara::log::LogHex64{reinterpret_cast<std::uintptr_t>(value)};
-    }
+    private:
+        // Strings go over as zero-terminated texts: a zero byte ends them.
+        void Write(const std::string& value) { *m_stream << value.c_str(); }
+        void Write(const char* value) { *m_stream << value; }
+        // Without this, texts such as strerror()'s would match the pointer overload.
+        void Write(char* value) { *m_stream << static_cast<const char*>(value); }
+        void Write(char value) { *m_stream << value; }
+        void Write(bool value) { *m_stream << value; }
+        void Write(double value) { *m_stream << value; }
+        template <typename T>
+        std::enable_if_t<std::is_integral<std::decay_t<T>>::value && std::is_signed<std::decay_t<T>>::value> Write(
+            T value) {
+            *m_stream << static_cast<std::int64_t>(value);
+        }
+        template <typename T>
+        std::enable_if_t<std::is_integral<std::decay_t<T>>::value && std::is_unsigned<std::decay_t<T>>::value> Write(
+            T value) {
+            if (sizeof(T) <= sizeof(std::uint16_t)) {
+                *m_stream << static_cast<std::uint16_t>(value);
+            } else {
+                *m_stream << static_cast<std::uint64_t>(value);
+            }
+        }
+        template <typename T>
+        std::enable_if_t<std::is_enum<std::decay_t<T>>::value> Write(T value) {
+            Write(static_cast<std::underlying_type_t<std::decay_t<T>>>(value));
+        }
+        // Object addresses are shown in hexadecimal.
+        template <typename T>
+        void Write(T* value) {
+            *m_stream << ara::log::LogHex64{reinterpret_cast<std::uintptr_t>(value)};
+        }
 
-    bool m_enabled;
-    bool m_force;
-    bool m_written{false};
-    std::unique_ptr<ara::log::LogStream> m_stream;
-  };
+        bool m_enabled;
+        bool m_force;
+        bool m_written{false};
+        std::unique_ptr<ara::log::LogStream> m_stream;
+    };
 
-  static Logger& Instance();
+    static Logger& Instance();
 
-  void Init(std::string const& app_id, ara::log::LogLevel level, ara::log::LogMode mode, bool force);
+    void Init(const std::string& app_id, ara::log::LogLevel level, ara::log::LogMode mode, bool force);
 
-  LogSession Log(LogLevel level);
+    LogSession Log(LogLevel level);
 
-  static std::string LogPrefix(LogLevel level, std::string const& file, unsigned long line,
-                               std::string const& function);
+    static std::string LogPrefix(LogLevel level, const std::string& file, unsigned long line,
+                                 const std::string& function);
 
- private:
-  Logger() = default;
-  ~Logger() = default;
+private:
+    Logger() = default;
+    ~Logger() = default;
 
-  LogLevel m_threshold{LogLevel::kDebug};
-  ara::log::Logger* m_logger{nullptr};
-  bool m_force{false};
+    LogLevel m_threshold{LogLevel::kDebug};
+    ara::log::Logger* m_logger{nullptr};
+    bool m_force{false};
 };
 
 }  // namespace log
@@ -112,8 +113,7 @@ std::string PrintData(std::vector<std::uint8_t> data);
 }  // namespace plom
 
 /// One log statement: level given once, source location taken from the call site.
-#define PLOM_LOG(level)                   \
-  ::plom::log::Logger::Instance().Log(level) \
-      << ::plom::log::Logger::LogPrefix(level, __FILE__, __LINE__, __func__)
+#define PLOM_LOG(level) \
+    ::plom::log::Logger::Instance().Log(level) << ::plom::log::Logger::LogPrefix(level, __FILE__, __LINE__, __func__)
 
 #endif  // PLOM_LOGGER_H

@@ -8,11 +8,11 @@ namespace yorn {
 
 /// The process's command-line options.
 struct Options {
-  std::uint8_t log_level{4};  // ara::log::LogLevel value, info
-  std::uint8_t log_mode{1};   // ara::log::LogMode bits: 1 remote, 4 console, 5 both
-  std::string naro_config_file{"/etc/naro_config.json"};
-  std::string program_name;
-  bool test{false};
+    std::uint8_t log_level{4};  // ara::log::LogLevel value, info
+    std::uint8_t log_mode{1};   // ara::log::LogMode bits: 1 remote, 4 console, 5 both
+    std::string naro_config_file{"/etc/naro_config.json"};
+    std::string program_name;
+    bool test{false};
 };
 
 /// Reads the options; on a bad option prints the usage text and ends the
@@ -20,7 +20,7 @@ struct Options {
 Options OptionParser(int argc, char** argv);
 
 /// The usage text, each line ended by a line end.
-std::string Usage(std::string const& program_name);
+std::string Usage(const std::string& program_name);
 
 }  // namespace yorn
 

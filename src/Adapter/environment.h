@@ -7,29 +7,29 @@ namespace plom {
 /// the persistency manager and the rebuild of either model. Components keep
 /// the raw pointer they are given and never delete it.
 class Environment {
- public:
-  /// The stored texts of the two models (defined in
-  /// Adapter/persistency_manager/environment_persistency_manager.h).
-  class PersistencyManager;
+public:
+    /// The stored texts of the two models (defined in
+    /// Adapter/persistency_manager/environment_persistency_manager.h).
+    class PersistencyManager;
 
-  virtual ~Environment() = default;
+    virtual ~Environment() = default;
 
-  /// The process's persistency manager. May be called from any thread; a
-  /// call before the manager exists ends the process with status 255.
-  virtual PersistencyManager& GetPersistencyManager() = 0;
+    /// The process's persistency manager. May be called from any thread; a
+    /// call before the manager exists ends the process with status 255.
+    virtual PersistencyManager& GetPersistencyManager() = 0;
 
-  /// Returns at once; the rebuild of the charging model runs later as a job
-  /// on the shared queue, which may destroy the caller.
-  virtual void ResetChargingManagementExtended() = 0;
+    /// Returns at once; the rebuild of the charging model runs later as a job
+    /// on the shared queue, which may destroy the caller.
+    virtual void ResetChargingManagementExtended() = 0;
 
-  /// Replaces the session recorder (saving the statistic), removes the stored
-  /// statistic and starts an empty one.
-  virtual void ResetSmartChargingStatistic() = 0;
+    /// Replaces the session recorder (saving the statistic), removes the stored
+    /// statistic and starts an empty one.
+    virtual void ResetSmartChargingStatistic() = 0;
 
-  /// For implementations of GetPersistencyManager: the manager, or, while
-  /// there is none, a fatal message and exit(-1) (status 255), since any
-  /// caller would read or save nothing without noticing.
-  static PersistencyManager& RequirePersistencyManager(PersistencyManager* manager);
+    /// For implementations of GetPersistencyManager: the manager, or, while
+    /// there is none, a fatal message and exit(-1) (status 255), since any
+    /// caller would read or save nothing without noticing.
+    static PersistencyManager& RequirePersistencyManager(PersistencyManager* manager);
 };
 
 }  // namespace plom

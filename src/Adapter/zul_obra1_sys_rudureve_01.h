@@ -1,34 +1,34 @@
 #ifndef PLOM_ZUL_OBRA1_SYS_RUDUREVE_01_H
 #define PLOM_ZUL_OBRA1_SYS_RUDUREVE_01_H
 
+#include "application.h"
+
 #include <memory>
 #include <string>
-
-#include "application.h"
 
 namespace plom {
 
 class Delegate_Pimpl;
 
 /// The application id: also the logging id and the platform client name.
-constexpr char const* kApplicationId = "ZUL__OBRA1_Sys_Rudureve_01";
-constexpr char const* kApplicationVersion = "15.04.00";
+constexpr const char* kApplicationId = "ZUL__OBRA1_Sys_Rudureve_01";
+constexpr const char* kApplicationVersion = "15.04.00";
 
 /// The application delegate: owns the environment and runs its life-cycle.
 class ZUL__OBRA1_Sys_Rudureve_01 : public Application::Delegate {
- public:
-  ZUL__OBRA1_Sys_Rudureve_01(int argc, char** argv);
-  ~ZUL__OBRA1_Sys_Rudureve_01() override;
+public:
+    ZUL__OBRA1_Sys_Rudureve_01(int argc, char** argv);
+    ~ZUL__OBRA1_Sys_Rudureve_01() override;
 
-  void will_start() override;
-  void did_start() override;
-  void will_terminate() override;
-  void did_terminate() override;
-  int monitoring_loop_interval() override;
-  void monitoring_loop_callback(unsigned long pass) override;
+    void will_start() override;
+    void did_start() override;
+    void will_terminate() override;
+    void did_terminate() override;
+    int monitoring_loop_interval() override;
+    void monitoring_loop_callback(unsigned long pass) override;
 
- private:
-  std::unique_ptr<Delegate_Pimpl> m_pimpl;
+private:
+    std::unique_ptr<Delegate_Pimpl> m_pimpl;
 };
 
 /// The build's time stamp as "Www Mmm dd hh:mm:ss yyyy".

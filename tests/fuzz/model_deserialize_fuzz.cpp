@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     Serializer::Elements elements(read.first.begin(), read.first.end());
-    const auto written = serializer.Serialize(elements, serializer.SchemaForVersion(static_cast<unsigned char>(text[0])));
+    const auto written =
+        serializer.Serialize(elements, serializer.SchemaForVersion(static_cast<unsigned char>(text[0])));
     if (!written.second) {
         __builtin_trap();  // every element read must be writable
     }

@@ -26,12 +26,11 @@
 #include "BasicFunctions/model/element.h"
 #include "BasicFunctions/model/element_observer_reference.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -216,8 +215,8 @@ TYPED_TEST_P(ElementPatternTest, CopiesKeepValuesButNoObservers) {
     EXPECT_EQ(counter.Count(), 0u) << "registrations are never copied";
 }
 
-REGISTER_TYPED_TEST_SUITE_P(ElementPatternTest, PropertyNamesConvertBothWaysInAlphabeticalOrder,
-                            UnknownNamesAndNumbers, SpecNameAndErrorType, RefusedSetterChangesAndNotifiesNothing,
+REGISTER_TYPED_TEST_SUITE_P(ElementPatternTest, PropertyNamesConvertBothWaysInAlphabeticalOrder, UnknownNamesAndNumbers,
+                            SpecNameAndErrorType, RefusedSetterChangesAndNotifiesNothing,
                             SetterMarksAndNotifiesOnceClearUndoes, UpdateCopiesSetPropertiesAndNotifiesOnce,
                             EqualityIgnoresIds, CopiesKeepValuesButNoObservers);
 

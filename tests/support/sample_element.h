@@ -49,9 +49,7 @@ public:
     }
 
     explicit SampleElement(const std::string& id) : Element(id) {}
-    SampleElement(const std::string& id, const std::function<bool(SampleElement&)>& init) : Element(id) {
-        init(*this);
-    }
+    SampleElement(const std::string& id, const std::function<bool(SampleElement&)>& init) : Element(id) { init(*this); }
     SampleElement(const SampleElement& other) : Element(other.GetID()) { CopyValues(other); }
     std::unique_ptr<SampleElement> DeepCopy(const std::string& id) const {
         auto copy = std::make_unique<SampleElement>(id);
@@ -174,15 +172,33 @@ private:
     }
     void CopyProperty(const SampleElement& other, Property property) {
         switch (property) {
-            case Property::Count: m_count = other.m_count; break;
-            case Property::Flag: m_flag = other.m_flag; break;
-            case Property::Level: m_level = other.m_level; break;
-            case Property::Name: m_name = other.m_name; break;
-            case Property::Peer: m_peer = other.m_peer; break;
-            case Property::Peers: m_peers = other.m_peers; break;
-            case Property::Ratio: m_ratio = other.m_ratio; break;
-            case Property::Tags: m_tags = other.m_tags; break;
-            case Property::Values: m_values = other.m_values; break;
+            case Property::Count:
+                m_count = other.m_count;
+                break;
+            case Property::Flag:
+                m_flag = other.m_flag;
+                break;
+            case Property::Level:
+                m_level = other.m_level;
+                break;
+            case Property::Name:
+                m_name = other.m_name;
+                break;
+            case Property::Peer:
+                m_peer = other.m_peer;
+                break;
+            case Property::Peers:
+                m_peers = other.m_peers;
+                break;
+            case Property::Ratio:
+                m_ratio = other.m_ratio;
+                break;
+            case Property::Tags:
+                m_tags = other.m_tags;
+                break;
+            case Property::Values:
+                m_values = other.m_values;
+                break;
         }
     }
 
@@ -198,9 +214,9 @@ private:
 
     static inline const basic_functions::model::EnumMap<Level> m_level_map{{Level::Low, "low"}, {Level::High, "high"}};
     static inline const basic_functions::model::EnumMap<Property> m_properties_enum_map{
-        {Property::Count, "count"}, {Property::Flag, "flag"},   {Property::Level, "level"},
-        {Property::Name, "name"},   {Property::Peer, "peer"},   {Property::Peers, "peers"},
-        {Property::Ratio, "ratio"}, {Property::Tags, "tags"},   {Property::Values, "values"},
+        {Property::Count, "count"}, {Property::Flag, "flag"}, {Property::Level, "level"},
+        {Property::Name, "name"},   {Property::Peer, "peer"}, {Property::Peers, "peers"},
+        {Property::Ratio, "ratio"}, {Property::Tags, "tags"}, {Property::Values, "values"},
     };
 };
 

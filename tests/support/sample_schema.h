@@ -59,20 +59,25 @@ public:
         if (!tag.second || tag.first != kSampleTag) {
             return {nullptr, false};
         }
-        return ExtractRecord<SampleElement>(in, [this, &known](SampleElement& element, unsigned char id,
-                                                                InputStream& stream) {
-            return ExtractValue(element, id, stream, known);
-        });
+        return ExtractRecord<SampleElement>(
+            in, [this, &known](SampleElement& element, unsigned char id, InputStream& stream) {
+                return ExtractValue(element, id, stream, known);
+            });
     }
 
 private:
     bool AppendValue(const SampleElement& element, Property property, OutputStream& out) const {
         switch (property) {
-            case Property::Count: return Append(element.GetCount(), out);
-            case Property::Flag: return Append(element.IsFlag(), out);
-            case Property::Level: return Append(static_cast<unsigned char>(element.GetLevel()), out);
-            case Property::Name: return Append(element.GetName(), out);
-            case Property::Peer: return Append(element.GetPeer() ? element.GetPeer()->GetID() : std::string(), out);
+            case Property::Count:
+                return Append(element.GetCount(), out);
+            case Property::Flag:
+                return Append(element.IsFlag(), out);
+            case Property::Level:
+                return Append(static_cast<unsigned char>(element.GetLevel()), out);
+            case Property::Name:
+                return Append(element.GetName(), out);
+            case Property::Peer:
+                return Append(element.GetPeer() ? element.GetPeer()->GetID() : std::string(), out);
             case Property::Peers: {
                 std::vector<std::string> ids;
                 for (const auto& peer : element.GetPeers()) {
@@ -80,20 +85,26 @@ private:
                 }
                 return Append(ids, out);
             }
-            case Property::Ratio: return Append(element.GetRatio(), out);
-            case Property::Tags: return Append(element.GetTags(), out);
-            case Property::Values: return Append(element.GetValues(), out);
+            case Property::Ratio:
+                return Append(element.GetRatio(), out);
+            case Property::Tags:
+                return Append(element.GetTags(), out);
+            case Property::Values:
+                return Append(element.GetValues(), out);
         }
         return false;
     }
 
     bool ExtractValue(SampleElement& element, unsigned char id, InputStream& in, const KnownElements& known) const {
         switch (static_cast<Property>(id)) {
-            case Property::Count: return Apply(ExtractInt64(in), [&](long v) { element.SetCount(v); });
-            case Property::Flag: return Apply(ExtractBool(in), [&](bool v) { element.SetFlag(v); });
+            case Property::Count:
+                return Apply(ExtractInt64(in), [&](long v) { element.SetCount(v); });
+            case Property::Flag:
+                return Apply(ExtractBool(in), [&](bool v) { element.SetFlag(v); });
             case Property::Level:
                 return Apply(ExtractByte(in), [&](unsigned char v) { element.SetLevel(SampleElement::Level{v}); });
-            case Property::Name: return Apply(ExtractString(in), [&](const std::string& v) { element.SetName(v); });
+            case Property::Name:
+                return Apply(ExtractString(in), [&](const std::string& v) { element.SetName(v); });
             case Property::Peer: {
                 const auto peer_id = ExtractString(in);
                 std::shared_ptr<SampleElement> peer;
@@ -117,7 +128,8 @@ private:
                 }
                 return true;
             }
-            case Property::Ratio: return Apply(ExtractDouble(in), [&](double v) { element.SetRatio(v); });
+            case Property::Ratio:
+                return Apply(ExtractDouble(in), [&](double v) { element.SetRatio(v); });
             case Property::Tags:
                 return Apply(ExtractStringArray(in), [&](const std::vector<std::string>& v) { element.SetTags(v); });
             case Property::Values:

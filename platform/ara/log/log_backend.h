@@ -1,14 +1,14 @@
 #ifndef ARA_LOG_LOG_BACKEND_H
 #define ARA_LOG_LOG_BACKEND_H
 
+#include "ara/log/common.h"
+#include "ara/log/log_sink.h"
+
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-
-#include "ara/log/common.h"
-#include "ara/log/log_sink.h"
 
 namespace ara {
 namespace log {
@@ -17,27 +17,27 @@ class Logger;
 
 /// The process's logging set-up: where messages go and who registered.
 class LogBackend {
- public:
-  static LogBackend& Instance();
+public:
+    static LogBackend& Instance();
 
-  void Init(std::string app_id, std::string app_description, LogMode mode);
-  Logger& GetLogger(std::string const& context_id, std::string const& context_description);
-  void SetSink(std::shared_ptr<LogSink> sink);
+    void Init(std::string app_id, std::string app_description, LogMode mode);
+    Logger& GetLogger(const std::string& context_id, const std::string& context_description);
+    void SetSink(std::shared_ptr<LogSink> sink);
 
-  /// Writes one message to the console and the sink; DLT is the logger's own.
-  void Write(Logger const& logger, LogLevel level, std::string const& text);
+    /// Writes one message to the console and the sink; DLT is the logger's own.
+    void Write(const Logger& logger, LogLevel level, const std::string& text);
 
-  bool Remote() const;
+    bool Remote() const;
 
- private:
-  LogBackend() = default;
+private:
+    LogBackend() = default;
 
-  mutable std::mutex mutex_;
-  std::string app_id_;
-  LogMode mode_{LogMode::kRemote};
-  bool remote_registered_{false};
-  std::shared_ptr<LogSink> sink_;
-  std::map<std::string, std::unique_ptr<Logger>> loggers_;
+    mutable std::mutex mutex_;
+    std::string app_id_;
+    LogMode mode_{LogMode::kRemote};
+    bool remote_registered_{false};
+    std::shared_ptr<LogSink> sink_;
+    std::map<std::string, std::unique_ptr<Logger>> loggers_;
 };
 
 }  // namespace log

@@ -1,27 +1,27 @@
 #ifndef ARA_LOG_LOG_SINK_H
 #define ARA_LOG_LOG_SINK_H
 
+#include "ara/log/common.h"
+
 #include <memory>
 #include <string>
-
-#include "ara/log/common.h"
 
 namespace ara {
 namespace log {
 
 /// One emitted message as the sinks see it.
 struct LogRecord {
-  std::string app_id;
-  std::string context_id;
-  LogLevel level;
-  std::string text;
+    std::string app_id;
+    std::string context_id;
+    LogLevel level;
+    std::string text;
 };
 
 /// Receiver of every emitted message besides the configured outputs.
 class LogSink {
- public:
-  virtual ~LogSink() = default;
-  virtual void Write(LogRecord const& record) = 0;
+public:
+    virtual ~LogSink() = default;
+    virtual void Write(const LogRecord& record) = 0;
 };
 
 /// Installs an observer of all messages (null removes it). This is how tests

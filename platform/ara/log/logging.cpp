@@ -1,11 +1,10 @@
 #include "ara/log/logging.h"
 
-#include <dlt.h>
+#include "ara/log/log_backend.h"
 
 #include <cinttypes>
 #include <cstdio>
-
-#include "ara/log/log_backend.h"
+#include <dlt.h>
 
 namespace ara {
 namespace log {
@@ -13,8 +12,8 @@ namespace log {
 namespace {
 
 DltLogLevelType ToDlt(LogLevel level) {
-  // Both number the levels alike, off 0 to verbose 6.
-  return static_cast<DltLogLevelType>(static_cast<int>(level));
+    // Both number the levels alike, off 0 to verbose 6.
+    return static_cast<DltLogLevelType>(static_cast<int>(level));
 }
 
 // DLT at exit retries flushing for 10 s when no daemon listens.
@@ -23,169 +22,171 @@ constexpr std::uint32_t kDltResendTimeoutAtExitMs = 100;
 }  // namespace
 
 struct Logger::Remote {
-  DltContext context{};
+    DltContext context{};
 };
 
 Logger::Logger(std::string context_id, std::string context_description, LogBackend& backend)
-    : context_id_(std::move(context_id)),
-      context_description_(std::move(context_description)),
-      backend_(backend) {
-  if (backend_.Remote()) {
-    remote_ = std::make_unique<Remote>();
-    // Registered at verbose: the application filters, DLT passes everything on.
-    dlt_register_context_ll_ts(&remote_->context, DltId(context_id_).c_str(), context_description_.c_str(),
-                               DLT_LOG_VERBOSE, DLT_TRACE_STATUS_OFF);
-  }
+    : context_id_(std::move(context_id)), context_description_(std::move(context_description)), backend_(backend) {
+    if (backend_.Remote()) {
+        remote_ = std::make_unique<Remote>();
+        // Registered at verbose: the application filters, DLT passes everything on.
+        dlt_register_context_ll_ts(&remote_->context, DltId(context_id_).c_str(), context_description_.c_str(),
+                                   DLT_LOG_VERBOSE, DLT_TRACE_STATUS_OFF);
+    }
 }
 
 Logger::~Logger() {
-  if (remote_) {
-    dlt_unregister_context(&remote_->context);
-  }
+    if (remote_) {
+        dlt_unregister_context(&remote_->context);
+    }
 }
 
-void Logger::Emit(LogLevel level, std::string const& text) {
-  if (remote_) {
-    dlt_log_string(&remote_->context, ToDlt(level), text.c_str());
-  }
-  backend_.Write(*this, level, text);
+void Logger::Emit(LogLevel level, const std::string& text) {
+    if (remote_) {
+        dlt_log_string(&remote_->context, ToDlt(level), text.c_str());
+    }
+    backend_.Write(*this, level, text);
 }
 
 void LogStream::Flush() {
-  logger_->Emit(level_, text_);
-  text_.clear();
+    logger_->Emit(level_, text_);
+    text_.clear();
 }
 
-LogStream& LogStream::operator<<(char const* text) {
-  if (text != nullptr) {
-    text_ += text;
-  }
-  return *this;
+LogStream& LogStream::operator<<(const char* text) {
+    if (text != nullptr) {
+        text_ += text;
+    }
+    return *this;
 }
 
 LogStream& LogStream::operator<<(char value) {
-  text_ += value;
-  return *this;
+    text_ += value;
+    return *this;
 }
 
 LogStream& LogStream::operator<<(bool value) {
-  text_ += value ? "true" : "false";
-  return *this;
+    text_ += value ? "true" : "false";
+    return *this;
 }
 
 LogStream& LogStream::AppendSigned(std::int64_t value) {
-  text_ += std::to_string(value);
-  return *this;
+    text_ += std::to_string(value);
+    return *this;
 }
 
 LogStream& LogStream::AppendUnsigned(std::uint64_t value) {
-  text_ += std::to_string(value);
-  return *this;
+    text_ += std::to_string(value);
+    return *this;
 }
 
 LogStream& LogStream::operator<<(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", value);
-  text_ += buffer;
-  return *this;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    text_ += buffer;
+    return *this;
 }
 
 LogStream& LogStream::operator<<(LogHex64 value) {
-  char buffer[24];
-  std::snprintf(buffer, sizeof buffer, "0x%016" PRIx64, value.value);
-  text_ += buffer;
-  return *this;
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "0x%016" PRIx64, value.value);
+    text_ += buffer;
+    return *this;
 }
 
 LogBackend& LogBackend::Instance() {
-  // Never destroyed: messages logged during static destruction still go out.
-  static LogBackend* backend = new LogBackend();
-  return *backend;
+    // Never destroyed: messages logged during static destruction still go out.
+    static LogBackend* backend = new LogBackend();
+    return *backend;
 }
 
 void LogBackend::Init(std::string app_id, std::string app_description, LogMode mode) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  app_id_ = std::move(app_id);
-  mode_ = mode;
-  if (HasMode(mode_, LogMode::kRemote) && !remote_registered_) {
-    dlt_register_app(DltId(app_id_).c_str(), app_description.c_str());
-    dlt_set_resend_timeout_atexit(kDltResendTimeoutAtExitMs);
-    remote_registered_ = true;
-  }
+    std::lock_guard<std::mutex> lock(mutex_);
+    app_id_ = std::move(app_id);
+    mode_ = mode;
+    if (HasMode(mode_, LogMode::kRemote) && !remote_registered_) {
+        dlt_register_app(DltId(app_id_).c_str(), app_description.c_str());
+        dlt_set_resend_timeout_atexit(kDltResendTimeoutAtExitMs);
+        remote_registered_ = true;
+    }
 }
 
-Logger& LogBackend::GetLogger(std::string const& context_id, std::string const& context_description) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto found = loggers_.find(context_id);
-  if (found == loggers_.end()) {
-    found = loggers_.emplace(context_id, std::make_unique<Logger>(context_id, context_description, *this)).first;
-  }
-  return *found->second;
+Logger& LogBackend::GetLogger(const std::string& context_id, const std::string& context_description) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = loggers_.find(context_id);
+    if (found == loggers_.end()) {
+        found = loggers_.emplace(context_id, std::make_unique<Logger>(context_id, context_description, *this)).first;
+    }
+    return *found->second;
 }
 
 void LogBackend::SetSink(std::shared_ptr<LogSink> sink) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  sink_ = std::move(sink);
+    std::lock_guard<std::mutex> lock(mutex_);
+    sink_ = std::move(sink);
 }
 
 bool LogBackend::Remote() const {
-  // Read while GetLogger holds the mutex; mode_ only changes in Init.
-  return remote_registered_;
+    // Read while GetLogger holds the mutex; mode_ only changes in Init.
+    return remote_registered_;
 }
 
-void LogBackend::Write(Logger const& logger, LogLevel level, std::string const& text) {
-  std::shared_ptr<LogSink> sink;
-  bool console = false;
-  std::string app_id;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    sink = sink_;
-    console = HasMode(mode_, LogMode::kConsole);
-    if (sink) {
-      app_id = app_id_;
+void LogBackend::Write(const Logger& logger, LogLevel level, const std::string& text) {
+    std::shared_ptr<LogSink> sink;
+    bool console = false;
+    std::string app_id;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sink = sink_;
+        console = HasMode(mode_, LogMode::kConsole);
+        if (sink) {
+            app_id = app_id_;
+        }
     }
-  }
-  if (console) {
-    std::string line = ConsoleLine(text);
-    line += '\n';
-    // One write per message keeps lines of concurrent threads whole.
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-  }
-  if (sink) {
-    sink->Write(LogRecord{app_id, logger.ContextId(), level, text});
-  }
+    if (console) {
+        std::string line = ConsoleLine(text);
+        line += '\n';
+        // One write per message keeps lines of concurrent threads whole.
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+    }
+    if (sink) {
+        sink->Write(LogRecord{app_id, logger.ContextId(), level, text});
+    }
 }
 
-void InitLogging(std::string app_id, std::string app_description, LogLevel /*app_default_log_level*/,
-                 LogMode log_mode, std::string /*directory_path*/) {
-  LogBackend::Instance().Init(std::move(app_id), std::move(app_description), log_mode);
+void InitLogging(std::string app_id, std::string app_description, LogLevel /*app_default_log_level*/, LogMode log_mode,
+                 std::string /*directory_path*/) {
+    LogBackend::Instance().Init(std::move(app_id), std::move(app_description), log_mode);
 }
 
 Logger& CreateLogger(std::string context_id, std::string context_description) {
-  return LogBackend::Instance().GetLogger(context_id, context_description);
+    return LogBackend::Instance().GetLogger(context_id, context_description);
 }
 
-void SetLogSink(std::shared_ptr<LogSink> sink) { LogBackend::Instance().SetSink(std::move(sink)); }
+void SetLogSink(std::shared_ptr<LogSink> sink) {
+    LogBackend::Instance().SetSink(std::move(sink));
+}
 
-std::string DltId(std::string const& id) { return id.substr(0, 4); }
+std::string DltId(const std::string& id) {
+    return id.substr(0, 4);
+}
 
-std::string ConsoleLine(std::string const& text) {
-  std::string line;
-  line.reserve(text.size());
-  for (unsigned char c : text) {
-    if (c == '\\') {
-      line += "\\\\";
-    } else if (c < 0x20 || c == 0x7f) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
-      line += buffer;
-    } else {
-      line += static_cast<char>(c);
+std::string ConsoleLine(const std::string& text) {
+    std::string line;
+    line.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c == '\\') {
+            line += "\\\\";
+        } else if (c < 0x20 || c == 0x7f) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+            line += buffer;
+        } else {
+            line += static_cast<char>(c);
+        }
     }
-  }
-  return line;
+    return line;
 }
 
 }  // namespace log

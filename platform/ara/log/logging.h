@@ -1,11 +1,11 @@
 #ifndef ARA_LOG_LOGGING_H
 #define ARA_LOG_LOGGING_H
 
-#include <string>
-
 #include "ara/log/common.h"
 #include "ara/log/log_stream.h"
 #include "ara/log/logger.h"
+
+#include <string>
 
 namespace ara {
 namespace log {
@@ -13,18 +13,18 @@ namespace log {
 /// Sets up the process's logging: its application id (at most four
 /// characters reach DLT, the description carries the full name), the default
 /// level, the outputs, and a folder for file logging (unused here).
-void InitLogging(std::string app_id, std::string app_description, LogLevel app_default_log_level,
-                 LogMode log_mode, std::string directory_path);
+void InitLogging(std::string app_id, std::string app_description, LogLevel app_default_log_level, LogMode log_mode,
+                 std::string directory_path);
 
 /// The logger of one context; asking twice for one id gives the same logger.
 Logger& CreateLogger(std::string context_id, std::string context_description);
 
 /// The first four characters of an id: DLT keeps no more.
-std::string DltId(std::string const& id);
+std::string DltId(const std::string& id);
 
 /// The text as one console line: control bytes and backslashes are escaped,
 /// so that no message can split or forge lines.
-std::string ConsoleLine(std::string const& text);
+std::string ConsoleLine(const std::string& text);
 
 }  // namespace log
 }  // namespace ara

@@ -1,13 +1,13 @@
 #ifndef ARA_PER_KEY_VALUE_STORAGE_H
 #define ARA_PER_KEY_VALUE_STORAGE_H
 
-#include <map>
-#include <optional>
-#include <string>
-
 #include "ara/per/exception_physical_storage_error.h"
 #include "ara/per/kvs_type.h"
 #include "ara/per/storage_folder.h"
+
+#include <map>
+#include <optional>
+#include <string>
 
 namespace ara {
 namespace per {
@@ -27,41 +27,41 @@ constexpr char kDefaultStorageRoot[] = "/var/lib/zul/kvs";
 /// the object is destroyed. Readers (const members) may run together; every
 /// other member needs exclusive access.
 class KeyValueStorage {
- public:
-  /// Opens, and creates when missing, the folder of the port. Throws
-  /// ExceptionPhysicalStorageError when it cannot be created, opened or read.
-  explicit KeyValueStorage(std::string const& port);
+public:
+    /// Opens, and creates when missing, the folder of the port. Throws
+    /// ExceptionPhysicalStorageError when it cannot be created, opened or read.
+    explicit KeyValueStorage(const std::string& port);
 
-  KeyValueStorage(KeyValueStorage const&) = delete;
-  KeyValueStorage& operator=(KeyValueStorage const&) = delete;
+    KeyValueStorage(const KeyValueStorage&) = delete;
+    KeyValueStorage& operator=(const KeyValueStorage&) = delete;
 
-  bool HasKey(std::string const& key) const;
+    bool HasKey(const std::string& key) const;
 
-  /// The key's value with status kSuccess, or a status telling why there is
-  /// none. Never throws for I/O: an unreadable or foreign file is kGeneralError.
-  KvsType GetValue(std::string const& key) const;
+    /// The key's value with status kSuccess, or a status telling why there is
+    /// none. Never throws for I/O: an unreadable or foreign file is kGeneralError.
+    KvsType GetValue(const std::string& key) const;
 
-  /// Throws std::invalid_argument for an empty or overlong key or a value
-  /// that is a failed read, ExceptionPhysicalStorageError (EFBIG) for a value
-  /// over kMaxValueSize.
-  void SetValue(std::string const& key, KvsType const& value);
+    /// Throws std::invalid_argument for an empty or overlong key or a value
+    /// that is a failed read, ExceptionPhysicalStorageError (EFBIG) for a value
+    /// over kMaxValueSize.
+    void SetValue(const std::string& key, const KvsType& value);
 
-  /// Removing a key that does not exist is no error. Throws
-  /// std::invalid_argument for an empty or overlong key.
-  void RemoveKey(std::string const& key);
+    /// Removing a key that does not exist is no error. Throws
+    /// std::invalid_argument for an empty or overlong key.
+    void RemoveKey(const std::string& key);
 
-  /// Writes every changed key atomically, deletes every removed one and
-  /// flushes the folder. Keys that fail keep their pending change for the
-  /// next sync; the first failure is thrown as ExceptionPhysicalStorageError
-  /// after the others were tried.
-  void SyncToStorage();
+    /// Writes every changed key atomically, deletes every removed one and
+    /// flushes the folder. Keys that fail keep their pending change for the
+    /// next sync; the first failure is thrown as ExceptionPhysicalStorageError
+    /// after the others were tried.
+    void SyncToStorage();
 
-  /// The port's folder.
-  std::string const& Folder() const noexcept { return m_folder.Path(); }
+    /// The port's folder.
+    const std::string& Folder() const noexcept { return m_folder.Path(); }
 
- private:
-  StorageFolder m_folder;
-  std::map<std::string, std::optional<std::string>> m_changes;  // file name -> new value, nullopt: removed
+private:
+    StorageFolder m_folder;
+    std::map<std::string, std::optional<std::string>> m_changes;  // file name -> new value, nullopt: removed
 };
 
 }  // namespace per

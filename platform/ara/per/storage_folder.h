@@ -1,10 +1,10 @@
 #ifndef ARA_PER_STORAGE_FOLDER_H
 #define ARA_PER_STORAGE_FOLDER_H
 
+#include "ara/per/kvs_type.h"
+
 #include <cstddef>
 #include <string>
-
-#include "ara/per/kvs_type.h"
 
 namespace ara {
 namespace per {
@@ -18,48 +18,48 @@ constexpr std::size_t kMaxValueSize = std::size_t{64} * 1024 * 1024;
 /// while open stays the one in use. Readers (const members) may run together;
 /// writers need exclusive access.
 class StorageFolder {
- public:
-  /// Creates the folder and missing parents (mode 0700), opens it and deletes
-  /// temporary files left behind by an interrupted write. Throws
-  /// ExceptionPhysicalStorageError when the folder cannot be created, opened
-  /// or listed.
-  explicit StorageFolder(std::string path);
-  ~StorageFolder();
-  StorageFolder(StorageFolder const&) = delete;
-  StorageFolder& operator=(StorageFolder const&) = delete;
+public:
+    /// Creates the folder and missing parents (mode 0700), opens it and deletes
+    /// temporary files left behind by an interrupted write. Throws
+    /// ExceptionPhysicalStorageError when the folder cannot be created, opened
+    /// or listed.
+    explicit StorageFolder(std::string path);
+    ~StorageFolder();
+    StorageFolder(const StorageFolder&) = delete;
+    StorageFolder& operator=(const StorageFolder&) = delete;
 
-  std::string const& Path() const noexcept { return m_path; }
+    const std::string& Path() const noexcept { return m_path; }
 
-  /// The file name for an arbitrary text: letters, digits, "_", "-" and "."
-  /// (except a leading one) stay, every other byte becomes "%XX". So names
-  /// never contain "/", are never "." or "..", and never collide with the
-  /// temporary files (which start with "."). Empty when the text is empty or
-  /// its name would be longer than a file name may be.
-  static std::string EncodeName(std::string const& text);
+    /// The file name for an arbitrary text: letters, digits, "_", "-" and "."
+    /// (except a leading one) stay, every other byte becomes "%XX". So names
+    /// never contain "/", are never "." or "..", and never collide with the
+    /// temporary files (which start with "."). Empty when the text is empty or
+    /// its name would be longer than a file name may be.
+    static std::string EncodeName(const std::string& text);
 
-  /// True when a regular file of that name exists.
-  bool Contains(std::string const& name) const;
+    /// True when a regular file of that name exists.
+    bool Contains(const std::string& name) const;
 
-  /// The file's bytes; kNotFound when there is no such file, kGeneralError
-  /// when it cannot be read or is no regular file of at most kMaxValueSize.
-  KvsType Read(std::string const& name) const;
+    /// The file's bytes; kNotFound when there is no such file, kGeneralError
+    /// when it cannot be read or is no regular file of at most kMaxValueSize.
+    KvsType Read(const std::string& name) const;
 
-  /// Replaces the file's content in one step: a temporary file in this folder
-  /// is written and flushed, then renamed over the name. A failure leaves the
-  /// previous file untouched and throws ExceptionPhysicalStorageError.
-  void WriteAtomically(std::string const& name, std::string const& bytes);
+    /// Replaces the file's content in one step: a temporary file in this folder
+    /// is written and flushed, then renamed over the name. A failure leaves the
+    /// previous file untouched and throws ExceptionPhysicalStorageError.
+    void WriteAtomically(const std::string& name, const std::string& bytes);
 
-  /// Deletes the file; a missing file is no error.
-  void Remove(std::string const& name);
+    /// Deletes the file; a missing file is no error.
+    void Remove(const std::string& name);
 
-  /// Makes the renames and deletions so far durable (fsync of the folder).
-  void Sync();
+    /// Makes the renames and deletions so far durable (fsync of the folder).
+    void Sync();
 
- private:
-  int CreateTemporaryFile(std::string& name);
+private:
+    int CreateTemporaryFile(std::string& name);
 
-  std::string m_path;
-  int m_fd{-1};
+    std::string m_path;
+    int m_fd{-1};
 };
 
 }  // namespace per

@@ -1,8 +1,7 @@
 #include "ara/rest/uuid.h"
 
-#include <uuid/uuid.h>
-
 #include <stdexcept>
+#include <uuid/uuid.h>
 
 namespace ara {
 namespace rest {

@@ -10,35 +10,35 @@ namespace async {
 
 /// A queue that runs jobs one at a time on its own worker thread.
 class IDispatchQueue {
- public:
-  virtual ~IDispatchQueue() = default;
+public:
+    virtual ~IDispatchQueue() = default;
 
-  /// Queues a job and returns at once. `on_clear` runs instead of the job when
-  /// the job is refused or dropped.
-  virtual void Async(char const* file, int line, std::function<void()> const& job,
-                     std::function<void()> const& on_clear) = 0;
+    /// Queues a job and returns at once. `on_clear` runs instead of the job when
+    /// the job is refused or dropped.
+    virtual void Async(const char* file, int line, const std::function<void()>& job,
+                       const std::function<void()>& on_clear) = 0;
 
-  /// Runs a job on the worker and returns once it ran or was dropped; then runs
-  /// the after-sync jobs that it produced on the calling thread.
-  virtual void Sync(std::function<void()> const& job, char const* file, int line,
-                    std::function<void()> const& on_clear) = 0;
+    /// Runs a job on the worker and returns once it ran or was dropped; then runs
+    /// the after-sync jobs that it produced on the calling thread.
+    virtual void Sync(const std::function<void()>& job, const char* file, int line,
+                      const std::function<void()>& on_clear) = 0;
 
-  /// Drops every waiting job, calling its clear handler.
-  virtual void Clear() = 0;
+    /// Drops every waiting job, calling its clear handler.
+    virtual void Clear() = 0;
 
-  virtual void SetPause(bool pause, bool clear) = 0;
+    virtual void SetPause(bool pause, bool clear) = 0;
 
-  /// Work on the REST tree that must hold `mutex`; called from jobs only.
-  virtual void AfterSyncJob(std::function<void()> const& job, std::shared_ptr<std::recursive_mutex> const& mutex,
-                            int retries) = 0;
+    /// Work on the REST tree that must hold `mutex`; called from jobs only.
+    virtual void AfterSyncJob(const std::function<void()>& job, const std::shared_ptr<std::recursive_mutex>& mutex,
+                              int retries) = 0;
 
-  virtual bool GetStatus() = 0;
-  virtual void SetStatus(bool status) = 0;
+    virtual bool GetStatus() = 0;
+    virtual void SetStatus(bool status) = 0;
 
-  /// The process-wide queue; null until one is installed.
-  static IDispatchQueue* SharedQueue();
-  /// Installs a new process-wide queue, destroying the previous one.
-  static void SetSharedQueue(std::unique_ptr<IDispatchQueue> queue);
+    /// The process-wide queue; null until one is installed.
+    static IDispatchQueue* SharedQueue();
+    /// Installs a new process-wide queue, destroying the previous one.
+    static void SetSharedQueue(std::unique_ptr<IDispatchQueue> queue);
 };
 
 }  // namespace async

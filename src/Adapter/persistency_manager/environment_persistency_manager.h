@@ -1,28 +1,28 @@
 #ifndef PLOM_ENVIRONMENT_PERSISTENCY_MANAGER_H
 #define PLOM_ENVIRONMENT_PERSISTENCY_MANAGER_H
 
+#include "Adapter/environment.h"
+
 #include <string>
 #include <utility>
-
-#include "Adapter/environment.h"
 
 namespace plom {
 
 /// Get and save of the two models' stored texts. The texts may hold any
 /// byte values; what they contain is up to their writers.
 class Environment::PersistencyManager {
- public:
-  /// {text, found}: found is true when the key exists and was read; the text
-  /// is then the stored value, else empty.
-  using Result = std::pair<std::string, bool>;
+public:
+    /// {text, found}: found is true when the key exists and was read; the text
+    /// is then the stored value, else empty.
+    using Result = std::pair<std::string, bool>;
 
-  virtual ~PersistencyManager() = default;
+    virtual ~PersistencyManager() = default;
 
-  virtual Result GetChargingManagementExtended() const = 0;
-  /// remove_first: the stored value is replaced whole. False on a storage error.
-  virtual bool SaveChargingManagementExtended(std::string const& text, bool remove_first) = 0;
-  virtual Result GetSmartChargingStatistic() const = 0;
-  virtual bool SaveSmartChargingStatistic(std::string const& text, bool remove_first) = 0;
+    virtual Result GetChargingManagementExtended() const = 0;
+    /// remove_first: the stored value is replaced whole. False on a storage error.
+    virtual bool SaveChargingManagementExtended(const std::string& text, bool remove_first) = 0;
+    virtual Result GetSmartChargingStatistic() const = 0;
+    virtual bool SaveSmartChargingStatistic(const std::string& text, bool remove_first) = 0;
 };
 
 }  // namespace plom

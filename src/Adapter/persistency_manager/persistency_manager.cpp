@@ -1,8 +1,8 @@
 #include "Adapter/persistency_manager/persistency_manager.h"
 
-#include <mutex>
-
 #include "logger.h"
+
+#include <mutex>
 
 namespace plom {
 namespace adapter {
@@ -13,93 +13,95 @@ using log::LogLevel;
 PersistencyManager::PersistencyManager() : m_kvs(kStoragePort) {}
 
 PersistencyManager::Result PersistencyManager::GetChargingManagementExtended() const noexcept {
-  return GetData(m_key_charging_management_extended);
+    return GetData(m_key_charging_management_extended);
 }
 
-bool PersistencyManager::SaveChargingManagementExtended(std::string const& text, bool remove_first) noexcept {
-  return WriteToKvs(m_key_charging_management_extended, text, remove_first, true);
+bool PersistencyManager::SaveChargingManagementExtended(const std::string& text, bool remove_first) noexcept {
+    return WriteToKvs(m_key_charging_management_extended, text, remove_first, true);
 }
 
 PersistencyManager::Result PersistencyManager::GetSmartChargingStatistic() const noexcept {
-  return GetData(m_key_smart_charging_statistic);
+    return GetData(m_key_smart_charging_statistic);
 }
 
 // Synced like the others: the storage does not sync when it is closed, so an
 // unsynced statistic would be lost at every exit.
-bool PersistencyManager::SaveSmartChargingStatistic(std::string const& text, bool remove_first) noexcept {
-  return WriteToKvs(m_key_smart_charging_statistic, text, remove_first, true);
+bool PersistencyManager::SaveSmartChargingStatistic(const std::string& text, bool remove_first) noexcept {
+    return WriteToKvs(m_key_smart_charging_statistic, text, remove_first, true);
 }
 
 PersistencyManager::Result PersistencyManager::GetLTPVDatensatzData() const noexcept {
-  return GetData(m_key_ltpv_datensatz);
+    return GetData(m_key_ltpv_datensatz);
 }
 
-bool PersistencyManager::SaveLTPVDatensatzData(std::string const& text) noexcept {
-  return WriteToKvs(m_key_ltpv_datensatz, text, true, true);
+bool PersistencyManager::SaveLTPVDatensatzData(const std::string& text) noexcept {
+    return WriteToKvs(m_key_ltpv_datensatz, text, true, true);
 }
 
 bool PersistencyManager::ClearChargingManagementExtended() noexcept {
-  return ClearFromKvs(m_key_charging_management_extended, true);
+    return ClearFromKvs(m_key_charging_management_extended, true);
 }
 
 bool PersistencyManager::ClearSmartChargingStatistic() noexcept {
-  return ClearFromKvs(m_key_smart_charging_statistic, true);
+    return ClearFromKvs(m_key_smart_charging_statistic, true);
 }
 
-bool PersistencyManager::ClearLTPVDatensatzData() noexcept { return ClearFromKvs(m_key_ltpv_datensatz, true); }
-
-PersistencyManager::Result PersistencyManager::GetData(std::string const& key) const noexcept {
-  ara::per::KvsType const value = GetFromKvs(key);
-  if (value.GetStatus() != ara::per::KvsType::Status::kSuccess) {
-    return {std::string(), false};
-  }
-  return {value.GetString(), true};
+bool PersistencyManager::ClearLTPVDatensatzData() noexcept {
+    return ClearFromKvs(m_key_ltpv_datensatz, true);
 }
 
-ara::per::KvsType PersistencyManager::GetFromKvs(std::string const& key) const noexcept {
-  std::shared_lock<std::shared_mutex> lock(m_mutex);
-  return m_kvs.GetValue(key);
-}
-
-bool PersistencyManager::WriteToKvs(std::string const& key, ara::per::KvsType const& value, bool /*remove_first*/,
-                                    bool sync) noexcept {
-  // No separate removal for remove_first: setting replaces the value whole
-  // once synced, whereas a removal followed by a failed set would delete the
-  // last good value at the next sync.
-  auto const failure = ChangeStorage([&] { m_kvs.SetValue(key, value); }, sync);
-  if (failure) {
-    PLOM_LOG(LogLevel::kError) << "WriteToKvs operation failed. exception e.what() = " << *failure;
-    return false;
-  }
-  return true;
-}
-
-bool PersistencyManager::ClearFromKvs(std::string const& key, bool sync) noexcept {
-  auto const failure = ChangeStorage(
-      [&] {
-        if (m_kvs.HasKey(key)) {
-          m_kvs.RemoveKey(key);
-        }
-      },
-      sync);
-  if (failure) {
-    PLOM_LOG(LogLevel::kError) << "ClearFromKvs operation failed. exception e.what() = " << *failure;
-    return false;
-  }
-  return true;
-}
-
-std::optional<std::string> PersistencyManager::ChangeStorage(std::function<void()> const& change, bool sync) {
-  std::unique_lock<std::shared_mutex> lock(m_mutex);
-  try {
-    change();
-    if (sync) {
-      m_kvs.SyncToStorage();
+PersistencyManager::Result PersistencyManager::GetData(const std::string& key) const noexcept {
+    ara::per::KvsType const value = GetFromKvs(key);
+    if (value.GetStatus() != ara::per::KvsType::Status::kSuccess) {
+        return {std::string(), false};
     }
-  } catch (ara::per::ExceptionPhysicalStorageError const& e) {
-    return std::string(e.what());
-  }
-  return std::nullopt;
+    return {value.GetString(), true};
+}
+
+ara::per::KvsType PersistencyManager::GetFromKvs(const std::string& key) const noexcept {
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
+    return m_kvs.GetValue(key);
+}
+
+bool PersistencyManager::WriteToKvs(const std::string& key, const ara::per::KvsType& value, bool /*remove_first*/,
+                                    bool sync) noexcept {
+    // No separate removal for remove_first: setting replaces the value whole
+    // once synced, whereas a removal followed by a failed set would delete the
+    // last good value at the next sync.
+    const auto failure = ChangeStorage([&] { m_kvs.SetValue(key, value); }, sync);
+    if (failure) {
+        PLOM_LOG(LogLevel::kError) << "WriteToKvs operation failed. exception e.what() = " << *failure;
+        return false;
+    }
+    return true;
+}
+
+bool PersistencyManager::ClearFromKvs(const std::string& key, bool sync) noexcept {
+    const auto failure = ChangeStorage(
+        [&] {
+            if (m_kvs.HasKey(key)) {
+                m_kvs.RemoveKey(key);
+            }
+        },
+        sync);
+    if (failure) {
+        PLOM_LOG(LogLevel::kError) << "ClearFromKvs operation failed. exception e.what() = " << *failure;
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> PersistencyManager::ChangeStorage(const std::function<void()>& change, bool sync) {
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    try {
+        change();
+        if (sync) {
+            m_kvs.SyncToStorage();
+        }
+    } catch (const ara::per::ExceptionPhysicalStorageError& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
 }
 
 }  // namespace persistency

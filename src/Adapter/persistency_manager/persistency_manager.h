@@ -1,13 +1,13 @@
 #ifndef PLOM_ADAPTER_PERSISTENCY_PERSISTENCY_MANAGER_H
 #define PLOM_ADAPTER_PERSISTENCY_PERSISTENCY_MANAGER_H
 
+#include "Adapter/persistency_manager/environment_persistency_manager.h"
+#include "ara/per/key_value_storage.h"
+
 #include <functional>
 #include <optional>
 #include <shared_mutex>
 #include <string>
-
-#include "Adapter/persistency_manager/environment_persistency_manager.h"
-#include "ara/per/key_value_storage.h"
 
 namespace plom {
 namespace adapter {
@@ -28,49 +28,49 @@ constexpr char kKeyLTPVDatensatz[] = "dataset_ds_ltpv";  // the coding data set,
 /// held only for the storage calls. Storage errors other than a physical one
 /// end the process (the operations are noexcept).
 class PersistencyManager final : public Environment::PersistencyManager {
- public:
-  /// Opens the storage "ZUL_Key_Value_Port"; throws
-  /// ara::per::ExceptionPhysicalStorageError when it cannot.
-  PersistencyManager();
-  /// Closes the storage without a sync.
-  ~PersistencyManager() override = default;
+public:
+    /// Opens the storage "ZUL_Key_Value_Port"; throws
+    /// ara::per::ExceptionPhysicalStorageError when it cannot.
+    PersistencyManager();
+    /// Closes the storage without a sync.
+    ~PersistencyManager() override = default;
 
-  PersistencyManager(PersistencyManager const&) = delete;
-  PersistencyManager& operator=(PersistencyManager const&) = delete;
+    PersistencyManager(const PersistencyManager&) = delete;
+    PersistencyManager& operator=(const PersistencyManager&) = delete;
 
-  Result GetChargingManagementExtended() const noexcept override;
-  bool SaveChargingManagementExtended(std::string const& text, bool remove_first) noexcept override;
-  Result GetSmartChargingStatistic() const noexcept override;
-  bool SaveSmartChargingStatistic(std::string const& text, bool remove_first) noexcept override;
+    Result GetChargingManagementExtended() const noexcept override;
+    bool SaveChargingManagementExtended(const std::string& text, bool remove_first) noexcept override;
+    Result GetSmartChargingStatistic() const noexcept override;
+    bool SaveSmartChargingStatistic(const std::string& text, bool remove_first) noexcept override;
 
-  Result GetLTPVDatensatzData() const noexcept;
-  bool SaveLTPVDatensatzData(std::string const& text) noexcept;
+    Result GetLTPVDatensatzData() const noexcept;
+    bool SaveLTPVDatensatzData(const std::string& text) noexcept;
 
-  bool ClearChargingManagementExtended() noexcept;
-  bool ClearSmartChargingStatistic() noexcept;
-  bool ClearLTPVDatensatzData() noexcept;
+    bool ClearChargingManagementExtended() noexcept;
+    bool ClearSmartChargingStatistic() noexcept;
+    bool ClearLTPVDatensatzData() noexcept;
 
-  Result GetData(std::string const& key) const noexcept;
-  /// The stored value with the status of its read.
-  ara::per::KvsType GetFromKvs(std::string const& key) const noexcept;
-  /// Sets the value and, when sync is true, syncs the storage. remove_first
-  /// asks for the old value to be replaced whole, which setting always does.
-  /// False, with an error message, on a physical storage error.
-  bool WriteToKvs(std::string const& key, ara::per::KvsType const& value, bool remove_first, bool sync) noexcept;
-  /// Removes the key when it exists and, when sync is true, syncs the
-  /// storage. False, with an error message, on a physical storage error.
-  bool ClearFromKvs(std::string const& key, bool sync) noexcept;
+    Result GetData(const std::string& key) const noexcept;
+    /// The stored value with the status of its read.
+    ara::per::KvsType GetFromKvs(const std::string& key) const noexcept;
+    /// Sets the value and, when sync is true, syncs the storage. remove_first
+    /// asks for the old value to be replaced whole, which setting always does.
+    /// False, with an error message, on a physical storage error.
+    bool WriteToKvs(const std::string& key, const ara::per::KvsType& value, bool remove_first, bool sync) noexcept;
+    /// Removes the key when it exists and, when sync is true, syncs the
+    /// storage. False, with an error message, on a physical storage error.
+    bool ClearFromKvs(const std::string& key, bool sync) noexcept;
 
- private:
-  /// Runs the change and, when sync is true, the sync under the exclusive
-  /// lock; the physical storage error's text when one is raised.
-  std::optional<std::string> ChangeStorage(std::function<void()> const& change, bool sync);
+private:
+    /// Runs the change and, when sync is true, the sync under the exclusive
+    /// lock; the physical storage error's text when one is raised.
+    std::optional<std::string> ChangeStorage(const std::function<void()>& change, bool sync);
 
-  ara::per::KeyValueStorage m_kvs;
-  std::string const m_key_charging_management_extended{kKeyChargingManagementExtended};
-  std::string const m_key_smart_charging_statistic{kKeySmartChargingStatistic};
-  std::string const m_key_ltpv_datensatz{kKeyLTPVDatensatz};
-  mutable std::shared_mutex m_mutex;
+    ara::per::KeyValueStorage m_kvs;
+    std::string const m_key_charging_management_extended{kKeyChargingManagementExtended};
+    std::string const m_key_smart_charging_statistic{kKeySmartChargingStatistic};
+    std::string const m_key_ltpv_datensatz{kKeyLTPVDatensatz};
+    mutable std::shared_mutex m_mutex;
 };
 
 }  // namespace persistency

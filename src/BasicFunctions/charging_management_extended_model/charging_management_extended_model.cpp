@@ -97,7 +97,7 @@ void ChargingManagementExtendedModel::EachElement(const std::function<void(const
     }
 }
 
-#define ZUL_CME_MODEL_ACCESS(T)                                                             \
+#define ZUL_CME_MODEL_ACCESS(T)                                                                    \
     template std::shared_ptr<T> ChargingManagementExtendedModel::Get<T>(const std::string&) const; \
     template void ChargingManagementExtendedModel::EachElement<T>(const std::function<void(const T&)>&) const;
 

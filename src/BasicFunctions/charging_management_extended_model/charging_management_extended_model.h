@@ -75,9 +75,9 @@ private:
     std::unique_ptr<model::ElementObserverReference> Forward(T& element);
 
     template <typename T>
-    static constexpr bool kIsSingleElement = std::is_same_v<T, NextChargingTimerElement> ||
-                                             std::is_same_v<T, SettingElement> ||
-                                             std::is_same_v<T, ResetToFactoryDataElement>;
+    static constexpr bool kIsSingleElement =
+        std::is_same_v<T, NextChargingTimerElement> || std::is_same_v<T, SettingElement> ||
+        std::is_same_v<T, ResetToFactoryDataElement>;
 
     /// The member that holds the single element of type T; null for a collection type.
     template <typename T>

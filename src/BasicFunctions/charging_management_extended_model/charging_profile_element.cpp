@@ -181,8 +181,7 @@ ChargingProfileElement::ChargingProfileElement(const std::string& id,
 ChargingProfileElement::ChargingProfileElement(const ChargingProfileElement& other)
     : ChargingProfileElement(other.GetID(), other, Lists::shared) {}
 
-ChargingProfileElement::ChargingProfileElement(const std::string& id, const ChargingProfileElement& values,
-                                               Lists lists)
+ChargingProfileElement::ChargingProfileElement(const std::string& id, const ChargingProfileElement& values, Lists lists)
     : Element(id),
       m_autounlock_ac(CopyUnderNewId(values.m_autounlock_ac)),
       m_autounlock_dc(CopyUnderNewId(values.m_autounlock_dc)),
@@ -233,18 +232,30 @@ void ChargingProfileElement::Removed() {
 
 void ChargingProfileElement::ClearProperty(Property property) {
     switch (property) {
-        case Property::chargingTimer: model::ResetProperty(*this, m_charging_timer, {}, property); break;
-        case Property::customName: model::ResetProperty(*this, m_custom_name, {}, property); break;
-        case Property::electricityTariffId: model::ResetProperty(*this, m_electricity_tariff_id, {}, property); break;
-        case Property::gpsPosition: model::ResetProperty(*this, m_gps_position, {}, property); break;
-        case Property::gpsRadius: model::ResetProperty(*this, m_gps_radius, 0L, property); break;
+        case Property::chargingTimer:
+            model::ResetProperty(*this, m_charging_timer, {}, property);
+            break;
+        case Property::customName:
+            model::ResetProperty(*this, m_custom_name, {}, property);
+            break;
+        case Property::electricityTariffId:
+            model::ResetProperty(*this, m_electricity_tariff_id, {}, property);
+            break;
+        case Property::gpsPosition:
+            model::ResetProperty(*this, m_gps_position, {}, property);
+            break;
+        case Property::gpsRadius:
+            model::ResetProperty(*this, m_gps_radius, 0L, property);
+            break;
         case Property::isChargingTimersTemporarilyDisabled:
             model::ResetProperty(*this, m_is_charging_timers_temporarily_disabled, false, property);
             break;
         case Property::isExternalServiceUsed:
             model::ResetProperty(*this, m_is_external_service_used, false, property);
             break;
-        case Property::isOwnCurrentUsed: model::ResetProperty(*this, m_is_own_current_used, false, property); break;
+        case Property::isOwnCurrentUsed:
+            model::ResetProperty(*this, m_is_own_current_used, false, property);
+            break;
         case Property::isPreferredChargingUsed:
             model::ResetProperty(*this, m_is_preferred_charging_used, false, property);
             break;
@@ -254,7 +265,9 @@ void ChargingProfileElement::ClearProperty(Property property) {
         case Property::isSmartChargingUsed:
             model::ResetProperty(*this, m_is_smart_charging_used, false, property);
             break;
-        case Property::postalAddress: model::ResetProperty(*this, m_postal_address, {}, property); break;
+        case Property::postalAddress:
+            model::ResetProperty(*this, m_postal_address, {}, property);
+            break;
         case Property::preferredChargingTime:
             model::ResetProperty(*this, m_preferred_charging_time, {}, property);
             break;
@@ -309,27 +322,51 @@ bool ChargingProfileElement::Update(const ChargingProfileElement& other) {
 
 void ChargingProfileElement::CopyProperty(const ChargingProfileElement& other, Property property) {
     switch (property) {
-        case Property::chargingTimer: m_charging_timer = other.m_charging_timer; break;
-        case Property::customName: m_custom_name = other.m_custom_name; break;
-        case Property::electricityTariffId: m_electricity_tariff_id = other.m_electricity_tariff_id; break;
-        case Property::gpsPosition: m_gps_position = other.m_gps_position; break;
-        case Property::gpsRadius: m_gps_radius = other.m_gps_radius; break;
+        case Property::chargingTimer:
+            m_charging_timer = other.m_charging_timer;
+            break;
+        case Property::customName:
+            m_custom_name = other.m_custom_name;
+            break;
+        case Property::electricityTariffId:
+            m_electricity_tariff_id = other.m_electricity_tariff_id;
+            break;
+        case Property::gpsPosition:
+            m_gps_position = other.m_gps_position;
+            break;
+        case Property::gpsRadius:
+            m_gps_radius = other.m_gps_radius;
+            break;
         case Property::isChargingTimersTemporarilyDisabled:
             m_is_charging_timers_temporarily_disabled = other.m_is_charging_timers_temporarily_disabled;
             break;
-        case Property::isExternalServiceUsed: m_is_external_service_used = other.m_is_external_service_used; break;
-        case Property::isOwnCurrentUsed: m_is_own_current_used = other.m_is_own_current_used; break;
+        case Property::isExternalServiceUsed:
+            m_is_external_service_used = other.m_is_external_service_used;
+            break;
+        case Property::isOwnCurrentUsed:
+            m_is_own_current_used = other.m_is_own_current_used;
+            break;
         case Property::isPreferredChargingUsed:
             m_is_preferred_charging_used = other.m_is_preferred_charging_used;
             break;
         case Property::isProfileToBeActivated:
             m_is_profile_to_be_activated = other.m_is_profile_to_be_activated;
             break;
-        case Property::isSmartChargingUsed: m_is_smart_charging_used = other.m_is_smart_charging_used; break;
-        case Property::postalAddress: m_postal_address = other.m_postal_address; break;
-        case Property::preferredChargingTime: m_preferred_charging_time = other.m_preferred_charging_time; break;
-        case Property::profileType: m_profile_type = other.m_profile_type; break;
-        case Property::restrictionReason: m_restriction_reason = other.m_restriction_reason; break;
+        case Property::isSmartChargingUsed:
+            m_is_smart_charging_used = other.m_is_smart_charging_used;
+            break;
+        case Property::postalAddress:
+            m_postal_address = other.m_postal_address;
+            break;
+        case Property::preferredChargingTime:
+            m_preferred_charging_time = other.m_preferred_charging_time;
+            break;
+        case Property::profileType:
+            m_profile_type = other.m_profile_type;
+            break;
+        case Property::restrictionReason:
+            m_restriction_reason = other.m_restriction_reason;
+            break;
         case Property::autounlockAc:
         case Property::autounlockDc:
         case Property::maxChargeCurrent:
@@ -358,38 +395,62 @@ bool ChargingProfileElement::operator==(const ChargingProfileElement& other) con
            SameValue(m_target_range, other.m_target_range) && SameValue(m_target_soc, other.m_target_soc);
 }
 
-SwitchValue ChargingProfileElement::GetAutounlockAc() const { return ValueOf(m_autounlock_ac); }
-bool ChargingProfileElement::SetAutounlockAc(SwitchValue value) { return SetValueOf(m_autounlock_ac, value); }
+SwitchValue ChargingProfileElement::GetAutounlockAc() const {
+    return ValueOf(m_autounlock_ac);
+}
+bool ChargingProfileElement::SetAutounlockAc(SwitchValue value) {
+    return SetValueOf(m_autounlock_ac, value);
+}
 bool ChargingProfileElement::SetAutounlockAc(const std::shared_ptr<SwitchControlElement>& element) {
     return model::StoreProperty(*this, m_autounlock_ac, element, Property::autounlockAc);
 }
 
-SwitchValue ChargingProfileElement::GetAutounlockDc() const { return ValueOf(m_autounlock_dc); }
-bool ChargingProfileElement::SetAutounlockDc(SwitchValue value) { return SetValueOf(m_autounlock_dc, value); }
+SwitchValue ChargingProfileElement::GetAutounlockDc() const {
+    return ValueOf(m_autounlock_dc);
+}
+bool ChargingProfileElement::SetAutounlockDc(SwitchValue value) {
+    return SetValueOf(m_autounlock_dc, value);
+}
 bool ChargingProfileElement::SetAutounlockDc(const std::shared_ptr<SwitchControlElement>& element) {
     return model::StoreProperty(*this, m_autounlock_dc, element, Property::autounlockDc);
 }
 
-SwitchValue ChargingProfileElement::GetMaxChargeCurrent() const { return ValueOf(m_max_charge_current); }
-bool ChargingProfileElement::SetMaxChargeCurrent(SwitchValue value) { return SetValueOf(m_max_charge_current, value); }
+SwitchValue ChargingProfileElement::GetMaxChargeCurrent() const {
+    return ValueOf(m_max_charge_current);
+}
+bool ChargingProfileElement::SetMaxChargeCurrent(SwitchValue value) {
+    return SetValueOf(m_max_charge_current, value);
+}
 bool ChargingProfileElement::SetMaxChargeCurrent(const std::shared_ptr<SwitchControlElement>& element) {
     return model::StoreProperty(*this, m_max_charge_current, element, Property::maxChargeCurrent);
 }
 
-int ChargingProfileElement::GetMinSoc() const { return ValueOf(m_min_soc); }
-bool ChargingProfileElement::SetMinSoc(int value) { return SetValueOf(m_min_soc, value); }
+int ChargingProfileElement::GetMinSoc() const {
+    return ValueOf(m_min_soc);
+}
+bool ChargingProfileElement::SetMinSoc(int value) {
+    return SetValueOf(m_min_soc, value);
+}
 bool ChargingProfileElement::SetMinSoc(const std::shared_ptr<ValueControlElement>& element) {
     return model::StoreProperty(*this, m_min_soc, element, Property::minSoc);
 }
 
-int ChargingProfileElement::GetTargetRange() const { return ValueOf(m_target_range); }
-bool ChargingProfileElement::SetTargetRange(int value) { return SetValueOf(m_target_range, value); }
+int ChargingProfileElement::GetTargetRange() const {
+    return ValueOf(m_target_range);
+}
+bool ChargingProfileElement::SetTargetRange(int value) {
+    return SetValueOf(m_target_range, value);
+}
 bool ChargingProfileElement::SetTargetRange(const std::shared_ptr<ValueControlElement>& element) {
     return model::StoreProperty(*this, m_target_range, element, Property::targetRange);
 }
 
-int ChargingProfileElement::GetTargetSoc() const { return ValueOf(m_target_soc); }
-bool ChargingProfileElement::SetTargetSoc(int value) { return SetValueOf(m_target_soc, value); }
+int ChargingProfileElement::GetTargetSoc() const {
+    return ValueOf(m_target_soc);
+}
+bool ChargingProfileElement::SetTargetSoc(int value) {
+    return SetValueOf(m_target_soc, value);
+}
 bool ChargingProfileElement::SetTargetSoc(const std::shared_ptr<ValueControlElement>& element) {
     return model::StoreProperty(*this, m_target_soc, element, Property::targetSoc);
 }
@@ -522,7 +583,8 @@ const std::string& ChargingProfileElement::GetProfileTypeString() const {
 }
 
 bool ChargingProfileElement::SetProfileType(ProfileType type) {
-    return m_profile_type_map.Contains(type) && model::StoreProperty(*this, m_profile_type, type, Property::profileType);
+    return m_profile_type_map.Contains(type) &&
+           model::StoreProperty(*this, m_profile_type, type, Property::profileType);
 }
 
 bool ChargingProfileElement::SetProfileType(const std::string& name) {
@@ -550,9 +612,8 @@ void ChargingProfileElement::RegisterForControlElements() {
 }
 
 void ChargingProfileElement::SetControlElementsObserverActive(bool active) {
-    ForEachControl([this, active](Property, auto, auto registration) {
-        SetRegistrationActive(this->*registration, active);
-    });
+    ForEachControl(
+        [this, active](Property, auto, auto registration) { SetRegistrationActive(this->*registration, active); });
 }
 
 void ChargingProfileElement::UpdateElementCallback(const std::string& /*id*/) {

@@ -21,9 +21,9 @@ constexpr std::uint64_t kPropertyCount = 9;
 
 // Built at program start in this order.
 const model::EnumMap<ChargingTimerElement::CyclicWeekdays> ChargingTimerElement::m_cyclic_weekdays_map{
-    {CyclicWeekdays::monday, "monday"},     {CyclicWeekdays::tuesday, "tuesday"},
+    {CyclicWeekdays::monday, "monday"},       {CyclicWeekdays::tuesday, "tuesday"},
     {CyclicWeekdays::wednesday, "wednesday"}, {CyclicWeekdays::thursday, "thursday"},
-    {CyclicWeekdays::friday, "friday"},     {CyclicWeekdays::saturday, "saturday"},
+    {CyclicWeekdays::friday, "friday"},       {CyclicWeekdays::saturday, "saturday"},
     {CyclicWeekdays::sunday, "sunday"},
 };
 const model::EnumMap<ChargingTimerElement::RestrictionReason> ChargingTimerElement::m_restriction_reason_map{
@@ -115,17 +115,27 @@ void ChargingTimerElement::Removed() {
 
 void ChargingTimerElement::ClearProperty(Property property) {
     switch (property) {
-        case Property::cyclicWeekdays: model::ResetProperty(*this, m_cyclic_weekdays, {}, property); break;
-        case Property::departureDate: model::ResetProperty(*this, m_departure_date, {}, property); break;
-        case Property::departureTime: model::ResetProperty(*this, m_departure_time, {}, property); break;
+        case Property::cyclicWeekdays:
+            model::ResetProperty(*this, m_cyclic_weekdays, {}, property);
+            break;
+        case Property::departureDate:
+            model::ResetProperty(*this, m_departure_date, {}, property);
+            break;
+        case Property::departureTime:
+            model::ResetProperty(*this, m_departure_time, {}, property);
+            break;
         case Property::isChargingOptionActivated:
             model::ResetProperty(*this, m_is_charging_option_activated, false, property);
             break;
         case Property::isClimatingOptionActivated:
             model::ResetProperty(*this, m_is_climating_option_activated, false, property);
             break;
-        case Property::isCyclic: model::ResetProperty(*this, m_is_cyclic, false, property); break;
-        case Property::isTimerActivated: model::ResetProperty(*this, m_is_timer_activated, false, property); break;
+        case Property::isCyclic:
+            model::ResetProperty(*this, m_is_cyclic, false, property);
+            break;
+        case Property::isTimerActivated:
+            model::ResetProperty(*this, m_is_timer_activated, false, property);
+            break;
         case Property::restrictionReason:
             model::ResetProperty(*this, m_restriction_reason, RestrictionReason::defect, property);
             break;
@@ -161,19 +171,32 @@ bool ChargingTimerElement::Update(const ChargingTimerElement& other) {
 
 void ChargingTimerElement::CopyProperty(const ChargingTimerElement& other, Property property) {
     switch (property) {
-        case Property::cyclicWeekdays: m_cyclic_weekdays = other.m_cyclic_weekdays; break;
-        case Property::departureDate: m_departure_date = other.m_departure_date; break;
-        case Property::departureTime: m_departure_time = other.m_departure_time; break;
+        case Property::cyclicWeekdays:
+            m_cyclic_weekdays = other.m_cyclic_weekdays;
+            break;
+        case Property::departureDate:
+            m_departure_date = other.m_departure_date;
+            break;
+        case Property::departureTime:
+            m_departure_time = other.m_departure_time;
+            break;
         case Property::isChargingOptionActivated:
             m_is_charging_option_activated = other.m_is_charging_option_activated;
             break;
         case Property::isClimatingOptionActivated:
             m_is_climating_option_activated = other.m_is_climating_option_activated;
             break;
-        case Property::isCyclic: m_is_cyclic = other.m_is_cyclic; break;
-        case Property::isTimerActivated: m_is_timer_activated = other.m_is_timer_activated; break;
-        case Property::restrictionReason: m_restriction_reason = other.m_restriction_reason; break;
-        case Property::targetSoc: break;  // a control element: its values, not the element
+        case Property::isCyclic:
+            m_is_cyclic = other.m_is_cyclic;
+            break;
+        case Property::isTimerActivated:
+            m_is_timer_activated = other.m_is_timer_activated;
+            break;
+        case Property::restrictionReason:
+            m_restriction_reason = other.m_restriction_reason;
+            break;
+        case Property::targetSoc:
+            break;  // a control element: its values, not the element
     }
 }
 
@@ -222,8 +245,7 @@ bool ChargingTimerElement::SetDepartureTime(const std::string& time) {
 }
 
 bool ChargingTimerElement::SetIsChargingOptionActivated(bool activated) {
-    return model::StoreProperty(*this, m_is_charging_option_activated, activated,
-                                Property::isChargingOptionActivated);
+    return model::StoreProperty(*this, m_is_charging_option_activated, activated, Property::isChargingOptionActivated);
 }
 
 bool ChargingTimerElement::SetIsClimatingOptionActivated(bool activated) {

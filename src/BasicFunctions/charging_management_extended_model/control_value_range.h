@@ -19,7 +19,9 @@ constexpr std::uint64_t kMinResolution = 1;
 constexpr std::uint64_t kMaxResolution = 100;
 
 /// currentValue, maxValue, minValue: 0 to 3000.
-constexpr bool IsValue(long value) noexcept { return static_cast<std::uint64_t>(value) <= kMaxValue; }
+constexpr bool IsValue(long value) noexcept {
+    return static_cast<std::uint64_t>(value) <= kMaxValue;
+}
 
 /// resolution (the step): 1 to 100.
 constexpr bool IsResolution(long value) noexcept {

@@ -112,7 +112,9 @@ void NextChargingTimerElement::ClearProperty(Property property) {
                 m_estimated_start_time_date->ClearProperty(ValueIndicationElement::Property::dateTimeValue);
             }
             break;
-        case Property::nextChargingTimer: model::ResetProperty(*this, m_next_charging_timer, {}, property); break;
+        case Property::nextChargingTimer:
+            model::ResetProperty(*this, m_next_charging_timer, {}, property);
+            break;
         case Property::skipTimerState:
             if (m_skip_timer_state) {
                 m_skip_timer_state->ClearProperty(SwitchControlElement::Property::switchValue);

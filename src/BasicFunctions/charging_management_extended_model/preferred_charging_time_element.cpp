@@ -66,9 +66,15 @@ std::unique_ptr<PreferredChargingTimeElement> PreferredChargingTimeElement::Deep
 
 void PreferredChargingTimeElement::ClearProperty(Property property) {
     switch (property) {
-        case Property::endTime: model::ResetProperty(*this, m_end_time, {}, property); break;
-        case Property::isActivated: model::ResetProperty(*this, m_is_activated, false, property); break;
-        case Property::startTime: model::ResetProperty(*this, m_start_time, {}, property); break;
+        case Property::endTime:
+            model::ResetProperty(*this, m_end_time, {}, property);
+            break;
+        case Property::isActivated:
+            model::ResetProperty(*this, m_is_activated, false, property);
+            break;
+        case Property::startTime:
+            model::ResetProperty(*this, m_start_time, {}, property);
+            break;
     }
 }
 
@@ -79,9 +85,15 @@ bool PreferredChargingTimeElement::Update(const PreferredChargingTimeElement& ot
 
 void PreferredChargingTimeElement::CopyProperty(const PreferredChargingTimeElement& other, Property property) {
     switch (property) {
-        case Property::endTime: m_end_time = other.m_end_time; break;
-        case Property::isActivated: m_is_activated = other.m_is_activated; break;
-        case Property::startTime: m_start_time = other.m_start_time; break;
+        case Property::endTime:
+            m_end_time = other.m_end_time;
+            break;
+        case Property::isActivated:
+            m_is_activated = other.m_is_activated;
+            break;
+        case Property::startTime:
+            m_start_time = other.m_start_time;
+            break;
     }
 }
 

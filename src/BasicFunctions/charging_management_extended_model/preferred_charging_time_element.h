@@ -32,8 +32,7 @@ public:
     /// Every property at its default and unset; an empty id gives a new UUID.
     explicit PreferredChargingTimeElement(const std::string& id);
     /// As by id, then init(*this); its result is not used.
-    PreferredChargingTimeElement(const std::string& id,
-                                 const std::function<bool(PreferredChargingTimeElement&)>& init);
+    PreferredChargingTimeElement(const std::string& id, const std::function<bool(PreferredChargingTimeElement&)>& init);
     /// Same id, values and property-set flags; no observers.
     PreferredChargingTimeElement(const PreferredChargingTimeElement& other);
     PreferredChargingTimeElement& operator=(const PreferredChargingTimeElement&) = delete;

@@ -63,8 +63,9 @@ void ResetToFactoryDataElement::ClearProperty(Property property) {
 }
 
 bool ResetToFactoryDataElement::Update(const ResetToFactoryDataElement& other) {
-    return model::UpdateSetProperties<Property>(
-        *this, other, kPropertyCount, [this, &other](Property) { m_reset_to_factory_data = other.m_reset_to_factory_data; });
+    return model::UpdateSetProperties<Property>(*this, other, kPropertyCount, [this, &other](Property) {
+        m_reset_to_factory_data = other.m_reset_to_factory_data;
+    });
 }
 
 bool ResetToFactoryDataElement::operator==(const ResetToFactoryDataElement& other) const {

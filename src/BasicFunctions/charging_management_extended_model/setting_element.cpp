@@ -57,8 +57,8 @@ void SettingElement::ClearProperty(Property property) {
 }
 
 bool SettingElement::Update(const SettingElement& other) {
-    return model::UpdateSetProperties<Property>(*this, other, kPropertyCount,
-                                                [this, &other](Property) { m_active_profile = other.m_active_profile; });
+    return model::UpdateSetProperties<Property>(
+        *this, other, kPropertyCount, [this, &other](Property) { m_active_profile = other.m_active_profile; });
 }
 
 bool SettingElement::operator==(const SettingElement& other) const {

@@ -23,9 +23,12 @@ const model::EnumMap<SwitchControlElement::RestrictionReason> SwitchControlEleme
     {RestrictionReason::calculating, "calculating"},
 };
 const model::EnumMap<SwitchControlElement::SwitchValue> SwitchControlElement::m_switch_value_map{
-    {SwitchValue::reduced, "reduced"},           {SwitchValue::max, "max"},
-    {SwitchValue::off, "off"},                   {SwitchValue::onPermanent, "onPermanent"},
-    {SwitchValue::onOnce, "onOnce"},             {SwitchValue::timerSkipped, "timerSkipped"},
+    {SwitchValue::reduced, "reduced"},
+    {SwitchValue::max, "max"},
+    {SwitchValue::off, "off"},
+    {SwitchValue::onPermanent, "onPermanent"},
+    {SwitchValue::onOnce, "onOnce"},
+    {SwitchValue::timerSkipped, "timerSkipped"},
     {SwitchValue::timerActive, "timerActive"},
 };
 const model::EnumMap<SwitchControlElement::Property> SwitchControlElement::m_properties_enum_map{
@@ -98,8 +101,12 @@ bool SwitchControlElement::Update(const SwitchControlElement& other) {
 
 void SwitchControlElement::CopyProperty(const SwitchControlElement& other, Property property) {
     switch (property) {
-        case Property::restrictionReason: m_restriction_reason = other.m_restriction_reason; break;
-        case Property::switchValue: m_switch_value = other.m_switch_value; break;
+        case Property::restrictionReason:
+            m_restriction_reason = other.m_restriction_reason;
+            break;
+        case Property::switchValue:
+            m_switch_value = other.m_switch_value;
+            break;
         case Property::switchValueConfiguration:
             m_switch_value_configuration = other.m_switch_value_configuration;
             break;
@@ -108,8 +115,7 @@ void SwitchControlElement::CopyProperty(const SwitchControlElement& other, Prope
 
 bool SwitchControlElement::operator==(const SwitchControlElement& other) const {
     return model::SamePropertyMarks(*this, other) && m_restriction_reason == other.m_restriction_reason &&
-           m_switch_value == other.m_switch_value &&
-           m_switch_value_configuration == other.m_switch_value_configuration;
+           m_switch_value == other.m_switch_value && m_switch_value_configuration == other.m_switch_value_configuration;
 }
 
 const std::string& SwitchControlElement::GetRestrictionReasonString() const {

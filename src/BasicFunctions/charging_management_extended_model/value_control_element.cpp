@@ -25,9 +25,12 @@ const model::EnumMap<ValueControlElement::UnitDistance> ValueControlElement::m_u
     {UnitDistance::miles, "miles"},
 };
 const model::EnumMap<ValueControlElement::Property> ValueControlElement::m_properties_enum_map{
-    {Property::currentValue, "currentValue"}, {Property::maxValue, "maxValue"},
-    {Property::minValue, "minValue"},         {Property::resolution, "resolution"},
-    {Property::restrictionReason, "restrictionReason"}, {Property::unitDistance, "unitDistance"},
+    {Property::currentValue, "currentValue"},
+    {Property::maxValue, "maxValue"},
+    {Property::minValue, "minValue"},
+    {Property::resolution, "resolution"},
+    {Property::restrictionReason, "restrictionReason"},
+    {Property::unitDistance, "unitDistance"},
 };
 
 const std::string& ValueControlElement::ToString(Property property) {
@@ -51,13 +54,13 @@ ValueControlElement::ValueControlElement(const std::string& id)
       m_restriction_reason(RestrictionReason::defect),
       m_unit_distance(UnitDistance::km) {}
 
-ValueControlElement::ValueControlElement(const std::string& id,
-                                         const std::function<bool(ValueControlElement&)>& init)
+ValueControlElement::ValueControlElement(const std::string& id, const std::function<bool(ValueControlElement&)>& init)
     : ValueControlElement(id) {
     init(*this);
 }
 
-ValueControlElement::ValueControlElement(const ValueControlElement& other) : ValueControlElement(other.GetID(), other) {}
+ValueControlElement::ValueControlElement(const ValueControlElement& other)
+    : ValueControlElement(other.GetID(), other) {}
 
 ValueControlElement::ValueControlElement(const std::string& id, const ValueControlElement& values)
     : Element(id),
@@ -83,14 +86,24 @@ std::unique_ptr<ValueControlElement> ValueControlElement::DeepCopy(const std::st
 
 void ValueControlElement::ClearProperty(Property property) {
     switch (property) {
-        case Property::currentValue: model::ResetProperty(*this, m_current_value, 0L, property); break;
-        case Property::maxValue: model::ResetProperty(*this, m_max_value, 0L, property); break;
-        case Property::minValue: model::ResetProperty(*this, m_min_value, 0L, property); break;
-        case Property::resolution: model::ResetProperty(*this, m_resolution, 0L, property); break;
+        case Property::currentValue:
+            model::ResetProperty(*this, m_current_value, 0L, property);
+            break;
+        case Property::maxValue:
+            model::ResetProperty(*this, m_max_value, 0L, property);
+            break;
+        case Property::minValue:
+            model::ResetProperty(*this, m_min_value, 0L, property);
+            break;
+        case Property::resolution:
+            model::ResetProperty(*this, m_resolution, 0L, property);
+            break;
         case Property::restrictionReason:
             model::ResetProperty(*this, m_restriction_reason, RestrictionReason::defect, property);
             break;
-        case Property::unitDistance: model::ResetProperty(*this, m_unit_distance, UnitDistance::km, property); break;
+        case Property::unitDistance:
+            model::ResetProperty(*this, m_unit_distance, UnitDistance::km, property);
+            break;
     }
 }
 
@@ -101,20 +114,31 @@ bool ValueControlElement::Update(const ValueControlElement& other) {
 
 void ValueControlElement::CopyProperty(const ValueControlElement& other, Property property) {
     switch (property) {
-        case Property::currentValue: m_current_value = other.m_current_value; break;
-        case Property::maxValue: m_max_value = other.m_max_value; break;
-        case Property::minValue: m_min_value = other.m_min_value; break;
-        case Property::resolution: m_resolution = other.m_resolution; break;
-        case Property::restrictionReason: m_restriction_reason = other.m_restriction_reason; break;
-        case Property::unitDistance: m_unit_distance = other.m_unit_distance; break;
+        case Property::currentValue:
+            m_current_value = other.m_current_value;
+            break;
+        case Property::maxValue:
+            m_max_value = other.m_max_value;
+            break;
+        case Property::minValue:
+            m_min_value = other.m_min_value;
+            break;
+        case Property::resolution:
+            m_resolution = other.m_resolution;
+            break;
+        case Property::restrictionReason:
+            m_restriction_reason = other.m_restriction_reason;
+            break;
+        case Property::unitDistance:
+            m_unit_distance = other.m_unit_distance;
+            break;
     }
 }
 
 bool ValueControlElement::operator==(const ValueControlElement& other) const {
     return model::SamePropertyMarks(*this, other) && m_current_value == other.m_current_value &&
-           m_max_value == other.m_max_value && m_min_value == other.m_min_value &&
-           m_resolution == other.m_resolution && m_restriction_reason == other.m_restriction_reason &&
-           m_unit_distance == other.m_unit_distance;
+           m_max_value == other.m_max_value && m_min_value == other.m_min_value && m_resolution == other.m_resolution &&
+           m_restriction_reason == other.m_restriction_reason && m_unit_distance == other.m_unit_distance;
 }
 
 bool ValueControlElement::SetCurrentValue(long value) {

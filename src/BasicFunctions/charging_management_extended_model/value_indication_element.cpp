@@ -82,11 +82,21 @@ std::unique_ptr<ValueIndicationElement> ValueIndicationElement::DeepCopy(const s
 
 void ValueIndicationElement::ClearProperty(Property property) {
     switch (property) {
-        case Property::currentValue: model::ResetProperty(*this, m_current_value, 0L, property); break;
-        case Property::dateTimeValue: model::ResetProperty(*this, m_date_time_value, {}, property); break;
-        case Property::maxValue: model::ResetProperty(*this, m_max_value, 0L, property); break;
-        case Property::minValue: model::ResetProperty(*this, m_min_value, 0L, property); break;
-        case Property::resolution: model::ResetProperty(*this, m_resolution, 0L, property); break;
+        case Property::currentValue:
+            model::ResetProperty(*this, m_current_value, 0L, property);
+            break;
+        case Property::dateTimeValue:
+            model::ResetProperty(*this, m_date_time_value, {}, property);
+            break;
+        case Property::maxValue:
+            model::ResetProperty(*this, m_max_value, 0L, property);
+            break;
+        case Property::minValue:
+            model::ResetProperty(*this, m_min_value, 0L, property);
+            break;
+        case Property::resolution:
+            model::ResetProperty(*this, m_resolution, 0L, property);
+            break;
         case Property::restrictionReason:
             model::ResetProperty(*this, m_restriction_reason, RestrictionReason::defect, property);
             break;
@@ -100,12 +110,24 @@ bool ValueIndicationElement::Update(const ValueIndicationElement& other) {
 
 void ValueIndicationElement::CopyProperty(const ValueIndicationElement& other, Property property) {
     switch (property) {
-        case Property::currentValue: m_current_value = other.m_current_value; break;
-        case Property::dateTimeValue: m_date_time_value = other.m_date_time_value; break;
-        case Property::maxValue: m_max_value = other.m_max_value; break;
-        case Property::minValue: m_min_value = other.m_min_value; break;
-        case Property::resolution: m_resolution = other.m_resolution; break;
-        case Property::restrictionReason: m_restriction_reason = other.m_restriction_reason; break;
+        case Property::currentValue:
+            m_current_value = other.m_current_value;
+            break;
+        case Property::dateTimeValue:
+            m_date_time_value = other.m_date_time_value;
+            break;
+        case Property::maxValue:
+            m_max_value = other.m_max_value;
+            break;
+        case Property::minValue:
+            m_min_value = other.m_min_value;
+            break;
+        case Property::resolution:
+            m_resolution = other.m_resolution;
+            break;
+        case Property::restrictionReason:
+            m_restriction_reason = other.m_restriction_reason;
+            break;
     }
 }
 

@@ -9,32 +9,32 @@ namespace location {
 
 /// A position in degrees. Valid when |latitude| <= 90 and |longitude| <= 180.
 class Location {
- public:
-  /// The invalid location.
-  Location();
-  Location(double latitude, double longitude);
+public:
+    /// The invalid location.
+    Location();
+    Location(double latitude, double longitude);
 
-  double GetLatitude() const { return m_latitude; }
-  double GetLongitude() const { return m_longitude; }
+    double GetLatitude() const { return m_latitude; }
+    double GetLongitude() const { return m_longitude; }
 
-  bool IsValid() const;
+    bool IsValid() const;
 
-  /// Both coordinates at the largest finite double.
-  static Location InvalidLocation();
+    /// Both coordinates at the largest finite double.
+    static Location InvalidLocation();
 
-  /// Reads "latitude;longitude" with an optional third part, which is
-  /// ignored. Anything else, or coordinates out of range, gives
-  /// {InvalidLocation(), false}.
-  static std::pair<Location, bool> LocationFromString(std::string const& text);
+    /// Reads "latitude;longitude" with an optional third part, which is
+    /// ignored. Anything else, or coordinates out of range, gives
+    /// {InvalidLocation(), false}.
+    static std::pair<Location, bool> LocationFromString(const std::string& text);
 
- private:
-  double m_latitude;
-  double m_longitude;
+private:
+    double m_latitude;
+    double m_longitude;
 };
 
 /// Exact comparison of both coordinates.
-bool operator==(Location const& left, Location const& right);
-bool operator!=(Location const& left, Location const& right);
+bool operator==(const Location& left, const Location& right);
+bool operator!=(const Location& left, const Location& right);
 
 }  // namespace location
 }  // namespace basic_functions

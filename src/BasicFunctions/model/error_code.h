@@ -65,7 +65,9 @@ public:
     /// Continues an existing code, so that a later layer adds its part.
     constexpr explicit Builder(std::uint32_t code) noexcept : m_code(code) {}
 
-    constexpr Builder& operator<<(const Domain& domain) noexcept { return Store(24, static_cast<std::uint8_t>(domain)); }
+    constexpr Builder& operator<<(const Domain& domain) noexcept {
+        return Store(24, static_cast<std::uint8_t>(domain));
+    }
     constexpr Builder& operator<<(const Resource& resource) noexcept {
         return Store(16, static_cast<std::uint8_t>(resource));
     }

@@ -36,8 +36,7 @@ public:
     /// Writes one record; false for an element type this schema does not know.
     virtual bool ToStream(const std::shared_ptr<const Element>& element, OutputStream& out) const = 0;
     /// Reads one record, resolving references through known.
-    virtual std::pair<std::shared_ptr<Element>, bool> FromStream(InputStream& in,
-                                                                 const KnownElements& known) const = 0;
+    virtual std::pair<std::shared_ptr<Element>, bool> FromStream(InputStream& in, const KnownElements& known) const = 0;
 
     virtual bool Append(bool value, OutputStream& out) const;            // 00 or 01
     virtual bool Append(unsigned char value, OutputStream& out) const;   // 1 byte

@@ -36,7 +36,7 @@ std::pair<std::tm, bool> GetLocalTime(std::int64_t seconds);
 
 /// Seconds since the epoch of the broken-down time read as UTC (timegm);
 /// out-of-range fields are normalised, tm_isdst is ignored.
-std::int64_t GetUTCTimestamp(std::tm const& time);
+std::int64_t GetUTCTimestamp(const std::tm& time);
 
 /// Local time year-month-day hour:minute:00 with tm_isdst 0, normalised.
 /// Months are 1-12, years in full.
@@ -44,38 +44,38 @@ std::tm GetDateTime(std::uint32_t year, std::uint32_t month, std::uint32_t day, 
                     std::uint32_t minute);
 
 /// The time moved by seconds, normalised.
-std::tm AddSeconds(std::tm const& time, std::uint32_t seconds);
+std::tm AddSeconds(const std::tm& time, std::uint32_t seconds);
 
 /// Dated departure: the date text ("%Y-%m-%d") at the time text's hh:mm:ss,
 /// tm_isdst 0, normalised. Fails on an unreadable text or a year before 1900.
-std::pair<std::tm, bool> GetDepartureDateTime(std::string const& date, std::string const& time);
+std::pair<std::tm, bool> GetDepartureDateTime(const std::string& date, const std::string& time);
 
 /// Next occurrence of weekday (0 = Sunday .. 6) at the time text's time of
 /// day, not before now; a time equal to now's time of day counts as today.
 /// Fails on an unreadable time or a weekday above 6.
-std::pair<std::tm, bool> GetDepartureDateTime(std::tm const& now, std::string const& time, std::uint8_t weekday);
+std::pair<std::tm, bool> GetDepartureDateTime(const std::tm& now, const std::string& time, std::uint8_t weekday);
 
 /// Earliest next occurrence over the named weekdays (`weekdays_map`);
 /// unknown names are skipped, and of equal results the first wins. Fails
 /// when no name gives a result.
-std::pair<std::tm, bool> GetDepartureDateTime(std::tm const& now, std::string const& time,
-                                              std::vector<std::string> const& weekdays);
+std::pair<std::tm, bool> GetDepartureDateTime(const std::tm& now, const std::string& time,
+                                              const std::vector<std::string>& weekdays);
 
 /// The first 19 characters read with "%Y-%m-%dT%H:%M:%S", not normalised.
-std::pair<std::tm, bool> GetDateTime(std::string const& text);
+std::pair<std::tm, bool> GetDateTime(const std::string& text);
 
 /// The first eight characters read with "%H:%M:%S"; date fields stay 0.
-std::pair<std::tm, bool> GetTime(std::string const& text);
+std::pair<std::tm, bool> GetTime(const std::string& text);
 
 /// "%Y-%m-%dT%H:%M:%S" of `GetDateTime(year, month, day, hour, minute)`.
 std::string GetDateTimeString(std::uint32_t year, std::uint32_t month, std::uint32_t day, std::uint32_t hour,
                               std::uint32_t minute);
 
 /// "%Y-%m-%dT%H:%M:%S" of the normalised time.
-std::string GetDateTimeString(std::tm const& time);
+std::string GetDateTimeString(const std::tm& time);
 
 /// "%Y-%m-%d" of the normalised time.
-std::string GetDateString(std::tm const& time);
+std::string GetDateString(const std::tm& time);
 
 /// "%H:%M:%S" of the time of day hour:minute:00; hours of 24 and more and
 /// minutes of 60 and more carry over, so (25, 0) gives "01:00:00".

@@ -6,9 +6,9 @@
 
 #include "BasicFunctions/time_model/time_checks.h"
 
-#include <regex>
-
 #include "BasicFunctions/time_model/time_model.h"
+
+#include <regex>
 
 namespace basic_functions {
 namespace model {
@@ -19,26 +19,26 @@ constexpr std::size_t kTimeOfDayLength = 8;  // hh:mm:ss
 
 }  // namespace
 
-bool CheckTime(std::string const& text) {
-  static std::regex const pattern(R"(^\d{2}:\d{2}:\d{2}(\.\d{3})?((Z?|(\+|\-)\d{2}:\d{2}))$)",
-                                  std::regex::ECMAScript);
-  return std::regex_match(text, pattern);
+bool CheckTime(const std::string& text) {
+    static std::regex const pattern(R"(^\d{2}:\d{2}:\d{2}(\.\d{3})?((Z?|(\+|\-)\d{2}:\d{2}))$)",
+                                    std::regex::ECMAScript);
+    return std::regex_match(text, pattern);
 }
 
-bool CheckDate(std::string const& text) {
-  static std::regex const pattern(R"(^\d{4}-\d{2}-\d{2}$)", std::regex::ECMAScript);
-  return std::regex_match(text, pattern);
+bool CheckDate(const std::string& text) {
+    static std::regex const pattern(R"(^\d{4}-\d{2}-\d{2}$)", std::regex::ECMAScript);
+    return std::regex_match(text, pattern);
 }
 
-bool CheckDateTime(std::string const& text) {
-  static std::regex const pattern(
-      R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{3})?((Z?|(\+|\-)\d{2}:\d{2}))$)", std::regex::ECMAScript);
-  return std::regex_match(text, pattern);
+bool CheckDateTime(const std::string& text) {
+    static std::regex const pattern(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{3})?((Z?|(\+|\-)\d{2}:\d{2}))$)",
+                                    std::regex::ECMAScript);
+    return std::regex_match(text, pattern);
 }
 
-std::string PatchZTime(std::string const& text) {
-  std::string const offset = time_model::TimeModel::Instance().GetTime()->GetTimeZoneOffset();
-  return text.substr(0, kTimeOfDayLength) + (offset.empty() ? std::string("Z") : offset);
+std::string PatchZTime(const std::string& text) {
+    std::string const offset = time_model::TimeModel::Instance().GetTime()->GetTimeZoneOffset();
+    return text.substr(0, kTimeOfDayLength) + (offset.empty() ? std::string("Z") : offset);
 }
 
 }  // namespace model

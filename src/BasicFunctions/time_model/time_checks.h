@@ -10,18 +10,18 @@ namespace basic_functions {
 namespace model {
 
 /// hh:mm:ss, optionally ".mmm", optionally "Z" or "+hh:mm"/"-hh:mm".
-bool CheckTime(std::string const& text);
+bool CheckTime(const std::string& text);
 
 /// YYYY-MM-DD.
-bool CheckDate(std::string const& text);
+bool CheckDate(const std::string& text);
 
 /// YYYY-MM-DD "T" and a time as `CheckTime` accepts it.
-bool CheckDateTime(std::string const& text);
+bool CheckDateTime(const std::string& text);
 
 /// The first eight characters of the text (hh:mm:ss) followed by the
 /// vehicle's zone offset, or by "Z" while none is known. The text's own
 /// milliseconds and zone are replaced, not converted.
-std::string PatchZTime(std::string const& text);
+std::string PatchZTime(const std::string& text);
 
 }  // namespace model
 }  // namespace basic_functions

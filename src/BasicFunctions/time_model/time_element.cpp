@@ -13,20 +13,20 @@ namespace time_model {
 
 namespace {
 
-constexpr int kMaxOffsetMinutes = 840;  // 14:00
+constexpr int kMaxOffsetMinutes = 840;    // 14:00
 constexpr std::size_t kOffsetLength = 6;  // +hh:mm
 constexpr std::size_t kSignGroup = 7;     // (\+|\-) below
 constexpr int kMaxMinute = 59;
 
-int TwoDigits(std::string const& text, std::size_t position) {
-  return (text[position] - '0') * 10 + (text[position + 1] - '0');
+int TwoDigits(const std::string& text, std::size_t position) {
+    return (text[position] - '0') * 10 + (text[position + 1] - '0');
 }
 
-std::regex const& ZoneTimePattern() {
-  static std::regex const pattern(
-      R"(^([0-1]?\d|2[0-3])(?::([0-5]?\d))?(?::([0-5]?\d))(\.\d{3})?((Z?|(\+|\-)\d{2}:\d{2}))$)",
-      std::regex::ECMAScript);
-  return pattern;
+const std::regex& ZoneTimePattern() {
+    static std::regex const pattern(
+        R"(^([0-1]?\d|2[0-3])(?::([0-5]?\d))?(?::([0-5]?\d))(\.\d{3})?((Z?|(\+|\-)\d{2}:\d{2}))$)",
+        std::regex::ECMAScript);
+    return pattern;
 }
 
 }  // namespace
@@ -36,38 +36,38 @@ TimeElement::TimeElement() : model::Element(""), m_status(kStatusNoTime), m_unix
 TimeElement::~TimeElement() = default;
 
 const std::string& TimeElement::GetSpecName() const {
-  static std::string const name = "TimeElement";
-  return name;
+    static std::string const name = "TimeElement";
+    return name;
 }
 
 bool TimeElement::SetUnix(std::int64_t seconds) {
-  m_unix = seconds;
-  m_status = kStatusValid;
-  NotifyObservers();
-  return true;
+    m_unix = seconds;
+    m_status = kStatusValid;
+    NotifyObservers();
+    return true;
 }
 
 bool TimeElement::ParseAndSetTimeZoneOffset(std::string text) {
-  std::smatch match;
-  if (!std::regex_match(text, match, ZoneTimePattern())) {
-    return false;
-  }
-  if (!match[kSignGroup].matched) {
-    m_time_zone_offset.clear();
+    std::smatch match;
+    if (!std::regex_match(text, match, ZoneTimePattern())) {
+        return false;
+    }
+    if (!match[kSignGroup].matched) {
+        m_time_zone_offset.clear();
+        NotifyObservers();
+        return false;
+    }
+    // The pattern guarantees "±dd:dd" at the end. Both numbers must be read
+    // whole: "+00:60" is no offset (strptime's %M would take it as 6 minutes).
+    std::string const offset = text.substr(text.size() - kOffsetLength);
+    const int hours = TwoDigits(offset, 1);
+    const int minutes = TwoDigits(offset, 4);
+    if (minutes > kMaxMinute || hours * 60 + minutes > kMaxOffsetMinutes) {
+        return false;
+    }
+    m_time_zone_offset = offset;
     NotifyObservers();
-    return false;
-  }
-  // The pattern guarantees "±dd:dd" at the end. Both numbers must be read
-  // whole: "+00:60" is no offset (strptime's %M would take it as 6 minutes).
-  std::string const offset = text.substr(text.size() - kOffsetLength);
-  int const hours = TwoDigits(offset, 1);
-  int const minutes = TwoDigits(offset, 4);
-  if (minutes > kMaxMinute || hours * 60 + minutes > kMaxOffsetMinutes) {
-    return false;
-  }
-  m_time_zone_offset = offset;
-  NotifyObservers();
-  return true;
+    return true;
 }
 
 }  // namespace time_model

@@ -1,10 +1,10 @@
 #ifndef BASIC_FUNCTIONS_TIME_MODEL_TIME_ELEMENT_H
 #define BASIC_FUNCTIONS_TIME_MODEL_TIME_ELEMENT_H
 
+#include "BasicFunctions/model/element.h"
+
 #include <cstdint>
 #include <string>
-
-#include "BasicFunctions/model/element.h"
 
 namespace basic_functions {
 namespace time_model {
@@ -13,35 +13,35 @@ namespace time_model {
 /// sends them. No lock: it is written and read by the thread that works on
 /// the models.
 class TimeElement : public model::Element {
- public:
-  static constexpr std::uint32_t kStatusValid = 0;
-  static constexpr std::uint32_t kStatusNoTime = 1;
+public:
+    static constexpr std::uint32_t kStatusValid = 0;
+    static constexpr std::uint32_t kStatusNoTime = 1;
 
-  /// A fresh id; no time and no offset yet.
-  TimeElement();
-  ~TimeElement() override;
+    /// A fresh id; no time and no offset yet.
+    TimeElement();
+    ~TimeElement() override;
 
-  const std::string& GetSpecName() const override;
+    const std::string& GetSpecName() const override;
 
-  /// kStatusNoTime until the first `SetUnix`, kStatusValid from then on.
-  std::uint32_t GetStatus() const { return m_status; }
-  /// Seconds since 1970-01-01T00:00:00Z; 0 until set.
-  std::int64_t GetUnix() const { return m_unix; }
-  /// Stores the time and notifies, also when it did not change. Always true.
-  bool SetUnix(std::int64_t seconds);
+    /// kStatusNoTime until the first `SetUnix`, kStatusValid from then on.
+    std::uint32_t GetStatus() const { return m_status; }
+    /// Seconds since 1970-01-01T00:00:00Z; 0 until set.
+    std::int64_t GetUnix() const { return m_unix; }
+    /// Stores the time and notifies, also when it did not change. Always true.
+    bool SetUnix(std::int64_t seconds);
 
-  /// "+hh:mm" or "-hh:mm"; empty while no offset is known.
-  std::string GetTimeZoneOffset() const { return m_time_zone_offset; }
-  /// Takes the offset from a time text. A text that is no time, or whose
-  /// offset exceeds 14:00, is refused: false, nothing changed, nobody
-  /// notified. A time with "Z" or without zone clears the offset, notifies
-  /// and returns false. A signed offset is stored, notified, and gives true.
-  bool ParseAndSetTimeZoneOffset(std::string text);
+    /// "+hh:mm" or "-hh:mm"; empty while no offset is known.
+    std::string GetTimeZoneOffset() const { return m_time_zone_offset; }
+    /// Takes the offset from a time text. A text that is no time, or whose
+    /// offset exceeds 14:00, is refused: false, nothing changed, nobody
+    /// notified. A time with "Z" or without zone clears the offset, notifies
+    /// and returns false. A signed offset is stored, notified, and gives true.
+    bool ParseAndSetTimeZoneOffset(std::string text);
 
- private:
-  std::uint32_t m_status;
-  std::int64_t m_unix;
-  std::string m_time_zone_offset;
+private:
+    std::uint32_t m_status;
+    std::int64_t m_unix;
+    std::string m_time_zone_offset;
 };
 
 }  // namespace time_model

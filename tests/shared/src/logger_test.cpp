@@ -1,11 +1,10 @@
 #include "logger.h"
 
-#include <gtest/gtest.h>
+#include "support/log_capture.h"
 
 #include <cerrno>
 #include <cstring>
-
-#include "support/log_capture.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -13,117 +12,117 @@ using plom::log::Logger;
 using plom::log::LogLevel;
 
 TEST(LoggerPrefixTest, BuildsLevelBaseNameLineAndFunction) {
-  struct Case {
-    LogLevel level;
-    std::string file;
-    std::string prefix;
-  };
-  Case const cases[] = {
-      {LogLevel::kInfo, "a/b/c.x", "[INFO][c.x:5]<f> "},
-      {LogLevel::kInfo, "a/b\\c.x", "[INFO][c.x:5]<f> "},
-      {LogLevel::kError, "c.x", "[ERROR][c.x:5]<f> "},
-      {LogLevel::kFatal, "dir/", "[FATAL][:5]<f> "},
-      {LogLevel::kWarn, "", "[WARN][:5]<f> "},
-      {LogLevel::kDebug, "/x", "[DEBUG][x:5]<f> "},
-      {LogLevel::kVerbose, "x", "[VERBOSE][x:5]<f> "},
-      {LogLevel::kOff, "x", "[DEFAULT][x:5]<f> "},
-      {static_cast<LogLevel>(7), "x", "[DEFAULT][x:5]<f> "},
-  };
-  for (auto const& c : cases) {
-    EXPECT_EQ(Logger::LogPrefix(c.level, c.file, 5, "f"), c.prefix);
-  }
+    struct Case {
+        LogLevel level;
+        std::string file;
+        std::string prefix;
+    };
+    const Case cases[] = {
+        {LogLevel::kInfo, "a/b/c.x", "[INFO][c.x:5]<f> "},
+        {LogLevel::kInfo, "a/b\\c.x", "[INFO][c.x:5]<f> "},
+        {LogLevel::kError, "c.x", "[ERROR][c.x:5]<f> "},
+        {LogLevel::kFatal, "dir/", "[FATAL][:5]<f> "},
+        {LogLevel::kWarn, "", "[WARN][:5]<f> "},
+        {LogLevel::kDebug, "/x", "[DEBUG][x:5]<f> "},
+        {LogLevel::kVerbose, "x", "[VERBOSE][x:5]<f> "},
+        {LogLevel::kOff, "x", "[DEFAULT][x:5]<f> "},
+        {static_cast<LogLevel>(7), "x", "[DEFAULT][x:5]<f> "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Logger::LogPrefix(c.level, c.file, 5, "f"), c.prefix);
+    }
 }
 
 TEST(LoggerConvertTest, MapsLevelsAboveVerboseToFatal) {
-  EXPECT_EQ(plom::log::ConvertToPlomLogLevel(ara::log::LogLevel::kOff), LogLevel::kOff);
-  EXPECT_EQ(plom::log::ConvertToPlomLogLevel(ara::log::LogLevel::kVerbose), LogLevel::kVerbose);
-  EXPECT_EQ(plom::log::ConvertToPlomLogLevel(static_cast<ara::log::LogLevel>(7)), LogLevel::kFatal);
-  EXPECT_EQ(plom::log::ConvertToPlomLogLevel(static_cast<ara::log::LogLevel>(255)), LogLevel::kFatal);
+    EXPECT_EQ(plom::log::ConvertToPlomLogLevel(ara::log::LogLevel::kOff), LogLevel::kOff);
+    EXPECT_EQ(plom::log::ConvertToPlomLogLevel(ara::log::LogLevel::kVerbose), LogLevel::kVerbose);
+    EXPECT_EQ(plom::log::ConvertToPlomLogLevel(static_cast<ara::log::LogLevel>(7)), LogLevel::kFatal);
+    EXPECT_EQ(plom::log::ConvertToPlomLogLevel(static_cast<ara::log::LogLevel>(255)), LogLevel::kFatal);
 }
 
 TEST(LoggerDeathTest, DropsMessagesBeforeInit) {
-  // A fresh process: the logger of this one may already be initialised.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        zul_test::LogCapture capture;
-        PLOM_LOG(LogLevel::kFatal) << "early";
-        std::exit(capture.Records().empty() ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+    // A fresh process: the logger of this one may already be initialised.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            zul_test::LogCapture capture;
+            PLOM_LOG(LogLevel::kFatal) << "early";
+            std::exit(capture.Records().empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 struct ThresholdCase {
-  ara::log::LogLevel threshold;
-  bool force;
-  LogLevel message;
-  bool written;
-  ara::log::LogLevel platform_level;
+    ara::log::LogLevel threshold;
+    bool force;
+    LogLevel message;
+    bool written;
+    ara::log::LogLevel platform_level;
 };
 
 class LoggerThresholdTest : public ::testing::TestWithParam<ThresholdCase> {};
 
 TEST_P(LoggerThresholdTest, WritesByThresholdOrForce) {
-  auto const& c = GetParam();
-  zul_test::InitTestLogger(c.threshold, c.force);
-  zul_test::LogCapture capture;
-  PLOM_LOG(c.message) << "text " << 42;
-  auto const records = capture.Records();
-  ASSERT_EQ(records.size(), c.written ? 1u : 0u);
-  if (c.written) {
-    EXPECT_EQ(records[0].level, c.platform_level);
-    EXPECT_EQ(records[0].context_id, "Adapter");
-    EXPECT_NE(records[0].text.find("> text 42"), std::string::npos);
-  }
+    const auto& c = GetParam();
+    zul_test::InitTestLogger(c.threshold, c.force);
+    zul_test::LogCapture capture;
+    PLOM_LOG(c.message) << "text " << 42;
+    const auto records = capture.Records();
+    ASSERT_EQ(records.size(), c.written ? 1u : 0u);
+    if (c.written) {
+        EXPECT_EQ(records[0].level, c.platform_level);
+        EXPECT_EQ(records[0].context_id, "Adapter");
+        EXPECT_NE(records[0].text.find("> text 42"), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, LoggerThresholdTest,
-    ::testing::Values(ThresholdCase{ara::log::LogLevel::kInfo, false, LogLevel::kInfo, true, ara::log::LogLevel::kInfo},
-                      ThresholdCase{ara::log::LogLevel::kInfo, false, LogLevel::kDebug, false, {}},
-                      ThresholdCase{ara::log::LogLevel::kInfo, true, LogLevel::kDebug, true, ara::log::LogLevel::kFatal},
-                      ThresholdCase{ara::log::LogLevel::kOff, false, LogLevel::kFatal, false, {}},
-                      ThresholdCase{ara::log::LogLevel::kOff, true, LogLevel::kVerbose, true, ara::log::LogLevel::kFatal},
-                      ThresholdCase{ara::log::LogLevel::kVerbose, false, LogLevel::kOff, true, ara::log::LogLevel::kFatal},
-                      ThresholdCase{ara::log::LogLevel::kVerbose, false, LogLevel::kError, true,
-                                    ara::log::LogLevel::kError}));
+    ::testing::Values(
+        ThresholdCase{ara::log::LogLevel::kInfo, false, LogLevel::kInfo, true, ara::log::LogLevel::kInfo},
+        ThresholdCase{ara::log::LogLevel::kInfo, false, LogLevel::kDebug, false, {}},
+        ThresholdCase{ara::log::LogLevel::kInfo, true, LogLevel::kDebug, true, ara::log::LogLevel::kFatal},
+        ThresholdCase{ara::log::LogLevel::kOff, false, LogLevel::kFatal, false, {}},
+        ThresholdCase{ara::log::LogLevel::kOff, true, LogLevel::kVerbose, true, ara::log::LogLevel::kFatal},
+        ThresholdCase{ara::log::LogLevel::kVerbose, false, LogLevel::kOff, true, ara::log::LogLevel::kFatal},
+        ThresholdCase{ara::log::LogLevel::kVerbose, false, LogLevel::kError, true, ara::log::LogLevel::kError}));
 
 TEST(LoggerSessionTest, StreamsValueTypesAndCutsStringsAtZero) {
-  zul_test::InitTestLogger();
-  zul_test::LogCapture capture;
-  int object = 0;
-  PLOM_LOG(LogLevel::kInfo) << plom::diag::PrintData({0x41, 0x00, 0x42}) << "|" << static_cast<unsigned short>(7)
-                            << "|" << 18446744073709551615UL << "|" << -3L << "|" << &object;
-  auto const texts = capture.Texts();
-  ASSERT_EQ(texts.size(), 1u);
-  std::string const body = texts[0].substr(texts[0].find("> ") + 2);
-  EXPECT_EQ(body.substr(0, body.rfind('|') + 1), "A|7|18446744073709551615|-3|");
-  EXPECT_EQ(body.substr(body.rfind('|') + 1, 2), "0x");
+    zul_test::InitTestLogger();
+    zul_test::LogCapture capture;
+    int object = 0;
+    PLOM_LOG(LogLevel::kInfo) << plom::diag::PrintData({0x41, 0x00, 0x42}) << "|" << static_cast<unsigned short>(7)
+                              << "|" << 18446744073709551615UL << "|" << -3L << "|" << &object;
+    const auto texts = capture.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    std::string const body = texts[0].substr(texts[0].find("> ") + 2);
+    EXPECT_EQ(body.substr(0, body.rfind('|') + 1), "A|7|18446744073709551615|-3|");
+    EXPECT_EQ(body.substr(body.rfind('|') + 1, 2), "0x");
 }
 
 TEST(LoggerSessionTest, StreamsMutableCharacterPointersAsText) {
-  zul_test::InitTestLogger();
-  zul_test::LogCapture capture;
-  char text[] = "abc";
-  char* mutable_text = text;
-  PLOM_LOG(LogLevel::kInfo) << mutable_text << "|" << std::strerror(ENOENT);
-  auto const texts = capture.Texts();
-  ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0].substr(texts[0].find("> ") + 2), std::string("abc|") + std::strerror(ENOENT));
+    zul_test::InitTestLogger();
+    zul_test::LogCapture capture;
+    char text[] = "abc";
+    char* mutable_text = text;
+    PLOM_LOG(LogLevel::kInfo) << mutable_text << "|" << std::strerror(ENOENT);
+    const auto texts = capture.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].substr(texts[0].find("> ") + 2), std::string("abc|") + std::strerror(ENOENT));
 }
 
 TEST(LoggerSessionTest, MessageWithNothingStreamedIsNotEmitted) {
-  zul_test::InitTestLogger(ara::log::LogLevel::kInfo);
-  zul_test::LogCapture capture;
-  { auto session = Logger::Instance().Log(LogLevel::kDebug); }
-  PLOM_LOG(LogLevel::kDebug) << "below";
-  EXPECT_TRUE(capture.Records().empty());
+    zul_test::InitTestLogger(ara::log::LogLevel::kInfo);
+    zul_test::LogCapture capture;
+    { auto session = Logger::Instance().Log(LogLevel::kDebug); }
+    PLOM_LOG(LogLevel::kDebug) << "below";
+    EXPECT_TRUE(capture.Records().empty());
 }
 
 TEST(PrintDataTest, KeepsEveryByteAsIs) {
-  std::string const data = plom::diag::PrintData({0x41, 0x00, 0x42});
-  ASSERT_EQ(data.size(), 3u);
-  EXPECT_EQ(data[1], '\0');
+    std::string const data = plom::diag::PrintData({0x41, 0x00, 0x42});
+    ASSERT_EQ(data.size(), 3u);
+    EXPECT_EQ(data[1], '\0');
 }
 
 }  // namespace

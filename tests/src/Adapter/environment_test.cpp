@@ -1,57 +1,55 @@
 #include "Adapter/environment.h"
 
+#include "ara/log/log_sink.h"
+#include "support/log_capture.h"
+
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
 #include <string>
-
-#include "ara/log/log_sink.h"
-#include "support/log_capture.h"
 
 namespace plom {
 namespace {
 
 /// An environment whose persistency manager is set, or not yet, by the test.
 class TestEnvironment : public Environment {
- public:
-  explicit TestEnvironment(PersistencyManager* manager) : m_manager(manager) {}
-  PersistencyManager& GetPersistencyManager() override { return RequirePersistencyManager(m_manager); }
-  void ResetChargingManagementExtended() override {}
-  void ResetSmartChargingStatistic() override {}
+public:
+    explicit TestEnvironment(PersistencyManager* manager) : m_manager(manager) {}
+    PersistencyManager& GetPersistencyManager() override { return RequirePersistencyManager(m_manager); }
+    void ResetChargingManagementExtended() override {}
+    void ResetSmartChargingStatistic() override {}
 
- private:
-  PersistencyManager* m_manager;
+private:
+    PersistencyManager* m_manager;
 };
 
 class NullPersistencyManager : public Environment::PersistencyManager {
- public:
-  Result GetChargingManagementExtended() const override { return {}; }
-  bool SaveChargingManagementExtended(std::string const&, bool) override { return false; }
-  Result GetSmartChargingStatistic() const override { return {}; }
-  bool SaveSmartChargingStatistic(std::string const&, bool) override { return false; }
+public:
+    Result GetChargingManagementExtended() const override { return {}; }
+    bool SaveChargingManagementExtended(const std::string&, bool) override { return false; }
+    Result GetSmartChargingStatistic() const override { return {}; }
+    bool SaveSmartChargingStatistic(const std::string&, bool) override { return false; }
 };
 
 /// Copies every message to standard error, where a death test looks.
 struct StderrSink : ara::log::LogSink {
-  void Write(ara::log::LogRecord const& record) override {
-    std::cerr << record.text << std::endl;
-  }
+    void Write(const ara::log::LogRecord& record) override { std::cerr << record.text << std::endl; }
 };
 
 TEST(EnvironmentTest, GivesTheManagerOnceItExists) {
-  NullPersistencyManager manager;
-  TestEnvironment environment(&manager);
-  EXPECT_EQ(&environment.GetPersistencyManager(), &manager);
+    NullPersistencyManager manager;
+    TestEnvironment environment(&manager);
+    EXPECT_EQ(&environment.GetPersistencyManager(), &manager);
 }
 
 TEST(EnvironmentDeathTest, AccessBeforeTheManagerExistsExitsWith255) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  zul_test::InitTestLogger();
-  ara::log::SetLogSink(std::make_shared<StderrSink>());
-  TestEnvironment environment(nullptr);
-  EXPECT_EXIT(environment.GetPersistencyManager(), testing::ExitedWithCode(255),
-              "\\[FATAL\\].*Wrong Initializing order: Persistency called before ready!");
-  ara::log::SetLogSink(nullptr);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    zul_test::InitTestLogger();
+    ara::log::SetLogSink(std::make_shared<StderrSink>());
+    TestEnvironment environment(nullptr);
+    EXPECT_EXIT(environment.GetPersistencyManager(), testing::ExitedWithCode(255),
+                "\\[FATAL\\].*Wrong Initializing order: Persistency called before ready!");
+    ara::log::SetLogSink(nullptr);
 }
 
 }  // namespace

@@ -1,53 +1,50 @@
 #include "ara/log/logging.h"
 
-#include <gtest/gtest.h>
-
 #include "support/log_capture.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
 using ara::log::ConsoleLine;
 
 TEST(ConsoleLineTest, KeepsEveryMessageOnOneLine) {
-  struct Case {
-    std::string text;
-    std::string line;
-  };
-  Case const cases[] = {
-      {"plain text", "plain text"},
-      {"two\nlines", "two\\x0alines"},
-      {"cr\rtab\t", "cr\\x0dtab\\x09"},
-      {std::string("zero\0byte", 9), "zero\\x00byte"},
-      {"back\\slash", "back\\\\slash"},
-      {"\x7f\xff", "\\x7f\xff"},
-  };
-  for (auto const& c : cases) {
-    EXPECT_EQ(ConsoleLine(c.text), c.line);
-  }
+    struct Case {
+        std::string text;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"plain text", "plain text"},     {"two\nlines", "two\\x0alines"},
+        {"cr\rtab\t", "cr\\x0dtab\\x09"}, {std::string("zero\0byte", 9), "zero\\x00byte"},
+        {"back\\slash", "back\\\\slash"}, {"\x7f\xff", "\\x7f\xff"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ConsoleLine(c.text), c.line);
+    }
 }
 
 TEST(DltIdTest, KeepsTheFirstFourCharacters) {
-  EXPECT_EQ(ara::log::DltId("ZUL__OBRA1_Sys_Rudureve_01"), "ZUL_");
-  EXPECT_EQ(ara::log::DltId("Adapter"), "Adap");
-  EXPECT_EQ(ara::log::DltId("ab"), "ab");
+    EXPECT_EQ(ara::log::DltId("ZUL__OBRA1_Sys_Rudureve_01"), "ZUL_");
+    EXPECT_EQ(ara::log::DltId("Adapter"), "Adap");
+    EXPECT_EQ(ara::log::DltId("ab"), "ab");
 }
 
 TEST(LogStreamTest, FormatsPartsAndEmitsOnlyWhenFlushed) {
-  zul_test::LogCapture capture;
-  ara::log::InitLogging("TEST", "test", ara::log::LogLevel::kVerbose, ara::log::LogMode::kFile, "");
-  ara::log::Logger& logger = ara::log::CreateLogger("Ctx", "context");
-  EXPECT_EQ(&logger, &ara::log::CreateLogger("Ctx", "again"));
-  {
-    ara::log::LogStream stream(ara::log::LogLevel::kWarn, logger);
-    stream << "n=" << std::int32_t{-5} << " u=" << std::uint16_t{65535} << " h=" << ara::log::LogHex64{0xab};
-    stream.Flush();
-    stream << "dropped";
-  }
-  auto const records = capture.Records();
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].text, "n=-5 u=65535 h=0x00000000000000ab");
-  EXPECT_EQ(records[0].level, ara::log::LogLevel::kWarn);
-  EXPECT_EQ(records[0].context_id, "Ctx");
+    zul_test::LogCapture capture;
+    ara::log::InitLogging("TEST", "test", ara::log::LogLevel::kVerbose, ara::log::LogMode::kFile, "");
+    ara::log::Logger& logger = ara::log::CreateLogger("Ctx", "context");
+    EXPECT_EQ(&logger, &ara::log::CreateLogger("Ctx", "again"));
+    {
+        ara::log::LogStream stream(ara::log::LogLevel::kWarn, logger);
+        stream << "n=" << std::int32_t{-5} << " u=" << std::uint16_t{65535} << " h=" << ara::log::LogHex64{0xab};
+        stream.Flush();
+        stream << "dropped";
+    }
+    const auto records = capture.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, "n=-5 u=65535 h=0x00000000000000ab");
+    EXPECT_EQ(records[0].level, ara::log::LogLevel::kWarn);
+    EXPECT_EQ(records[0].context_id, "Ctx");
 }
 
 }  // namespace

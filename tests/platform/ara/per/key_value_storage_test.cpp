@@ -1,14 +1,13 @@
 #include "ara/per/key_value_storage.h"
 
-#include <gtest/gtest.h>
+#include "support/file_size_limit.h"
+#include "support/temporary_storage_root.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
-
-#include "support/file_size_limit.h"
-#include "support/temporary_storage_root.h"
 
 namespace ara {
 namespace per {
@@ -21,194 +20,195 @@ using zul_test::TemporaryStorageRoot;
 constexpr char kPort[] = "Test_Port";
 
 class KeyValueStorageTest : public testing::Test {
- protected:
-  std::unique_ptr<KeyValueStorage> Open() { return std::make_unique<KeyValueStorage>(kPort); }
+protected:
+    std::unique_ptr<KeyValueStorage> Open() { return std::make_unique<KeyValueStorage>(kPort); }
 
-  fs::path Folder() const { return m_root.Path() / kPort; }
+    fs::path Folder() const { return m_root.Path() / kPort; }
 
-  std::size_t FilesInFolder() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()));
-  }
+    std::size_t FilesInFolder() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()));
+    }
 
-  static std::string Read(KeyValueStorage const& kvs, std::string const& key) {
-    auto const value = kvs.GetValue(key);
-    EXPECT_EQ(value.GetStatus(), KvsType::Status::kSuccess) << key;
-    return value.GetString();
-  }
+    static std::string Read(const KeyValueStorage& kvs, const std::string& key) {
+        const auto value = kvs.GetValue(key);
+        EXPECT_EQ(value.GetStatus(), KvsType::Status::kSuccess) << key;
+        return value.GetString();
+    }
 
-  TemporaryStorageRoot m_root;
+    TemporaryStorageRoot m_root;
 };
 
 TEST_F(KeyValueStorageTest, OpensTheFolderOfThePortBelowTheRoot) {
-  auto kvs = Open();
-  EXPECT_EQ(fs::path(kvs->Folder()), Folder());
-  EXPECT_TRUE(fs::is_directory(Folder()));
+    auto kvs = Open();
+    EXPECT_EQ(fs::path(kvs->Folder()), Folder());
+    EXPECT_TRUE(fs::is_directory(Folder()));
 }
 
 TEST_F(KeyValueStorageTest, OpeningWhereNoFolderCanBeMadeThrows) {
-  TemporaryStorageRoot::WriteFile(m_root.Path() / "file", "");
-  ::setenv(kStorageRootVariable, (m_root.Path() / "file").c_str(), 1);
-  EXPECT_THROW(Open(), ExceptionPhysicalStorageError);
+    TemporaryStorageRoot::WriteFile(m_root.Path() / "file", "");
+    ::setenv(kStorageRootVariable, (m_root.Path() / "file").c_str(), 1);
+    EXPECT_THROW(Open(), ExceptionPhysicalStorageError);
 }
 
 // Each value is one file holding exactly its bytes, and comes back whole.
 TEST_F(KeyValueStorageTest, AnyBytesRoundTripThroughTheFile) {
-  std::string const values[] = {"", std::string(1, '\0'), std::string("a\0b\xff\n", 5), std::string(300000, 'x')};
-  for (auto const& value : values) {
-    {
-      auto kvs = Open();
-      kvs->SetValue("key", value);
-      kvs->SyncToStorage();
+    std::string const values[] = {"", std::string(1, '\0'), std::string("a\0b\xff\n", 5), std::string(300000, 'x')};
+    for (const auto& value : values) {
+        {
+            auto kvs = Open();
+            kvs->SetValue("key", value);
+            kvs->SyncToStorage();
+        }
+        EXPECT_EQ(TemporaryStorageRoot::ReadFile(Folder() / "key"), value);
+        auto kvs = Open();
+        EXPECT_TRUE(kvs->HasKey("key"));
+        EXPECT_EQ(Read(*kvs, "key"), value);
     }
-    EXPECT_EQ(TemporaryStorageRoot::ReadFile(Folder() / "key"), value);
-    auto kvs = Open();
-    EXPECT_TRUE(kvs->HasKey("key"));
-    EXPECT_EQ(Read(*kvs, "key"), value);
-  }
 }
 
 TEST_F(KeyValueStorageTest, ChangesReachTheDiskOnlyWithSync) {
-  {
+    {
+        auto kvs = Open();
+        kvs->SetValue("kept", std::string("old"));
+        kvs->SetValue("removed", std::string("gone soon"));
+        kvs->SyncToStorage();
+    }
+    {
+        auto kvs = Open();
+        kvs->SetValue("kept", std::string("new"));
+        kvs->SetValue("added", std::string("x"));
+        kvs->RemoveKey("removed");
+        // Visible at once to this object...
+        EXPECT_EQ(Read(*kvs, "kept"), "new");
+        EXPECT_TRUE(kvs->HasKey("added"));
+        EXPECT_FALSE(kvs->HasKey("removed"));
+        EXPECT_EQ(kvs->GetValue("removed").GetStatus(), KvsType::Status::kNotFound);
+    }
+    {
+        // ...but lost without a sync.
+        auto kvs = Open();
+        EXPECT_EQ(Read(*kvs, "kept"), "old");
+        EXPECT_FALSE(kvs->HasKey("added"));
+        EXPECT_EQ(Read(*kvs, "removed"), "gone soon");
+        kvs->SetValue("kept", std::string("new"));
+        kvs->RemoveKey("removed");
+        kvs->RemoveKey("never there");
+        kvs->SyncToStorage();
+    }
     auto kvs = Open();
-    kvs->SetValue("kept", std::string("old"));
-    kvs->SetValue("removed", std::string("gone soon"));
-    kvs->SyncToStorage();
-  }
-  {
-    auto kvs = Open();
-    kvs->SetValue("kept", std::string("new"));
-    kvs->SetValue("added", std::string("x"));
-    kvs->RemoveKey("removed");
-    // Visible at once to this object...
     EXPECT_EQ(Read(*kvs, "kept"), "new");
-    EXPECT_TRUE(kvs->HasKey("added"));
     EXPECT_FALSE(kvs->HasKey("removed"));
-    EXPECT_EQ(kvs->GetValue("removed").GetStatus(), KvsType::Status::kNotFound);
-  }
-  {
-    // ...but lost without a sync.
-    auto kvs = Open();
-    EXPECT_EQ(Read(*kvs, "kept"), "old");
-    EXPECT_FALSE(kvs->HasKey("added"));
-    EXPECT_EQ(Read(*kvs, "removed"), "gone soon");
-    kvs->SetValue("kept", std::string("new"));
-    kvs->RemoveKey("removed");
-    kvs->RemoveKey("never there");
-    kvs->SyncToStorage();
-  }
-  auto kvs = Open();
-  EXPECT_EQ(Read(*kvs, "kept"), "new");
-  EXPECT_FALSE(kvs->HasKey("removed"));
-  EXPECT_FALSE(fs::exists(Folder() / "removed"));
-  EXPECT_EQ(FilesInFolder(), 1u);
+    EXPECT_FALSE(fs::exists(Folder() / "removed"));
+    EXPECT_EQ(FilesInFolder(), 1u);
 }
 
 TEST_F(KeyValueStorageTest, SetAfterRemoveBeforeSyncKeepsTheNewValue) {
-  auto kvs = Open();
-  kvs->SetValue("key", std::string("old"));
-  kvs->SyncToStorage();
-  kvs->RemoveKey("key");
-  kvs->SetValue("key", std::string("new"));
-  kvs->SyncToStorage();
-  EXPECT_EQ(Read(*Open(), "key"), "new");
+    auto kvs = Open();
+    kvs->SetValue("key", std::string("old"));
+    kvs->SyncToStorage();
+    kvs->RemoveKey("key");
+    kvs->SetValue("key", std::string("new"));
+    kvs->SyncToStorage();
+    EXPECT_EQ(Read(*Open(), "key"), "new");
 }
 
 // A crash between writing the temporary file and renaming it leaves that
 // file behind; it is never taken for the value.
 TEST_F(KeyValueStorageTest, LeftoverTemporaryFileNeverYieldsAValue) {
-  {
+    {
+        auto kvs = Open();
+        kvs->SetValue("key", std::string("complete old value"));
+        kvs->SyncToStorage();
+    }
+    TemporaryStorageRoot::WriteFile(Folder() / ".tmp-4242-0", "half-writ");
     auto kvs = Open();
-    kvs->SetValue("key", std::string("complete old value"));
-    kvs->SyncToStorage();
-  }
-  TemporaryStorageRoot::WriteFile(Folder() / ".tmp-4242-0", "half-writ");
-  auto kvs = Open();
-  EXPECT_EQ(Read(*kvs, "key"), "complete old value");
-  EXPECT_FALSE(kvs->HasKey(".tmp-4242-0"));
-  EXPECT_EQ(FilesInFolder(), 1u);
+    EXPECT_EQ(Read(*kvs, "key"), "complete old value");
+    EXPECT_FALSE(kvs->HasKey(".tmp-4242-0"));
+    EXPECT_EQ(FilesInFolder(), 1u);
 }
 
 TEST_F(KeyValueStorageTest, KeysNeverLeaveTheFolder) {
-  std::string const keys[] = {"../escape", "/etc/x", ".", "..", "a/b", ".tmp-1-1", std::string("n\0ul", 4), "%41", "A"};
-  {
-    auto kvs = Open();
-    for (auto const& key : keys) {
-      kvs->SetValue(key, "value of " + key);
+    std::string const keys[] = {"../escape", "/etc/x", ".", "..", "a/b", ".tmp-1-1", std::string("n\0ul", 4),
+                                "%41",       "A"};
+    {
+        auto kvs = Open();
+        for (const auto& key : keys) {
+            kvs->SetValue(key, "value of " + key);
+        }
+        kvs->SyncToStorage();
     }
-    kvs->SyncToStorage();
-  }
-  EXPECT_EQ(FilesInFolder(), std::size(keys));
-  EXPECT_EQ(std::distance(fs::directory_iterator(m_root.Path()), fs::directory_iterator()), 1);
-  auto kvs = Open();
-  for (auto const& key : keys) {
-    EXPECT_EQ(Read(*kvs, key), "value of " + key);
-  }
+    EXPECT_EQ(FilesInFolder(), std::size(keys));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_root.Path()), fs::directory_iterator()), 1);
+    auto kvs = Open();
+    for (const auto& key : keys) {
+        EXPECT_EQ(Read(*kvs, key), "value of " + key);
+    }
 }
 
 TEST_F(KeyValueStorageTest, KeysWithoutFileNameAreRefused) {
-  auto kvs = Open();
-  for (auto const& key : {std::string(), std::string(256, 'k')}) {
-    EXPECT_FALSE(kvs->HasKey(key));
-    EXPECT_EQ(kvs->GetValue(key).GetStatus(), KvsType::Status::kNotFound);
-    EXPECT_THROW(kvs->SetValue(key, std::string("v")), std::invalid_argument);
-    EXPECT_THROW(kvs->RemoveKey(key), std::invalid_argument);
-  }
-  EXPECT_THROW(kvs->SetValue("key", KvsType(KvsType::Status::kNotFound)), std::invalid_argument);
+    auto kvs = Open();
+    for (const auto& key : {std::string(), std::string(256, 'k')}) {
+        EXPECT_FALSE(kvs->HasKey(key));
+        EXPECT_EQ(kvs->GetValue(key).GetStatus(), KvsType::Status::kNotFound);
+        EXPECT_THROW(kvs->SetValue(key, std::string("v")), std::invalid_argument);
+        EXPECT_THROW(kvs->RemoveKey(key), std::invalid_argument);
+    }
+    EXPECT_THROW(kvs->SetValue("key", KvsType(KvsType::Status::kNotFound)), std::invalid_argument);
 }
 
 TEST_F(KeyValueStorageTest, ValueOverTheLimitIsAPhysicalError) {
-  auto kvs = Open();
-  try {
-    kvs->SetValue("key", std::string(kMaxValueSize + 1, 'v'));
-    FAIL() << "no exception";
-  } catch (ExceptionPhysicalStorageError const& error) {
-    EXPECT_NE(std::string(error.what()).find("EFBIG"), std::string::npos) << error.what();
-  }
-  EXPECT_FALSE(kvs->HasKey("key"));
+    auto kvs = Open();
+    try {
+        kvs->SetValue("key", std::string(kMaxValueSize + 1, 'v'));
+        FAIL() << "no exception";
+    } catch (const ExceptionPhysicalStorageError& error) {
+        EXPECT_NE(std::string(error.what()).find("EFBIG"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(kvs->HasKey("key"));
 }
 
 // A key that cannot be written keeps its change pending; the others are
 // written all the same.
 TEST_F(KeyValueStorageTest, FailedKeyDoesNotHoldBackTheOthers) {
-  auto kvs = Open();
-  fs::create_directories(Folder() / "blocked" / "inner");
-  kvs->SetValue("blocked", std::string("b"));
-  kvs->SetValue("free", std::string("f"));
-  EXPECT_THROW(kvs->SyncToStorage(), ExceptionPhysicalStorageError);
-  EXPECT_EQ(TemporaryStorageRoot::ReadFile(Folder() / "free"), "f");
-  EXPECT_EQ(Read(*kvs, "blocked"), "b");
+    auto kvs = Open();
+    fs::create_directories(Folder() / "blocked" / "inner");
+    kvs->SetValue("blocked", std::string("b"));
+    kvs->SetValue("free", std::string("f"));
+    EXPECT_THROW(kvs->SyncToStorage(), ExceptionPhysicalStorageError);
+    EXPECT_EQ(TemporaryStorageRoot::ReadFile(Folder() / "free"), "f");
+    EXPECT_EQ(Read(*kvs, "blocked"), "b");
 
-  fs::remove_all(Folder() / "blocked");
-  kvs->SyncToStorage();
-  EXPECT_EQ(TemporaryStorageRoot::ReadFile(Folder() / "blocked"), "b");
+    fs::remove_all(Folder() / "blocked");
+    kvs->SyncToStorage();
+    EXPECT_EQ(TemporaryStorageRoot::ReadFile(Folder() / "blocked"), "b");
 }
 
 TEST_F(KeyValueStorageTest, FailedWriteKeepsThePreviousValueOnDisk) {
-  {
-    auto kvs = Open();
-    kvs->SetValue("key", std::string("last good value"));
-    kvs->SyncToStorage();
-  }
-  std::string const big(64 * 1024, 'n');
-  {
-    auto kvs = Open();
-    kvs->RemoveKey("key");
-    kvs->SetValue("key", big);
-    std::string reason;
     {
-      FileSizeLimit limit(4096);
-      try {
+        auto kvs = Open();
+        kvs->SetValue("key", std::string("last good value"));
         kvs->SyncToStorage();
-      } catch (ExceptionPhysicalStorageError const& error) {
-        reason = error.what();
-      }
     }
-    EXPECT_NE(reason.find("EFBIG"), std::string::npos) << reason;
-    EXPECT_EQ(FilesInFolder(), 1u) << "temporary file left behind";
-    EXPECT_EQ(TemporaryStorageRoot::ReadFile(Folder() / "key"), "last good value");
-    EXPECT_EQ(Read(*kvs, "key"), big);  // still pending for the next sync
-  }
-  EXPECT_EQ(Read(*Open(), "key"), "last good value");
+    std::string const big(64 * 1024, 'n');
+    {
+        auto kvs = Open();
+        kvs->RemoveKey("key");
+        kvs->SetValue("key", big);
+        std::string reason;
+        {
+            FileSizeLimit limit(4096);
+            try {
+                kvs->SyncToStorage();
+            } catch (const ExceptionPhysicalStorageError& error) {
+                reason = error.what();
+            }
+        }
+        EXPECT_NE(reason.find("EFBIG"), std::string::npos) << reason;
+        EXPECT_EQ(FilesInFolder(), 1u) << "temporary file left behind";
+        EXPECT_EQ(TemporaryStorageRoot::ReadFile(Folder() / "key"), "last good value");
+        EXPECT_EQ(Read(*kvs, "key"), big);  // still pending for the next sync
+    }
+    EXPECT_EQ(Read(*Open(), "key"), "last good value");
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
 #include "ara/per/storage_folder.h"
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <string>
-
 #include "ara/per/exception_physical_storage_error.h"
 #include "support/temporary_storage_root.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ara {
 namespace per {
@@ -19,109 +18,109 @@ namespace fs = std::filesystem;
 using zul_test::TemporaryStorageRoot;
 
 struct NameCase {
-  std::string text;
-  std::string name;
+    std::string text;
+    std::string name;
 };
 
 TEST(StorageFolderNameTest, PlainNamesStayAndEverythingElseIsEscaped) {
-  NameCase const cases[] = {
-      {"dataset_ChargingManagementExtended", "dataset_ChargingManagementExtended"},
-      {"a-b.c_9", "a-b.c_9"},
-      {".", "%2E"},
-      {"..", "%2E."},
-      {".hidden", "%2Ehidden"},
-      {"../x", "%2E.%2Fx"},
-      {"/etc/passwd", "%2Fetc%2Fpasswd"},
-      {"100%", "100%25"},
-      {std::string("a\0b", 3), "a%00b"},
-      {"\xff ", "%FF%20"},
-  };
-  for (auto const& c : cases) {
-    EXPECT_EQ(StorageFolder::EncodeName(c.text), c.name) << c.text;
-  }
+    const NameCase cases[] = {
+        {"dataset_ChargingManagementExtended", "dataset_ChargingManagementExtended"},
+        {"a-b.c_9", "a-b.c_9"},
+        {".", "%2E"},
+        {"..", "%2E."},
+        {".hidden", "%2Ehidden"},
+        {"../x", "%2E.%2Fx"},
+        {"/etc/passwd", "%2Fetc%2Fpasswd"},
+        {"100%", "100%25"},
+        {std::string("a\0b", 3), "a%00b"},
+        {"\xff ", "%FF%20"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StorageFolder::EncodeName(c.text), c.name) << c.text;
+    }
 }
 
 TEST(StorageFolderNameTest, EmptyAndOverlongTextsHaveNoName) {
-  EXPECT_EQ(StorageFolder::EncodeName(""), "");
-  EXPECT_EQ(StorageFolder::EncodeName(std::string(255, 'k')), std::string(255, 'k'));
-  EXPECT_EQ(StorageFolder::EncodeName(std::string(256, 'k')), "");
-  EXPECT_EQ(StorageFolder::EncodeName(std::string(86, '/')), "");  // 258 characters escaped
+    EXPECT_EQ(StorageFolder::EncodeName(""), "");
+    EXPECT_EQ(StorageFolder::EncodeName(std::string(255, 'k')), std::string(255, 'k'));
+    EXPECT_EQ(StorageFolder::EncodeName(std::string(256, 'k')), "");
+    EXPECT_EQ(StorageFolder::EncodeName(std::string(86, '/')), "");  // 258 characters escaped
 }
 
 class StorageFolderTest : public testing::Test {
- protected:
-  static void MakeSparseFile(fs::path const& file, std::size_t size) {
-    int const fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0600);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
-    ::close(fd);
-  }
+protected:
+    static void MakeSparseFile(const fs::path& file, std::size_t size) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+        ::close(fd);
+    }
 
-  TemporaryStorageRoot m_root;
-  fs::path const m_path = m_root.Path() / "port";
+    TemporaryStorageRoot m_root;
+    fs::path const m_path = m_root.Path() / "port";
 };
 
 TEST_F(StorageFolderTest, CreatesMissingParents) {
-  StorageFolder folder((m_root.Path() / "a" / "b").string());
-  EXPECT_TRUE(fs::is_directory(m_root.Path() / "a" / "b"));
-  EXPECT_EQ(fs::status(m_root.Path() / "a").permissions(), fs::perms::owner_all);
+    StorageFolder folder((m_root.Path() / "a" / "b").string());
+    EXPECT_TRUE(fs::is_directory(m_root.Path() / "a" / "b"));
+    EXPECT_EQ(fs::status(m_root.Path() / "a").permissions(), fs::perms::owner_all);
 }
 
 TEST_F(StorageFolderTest, OpeningBelowAFileFailsWithTheReason) {
-  TemporaryStorageRoot::WriteFile(m_root.Path() / "file", "x");
-  try {
-    StorageFolder folder((m_root.Path() / "file" / "port").string());
-    FAIL() << "no exception";
-  } catch (ExceptionPhysicalStorageError const& error) {
-    EXPECT_EQ(error.ErrorNumber(), ENOTDIR);
-    EXPECT_NE(std::string(error.what()).find("ENOTDIR"), std::string::npos) << error.what();
-  }
-  EXPECT_THROW(StorageFolder(""), ExceptionPhysicalStorageError);
+    TemporaryStorageRoot::WriteFile(m_root.Path() / "file", "x");
+    try {
+        StorageFolder folder((m_root.Path() / "file" / "port").string());
+        FAIL() << "no exception";
+    } catch (const ExceptionPhysicalStorageError& error) {
+        EXPECT_EQ(error.ErrorNumber(), ENOTDIR);
+        EXPECT_NE(std::string(error.what()).find("ENOTDIR"), std::string::npos) << error.what();
+    }
+    EXPECT_THROW(StorageFolder(""), ExceptionPhysicalStorageError);
 }
 
 TEST_F(StorageFolderTest, OpeningDeletesLeftoverTemporaryFilesOnly) {
-  fs::create_directories(m_path);
-  TemporaryStorageRoot::WriteFile(m_path / ".tmp-1-0", "half");
-  TemporaryStorageRoot::WriteFile(m_path / "key", "value");
-  StorageFolder folder(m_path.string());
-  EXPECT_FALSE(fs::exists(m_path / ".tmp-1-0"));
-  EXPECT_EQ(folder.Read("key").GetString(), "value");
+    fs::create_directories(m_path);
+    TemporaryStorageRoot::WriteFile(m_path / ".tmp-1-0", "half");
+    TemporaryStorageRoot::WriteFile(m_path / "key", "value");
+    StorageFolder folder(m_path.string());
+    EXPECT_FALSE(fs::exists(m_path / ".tmp-1-0"));
+    EXPECT_EQ(folder.Read("key").GetString(), "value");
 }
 
 // Whatever sits under a key's name, a read ends with a status, never a crash,
 // a hang or a file outside the folder.
 TEST_F(StorageFolderTest, ForeignEntriesAreNoValues) {
-  StorageFolder folder(m_path.string());
-  TemporaryStorageRoot::WriteFile(m_root.Path() / "outside", "secret");
-  fs::create_symlink(m_root.Path() / "outside", m_path / "link");
-  fs::create_directory(m_path / "dir");
-  ASSERT_EQ(::mkfifo((m_path / "fifo").c_str(), 0600), 0);
-  MakeSparseFile(m_path / "huge", kMaxValueSize + 1);
-  for (char const* name : {"link", "dir", "fifo", "huge"}) {
-    EXPECT_EQ(folder.Read(name).GetStatus(), KvsType::Status::kGeneralError) << name;
-    EXPECT_EQ(folder.Read(name).GetString(), "") << name;
-  }
-  for (char const* name : {"link", "dir", "fifo"}) {
-    EXPECT_FALSE(folder.Contains(name)) << name;
-  }
-  EXPECT_EQ(folder.Read("absent").GetStatus(), KvsType::Status::kNotFound);
+    StorageFolder folder(m_path.string());
+    TemporaryStorageRoot::WriteFile(m_root.Path() / "outside", "secret");
+    fs::create_symlink(m_root.Path() / "outside", m_path / "link");
+    fs::create_directory(m_path / "dir");
+    ASSERT_EQ(::mkfifo((m_path / "fifo").c_str(), 0600), 0);
+    MakeSparseFile(m_path / "huge", kMaxValueSize + 1);
+    for (const char* name : {"link", "dir", "fifo", "huge"}) {
+        EXPECT_EQ(folder.Read(name).GetStatus(), KvsType::Status::kGeneralError) << name;
+        EXPECT_EQ(folder.Read(name).GetString(), "") << name;
+    }
+    for (const char* name : {"link", "dir", "fifo"}) {
+        EXPECT_FALSE(folder.Contains(name)) << name;
+    }
+    EXPECT_EQ(folder.Read("absent").GetStatus(), KvsType::Status::kNotFound);
 }
 
 TEST_F(StorageFolderTest, ValueOfExactlyTheLimitIsRead) {
-  StorageFolder folder(m_path.string());
-  MakeSparseFile(m_path / "max", kMaxValueSize);
-  auto const read = folder.Read("max");
-  EXPECT_EQ(read.GetStatus(), KvsType::Status::kSuccess);
-  EXPECT_EQ(read.GetString().size(), kMaxValueSize);
+    StorageFolder folder(m_path.string());
+    MakeSparseFile(m_path / "max", kMaxValueSize);
+    const auto read = folder.Read("max");
+    EXPECT_EQ(read.GetStatus(), KvsType::Status::kSuccess);
+    EXPECT_EQ(read.GetString().size(), kMaxValueSize);
 }
 
 TEST_F(StorageFolderTest, WriteOverADirectoryFailsAndLeavesNoTemporaryFile) {
-  StorageFolder folder(m_path.string());
-  fs::create_directories(m_path / "key" / "inner");
-  EXPECT_THROW(folder.WriteAtomically("key", "value"), ExceptionPhysicalStorageError);
-  EXPECT_THROW(folder.Remove("key"), ExceptionPhysicalStorageError);
-  EXPECT_EQ(std::distance(fs::directory_iterator(m_path), fs::directory_iterator()), 1);
-  EXPECT_NO_THROW(folder.Remove("absent"));
+    StorageFolder folder(m_path.string());
+    fs::create_directories(m_path / "key" / "inner");
+    EXPECT_THROW(folder.WriteAtomically("key", "value"), ExceptionPhysicalStorageError);
+    EXPECT_THROW(folder.Remove("key"), ExceptionPhysicalStorageError);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_path), fs::directory_iterator()), 1);
+    EXPECT_NO_THROW(folder.Remove("absent"));
 }
 
 }  // namespace

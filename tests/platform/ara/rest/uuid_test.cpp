@@ -1,7 +1,6 @@
 #include "ara/rest/uuid.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <stdexcept>
 #include <string>

@@ -1,13 +1,12 @@
 #include "async/serial_dispatch_queue.h"
 
-#include <gtest/gtest.h>
+#include "support/log_capture.h"
 
 #include <atomic>
 #include <future>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-
-#include "support/log_capture.h"
 
 namespace {
 
@@ -16,299 +15,304 @@ using plom::async::SerialDispatchQueue;
 
 /// A clock that only moves when told, and a sleep that only counts.
 struct FakeClock {
-  std::atomic<std::int64_t> now{1000};
-  std::atomic<int> sleeps{0};
+    std::atomic<std::int64_t> now{1000};
+    std::atomic<int> sleeps{0};
 
-  QueueClock Make() {
-    return QueueClock{[this] { return now.load(); }, [this](std::chrono::milliseconds) { ++sleeps; }};
-  }
+    QueueClock Make() {
+        return QueueClock{[this] { return now.load(); }, [this](std::chrono::milliseconds) { ++sleeps; }};
+    }
 };
 
 class SerialDispatchQueueTest : public ::testing::Test {
- protected:
-  void SetUp() override { zul_test::InitTestLogger(); }
+protected:
+    void SetUp() override { zul_test::InitTestLogger(); }
 
-  /// Waits until every job accepted so far has run.
-  void Drain() { queue->Sync([] {}, __FILE__, __LINE__, {}); }
+    /// Waits until every job accepted so far has run.
+    void Drain() {
+        queue->Sync([] {}, __FILE__, __LINE__, {});
+    }
 
-  FakeClock clock;
-  std::unique_ptr<SerialDispatchQueue> queue = std::make_unique<SerialDispatchQueue>(clock.Make());
+    FakeClock clock;
+    std::unique_ptr<SerialDispatchQueue> queue = std::make_unique<SerialDispatchQueue>(clock.Make());
 };
 
 TEST_F(SerialDispatchQueueTest, EmptyJobIsIgnored) {
-  auto const before = SerialDispatchQueue::JobCounter();
-  bool cleared = false;
-  queue->Async(__FILE__, __LINE__, {}, [&] { cleared = true; });
-  queue->Sync({}, __FILE__, __LINE__, [&] { cleared = true; });
-  EXPECT_EQ(SerialDispatchQueue::JobCounter(), before);
-  EXPECT_FALSE(cleared);
+    const auto before = SerialDispatchQueue::JobCounter();
+    bool cleared = false;
+    queue->Async(__FILE__, __LINE__, {}, [&] { cleared = true; });
+    queue->Sync({}, __FILE__, __LINE__, [&] { cleared = true; });
+    EXPECT_EQ(SerialDispatchQueue::JobCounter(), before);
+    EXPECT_FALSE(cleared);
 }
 
 TEST_F(SerialDispatchQueueTest, LogsAcceptedJobWithOriginAndNumber) {
-  zul_test::LogCapture capture;
-  queue->Async("f", 590, [] {}, {});
-  auto const number = SerialDispatchQueue::JobCounter();
-  Drain();
-  EXPECT_TRUE(capture.Contains("> EnqueJob:590:fNr:" + std::to_string(number)));
-  EXPECT_TRUE(capture.Contains("> Start Job:590:fNr:" + std::to_string(number)));
-  EXPECT_TRUE(capture.Contains("> End Job:590:fNr:" + std::to_string(number)));
+    zul_test::LogCapture capture;
+    queue->Async("f", 590, [] {}, {});
+    const auto number = SerialDispatchQueue::JobCounter();
+    Drain();
+    EXPECT_TRUE(capture.Contains("> EnqueJob:590:fNr:" + std::to_string(number)));
+    EXPECT_TRUE(capture.Contains("> Start Job:590:fNr:" + std::to_string(number)));
+    EXPECT_TRUE(capture.Contains("> End Job:590:fNr:" + std::to_string(number)));
 }
 
 TEST_F(SerialDispatchQueueTest, JobsFromManyThreadsRunOneAtATimeInOrder) {
-  constexpr int kJobs = 500;
-  std::atomic<bool> inside{false};
-  std::atomic<bool> overlapped{false};
-  std::vector<int> seen[2];
-  auto post = [&](int thread) {
-    for (int i = 0; i < kJobs; ++i) {
-      queue->Async(__FILE__, __LINE__,
-                   [&, thread, i] {
-                     if (inside.exchange(true)) {
-                       overlapped = true;
-                     }
-                     seen[thread].push_back(i);
-                     inside = false;
-                   },
-                   {});
+    constexpr int kJobs = 500;
+    std::atomic<bool> inside{false};
+    std::atomic<bool> overlapped{false};
+    std::vector<int> seen[2];
+    auto post = [&](int thread) {
+        for (int i = 0; i < kJobs; ++i) {
+            queue->Async(__FILE__, __LINE__,
+                         [&, thread, i] {
+                             if (inside.exchange(true)) {
+                                 overlapped = true;
+                             }
+                             seen[thread].push_back(i);
+                             inside = false;
+                         },
+                         {});
+        }
+    };
+    std::thread a(post, 0);
+    std::thread b(post, 1);
+    a.join();
+    b.join();
+    Drain();
+    EXPECT_FALSE(overlapped);
+    for (const auto& list : seen) {
+        ASSERT_EQ(list.size(), static_cast<std::size_t>(kJobs));
+        EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
     }
-  };
-  std::thread a(post, 0);
-  std::thread b(post, 1);
-  a.join();
-  b.join();
-  Drain();
-  EXPECT_FALSE(overlapped);
-  for (auto const& list : seen) {
-    ASSERT_EQ(list.size(), static_cast<std::size_t>(kJobs));
-    EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
-  }
 }
 
 TEST_F(SerialDispatchQueueTest, SyncInsideAJobRunsInline) {
-  std::vector<int> order;
-  queue->Sync(
-      [&] {
-        order.push_back(1);
-        queue->Sync([&] { order.push_back(2); }, __FILE__, __LINE__, {});
-        order.push_back(3);
-      },
-      __FILE__, __LINE__, {});
-  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    std::vector<int> order;
+    queue->Sync(
+        [&] {
+            order.push_back(1);
+            queue->Sync([&] { order.push_back(2); }, __FILE__, __LINE__, {});
+            order.push_back(3);
+        },
+        __FILE__, __LINE__, {});
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
 TEST_F(SerialDispatchQueueTest, PausedQueueRefusesNewJobsAndKeepsWaitingOnes) {
-  std::promise<void> release;
-  std::atomic<int> ran{0};
-  queue->Async(__FILE__, __LINE__, [&] { release.get_future().wait(); }, {});
-  queue->Async(__FILE__, __LINE__, [&] { ++ran; }, {});
-  queue->SetPause(true, false);
-  release.set_value();
+    std::promise<void> release;
+    std::atomic<int> ran{0};
+    queue->Async(__FILE__, __LINE__, [&] { release.get_future().wait(); }, {});
+    queue->Async(__FILE__, __LINE__, [&] { ++ran; }, {});
+    queue->SetPause(true, false);
+    release.set_value();
 
-  bool cleared = false;
-  bool job_ran = false;
-  queue->Sync([&] { job_ran = true; }, __FILE__, __LINE__, [&] { cleared = true; });
-  EXPECT_TRUE(cleared);
-  EXPECT_FALSE(job_ran);
-  EXPECT_EQ(ran, 0);
+    bool cleared = false;
+    bool job_ran = false;
+    queue->Sync([&] { job_ran = true; }, __FILE__, __LINE__, [&] { cleared = true; });
+    EXPECT_TRUE(cleared);
+    EXPECT_FALSE(job_ran);
+    EXPECT_EQ(ran, 0);
 
-  queue->SetPause(false, false);
-  Drain();
-  EXPECT_EQ(ran, 1);
+    queue->SetPause(false, false);
+    Drain();
+    EXPECT_EQ(ran, 1);
 }
 
 TEST_F(SerialDispatchQueueTest, ClearDropsWaitingJobsFrontFirstAndReleasesSyncCallers) {
-  std::promise<void> started;
-  std::promise<void> release;
-  bool running_finished = false;
-  queue->Async(__FILE__, __LINE__,
-               [&] {
-                 started.set_value();
-                 release.get_future().wait();
-                 running_finished = true;
-               },
-               {});
-  started.get_future().wait();
+    std::promise<void> started;
+    std::promise<void> release;
+    bool running_finished = false;
+    queue->Async(__FILE__, __LINE__,
+                 [&] {
+                     started.set_value();
+                     release.get_future().wait();
+                     running_finished = true;
+                 },
+                 {});
+    started.get_future().wait();
 
-  std::vector<int> cleared;
-  queue->Async(__FILE__, __LINE__, [] {}, [&] { cleared.push_back(1); });
-  queue->Async(__FILE__, __LINE__, [] {}, [&] { cleared.push_back(2); });
-  auto const before = SerialDispatchQueue::JobCounter();
-  std::atomic<bool> sync_job_ran{false};
-  std::atomic<bool> sync_returned{false};
-  std::thread rest_thread([&] {
-    queue->Sync([&] { sync_job_ran = true; }, __FILE__, __LINE__, {});
-    sync_returned = true;
-  });
-  while (SerialDispatchQueue::JobCounter() == before) {
-    std::this_thread::yield();
-  }
-  queue->Clear();
-  rest_thread.join();
-  release.set_value();
-  Drain();
-  EXPECT_TRUE(running_finished);
-  EXPECT_TRUE(sync_returned);
-  EXPECT_FALSE(sync_job_ran);
-  EXPECT_EQ(cleared, (std::vector<int>{1, 2}));
+    std::vector<int> cleared;
+    queue->Async(
+        __FILE__, __LINE__, [] {}, [&] { cleared.push_back(1); });
+    queue->Async(
+        __FILE__, __LINE__, [] {}, [&] { cleared.push_back(2); });
+    const auto before = SerialDispatchQueue::JobCounter();
+    std::atomic<bool> sync_job_ran{false};
+    std::atomic<bool> sync_returned{false};
+    std::thread rest_thread([&] {
+        queue->Sync([&] { sync_job_ran = true; }, __FILE__, __LINE__, {});
+        sync_returned = true;
+    });
+    while (SerialDispatchQueue::JobCounter() == before) {
+        std::this_thread::yield();
+    }
+    queue->Clear();
+    rest_thread.join();
+    release.set_value();
+    Drain();
+    EXPECT_TRUE(running_finished);
+    EXPECT_TRUE(sync_returned);
+    EXPECT_FALSE(sync_job_ran);
+    EXPECT_EQ(cleared, (std::vector<int>{1, 2}));
 }
 
 TEST_F(SerialDispatchQueueTest, JobLongerThanLimitMakesQueueUnhealthyForGood) {
-  queue->Sync([&] { clock.now += 5000; }, __FILE__, __LINE__, {});
-  EXPECT_TRUE(queue->GetStatus());
-  queue->Sync([&] { clock.now += 5001; }, __FILE__, __LINE__, {});
-  EXPECT_FALSE(queue->GetStatus());
-  queue->SetStatus(true);
-  EXPECT_FALSE(queue->GetStatus());
+    queue->Sync([&] { clock.now += 5000; }, __FILE__, __LINE__, {});
+    EXPECT_TRUE(queue->GetStatus());
+    queue->Sync([&] { clock.now += 5001; }, __FILE__, __LINE__, {});
+    EXPECT_FALSE(queue->GetStatus());
+    queue->SetStatus(true);
+    EXPECT_FALSE(queue->GetStatus());
 }
 
 TEST_F(SerialDispatchQueueTest, JobThatNeverReturnsIsSeenWhileItRuns) {
-  std::promise<void> started;
-  std::promise<void> release;
-  queue->Async(__FILE__, __LINE__,
-               [&] {
-                 started.set_value();
-                 release.get_future().wait();
-               },
-               {});
-  started.get_future().wait();
-  clock.now += 5000;
-  EXPECT_TRUE(queue->GetStatus());
-  clock.now += 1;
-  EXPECT_FALSE(queue->GetStatus());
-  release.set_value();
-  Drain();
-  EXPECT_FALSE(queue->GetStatus());
+    std::promise<void> started;
+    std::promise<void> release;
+    queue->Async(__FILE__, __LINE__,
+                 [&] {
+                     started.set_value();
+                     release.get_future().wait();
+                 },
+                 {});
+    started.get_future().wait();
+    clock.now += 5000;
+    EXPECT_TRUE(queue->GetStatus());
+    clock.now += 1;
+    EXPECT_FALSE(queue->GetStatus());
+    release.set_value();
+    Drain();
+    EXPECT_FALSE(queue->GetStatus());
 }
 
 TEST_F(SerialDispatchQueueTest, AfterSyncJobFromAnotherThreadIsDropped) {
-  zul_test::LogCapture capture;
-  bool ran = false;
-  queue->AfterSyncJob([&] { ran = true; }, std::make_shared<std::recursive_mutex>(), 49);
-  EXPECT_FALSE(ran);
-  EXPECT_TRUE(capture.Contains("> AfterSyncJob called from wrong thread"));
+    zul_test::LogCapture capture;
+    bool ran = false;
+    queue->AfterSyncJob([&] { ran = true; }, std::make_shared<std::recursive_mutex>(), 49);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(capture.Contains("> AfterSyncJob called from wrong thread"));
 }
 
 TEST_F(SerialDispatchQueueTest, AfterSyncJobInsideSyncRunsOnCallerAfterTheJob) {
-  auto mutex = std::make_shared<std::recursive_mutex>();
-  std::lock_guard<std::recursive_mutex> busy(*mutex);  // held by this (the REST) thread
-  std::vector<std::string> order;
-  std::thread::id after_thread;
-  queue->Sync(
-      [&] {
-        queue->AfterSyncJob(
-            [&] {
-              order.push_back("after");
-              after_thread = std::this_thread::get_id();
-            },
-            mutex, 49);
-        order.push_back("job");
-      },
-      __FILE__, __LINE__, {});
-  EXPECT_EQ(order, (std::vector<std::string>{"job", "after"}));
-  EXPECT_EQ(after_thread, std::this_thread::get_id());
+    auto mutex = std::make_shared<std::recursive_mutex>();
+    std::lock_guard<std::recursive_mutex> busy(*mutex);  // held by this (the REST) thread
+    std::vector<std::string> order;
+    std::thread::id after_thread;
+    queue->Sync(
+        [&] {
+            queue->AfterSyncJob(
+                [&] {
+                    order.push_back("after");
+                    after_thread = std::this_thread::get_id();
+                },
+                mutex, 49);
+            order.push_back("job");
+        },
+        __FILE__, __LINE__, {});
+    EXPECT_EQ(order, (std::vector<std::string>{"job", "after"}));
+    EXPECT_EQ(after_thread, std::this_thread::get_id());
 }
 
 TEST_F(SerialDispatchQueueTest, AfterSyncJobOutsideSyncRunsWhenMutexIsFree) {
-  auto mutex = std::make_shared<std::recursive_mutex>();
-  std::atomic<bool> ran{false};
-  queue->Async(__FILE__, __LINE__, [&] { queue->AfterSyncJob([&] { ran = true; }, mutex, 49); }, {});
-  Drain();
-  EXPECT_TRUE(ran);
-  EXPECT_EQ(clock.sleeps, 0);
+    auto mutex = std::make_shared<std::recursive_mutex>();
+    std::atomic<bool> ran{false};
+    queue->Async(__FILE__, __LINE__, [&] { queue->AfterSyncJob([&] { ran = true; }, mutex, 49); }, {});
+    Drain();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(clock.sleeps, 0);
 }
 
 TEST_F(SerialDispatchQueueTest, AfterSyncJobWithoutRetriesOnBusyMutexClearsStatus) {
-  zul_test::LogCapture capture;
-  auto mutex = std::make_shared<std::recursive_mutex>();
-  std::lock_guard<std::recursive_mutex> busy(*mutex);
-  bool ran = false;
-  queue->Async(__FILE__, __LINE__, [&] { queue->AfterSyncJob([&] { ran = true; }, mutex, 0); }, {});
-  Drain();
-  EXPECT_FALSE(ran);
-  EXPECT_FALSE(queue->GetStatus());
-  EXPECT_TRUE(capture.Contains("> NaRo mutex is blocking us - end application"));
-  queue->SetStatus(true);
-  EXPECT_TRUE(queue->GetStatus());  // the watchdog latch is untouched
+    zul_test::LogCapture capture;
+    auto mutex = std::make_shared<std::recursive_mutex>();
+    std::lock_guard<std::recursive_mutex> busy(*mutex);
+    bool ran = false;
+    queue->Async(__FILE__, __LINE__, [&] { queue->AfterSyncJob([&] { ran = true; }, mutex, 0); }, {});
+    Drain();
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(queue->GetStatus());
+    EXPECT_TRUE(capture.Contains("> NaRo mutex is blocking us - end application"));
+    queue->SetStatus(true);
+    EXPECT_TRUE(queue->GetStatus());  // the watchdog latch is untouched
 }
 
 TEST_F(SerialDispatchQueueTest, AfterSyncJobTriesFiftyTimesAndSleepsOnTwentyFour) {
-  auto mutex = std::make_shared<std::recursive_mutex>();
-  std::promise<void> unlocked;
-  std::promise<void> locked;
-  std::thread holder([&] {
-    std::lock_guard<std::recursive_mutex> busy(*mutex);
-    locked.set_value();
-    unlocked.get_future().wait();
-  });
-  locked.get_future().wait();
-  bool ran = false;
-  queue->Async(__FILE__, __LINE__, [&] { queue->AfterSyncJob([&] { ran = true; }, mutex, 49); }, {});
-  while (queue->GetStatus()) {
-    Drain();
-  }
-  unlocked.set_value();
-  holder.join();
-  EXPECT_FALSE(ran);
-  EXPECT_EQ(clock.sleeps, 24);
+    auto mutex = std::make_shared<std::recursive_mutex>();
+    std::promise<void> unlocked;
+    std::promise<void> locked;
+    std::thread holder([&] {
+        std::lock_guard<std::recursive_mutex> busy(*mutex);
+        locked.set_value();
+        unlocked.get_future().wait();
+    });
+    locked.get_future().wait();
+    bool ran = false;
+    queue->Async(__FILE__, __LINE__, [&] { queue->AfterSyncJob([&] { ran = true; }, mutex, 49); }, {});
+    while (queue->GetStatus()) {
+        Drain();
+    }
+    unlocked.set_value();
+    holder.join();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(clock.sleeps, 24);
 }
 
 TEST_F(SerialDispatchQueueTest, AfterSyncRetryIsLostWhilePaused) {
-  auto mutex = std::make_shared<std::recursive_mutex>();
-  std::lock_guard<std::recursive_mutex> busy(*mutex);
-  std::atomic<bool> ran{false};
-  std::promise<void> paused;
-  queue->Async(__FILE__, __LINE__,
-               [&] {
-                 queue->SetPause(true, false);
-                 queue->AfterSyncJob([&] { ran = true; }, mutex, 49);
-                 paused.set_value();
-               },
-               {});
-  paused.get_future().wait();
-  queue->SetPause(false, false);
-  Drain();
-  EXPECT_FALSE(ran);
-  EXPECT_TRUE(queue->GetStatus());
+    auto mutex = std::make_shared<std::recursive_mutex>();
+    std::lock_guard<std::recursive_mutex> busy(*mutex);
+    std::atomic<bool> ran{false};
+    std::promise<void> paused;
+    queue->Async(__FILE__, __LINE__,
+                 [&] {
+                     queue->SetPause(true, false);
+                     queue->AfterSyncJob([&] { ran = true; }, mutex, 49);
+                     paused.set_value();
+                 },
+                 {});
+    paused.get_future().wait();
+    queue->SetPause(false, false);
+    Drain();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(queue->GetStatus());
 }
 
 TEST_F(SerialDispatchQueueTest, DestructionReleasesSyncCallersOfWaitingJobs) {
-  SerialDispatchQueue* raw = queue.get();
-  std::promise<void> started;
-  raw->Async(__FILE__, __LINE__,
-             [&] {
-               started.set_value();
-               // Runs until the destructor has begun: from then on every job is refused.
-               for (;;) {
-                 bool refused = false;
-                 raw->Async(__FILE__, __LINE__, [] {}, [&] { refused = true; });
-                 if (refused) {
-                   return;
-                 }
-                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-               }
-             },
-             {});
-  started.get_future().wait();
-  zul_test::LogCapture capture;
-  std::atomic<bool> job_ran{false};
-  std::atomic<bool> cleared{false};
-  std::thread rest_thread([&] { raw->Sync([&] { job_ran = true; }, "rest", 1, [&] { cleared = true; }); });
-  // The running job posts too, so the job counter cannot tell that the Sync job is queued.
-  while (!capture.Contains("> EnqueJob:1:restNr:")) {
-    std::this_thread::yield();
-  }
-  queue.reset();
-  rest_thread.join();
-  EXPECT_FALSE(job_ran);
-  EXPECT_TRUE(cleared);
+    SerialDispatchQueue* raw = queue.get();
+    std::promise<void> started;
+    raw->Async(__FILE__, __LINE__,
+               [&] {
+                   started.set_value();
+                   // Runs until the destructor has begun: from then on every job is refused.
+                   for (;;) {
+                       bool refused = false;
+                       raw->Async(
+                           __FILE__, __LINE__, [] {}, [&] { refused = true; });
+                       if (refused) {
+                           return;
+                       }
+                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                   }
+               },
+               {});
+    started.get_future().wait();
+    zul_test::LogCapture capture;
+    std::atomic<bool> job_ran{false};
+    std::atomic<bool> cleared{false};
+    std::thread rest_thread([&] { raw->Sync([&] { job_ran = true; }, "rest", 1, [&] { cleared = true; }); });
+    // The running job posts too, so the job counter cannot tell that the Sync job is queued.
+    while (!capture.Contains("> EnqueJob:1:restNr:")) {
+        std::this_thread::yield();
+    }
+    queue.reset();
+    rest_thread.join();
+    EXPECT_FALSE(job_ran);
+    EXPECT_TRUE(cleared);
 }
 
 TEST(SharedQueueTest, InstallsAndReplacesTheProcessQueue) {
-  plom::async::IDispatchQueue::SetSharedQueue(std::make_unique<SerialDispatchQueue>());
-  auto* first = plom::async::IDispatchQueue::SharedQueue();
-  ASSERT_NE(first, nullptr);
-  plom::async::IDispatchQueue::SetSharedQueue(nullptr);
-  EXPECT_EQ(plom::async::IDispatchQueue::SharedQueue(), nullptr);
+    plom::async::IDispatchQueue::SetSharedQueue(std::make_unique<SerialDispatchQueue>());
+    auto* first = plom::async::IDispatchQueue::SharedQueue();
+    ASSERT_NE(first, nullptr);
+    plom::async::IDispatchQueue::SetSharedQueue(nullptr);
+    EXPECT_EQ(plom::async::IDispatchQueue::SharedQueue(), nullptr);
 }
 
 }  // namespace

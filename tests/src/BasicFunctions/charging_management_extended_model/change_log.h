@@ -17,9 +17,12 @@ namespace charging_management_extended_model {
 
 inline const char* KindName(model::ObserverCallback kind) {
     switch (kind) {
-        case model::ObserverCallback::Add: return "add";
-        case model::ObserverCallback::Update: return "update";
-        case model::ObserverCallback::Remove: return "remove";
+        case model::ObserverCallback::Add:
+            return "add";
+        case model::ObserverCallback::Update:
+            return "update";
+        case model::ObserverCallback::Remove:
+            return "remove";
     }
     return "?";
 }

@@ -8,11 +8,9 @@
 #include "BasicFunctions/charging_management_extended_model/value_control_element.h"
 #include "BasicFunctions/charging_management_extended_model/value_indication_element.h"
 #include "BasicFunctions/model/observer_reference.h"
-
 #include "change_log.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,7 +129,8 @@ TEST_F(ChargingManagementExtendedModelTest, SingleElementChangesReachGenericCall
     ObserverReference<SettingElement> a(settings_recorder.get(), &model.GetObservable<SettingElement>());
     ObserverReference<ResetToFactoryDataElement> b(reset_recorder.get(),
                                                    &model.GetObservable<ResetToFactoryDataElement>());
-    ObserverReference<NextChargingTimerElement> c(next_recorder.get(), &model.GetObservable<NextChargingTimerElement>());
+    ObserverReference<NextChargingTimerElement> c(next_recorder.get(),
+                                                  &model.GetObservable<NextChargingTimerElement>());
     const std::string settings_id = model.GetSettings()->GetID();
     const std::string reset_id = model.GetResetToFactoryData()->GetID();
     const std::string next_id = model.GetNextChargingTimers()->GetID();

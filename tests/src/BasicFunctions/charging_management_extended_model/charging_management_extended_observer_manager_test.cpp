@@ -3,11 +3,9 @@
 #include "BasicFunctions/charging_management_extended_model/switch_control_element.h"
 #include "BasicFunctions/charging_management_extended_model/value_control_element.h"
 #include "BasicFunctions/model/observer_reference.h"
-
 #include "change_log.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>

@@ -6,7 +6,6 @@
 #include "BasicFunctions/model/element_observer_reference.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace basic_functions {

@@ -3,10 +3,9 @@
 #include "model_reports.h"
 #include "support/element_pattern.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 #include <set>
 #include <string>
@@ -124,9 +123,9 @@ using SwitchValue = SwitchControlElement::SwitchValue;
 using Names = std::vector<std::string>;
 using test_support::NotificationCounter;
 
-const std::vector<Property> kControlProperties{Property::autounlockAc, Property::autounlockDc,
+const std::vector<Property> kControlProperties{Property::autounlockAc,     Property::autounlockDc,
                                                Property::maxChargeCurrent, Property::minSoc,
-                                               Property::targetRange, Property::targetSoc};
+                                               Property::targetRange,      Property::targetSoc};
 
 bool IsControl(Property property) {
     return std::find(kControlProperties.begin(), kControlProperties.end(), property) != kControlProperties.end();
@@ -143,9 +142,9 @@ std::vector<Property> SetProperties(const ChargingProfileElement& profile) {
 }
 
 std::vector<std::string> ControlIds(const ChargingProfileElement& profile) {
-    return {profile.GetAutounlockAcElement()->GetID(), profile.GetAutounlockDcElement()->GetID(),
+    return {profile.GetAutounlockAcElement()->GetID(),     profile.GetAutounlockDcElement()->GetID(),
             profile.GetMaxChargeCurrentElement()->GetID(), profile.GetMinSocElement()->GetID(),
-            profile.GetTargetRangeElement()->GetID(), profile.GetTargetSocElement()->GetID()};
+            profile.GetTargetRangeElement()->GetID(),      profile.GetTargetSocElement()->GetID()};
 }
 
 class ChargingProfileElementTest : public ::testing::Test {
@@ -306,11 +305,10 @@ TEST_F(ChargingProfileElementTest, ClearingAPlainPropertyRestoresItsDefault) {
     ASSERT_TRUE(profile.SetElectricityTariffId("tariff"));
     ASSERT_TRUE(profile.SetPostalAddress("street"));
     ASSERT_TRUE(profile.SetRestrictionReason(ChargingProfileElement::RestrictionReason::initializing));
-    for (const auto setter : {&ChargingProfileElement::SetIsChargingTimersTemporarilyDisabled,
-                              &ChargingProfileElement::SetIsExternalServiceUsed,
-                              &ChargingProfileElement::SetIsOwnCurrentUsed,
-                              &ChargingProfileElement::SetIsPreferredChargingUsed,
-                              &ChargingProfileElement::SetIsProfileToBeActivated}) {
+    for (const auto setter :
+         {&ChargingProfileElement::SetIsChargingTimersTemporarilyDisabled,
+          &ChargingProfileElement::SetIsExternalServiceUsed, &ChargingProfileElement::SetIsOwnCurrentUsed,
+          &ChargingProfileElement::SetIsPreferredChargingUsed, &ChargingProfileElement::SetIsProfileToBeActivated}) {
         ASSERT_TRUE((profile.*setter)(true));
     }
     NotificationCounter counter(profile);
@@ -392,8 +390,7 @@ TEST_F(ChargingProfileElementTest, CopySharesReferencesDeepCopyCopiesThem) {
     EXPECT_TRUE(*deep == profile);
     EXPECT_NE(deep->GetChargingTimers().front(), timer);
     EXPECT_NE(deep->GetChargingTimers().front()->GetID(), timer->GetID());
-    EXPECT_NE(deep->GetChargingTimers().front()->GetTargetSocElement()->GetID(),
-              timer->GetTargetSocElement()->GetID());
+    EXPECT_NE(deep->GetChargingTimers().front()->GetTargetSocElement()->GetID(), timer->GetTargetSocElement()->GetID());
     EXPECT_NE(deep->GetPreferredChargingTimes().front()->GetID(), preferred->GetID());
 
     for (const ChargingProfileElement* copied : {&copy, static_cast<const ChargingProfileElement*>(deep.get())}) {

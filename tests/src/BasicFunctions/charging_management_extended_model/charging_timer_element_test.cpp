@@ -5,7 +5,6 @@
 #include "vehicle_clock.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -20,8 +19,14 @@ struct ElementPatternTraits<ChargingTimerElement> {
     static constexpr bool kHasDeepCopy = true;
 
     static std::vector<std::string> PropertyNames() {
-        return {"cyclicWeekdays", "departureDate",    "departureTime",     "isChargingOptionActivated",
-                "isClimatingOptionActivated", "isCyclic", "isTimerActivated", "restrictionReason",
+        return {"cyclicWeekdays",
+                "departureDate",
+                "departureTime",
+                "isChargingOptionActivated",
+                "isClimatingOptionActivated",
+                "isCyclic",
+                "isTimerActivated",
+                "restrictionReason",
                 "targetSoc"};
     }
     // Every number of the targetSoc set: an update copies all four of them.
@@ -52,11 +57,17 @@ struct ElementPatternTraits<ChargingTimerElement> {
         using Names = std::vector<std::string>;
         using Days = std::vector<T::CyclicWeekdays>;
         return {
-            {"weekday capitalised", [](T& e) { return e.SetCyclicWeekdays(Names{"saturday", "Saturday"}); }},
+            {"weekday capitalised",
+             [](T& e) {
+                 return e.SetCyclicWeekdays(Names{"saturday", "Saturday"});
+             }},
             {"weekday with a blank", [](T& e) { return e.SetCyclicWeekdays(Names{" monday"}); }},
             {"weekday abbreviated", [](T& e) { return e.SetCyclicWeekdays(Names{"mon"}); }},
             {"256 weekday names", [](T& e) { return e.SetCyclicWeekdays(Names(256, "monday")); }},
-            {"weekday value 7", [](T& e) { return e.SetCyclicWeekdays(Days{T::CyclicWeekdays{2}, T::CyclicWeekdays{7}}); }},
+            {"weekday value 7",
+             [](T& e) {
+                 return e.SetCyclicWeekdays(Days{T::CyclicWeekdays{2}, T::CyclicWeekdays{7}});
+             }},
             {"weekday value -1", [](T& e) { return e.SetCyclicWeekdays(Days{T::CyclicWeekdays{-1}}); }},
             {"256 weekday values", [](T& e) { return e.SetCyclicWeekdays(Days(256, T::CyclicWeekdays::monday)); }},
             {"date with one-digit month and day", [](T& e) { return e.SetDepartureDate("2024-2-3"); }},
@@ -143,11 +154,11 @@ TEST_F(ChargingTimerElementTest, WeekdayNamesAreStoredAsGiven) {
     EXPECT_FALSE(timer.SetCyclicWeekdays(Names{"saturday", "Saturday"}));
     EXPECT_EQ(timer.GetCyclicWeekdays(), (Names{"friday", "monday", "friday"})) << "refused whole";
 
-    ASSERT_TRUE(timer.SetCyclicWeekdays(Days{ChargingTimerElement::CyclicWeekdays{4},
-                                             ChargingTimerElement::CyclicWeekdays{0}}));
+    ASSERT_TRUE(timer.SetCyclicWeekdays(
+        Days{ChargingTimerElement::CyclicWeekdays{4}, ChargingTimerElement::CyclicWeekdays{0}}));
     EXPECT_EQ(timer.GetCyclicWeekdays(), (Names{"friday", "monday"}));
-    EXPECT_FALSE(timer.SetCyclicWeekdays(Days{ChargingTimerElement::CyclicWeekdays{2},
-                                              ChargingTimerElement::CyclicWeekdays{7}}));
+    EXPECT_FALSE(timer.SetCyclicWeekdays(
+        Days{ChargingTimerElement::CyclicWeekdays{2}, ChargingTimerElement::CyclicWeekdays{7}}));
     EXPECT_EQ(timer.GetCyclicWeekdays(), (Names{"friday", "monday"}));
 
     ASSERT_TRUE(timer.SetCyclicWeekdays(Names(255, "sunday")));
@@ -325,13 +336,11 @@ TEST_F(ChargingTimerElementTest, ATimerWithoutTargetSocRefusesItsForwardingSette
     EXPECT_EQ(bare.DeepCopy("")->GetTargetSocElement(), nullptr);
 
     ASSERT_TRUE(bare.SetTargetSoc(std::shared_ptr<ValueControlElement>()));
-    ChargingTimerElement empty_reference("other", [](ChargingTimerElement& t) {
-        return t.SetTargetSoc(std::shared_ptr<ValueControlElement>());
-    });
+    ChargingTimerElement empty_reference(
+        "other", [](ChargingTimerElement& t) { return t.SetTargetSoc(std::shared_ptr<ValueControlElement>()); });
     EXPECT_TRUE(bare == empty_reference) << "two missing targetSoc elements are equal";
-    ChargingTimerElement with("with", [](ChargingTimerElement& t) {
-        return t.SetTargetSoc(std::make_shared<ValueControlElement>(""));
-    });
+    ChargingTimerElement with(
+        "with", [](ChargingTimerElement& t) { return t.SetTargetSoc(std::make_shared<ValueControlElement>("")); });
     EXPECT_FALSE(bare == with) << "a missing one differs from a present one";
 }
 

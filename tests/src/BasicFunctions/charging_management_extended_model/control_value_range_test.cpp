@@ -2,15 +2,14 @@
 // ranges; both classes are checked against the same table.
 
 #include "BasicFunctions/charging_management_extended_model/control_value_range.h"
+
 #include "BasicFunctions/charging_management_extended_model/value_control_element.h"
 #include "BasicFunctions/charging_management_extended_model/value_indication_element.h"
-
 #include "support/element_pattern.h"
-
-#include <gtest/gtest.h>
 
 #include <climits>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -35,9 +34,7 @@ protected:
             {"minValue", &X::SetMinValue, &X::GetMinValue, X::Property::minValue},
         };
     }
-    static Setter Resolution() {
-        return {"resolution", &X::SetResolution, &X::GetResolution, X::Property::resolution};
-    }
+    static Setter Resolution() { return {"resolution", &X::SetResolution, &X::GetResolution, X::Property::resolution}; }
 
     static void ExpectRange(const Setter& setter, const std::vector<long>& accepted, const std::vector<long>& refused) {
         SCOPED_TRACE(setter.name);

@@ -14,7 +14,6 @@
 #include "BasicFunctions/model/observer_reference.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>

@@ -4,7 +4,6 @@
 #include "support/element_pattern.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -34,8 +33,8 @@ struct ElementPatternTraits<NextChargingTimerElement> {
         element.SetEstimatedFinishTimeDate("2024-05-01T06:30:00Z");
         element.SetEstimatedStartTimeDate("2024-05-01T02:30:00.500+02:00");
         element.SetNextChargingTimer(std::make_shared<ChargingTimerElement>("due"));
-        element.SetSkipTimerState(basic_functions::charging_management_extended_model::SwitchControlElement::
-                                      SwitchValue::timerSkipped);
+        element.SetSkipTimerState(
+            basic_functions::charging_management_extended_model::SwitchControlElement::SwitchValue::timerSkipped);
         element.SetTargetReachable("notReachable");
     }
     static std::vector<RefusedSetter<NextChargingTimerElement>> RefusedSetters() {
@@ -140,11 +139,12 @@ TEST_F(NextChargingTimerElementTest, ClearingAControlPropertyClearsOnlyTheContro
     EXPECT_EQ(next.GetEstimatedFinishTimeDate(), "");
     EXPECT_EQ(next.GetEstimatedStartTimeDate(), "");
     EXPECT_EQ(next.GetSkipTimerState(), SwitchValue::reduced);
-    EXPECT_FALSE(next.GetEstimatedFinishTimeDateElement()->IsPropertySet(ValueIndicationElement::Property::dateTimeValue));
+    EXPECT_FALSE(
+        next.GetEstimatedFinishTimeDateElement()->IsPropertySet(ValueIndicationElement::Property::dateTimeValue));
     EXPECT_FALSE(next.GetSkipTimerStateElement()->IsPropertySet(SwitchControlElement::Property::switchValue));
     EXPECT_EQ(next.GetSkipTimerStateElement()->GetSwitchValueConfiguration().size(), 2u);
-    for (const auto property : {Property::estimatedFinishTimeDate, Property::estimatedStartTimeDate,
-                                Property::skipTimerState}) {
+    for (const auto property :
+         {Property::estimatedFinishTimeDate, Property::estimatedStartTimeDate, Property::skipTimerState}) {
         EXPECT_TRUE(next.IsPropertySet(property));
     }
 }
@@ -273,9 +273,9 @@ TEST_F(NextChargingTimerInModelTest, HooksMoveTheControlElementsInOrder) {
 
     reports.clear();
     next.Removed();
-    EXPECT_EQ(reports, Concat({Reported("valueIndications", "remove", finish),
-                               Reported("valueIndications", "remove", start),
-                               Reported("switchControls", "remove", skip)}));
+    EXPECT_EQ(reports,
+              Concat({Reported("valueIndications", "remove", finish), Reported("valueIndications", "remove", start),
+                      Reported("switchControls", "remove", skip)}));
     EXPECT_EQ(Model().GetResource<ValueIndicationElement>().Get(finish), nullptr);
     EXPECT_EQ(Model().GetResource<SwitchControlElement>().Get(skip), nullptr);
 }
@@ -292,8 +292,9 @@ TEST_F(NextChargingTimerInModelTest, EachControlElementAlreadyThereIsSkippedOnIt
     Model().GetResource<ValueIndicationElement>().Remove(next.GetEstimatedStartTimeDateElement());
     reports.clear();
     next.Removed();
-    EXPECT_EQ(reports, Concat({Reported("valueIndications", "remove", next.GetEstimatedFinishTimeDateElement()->GetID()),
-                               Reported("switchControls", "remove", next.GetSkipTimerStateElement()->GetID())}));
+    EXPECT_EQ(reports,
+              Concat({Reported("valueIndications", "remove", next.GetEstimatedFinishTimeDateElement()->GetID()),
+                      Reported("switchControls", "remove", next.GetSkipTimerStateElement()->GetID())}));
 }
 
 TEST_F(NextChargingTimerInModelTest, ChangesThroughTheCollectionsReachTheNextTimer) {

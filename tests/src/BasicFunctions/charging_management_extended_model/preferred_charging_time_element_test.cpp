@@ -4,7 +4,6 @@
 #include "vehicle_clock.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -2,11 +2,9 @@
 
 #include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
 #include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
-
 #include "support/element_pattern.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>

@@ -3,7 +3,6 @@
 #include "support/element_pattern.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -42,9 +41,14 @@ struct ElementPatternTraits<SwitchControlElement> {
             {"value outside the table", [](S& e) { return e.SetSwitchValue(S::SwitchValue{7}); }},
             {"value outside the table (negative)", [](S& e) { return e.SetSwitchValue(S::SwitchValue{-1}); }},
             {"configuration with a wrong-case name",
-             [](S& e) { return e.SetSwitchValueConfiguration(std::vector<std::string>{"off", "Off"}); }},
+             [](S& e) {
+                 return e.SetSwitchValueConfiguration(std::vector<std::string>{"off", "Off"});
+             }},
             {"configuration with a value outside the table",
-             [](S& e) { return e.SetSwitchValueConfiguration(std::vector<S::SwitchValue>{S::SwitchValue::off, S::SwitchValue{9}}); }},
+             [](S& e) {
+                 return e.SetSwitchValueConfiguration(
+                     std::vector<S::SwitchValue>{S::SwitchValue::off, S::SwitchValue{9}});
+             }},
             {"configuration of 256 names",
              [](S& e) { return e.SetSwitchValueConfiguration(std::vector<std::string>(256, "off")); }},
             {"configuration of 256 values",
@@ -76,9 +80,9 @@ TEST_F(SwitchControlElementTest, DefaultsAreUnset) {
     EXPECT_EQ(element.GetSwitchValue(), SwitchValue::reduced);
     EXPECT_EQ(element.GetSwitchValueString(), "reduced");
     EXPECT_TRUE(element.GetSwitchValueConfiguration().empty());
-    for (const auto property : {SwitchControlElement::Property::restrictionReason,
-                                SwitchControlElement::Property::switchValue,
-                                SwitchControlElement::Property::switchValueConfiguration}) {
+    for (const auto property :
+         {SwitchControlElement::Property::restrictionReason, SwitchControlElement::Property::switchValue,
+          SwitchControlElement::Property::switchValueConfiguration}) {
         EXPECT_FALSE(element.IsPropertySet(property));
     }
 }
@@ -140,7 +144,8 @@ TEST_F(SwitchControlElementTest, RefusedConfigurationKeepsTheOldOne) {
 TEST_F(SwitchControlElementTest, ConfigurationIsStoredAsGiven) {
     ASSERT_TRUE(element.SetSwitchValueConfiguration(Names{"max", "off", "max"}));
     EXPECT_EQ(element.GetSwitchValueConfiguration(), (Names{"max", "off", "max"}));
-    ASSERT_TRUE(element.SetSwitchValueConfiguration(std::vector<SwitchValue>{SwitchValue::timerActive, SwitchValue::reduced}));
+    ASSERT_TRUE(
+        element.SetSwitchValueConfiguration(std::vector<SwitchValue>{SwitchValue::timerActive, SwitchValue::reduced}));
     EXPECT_EQ(element.GetSwitchValueConfiguration(), (Names{"timerActive", "reduced"}));
     ASSERT_TRUE(element.SetSwitchValueConfiguration(Names(255, "off")));
     EXPECT_EQ(element.GetSwitchValueConfiguration().size(), 255u);

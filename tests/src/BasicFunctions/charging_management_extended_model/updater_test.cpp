@@ -4,9 +4,8 @@
 #include "support/element_pattern.h"
 #include "vehicle_clock.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -49,8 +48,8 @@ TEST_F(UpdaterTest, DepartureDateIsTheEarliestNamedDayAtTheDepartureTime) {
     const std::vector<Case> cases{
         {{"friday", "monday"}, "07:00:00", "2024-05-03"},
         {{"monday", "friday"}, "07:00:00", "2024-05-03"},
-        {{"wednesday"}, "10:00:00", "2024-05-01"},         // today's time of day counts as today
-        {{"wednesday"}, "09:59:59Z", "2024-05-08"},        // passed today: next week
+        {{"wednesday"}, "10:00:00", "2024-05-01"},                    // today's time of day counts as today
+        {{"wednesday"}, "09:59:59Z", "2024-05-08"},                   // passed today: next week
         {{"thursday", "wednesday"}, "10:00:01+02:00", "2024-05-01"},  // the zone takes no part
         {{"tuesday"}, "00:00:00", "2024-05-07"},
     };

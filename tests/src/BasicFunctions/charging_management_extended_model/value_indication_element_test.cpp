@@ -3,7 +3,6 @@
 #include "support/element_pattern.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -13,7 +13,9 @@
 namespace basic_functions {
 namespace charging_management_extended_model {
 
-inline time_model::TimeElement& VehicleClock() { return *time_model::TimeModel::Instance().GetTime(); }
+inline time_model::TimeElement& VehicleClock() {
+    return *time_model::TimeModel::Instance().GetTime();
+}
 
 /// offset: "+hh:mm" or "-hh:mm".
 inline void SetVehicleOffset(const std::string& offset) {
@@ -21,12 +23,18 @@ inline void SetVehicleOffset(const std::string& offset) {
 }
 
 /// No offset known: stored times end in "Z".
-inline void ClearVehicleOffset() { VehicleClock().ParseAndSetTimeZoneOffset("00:00:00Z"); }
+inline void ClearVehicleOffset() {
+    VehicleClock().ParseAndSetTimeZoneOffset("00:00:00Z");
+}
 
 /// Once set, the process keeps a valid time: a test that needs "no time
 /// yet" checks `HasVehicleTime()` first.
-inline void SetVehicleTime(std::int64_t unix_seconds) { VehicleClock().SetUnix(unix_seconds); }
-inline bool HasVehicleTime() { return VehicleClock().GetStatus() == time_model::TimeElement::kStatusValid; }
+inline void SetVehicleTime(std::int64_t unix_seconds) {
+    VehicleClock().SetUnix(unix_seconds);
+}
+inline bool HasVehicleTime() {
+    return VehicleClock().GetStatus() == time_model::TimeElement::kStatusValid;
+}
 
 // 2024-05-01 (a Wednesday) 10:00:00 UTC.
 constexpr std::int64_t kWednesday10am = 1714557600;

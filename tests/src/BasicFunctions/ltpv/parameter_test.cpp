@@ -1,9 +1,8 @@
 #include "BasicFunctions/ltpv/parameter.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <variant>
 #include <vector>
 
@@ -15,13 +14,13 @@ using Bytes = std::vector<std::uint8_t>;
 using Member = std::variant<std::uint8_t Parameter::*, bool Parameter::*, std::uint16_t Parameter::*>;
 
 struct Field {
-  char const* name;
-  std::size_t offset;
-  Member member;
+    const char* name;
+    std::size_t offset;
+    Member member;
 };
 
 // The coding data set layout, stated independently of the reader.
-std::vector<Field> const kLayout = {
+const std::vector<Field> kLayout = {
     {"p_u8MajorVersion", 0, &Parameter::p_u8MajorVersion},
     {"p_u8MinorVersion", 1, &Parameter::p_u8MinorVersion},
     {"p_u8MaxChargingProfiles", 2, &Parameter::p_u8MaxChargingProfiles},
@@ -92,191 +91,191 @@ std::vector<Field> const kLayout = {
 };
 
 // The built-in defaults as a data set.
-Bytes const kDefaultDataSet = {
-    0x02, 0x00, 0x06, 0x03, 0x01, 0x00, 0x64, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00, 0x01, 0x02,
-    0x03, 0x03, 0x64, 0x32, 0x64, 0x0A, 0x00, 0x00, 0x32, 0x0A, 0x00, 0x07, 0x00, 0x01, 0x1F,
-    0x00, 0x01, 0x00, 0x09, 0x00, 0x01, 0x60, 0x00, 0x01, 0x00, 0x07, 0x00, 0x01, 0x7F, 0x00,
-    0x01, 0x04, 0x04, 0x00, 0x16, 0x00, 0x06, 0x00, 0x00, 0x01, 0x13, 0x88, 0x00, 0x0A, 0x00,
-    0x1E, 0x00, 0x3C, 0x03, 0xE8, 0x01, 0x01, 0x01, 0x00, 0x02, 0x02, 0x01, 0x01};
+const Bytes kDefaultDataSet = {0x02, 0x00, 0x06, 0x03, 0x01, 0x00, 0x64, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00, 0x01, 0x02,
+                               0x03, 0x03, 0x64, 0x32, 0x64, 0x0A, 0x00, 0x00, 0x32, 0x0A, 0x00, 0x07, 0x00, 0x01, 0x1F,
+                               0x00, 0x01, 0x00, 0x09, 0x00, 0x01, 0x60, 0x00, 0x01, 0x00, 0x07, 0x00, 0x01, 0x7F, 0x00,
+                               0x01, 0x04, 0x04, 0x00, 0x16, 0x00, 0x06, 0x00, 0x00, 0x01, 0x13, 0x88, 0x00, 0x0A, 0x00,
+                               0x1E, 0x00, 0x3C, 0x03, 0xE8, 0x01, 0x01, 0x01, 0x00, 0x02, 0x02, 0x01, 0x01};
 
-bool IsFlag(Field const& field) { return std::holds_alternative<bool Parameter::*>(field.member); }
+bool IsFlag(const Field& field) {
+    return std::holds_alternative<bool Parameter::*>(field.member);
+}
 
-std::size_t Width(Field const& field) {
-  return std::holds_alternative<std::uint16_t Parameter::*>(field.member) ? 2 : 1;
+std::size_t Width(const Field& field) {
+    return std::holds_alternative<std::uint16_t Parameter::*>(field.member) ? 2 : 1;
 }
 
 // The field's value widened, so that fields of all types compare alike.
-unsigned Value(Parameter const& parameter, Field const& field) {
-  return std::visit([&](auto member) { return static_cast<unsigned>(parameter.*member); },
-                    field.member);
+unsigned Value(const Parameter& parameter, const Field& field) {
+    return std::visit([&](auto member) { return static_cast<unsigned>(parameter.*member); }, field.member);
 }
 
 // The value the data set means for the field.
-unsigned Decode(Bytes const& bytes, Field const& field) {
-  if (IsFlag(field)) {
-    return bytes[field.offset] != 0 ? 1U : 0U;
-  }
-  if (Width(field) == 2) {
-    return bytes[field.offset] * 256U + bytes[field.offset + 1];
-  }
-  return bytes[field.offset];
+unsigned Decode(const Bytes& bytes, const Field& field) {
+    if (IsFlag(field)) {
+        return bytes[field.offset] != 0 ? 1U : 0U;
+    }
+    if (Width(field) == 2) {
+        return bytes[field.offset] * 256U + bytes[field.offset + 1];
+    }
+    return bytes[field.offset];
 }
 
 Parameter AllZero() {
-  Parameter parameter;
-  for (Field const& field : kLayout) {
-    std::visit([&](auto member) { parameter.*member = {}; }, field.member);
-  }
-  return parameter;
+    Parameter parameter;
+    for (const Field& field : kLayout) {
+        std::visit([&](auto member) { parameter.*member = {}; }, field.member);
+    }
+    return parameter;
 }
 
 class ParameterTest : public ::testing::Test {
- protected:
-  void TearDown() override { SetCurrentParameter(Parameter{}); }
+protected:
+    void TearDown() override { SetCurrentParameter(Parameter{}); }
 };
 
 TEST_F(ParameterTest, LayoutCoversEveryByteOnce) {
-  std::vector<int> uses(kCodingDataSetSize, 0);
-  for (Field const& field : kLayout) {
-    for (std::size_t i = 0; i < Width(field); ++i) {
-      ASSERT_LT(field.offset + i, uses.size()) << field.name;
-      ++uses[field.offset + i];
+    std::vector<int> uses(kCodingDataSetSize, 0);
+    for (const Field& field : kLayout) {
+        for (std::size_t i = 0; i < Width(field); ++i) {
+            ASSERT_LT(field.offset + i, uses.size()) << field.name;
+            ++uses[field.offset + i];
+        }
     }
-  }
-  for (std::size_t offset = 0; offset < uses.size(); ++offset) {
-    EXPECT_EQ(uses[offset], 1) << "offset " << offset;
-  }
-  EXPECT_EQ(kDefaultDataSet.size(), kCodingDataSetSize);
+    for (std::size_t offset = 0; offset < uses.size(); ++offset) {
+        EXPECT_EQ(uses[offset], 1) << "offset " << offset;
+    }
+    EXPECT_EQ(kDefaultDataSet.size(), kCodingDataSetSize);
 }
 
 TEST_F(ParameterTest, DefaultsAreTheDefaultDataSet) {
-  Parameter const defaults;
-  for (Field const& field : kLayout) {
-    EXPECT_EQ(Value(defaults, field), Decode(kDefaultDataSet, field)) << field.name;
-  }
+    const Parameter defaults;
+    for (const Field& field : kLayout) {
+        EXPECT_EQ(Value(defaults, field), Decode(kDefaultDataSet, field)) << field.name;
+    }
 
-  auto const [parsed, valid] = CreateParameter(kDefaultDataSet);
-  EXPECT_TRUE(valid);
-  EXPECT_TRUE(parsed == defaults);
-  EXPECT_EQ(parsed.p_u16GeoFarDistance, 5000);  // 0x13 0x88, big-endian
-  EXPECT_EQ(parsed.p_u8Timer3Weekdays, 127);
-  EXPECT_TRUE(parsed.p_blStartCmeServer);
+    const auto [parsed, valid] = CreateParameter(kDefaultDataSet);
+    EXPECT_TRUE(valid);
+    EXPECT_TRUE(parsed == defaults);
+    EXPECT_EQ(parsed.p_u16GeoFarDistance, 5000);  // 0x13 0x88, big-endian
+    EXPECT_EQ(parsed.p_u8Timer3Weekdays, 127);
+    EXPECT_TRUE(parsed.p_blStartCmeServer);
 }
 
 // Each field, and only it, takes its value from its own bytes.
 TEST_F(ParameterTest, EachFieldIsReadFromItsOffset) {
-  Parameter const zero = AllZero();
-  for (Field const& field : kLayout) {
-    Bytes bytes(kCodingDataSetSize, 0);
-    bytes[field.offset] = IsFlag(field) ? 0x80 : 0x13;
-    if (Width(field) == 2) {
-      bytes[field.offset + 1] = 0x88;
+    const Parameter zero = AllZero();
+    for (const Field& field : kLayout) {
+        Bytes bytes(kCodingDataSetSize, 0);
+        bytes[field.offset] = IsFlag(field) ? 0x80 : 0x13;
+        if (Width(field) == 2) {
+            bytes[field.offset + 1] = 0x88;
+        }
+
+        auto result = CreateParameter(bytes);
+        ASSERT_TRUE(result.second);
+        Parameter& parsed = result.first;
+        const unsigned expected = IsFlag(field) ? 1U : Width(field) == 2 ? 5000U : 0x13U;
+        EXPECT_EQ(Value(parsed, field), expected) << field.name;
+
+        std::visit([&](auto member) { parsed.*member = {}; }, field.member);
+        EXPECT_TRUE(parsed == zero) << field.name << " changed another field";
     }
-
-    auto result = CreateParameter(bytes);
-    ASSERT_TRUE(result.second);
-    Parameter& parsed = result.first;
-    unsigned const expected = IsFlag(field) ? 1U : Width(field) == 2 ? 5000U : 0x13U;
-    EXPECT_EQ(Value(parsed, field), expected) << field.name;
-
-    std::visit([&](auto member) { parsed.*member = {}; }, field.member);
-    EXPECT_TRUE(parsed == zero) << field.name << " changed another field";
-  }
 }
 
 TEST_F(ParameterTest, ShortDataSetGivesDefaultsAndInvalid) {
-  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, kCodingDataSetSize - 1}) {
-    for (std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
-      auto const [parsed, valid] = CreateParameter(Bytes(size, fill));
-      EXPECT_FALSE(valid) << size;
-      EXPECT_TRUE(parsed == Parameter{}) << size;
+    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, kCodingDataSetSize - 1}) {
+        for (std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+            const auto [parsed, valid] = CreateParameter(Bytes(size, fill));
+            EXPECT_FALSE(valid) << size;
+            EXPECT_TRUE(parsed == Parameter{}) << size;
+        }
     }
-  }
-  Bytes truncated(kDefaultDataSet.begin(), kDefaultDataSet.end() - 1);
-  truncated[0] = 0x03;
-  EXPECT_FALSE(CreateParameter(truncated).second);
+    Bytes truncated(kDefaultDataSet.begin(), kDefaultDataSet.end() - 1);
+    truncated[0] = 0x03;
+    EXPECT_FALSE(CreateParameter(truncated).second);
 }
 
 TEST_F(ParameterTest, ZeroDataSetIsValidAndAllZero) {
-  auto const [parsed, valid] = CreateParameter(Bytes(kCodingDataSetSize, 0));
-  EXPECT_TRUE(valid);
-  EXPECT_TRUE(parsed == AllZero());
-  for (Field const& field : kLayout) {
-    EXPECT_EQ(Value(parsed, field), 0U) << field.name;
-  }
+    const auto [parsed, valid] = CreateParameter(Bytes(kCodingDataSetSize, 0));
+    EXPECT_TRUE(valid);
+    EXPECT_TRUE(parsed == AllZero());
+    for (const Field& field : kLayout) {
+        EXPECT_EQ(Value(parsed, field), 0U) << field.name;
+    }
 }
 
 TEST_F(ParameterTest, AllOnesDataSetSaturatesEveryField) {
-  auto const [parsed, valid] = CreateParameter(Bytes(kCodingDataSetSize, 0xFF));
-  ASSERT_TRUE(valid);
-  for (Field const& field : kLayout) {
-    unsigned const expected = IsFlag(field) ? 1U : Width(field) == 2 ? 0xFFFFU : 0xFFU;
-    EXPECT_EQ(Value(parsed, field), expected) << field.name;
-  }
+    const auto [parsed, valid] = CreateParameter(Bytes(kCodingDataSetSize, 0xFF));
+    ASSERT_TRUE(valid);
+    for (const Field& field : kLayout) {
+        const unsigned expected = IsFlag(field) ? 1U : Width(field) == 2 ? 0xFFFFU : 0xFFU;
+        EXPECT_EQ(Value(parsed, field), expected) << field.name;
+    }
 }
 
 TEST_F(ParameterTest, BytesAfterTheDataSetAreIgnored) {
-  Bytes longer = kDefaultDataSet;
-  longer.insert(longer.end(), 7, 0xFF);
-  ASSERT_EQ(longer.size(), 80U);
+    Bytes longer = kDefaultDataSet;
+    longer.insert(longer.end(), 7, 0xFF);
+    ASSERT_EQ(longer.size(), 80U);
 
-  auto const [parsed, valid] = CreateParameter(longer);
-  EXPECT_TRUE(valid);
-  EXPECT_TRUE(parsed == Parameter{});
+    const auto [parsed, valid] = CreateParameter(longer);
+    EXPECT_TRUE(valid);
+    EXPECT_TRUE(parsed == Parameter{});
 }
 
 TEST_F(ParameterTest, FlagsCompareByTruthNotByByteValue) {
-  Bytes other = kDefaultDataSet;
-  for (Field const& field : kLayout) {
-    if (IsFlag(field) && other[field.offset] != 0) {
-      other[field.offset] = field.offset % 2 == 0 ? 0x02 : 0xFF;
+    Bytes other = kDefaultDataSet;
+    for (const Field& field : kLayout) {
+        if (IsFlag(field) && other[field.offset] != 0) {
+            other[field.offset] = field.offset % 2 == 0 ? 0x02 : 0xFF;
+        }
     }
-  }
-  ASSERT_NE(other, kDefaultDataSet);
-  EXPECT_TRUE(CreateParameter(other).first == CreateParameter(kDefaultDataSet).first);
-  EXPECT_FALSE(CreateParameter(other).first != CreateParameter(kDefaultDataSet).first);
+    ASSERT_NE(other, kDefaultDataSet);
+    EXPECT_TRUE(CreateParameter(other).first == CreateParameter(kDefaultDataSet).first);
+    EXPECT_FALSE(CreateParameter(other).first != CreateParameter(kDefaultDataSet).first);
 }
 
 TEST_F(ParameterTest, EqualityNoticesEveryField) {
-  Parameter const defaults;
-  EXPECT_TRUE(defaults == Parameter{});
-  EXPECT_FALSE(defaults != Parameter{});
-  for (Field const& field : kLayout) {
-    Parameter changed = defaults;
-    std::visit([&](auto member) { changed.*member = !(changed.*member); }, field.member);
-    EXPECT_FALSE(changed == defaults) << field.name;
-    EXPECT_TRUE(changed != defaults) << field.name;
-  }
+    const Parameter defaults;
+    EXPECT_TRUE(defaults == Parameter{});
+    EXPECT_FALSE(defaults != Parameter{});
+    for (const Field& field : kLayout) {
+        Parameter changed = defaults;
+        std::visit([&](auto member) { changed.*member = !(changed.*member); }, field.member);
+        EXPECT_FALSE(changed == defaults) << field.name;
+        EXPECT_TRUE(changed != defaults) << field.name;
+    }
 }
 
 TEST_F(ParameterTest, CurrentParameterIsTheDefaultsInAFreshProcess) {
-  // The check runs in a re-executed test binary, so that no earlier test has
-  // set the current parameter set.
-  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
-  EXPECT_EXIT(
-      {
-        bool const fresh = CurrentParameter() == Parameter{} && CurrentParameter().p_blStartCmeServer &&
-                           CurrentParameter().p_blStartEcsServer;
-        std::exit(fresh ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+    // The check runs in a re-executed test binary, so that no earlier test has
+    // set the current parameter set.
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            bool const fresh = CurrentParameter() == Parameter{} && CurrentParameter().p_blStartCmeServer &&
+                               CurrentParameter().p_blStartEcsServer;
+            std::exit(fresh ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ParameterTest, SetCurrentParameterCopiesTheSet) {
-  Parameter const& current = CurrentParameter();
-  auto [parameter, valid] = CreateParameter(Bytes(kCodingDataSetSize, 0));
-  ASSERT_TRUE(valid);
+    const Parameter& current = CurrentParameter();
+    auto [parameter, valid] = CreateParameter(Bytes(kCodingDataSetSize, 0));
+    ASSERT_TRUE(valid);
 
-  SetCurrentParameter(parameter);
-  EXPECT_TRUE(CurrentParameter() == parameter);
-  EXPECT_EQ(&CurrentParameter(), &current);  // callers may keep the reference
-  EXPECT_FALSE(current.p_blStartCmeServer);
+    SetCurrentParameter(parameter);
+    EXPECT_TRUE(CurrentParameter() == parameter);
+    EXPECT_EQ(&CurrentParameter(), &current);  // callers may keep the reference
+    EXPECT_FALSE(current.p_blStartCmeServer);
 
-  parameter.p_u8MaxChargingProfiles = 9;
-  EXPECT_EQ(CurrentParameter().p_u8MaxChargingProfiles, 0);
+    parameter.p_u8MaxChargingProfiles = 9;
+    EXPECT_EQ(CurrentParameter().p_u8MaxChargingProfiles, 0);
 
-  SetCurrentParameter(Parameter{});
-  EXPECT_TRUE(current == Parameter{});
+    SetCurrentParameter(Parameter{});
+    EXPECT_TRUE(current == Parameter{});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // checks themselves are known to work before the models' classes use them.
 
 #include "support/element_pattern.h"
+
 #include "support/sample_element.h"
 
 #include <limits>

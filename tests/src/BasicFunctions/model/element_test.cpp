@@ -7,7 +7,6 @@
 #include "support/sample_element.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,9 +102,15 @@ TEST(ElementTest, BatchesNotifyAtMostOnceAtTheirFirstFinish) {
         NotificationCounter counter(element);
         for (const Step step : c.steps) {
             switch (step) {
-                case Begin: element.BeginUpdate(); break;
-                case Finish: element.FinishUpdate(); break;
-                case Change: element.SetFlag(true); break;
+                case Begin:
+                    element.BeginUpdate();
+                    break;
+                case Finish:
+                    element.FinishUpdate();
+                    break;
+                case Change:
+                    element.SetFlag(true);
+                    break;
             }
         }
         EXPECT_EQ(counter.Count(), c.notifications) << c.what;

@@ -1,8 +1,7 @@
 #include "BasicFunctions/model/enum_map.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace {
@@ -12,7 +11,8 @@ using basic_functions::model::EnumMap;
 enum class Weekday : int { Monday = 0, Tuesday = 1, Sunday = 6 };
 enum class Property : std::uint64_t { Alpha = 1, Beta = 2, Gamma = 3 };
 
-const EnumMap<Weekday> kWeekdays{{Weekday::Monday, "monday"}, {Weekday::Tuesday, "tuesday"}, {Weekday::Sunday, "sunday"}};
+const EnumMap<Weekday> kWeekdays{
+    {Weekday::Monday, "monday"}, {Weekday::Tuesday, "tuesday"}, {Weekday::Sunday, "sunday"}};
 const EnumMap<Property> kProperties{{Property::Alpha, "alpha"}, {Property::Beta, "beta"}, {Property::Gamma, "gamma"}};
 
 TEST(EnumMapTest, EveryEntryConvertsBothWays) {

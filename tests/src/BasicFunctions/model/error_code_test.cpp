@@ -1,8 +1,7 @@
 #include "BasicFunctions/model/error_code.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <tuple>
 
 namespace {

@@ -3,7 +3,6 @@
 #include "ara/rest/uuid.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 #include <thread>

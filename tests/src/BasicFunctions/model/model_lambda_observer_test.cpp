@@ -1,7 +1,6 @@
 #include "BasicFunctions/model/model_lambda_observer.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +39,8 @@ TEST(ModelLambdaObserverTest, PerKindCallbacksGetOnlyTheirOwnKind) {
 
 TEST(ModelLambdaObserverTest, UnsetCallbacksAreSkipped) {
     std::vector<std::string> seen;
-    ModelLambdaObserver observer(nullptr, [&](const std::string& id) { seen.push_back(id); }, nullptr);
+    ModelLambdaObserver observer(
+        nullptr, [&](const std::string& id) { seen.push_back(id); }, nullptr);
     observer.AddElementCallback("a");
     observer.UpdateElementCallback("b");
     observer.RemoveElementCallback("c");

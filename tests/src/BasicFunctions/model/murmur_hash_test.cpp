@@ -1,7 +1,6 @@
 #include "BasicFunctions/model/murmur_hash.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -18,7 +17,10 @@ TEST(MurmurHashTest, KnownValues) {
     EXPECT_EQ(Trailer(""), "553e93901e462a6e");
     EXPECT_EQ(Trailer("abc"), "32d82bf8ed3dba39");
     EXPECT_EQ(Trailer("\x01"), "3c27d9f591d20e49");
-    EXPECT_EQ(Trailer(std::string("\x01\x05\x02\x00\x00\x02" "ab\x01\x01", 10)), "5c2df30905b6be2e");
+    EXPECT_EQ(Trailer(std::string("\x01\x05\x02\x00\x00\x02"
+                                  "ab\x01\x01",
+                                  10)),
+              "5c2df30905b6be2e");
 }
 
 TEST(MurmurHashTest, EveryTailLengthAndBlockCountsEveryByte) {

@@ -5,7 +5,6 @@
 #include "support/sample_element.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>

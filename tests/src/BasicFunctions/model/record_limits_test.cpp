@@ -1,7 +1,6 @@
 #include "BasicFunctions/model/record_limits.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

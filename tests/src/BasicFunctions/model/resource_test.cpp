@@ -3,7 +3,6 @@
 #include "support/sample_element.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>

@@ -2,9 +2,8 @@
 
 #include "support/sample_schema.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -42,10 +41,14 @@ TEST_F(SchemaTest, EncodingsByteForByte) {
     EXPECT_EQ(Written(300L), "\x00\x00\x00\x00\x00\x00\x01\x2c"s);
     EXPECT_EQ(Written(-1L), std::string(8, '\xff'));
     EXPECT_EQ(Written(1.0), "\x00\x00\x00\x00\x00\x00\xf0\x3f"s) << "little-endian IEEE 754";
-    EXPECT_EQ(Written(std::string("ab")), "\x00\x02" "ab"s);
+    EXPECT_EQ(Written(std::string("ab")),
+              "\x00\x02"
+              "ab"s);
     EXPECT_EQ(Written(std::string()), "\x00\x00"s);
     EXPECT_EQ(Written(std::vector<std::string>()), "\x00"s);
-    EXPECT_EQ(Written(std::vector<std::string>{"a", ""}), "\x02\x00\x01" "a\x00\x00"s);
+    EXPECT_EQ(Written(std::vector<std::string>{"a", ""}),
+              "\x02\x00\x01"
+              "a\x00\x00"s);
     EXPECT_EQ(Written(std::vector<long>{-2}), "\x01\xff\xff\xff\xff\xff\xff\xff\xfe"s);
 }
 
@@ -64,14 +67,17 @@ TEST_F(SchemaTest, ListLimitIs255Items) {
 
 TEST_F(SchemaTest, ListStopsAtTheFirstItemThatFails) {
     const std::vector<std::string> items{"a", "b", std::string(65536, 'x'), "d"};
-    EXPECT_EQ(Written(items, false), std::string("\x04\x00\x01" "a\x00\x01" "b", 7));
+    EXPECT_EQ(Written(items, false), std::string("\x04\x00\x01"
+                                                 "a\x00\x01"
+                                                 "b",
+                                                 7));
 }
 
 TEST_F(SchemaTest, ValuesReadBackUnchanged) {
     OutputStream out;
     const long longs[] = {0, 1, -1, std::numeric_limits<long>::min(), std::numeric_limits<long>::max()};
-    const double doubles[] = {0.0, -0.0, 1.5, -1e300, std::numeric_limits<double>::infinity(),
-                              std::numeric_limits<double>::denorm_min()};
+    const double doubles[] = {
+        0.0, -0.0, 1.5, -1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::denorm_min()};
     for (const long v : longs) {
         schema.Append(v, out);
     }
@@ -118,10 +124,12 @@ TEST_F(SchemaTest, ExtractFailsWhenTheDataEndsEarly) {
     EXPECT_FALSE(Extracted(std::string(7, 0), [&](InputStream& in) { return schema.ExtractInt64(in).second; }));
     EXPECT_FALSE(Extracted(std::string(7, 0), [&](InputStream& in) { return schema.ExtractDouble(in).second; }));
     EXPECT_FALSE(Extracted("\x00"s, [&](InputStream& in) { return schema.ExtractString(in).second; }));
-    EXPECT_FALSE(Extracted("\xff\xff" "abc"s, [&](InputStream& in) { return schema.ExtractString(in).second; }));
-    EXPECT_FALSE(Extracted(empty, [&](InputStream& in) { return schema.ExtractStringArray(in).second; }));
     EXPECT_FALSE(
-        Extracted("\x02\x00\x00"s, [&](InputStream& in) { return schema.ExtractStringArray(in).second; }));
+        Extracted("\xff\xff"
+                  "abc"s,
+                  [&](InputStream& in) { return schema.ExtractString(in).second; }));
+    EXPECT_FALSE(Extracted(empty, [&](InputStream& in) { return schema.ExtractStringArray(in).second; }));
+    EXPECT_FALSE(Extracted("\x02\x00\x00"s, [&](InputStream& in) { return schema.ExtractStringArray(in).second; }));
     EXPECT_FALSE(Extracted("\x01\x00"s, [&](InputStream& in) { return schema.ExtractIntegerArray(in).second; }));
 
     EXPECT_EQ(Extracted("\x00\x00"s, [&](InputStream& in) { return schema.ExtractString(in); }),

@@ -3,9 +3,8 @@
 #include "BasicFunctions/model/murmur_hash.h"
 #include "support/sample_schema.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,7 +61,10 @@ public:
     }
 };
 
-const std::string kWorkedExample = "\x01\x05\x02\x00\x00\x02" "ab\x01\x01" "5c2df30905b6be2e"s;
+const std::string kWorkedExample =
+    "\x01\x05\x02\x00\x00\x02"
+    "ab\x01\x01"
+    "5c2df30905b6be2e"s;
 
 class SerializerTest : public ::testing::Test {
 protected:
@@ -117,7 +119,9 @@ TEST_F(SerializerTest, WorkedExampleBitForBit) {
 TEST_F(SerializerTest, EmptyListAndMissingSchema) {
     const auto empty = serializer.Serialize({});
     EXPECT_TRUE(empty.second);
-    EXPECT_EQ(empty.first, "\x01" "3c27d9f591d20e49");
+    EXPECT_EQ(empty.first,
+              "\x01"
+              "3c27d9f591d20e49");
     const auto read = serializer.DeSerialize(empty.first);
     EXPECT_FALSE(read.second) << "nothing after the version byte";
     EXPECT_TRUE(read.first.empty());
@@ -146,7 +150,8 @@ TEST_F(SerializerTest, DamagedTextsAreRefusedWithNothing) {
         {"upper-case trailer", upper},
         {"body byte changed", changed},
         {"trailer cut", kWorkedExample.substr(0, kWorkedExample.size() - 1)},
-        {"unknown version", Sealed("\x02\x05\x02\x00\x00\x02" "ab\x01\x01"s)},
+        {"unknown version", Sealed("\x02\x05\x02\x00\x00\x02"
+                                   "ab\x01\x01"s)},
         {"version byte alone", Sealed("\x01")},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,6 @@
 
 // The tests run as the process does, without TZ in the environment: the
 // time model then switches the process to UTC itself. Runs before main.
-inline bool const kTimeZoneUnset = (unsetenv("TZ"), true);
+inline const bool kTimeZoneUnset = (unsetenv("TZ"), true);
 
 #endif  // TESTS_BASIC_FUNCTIONS_TIME_MODEL_TIME_ZONE_UNSET_H
