@@ -1,0 +1,44 @@
+#ifndef ARA_REST_SERIALIZE_JSON_SERIALIZER_H
+#define ARA_REST_SERIALIZE_JSON_SERIALIZER_H
+
+#include "ara/rest/allocator.h"
+#include "ara/rest/ogm/object.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ara {
+namespace rest {
+namespace serialize {
+
+/// JSON text to object graph and back. Keeps field order and repeated field
+/// names as they stand in the text.
+class JSONSerializer {
+public:
+    /// Containers nested deeper than this are refused.
+    static constexpr std::size_t kMaxDepth = 32;
+
+    explicit JSONSerializer(Allocator* allocator = GetDefaultAllocator()) noexcept : m_allocator(allocator) {}
+
+    /// Parses one JSON object. Throws InvalidArgumentException when the text
+    /// is not exactly one object: a syntax error, truncated or trailing text,
+    /// invalid UTF-8, nesting deeper than kMaxDepth, an integer outside the
+    /// signed 64-bit range or a number outside the double range. Throws
+    /// LogicException without an allocator and std::bad_alloc when memory
+    /// runs out.
+    Pointer<ogm::Object> Deserialize(std::string_view text) const;
+
+    /// Compact JSON (no blanks). Never fails on text content: bytes that are
+    /// not UTF-8 become U+FFFD. Non-finite reals are written as null.
+    std::string Serialize(const ogm::Value& value) const;
+
+private:
+    Allocator* m_allocator;
+};
+
+}  // namespace serialize
+}  // namespace rest
+}  // namespace ara
+
+#endif  // ARA_REST_SERIALIZE_JSON_SERIALIZER_H

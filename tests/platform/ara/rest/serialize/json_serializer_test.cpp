@@ -1,0 +1,126 @@
+#include "ara/rest/serialize/json_serializer.h"
+
+#include "ara/rest/exceptions.h"
+#include "ara/rest/ogm/array.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using ara::rest::InvalidArgumentException;
+using ara::rest::LogicException;
+using ara::rest::MakePointer;
+using ara::rest::Pointer;
+using ara::rest::serialize::JSONSerializer;
+using namespace ara::rest::ogm;
+
+std::string RoundTrip(const std::string& text) {
+    const JSONSerializer json;
+    return json.Serialize(*json.Deserialize(text));
+}
+
+std::string Nested(std::size_t depth) {
+    return "{\"a\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+}
+
+TEST(JSONSerializerTest, KeepsOrderAndDuplicatesAndWritesCompactly) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {R"({"b":1,"a":2,"b":"x"})", R"({"b":1,"a":2,"b":"x"})"},
+        {" {\n \"a\" : [ 1 , 2.5 , true , false , null , \"s\" ] ,\t\"o\" : { } , \"e\" : [ ] } \n",
+         R"({"a":[1,2.5,true,false,null,"s"],"o":{},"e":[]})"},
+        {R"({"r":1.0,"e":1e2,"n":-0,"f":0.1,"big":1.5e300})", R"({"r":1.0,"e":100.0,"n":0,"f":0.1,"big":1.5e+300})"},
+        {R"({"max":9223372036854775807,"min":-9223372036854775808})",
+         R"({"max":9223372036854775807,"min":-9223372036854775808})"},
+        {R"({"esc":"q\"b\\s\/n\n\u0001","u":"\u00e9\ud83d\ude00"})",
+         "{\"esc\":\"q\\\"b\\\\s/n\\n\\u0001\",\"u\":\"\xc3\xa9\xf0\x9f\x98\x80\"}"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RoundTrip(c.in), c.out) << c.in;
+    }
+}
+
+TEST(JSONSerializerTest, NumbersKeepTheirType) {
+    const Pointer<Object> object = JSONSerializer().Deserialize(R"({"i":3,"r":3.0,"u":18,"x":-2})");
+    EXPECT_EQ(Get<Int>(*object, "i").GetValue(), 3);
+    EXPECT_EQ(Get<Real>(*object, "r").GetValue(), 3.0);
+    EXPECT_THROW(Get<Int>(*object, "r"), ara::rest::DataModelException);
+    EXPECT_EQ(Get<Int>(*object, "u").GetValue(), 18);
+    EXPECT_EQ(Get<Int>(*object, "x").GetValue(), -2);
+}
+
+TEST(JSONSerializerTest, DepthUpTo32IsRead) {
+    EXPECT_EQ(RoundTrip(Nested(32)), Nested(32));
+}
+
+TEST(JSONSerializerTest, RefusesWhatIsNotOneObject) {
+    const std::string cases[] = {
+        "",
+        "   ",
+        "[]",
+        "5",
+        "\"s\"",
+        "null",
+        "{",
+        "{\"a\":",
+        "{\"a\":[1,2}",
+        "{\"a\":1,}",
+        "{} x",
+        "{}{}",
+        "{\"a\":1} 2",
+        "{a:1}",
+        "{\"a\":'x'}",
+        "{\"a\":NaN}",
+        "{\"a\":01}",
+        Nested(33),
+        "{\"a\":" + std::string(100000, '['),
+        "{\"a\":9223372036854775808}",
+        "{\"a\":-9223372036854775809}",
+        "{\"a\":18446744073709551616}",
+        "{\"a\":123456789012345678901234567890}",
+        "{\"a\":1e400}",
+        "{\"a\":-1e400}",
+        "{\"a\":\"\xff\"}",
+        "{\"a\":\"\xc3\"}",
+        "{\"\xed\xa0\x80\":1}",
+        "{\"a\":\"\\ud800\"}",
+        "{\"a\":\"tab\there\"}",
+        std::string("{\"a\":\"\0\"}", 8),
+    };
+    for (const std::string& text : cases) {
+        EXPECT_THROW(JSONSerializer().Deserialize(text), InvalidArgumentException) << text.substr(0, 40);
+    }
+}
+
+TEST(JSONSerializerTest, RefusalSaysWhy) {
+    try {
+        JSONSerializer().Deserialize(Nested(33));
+        FAIL() << "no exception";
+    } catch (const InvalidArgumentException& error) {
+        EXPECT_NE(std::string(error.what()).find("deeper than 32"), std::string::npos) << error.what();
+    }
+}
+
+TEST(JSONSerializerTest, InvalidUtf8IsReplacedOnOutput) {
+    Object object;
+    object.AddField("k\xff", MakePointer<String>(ara::rest::GetDefaultAllocator(), "a\xc3(b\xff"));
+    EXPECT_EQ(JSONSerializer().Serialize(object), "{\"k\xef\xbf\xbd\":\"a\xef\xbf\xbd(b\xef\xbf\xbd\"}");
+}
+
+TEST(JSONSerializerTest, SerializesAnyValueAndNonFiniteRealsAsNull) {
+    const JSONSerializer json;
+    EXPECT_EQ(json.Serialize(Real(1.0 / 0.0)), "null");
+    EXPECT_EQ(json.Serialize(String("x")), "\"x\"");
+    Array array;
+    array.Append(MakePointer<Int>(ara::rest::GetDefaultAllocator(), -5));
+    EXPECT_EQ(json.Serialize(array), "[-5]");
+}
+
+TEST(JSONSerializerTest, NeedsAnAllocator) {
+    EXPECT_THROW(JSONSerializer(nullptr).Deserialize("{}"), LogicException);
+}
+
+}  // namespace
