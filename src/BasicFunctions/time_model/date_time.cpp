@@ -115,7 +115,7 @@ std::tm GetDateTime(std::uint32_t year, std::uint32_t month, std::uint32_t day, 
     time.tm_hour = ClampToInt(hour);
     time.tm_min = ClampToInt(minute);
     time.tm_sec = 0;
-    time.tm_isdst = 0;
+    time.tm_isdst = -1;  // the zone's rule decides, or a summer time would move by an hour
     return Normalise(time);
 }
 
@@ -145,7 +145,7 @@ std::pair<std::tm, bool> GetDepartureDateTime(const std::string& date, const std
     departure.tm_hour = clock.tm_hour;
     departure.tm_min = clock.tm_min;
     departure.tm_sec = clock.tm_sec;
-    departure.tm_isdst = 0;
+    departure.tm_isdst = -1;  // the zone's rule decides, or a summer departure would move by an hour
     return {Normalise(departure), true};
 }
 

@@ -38,7 +38,8 @@ std::pair<std::tm, bool> GetLocalTime(std::int64_t seconds);
 /// out-of-range fields are normalised, tm_isdst is ignored.
 std::int64_t GetUTCTimestamp(const std::tm& time);
 
-/// Local time year-month-day hour:minute:00 with tm_isdst 0, normalised.
+/// Local time year-month-day hour:minute:00, normalised; daylight saving
+/// as the zone's rule has it on that day.
 /// Months are 1-12, years in full.
 std::tm GetDateTime(std::uint32_t year, std::uint32_t month, std::uint32_t day, std::uint32_t hour,
                     std::uint32_t minute);
@@ -46,8 +47,8 @@ std::tm GetDateTime(std::uint32_t year, std::uint32_t month, std::uint32_t day, 
 /// The time moved by seconds, normalised.
 std::tm AddSeconds(const std::tm& time, std::uint32_t seconds);
 
-/// Dated departure: the date text ("%Y-%m-%d") at the time text's hh:mm:ss,
-/// tm_isdst 0, normalised. Fails on an unreadable text or a year before 1900.
+/// Dated departure: the date text ("%Y-%m-%d") at the time text's hh:mm:ss
+/// local time, normalised. Fails on an unreadable text or a year before 1900.
 std::pair<std::tm, bool> GetDepartureDateTime(const std::string& date, const std::string& time);
 
 /// Next occurrence of weekday (0 = Sunday .. 6) at the time text's time of

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <limits>
@@ -18,9 +17,11 @@ namespace {
 
 constexpr std::uint32_t kMaxU32 = std::numeric_limits<std::uint32_t>::max();
 
+// Field by field: the padding bytes of std::tm hold anything.
 bool IsZero(const std::tm& time) {
-    std::tm const zero{};
-    return std::memcmp(&time, &zero, sizeof zero) == 0;
+    return time.tm_sec == 0 && time.tm_min == 0 && time.tm_hour == 0 && time.tm_mday == 0 && time.tm_mon == 0 &&
+           time.tm_year == 0 && time.tm_wday == 0 && time.tm_yday == 0 && time.tm_isdst == 0 && time.tm_gmtoff == 0 &&
+           time.tm_zone == nullptr;
 }
 
 // Wednesday 2024-05-15 10:00:00, the fixed "now" of the weekday cases.
@@ -141,6 +142,29 @@ TEST(DatedDeparture, ReadsDateAndTimeOfDay) {
             EXPECT_TRUE(IsZero(departure)) << c.date << " " << c.time;
         }
     }
+}
+
+// Central European time: +01:00, and +02:00 from the last Sunday of March
+// to the last Sunday of October.
+constexpr const char* kZoneWithSummerTime = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+TEST(DatedDeparture, KeepsTheTimeOfDayInSummerTime) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the zone is set up once
+    EXPECT_EXIT(
+        {
+            setenv("TZ", kZoneWithSummerTime, 1);
+            SetUpLocalTimeZone();
+            const auto summer = GetDepartureDateTime(std::string("2024-07-01"), std::string("07:00:00"));
+            const auto winter = GetDepartureDateTime(std::string("2024-01-15"), std::string("07:00:00"));
+            bool const kept = summer.second && GetDateTimeString(summer.first) == "2024-07-01T07:00:00" &&
+                              summer.first.tm_isdst == 1 && summer.first.tm_gmtoff == 7200 && winter.second &&
+                              GetDateTimeString(winter.first) == "2024-01-15T07:00:00" &&
+                              winter.first.tm_gmtoff == 3600 &&
+                              GetDateTimeString(2024, 7, 1, 6, 30) == "2024-07-01T06:30:00" &&
+                              GetDateTimeString(2024, 12, 1, 6, 30) == "2024-12-01T06:30:00";
+            std::exit(kept ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(WeekdayDeparture, NextOccurrenceNotBeforeNow) {
