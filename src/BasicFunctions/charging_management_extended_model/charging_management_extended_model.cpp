@@ -1,20 +1,110 @@
 #include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
 
-#include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
+#include "BasicFunctions/charging_management_extended_model/charging_management_extended_schema.h"
 #include "BasicFunctions/charging_management_extended_model/charging_timer_element.h"
 #include "BasicFunctions/charging_management_extended_model/next_charging_timer_element.h"
 #include "BasicFunctions/charging_management_extended_model/preferred_charging_time_element.h"
 #include "BasicFunctions/charging_management_extended_model/reset_to_factory_data_element.h"
 #include "BasicFunctions/charging_management_extended_model/setting_element.h"
 #include "BasicFunctions/charging_management_extended_model/switch_control_element.h"
+#include "BasicFunctions/charging_management_extended_model/validator.h"
 #include "BasicFunctions/charging_management_extended_model/value_control_element.h"
 #include "BasicFunctions/charging_management_extended_model/value_indication_element.h"
+#include "BasicFunctions/ltpv/parameter.h"
+#include "BasicFunctions/model/error_code.h"
 #include "BasicFunctions/model/serializer.h"
 
+#include <algorithm>
+#include <set>
 #include <type_traits>
+#include <unordered_set>
 
 namespace basic_functions {
 namespace charging_management_extended_model {
+
+namespace {
+
+using error_code::Reason;
+using Result = ChargingManagementExtendedModel::Result;
+using ProfileType = ChargingProfileElement::ProfileType;
+
+Result Succeeded() {
+    return {true, 0u};
+}
+
+Result Failed(error_code::Resource resource, Reason reason) {
+    error_code::Builder code;
+    code << resource << reason;
+    return {false, code.GetCode()};
+}
+
+// How profiles refer to timers and to preferred times, and the parameters
+// and codes of each.
+template <typename T>
+struct Attached;
+
+template <>
+struct Attached<ChargingTimerElement> {
+    using T = ChargingTimerElement;
+    static constexpr Reason kTooMany = Reason::TooManyTimers;
+    static constexpr Reason kFix = Reason::NumberOfTimersFix;
+    static bool PerProfile(const ltpv::Parameter& p) { return p.p_blChargingTimersPerProfile; }
+    static unsigned Max(const ltpv::Parameter& p) { return p.p_u8MaxChargingTimers; }
+    static bool Fix(const ltpv::Parameter& p) { return p.p_blNumberOfTimersFix; }
+    static Result Validate(const T& timer) { return Validator::Add(timer); }
+    static Result CanAdd(const ChargingProfileElement& profile) { return Validator::CanAddChargingTimer(profile); }
+    static std::vector<std::shared_ptr<T>> Of(const ChargingProfileElement& profile) {
+        return profile.GetChargingTimers();
+    }
+    static void Attach(ChargingProfileElement& profile, const std::string& id) { profile.AddChargingTimer(id); }
+    static void Attach(ChargingProfileElement& profile, const std::shared_ptr<T>& timer) {
+        profile.AddChargingTimer(timer);
+    }
+    static void Detach(ChargingProfileElement& profile, const std::string& id) { profile.RemoveChargingTimer(id); }
+    static void DetachAll(ChargingProfileElement& profile) { profile.ClearChargingTimers(); }
+};
+
+template <>
+struct Attached<PreferredChargingTimeElement> {
+    using T = PreferredChargingTimeElement;
+    static constexpr Reason kTooMany = Reason::TooManyPreferredTimes;
+    static constexpr Reason kFix = Reason::NumberOfPreferredTimesFix;
+    static bool PerProfile(const ltpv::Parameter& p) { return p.p_blPreferredChargingTimesPerProfile; }
+    static unsigned Max(const ltpv::Parameter& p) { return p.p_u8MaxPreferredChargingTimes; }
+    static bool Fix(const ltpv::Parameter& p) { return p.p_blNumberOfPreferredTimesFix; }
+    static Result Validate(const T&) { return Succeeded(); }
+    static Result CanAdd(const ChargingProfileElement& profile) {
+        return Validator::CanAddPreferredChargingTime(profile);
+    }
+    static std::vector<std::shared_ptr<T>> Of(const ChargingProfileElement& profile) {
+        return profile.GetPreferredChargingTimes();
+    }
+    static void Attach(ChargingProfileElement& profile, const std::string& id) { profile.AddPreferredChargingTime(id); }
+    static void Attach(ChargingProfileElement& profile, const std::shared_ptr<T>& time) {
+        profile.AddPreferredChargingTime(time);
+    }
+    static void Detach(ChargingProfileElement& profile, const std::string& id) {
+        profile.RemovePreferredChargingTime(id);
+    }
+    static void DetachAll(ChargingProfileElement& profile) { profile.ClearPreferredChargingTimes(); }
+};
+
+// Replaces the profile's references by references to every element of the
+// collection, in insertion order (shared mode).
+template <typename T>
+void AttachAll(ChargingProfileElement& profile, const model::Resource<T>& collection) {
+    Attached<T>::DetachAll(profile);
+    for (const std::shared_ptr<T>& element : collection.GetAll()) {
+        Attached<T>::Attach(profile, element);
+    }
+}
+
+}  // namespace
+
+ChargingProfileElement::ProfileType ProfileTypeOfCoding(std::uint8_t value) {
+    return value <= static_cast<std::uint8_t>(ProfileType::navigationBased) ? static_cast<ProfileType>(value)
+                                                                            : ProfileType::locationBased;
+}
 
 ChargingManagementExtendedModel* ChargingManagementExtendedModel::m_instance = nullptr;
 
@@ -37,6 +127,7 @@ ChargingManagementExtendedModel::~ChargingManagementExtendedModel() = default;
 
 void ChargingManagementExtendedModel::Init() {
     m_serializer = std::make_unique<model::serialize::Serializer>();
+    m_serializer->RegisterSchema(std::make_unique<v1::ChargingManagementExtendedSchema>());
 
     m_next_charging_timer = std::make_shared<NextChargingTimerElement>("");
     m_next_charging_timer->SetSkipTimerState(SwitchControlElement::SwitchValue::timerActive);
@@ -95,6 +186,352 @@ void ChargingManagementExtendedModel::EachElement(const std::function<void(const
             fn(*element);
         }
     }
+}
+
+template <>
+std::unique_ptr<ChargingProfileElement> ChargingManagementExtendedModel::Create<ChargingProfileElement>(
+    const std::string& id) const {
+    const ltpv::Parameter& parameter = ltpv::CurrentParameter();
+    std::unique_ptr<ChargingProfileElement> profile;
+    if (m_basic_profile) {
+        profile = m_basic_profile->DeepCopy(id);
+        profile->SetProfileType(ProfileTypeOfCoding(parameter.p_u8ProfileType));
+    } else {
+        profile = std::make_unique<ChargingProfileElement>(id);
+    }
+    if (!parameter.p_blChargingTimersPerProfile) {
+        AttachAll(*profile, GetResource<ChargingTimerElement>());
+    }
+    if (!parameter.p_blPreferredChargingTimesPerProfile) {
+        AttachAll(*profile, GetResource<PreferredChargingTimeElement>());
+    }
+    return profile;
+}
+
+template <>
+Result ChargingManagementExtendedModel::Add<ChargingProfileElement>(const ChargingProfileElement& element) {
+    const ltpv::Parameter& parameter = ltpv::CurrentParameter();
+    const auto resource = ChargingProfileElement::ErrorType();
+    model::Resource<ChargingProfileElement>& profiles = GetResource<ChargingProfileElement>();
+    if (profiles.Get(element.GetID())) {
+        return Failed(resource, Reason::ElementAlreadyExists);
+    }
+    if (profiles.GetElements().size() >= parameter.p_u8MaxChargingProfiles) {
+        return Failed(resource, Reason::TooManyProfiles);
+    }
+    const Result valid = Validator::Add(element);
+    if (!std::get<0>(valid)) {
+        return valid;
+    }
+    const auto profile = std::make_shared<ChargingProfileElement>(element);
+    if (parameter.p_blChargingTimersPerProfile) {
+        for (const auto& timer : profile->GetChargingTimers()) {
+            GetResource<ChargingTimerElement>().Add(timer);
+            NotifyObservers<ChargingTimerElement>(model::ObserverCallback::Add, timer->GetID());
+        }
+    } else {
+        AttachAll(*profile, GetResource<ChargingTimerElement>());
+    }
+    if (parameter.p_blPreferredChargingTimesPerProfile) {
+        for (const auto& time : profile->GetPreferredChargingTimes()) {
+            GetResource<PreferredChargingTimeElement>().Add(time);
+            NotifyObservers<PreferredChargingTimeElement>(model::ObserverCallback::Add, time->GetID());
+        }
+    } else {
+        AttachAll(*profile, GetResource<PreferredChargingTimeElement>());
+    }
+    profiles.Add(profile);
+    NotifyObservers<ChargingProfileElement>(model::ObserverCallback::Add, profile->GetID());
+    return Succeeded();
+}
+
+template <>
+Result ChargingManagementExtendedModel::Add<ChargingTimerElement>(const ChargingTimerElement& element) {
+    return AddAttached(element);
+}
+
+template <>
+Result ChargingManagementExtendedModel::Add<PreferredChargingTimeElement>(const PreferredChargingTimeElement& element) {
+    return AddAttached(element);
+}
+
+template <typename T>
+Result ChargingManagementExtendedModel::AddAttached(const T& element) {
+    using Rules = Attached<T>;
+    const ltpv::Parameter& parameter = ltpv::CurrentParameter();
+    const auto resource = T::ErrorType();
+    model::Resource<T>& collection = GetResource<T>();
+    if (collection.Get(element.GetID())) {
+        return Failed(resource, Reason::ElementAlreadyExists);
+    }
+    const bool per_profile = Rules::PerProfile(parameter);
+    const unsigned limit =
+        per_profile ? Rules::Max(parameter) * parameter.p_u8MaxChargingProfiles : Rules::Max(parameter);
+    if (collection.GetElements().size() >= limit) {
+        return Failed(resource, Rules::kTooMany);
+    }
+    if (Rules::Fix(parameter) && !parameter.p_blGrundprofil) {
+        return Failed(resource, Rules::kFix);
+    }
+    const Result valid = Rules::Validate(element);
+    if (!std::get<0>(valid)) {
+        return valid;
+    }
+
+    const auto copy = std::make_shared<T>(element);
+    const std::string id = copy->GetID();
+    if (!per_profile) {
+        collection.Add(copy);
+        for (const auto& profile : GetResource<ChargingProfileElement>().GetAll()) {
+            Rules::Attach(*profile, id);
+            NotifyObservers<ChargingProfileElement>(model::ObserverCallback::Update, profile->GetID());
+        }
+    } else if (const auto active = m_settings->GetActiveProfile()) {
+        const Result fits = Rules::CanAdd(*active);
+        if (!std::get<0>(fits)) {
+            return fits;
+        }
+        collection.Add(copy);
+        Rules::Attach(*active, id);
+        NotifyObservers<ChargingProfileElement>(model::ObserverCallback::Update, active->GetID());
+    } else {
+        collection.Add(copy);
+    }
+    NotifyObservers<T>(model::ObserverCallback::Add, id);
+    return Succeeded();
+}
+
+template <>
+Result ChargingManagementExtendedModel::Remove<ChargingProfileElement>(const std::string& id) {
+    model::Resource<ChargingProfileElement>& profiles = GetResource<ChargingProfileElement>();
+    const auto profile = profiles.Get(id);
+    if (!profile) {
+        return Failed(ChargingProfileElement::ErrorType(), Reason::ElementNotFound);
+    }
+    if (profile->GetProfileType() == ProfileType::locationIndependent) {
+        return Failed(ChargingProfileElement::ErrorType(), Reason::BaseprofileDeletionForbidden);
+    }
+    const ltpv::Parameter& parameter = ltpv::CurrentParameter();
+    if (parameter.p_blChargingTimersPerProfile) {
+        RemoveOwned<ChargingTimerElement>(profile);
+    }
+    if (parameter.p_blPreferredChargingTimesPerProfile) {
+        RemoveOwned<PreferredChargingTimeElement>(profile);
+    }
+    profiles.Remove(profile);
+    if (m_settings->IsPropertySet(SettingElement::Property::activeProfile) &&
+        m_settings->GetActiveProfile() == profile) {
+        // The setting's own notification is forwarded as an update; one more follows.
+        m_settings->SetActiveProfile(nullptr);
+        NotifyObservers<SettingElement>(model::ObserverCallback::Update, m_settings->GetID());
+    }
+    NotifyObservers<ChargingProfileElement>(model::ObserverCallback::Remove, id);
+    return Succeeded();
+}
+
+template <>
+Result ChargingManagementExtendedModel::Remove<ChargingTimerElement>(const std::string& id) {
+    return RemoveAttached<ChargingTimerElement>(id);
+}
+
+template <>
+Result ChargingManagementExtendedModel::Remove<PreferredChargingTimeElement>(const std::string& id) {
+    return RemoveAttached<PreferredChargingTimeElement>(id);
+}
+
+template <typename T>
+Result ChargingManagementExtendedModel::RemoveAttached(const std::string& id) {
+    const auto element = GetResource<T>().Get(id);
+    if (!element) {
+        return Failed(T::ErrorType(), Reason::ElementNotFound);
+    }
+    if (Attached<T>::Fix(ltpv::CurrentParameter())) {
+        return Failed(T::ErrorType(), Attached<T>::kFix);
+    }
+    Leave(element, nullptr);
+    NotifyObservers<T>(model::ObserverCallback::Remove, element->GetID());
+    return Succeeded();
+}
+
+template <typename T>
+void ChargingManagementExtendedModel::RemoveOwned(const std::shared_ptr<ChargingProfileElement>& profile) {
+    for (const std::shared_ptr<T>& element : Attached<T>::Of(*profile)) {
+        if (const auto stored = GetResource<T>().Get(element->GetID())) {
+            Leave(stored, profile.get());
+        }
+        NotifyObservers<T>(model::ObserverCallback::Remove, element->GetID());
+    }
+}
+
+template <typename T>
+void ChargingManagementExtendedModel::Leave(const std::shared_ptr<T>& element, const ChargingProfileElement* except) {
+    GetResource<T>().Remove(element);
+    const std::string& id = element->GetID();
+    // No profile may keep a reference that an export could not resolve.
+    for (const auto& profile : GetResource<ChargingProfileElement>().GetAll()) {
+        if (profile.get() != except) {
+            Attached<T>::Detach(*profile, id);
+        }
+    }
+    if constexpr (std::is_same_v<T, ChargingTimerElement>) {
+        const auto next = m_next_charging_timer->GetNextChargingTimer();
+        if (next && next->GetID() == id) {
+            m_next_charging_timer->ClearProperty(NextChargingTimerElement::Property::nextChargingTimer);
+        }
+    }
+}
+
+std::pair<std::string, bool> ChargingManagementExtendedModel::ExportResources() const {
+    model::serialize::Serializer::Elements elements;
+    const auto gather = [&elements](const auto& collection) {
+        for (const auto& element : collection.GetAll()) {
+            elements.push_back(element);
+        }
+    };
+    gather(GetResource<ValueIndicationElement>());
+    gather(GetResource<ValueControlElement>());
+    gather(GetResource<SwitchControlElement>());
+    gather(GetResource<PreferredChargingTimeElement>());
+    gather(GetResource<ChargingTimerElement>());
+    gather(GetResource<ChargingProfileElement>());
+    elements.push_back(m_settings);
+    elements.push_back(m_next_charging_timer);
+    elements.push_back(m_reset_to_factory_data);
+    return m_serializer->Serialize(elements);
+}
+
+bool ChargingManagementExtendedModel::ImportResources(const std::string& data) {
+    const auto read = m_serializer->DeSerialize(data);
+    if (!read.second || !CanImport(read.first)) {
+        return false;
+    }
+    Clear();
+    bool next_timer_read = false;
+    bool setting_read = false;
+    for (const std::shared_ptr<model::Element>& element : read.first) {
+        const std::string& name = element->GetSpecName();
+        if (name == "chargingProfiles") {
+            GetResource<ChargingProfileElement>().Add(std::static_pointer_cast<ChargingProfileElement>(element));
+        } else if (name == "chargingTimers") {
+            GetResource<ChargingTimerElement>().Add(std::static_pointer_cast<ChargingTimerElement>(element));
+        } else if (name == "preferredChargingTimes") {
+            GetResource<PreferredChargingTimeElement>().Add(
+                std::static_pointer_cast<PreferredChargingTimeElement>(element));
+        } else if (name == "switchControls") {
+            GetResource<SwitchControlElement>().Add(std::static_pointer_cast<SwitchControlElement>(element));
+        } else if (name == "valueControls") {
+            GetResource<ValueControlElement>().Add(std::static_pointer_cast<ValueControlElement>(element));
+        } else if (name == "valueIndications") {
+            GetResource<ValueIndicationElement>().Add(std::static_pointer_cast<ValueIndicationElement>(element));
+        } else if (name == "nextChargingTimers") {
+            ReplaceSingleElement(std::static_pointer_cast<NextChargingTimerElement>(element));
+            next_timer_read = true;
+        } else if (name == "settings") {
+            ReplaceSingleElement(std::static_pointer_cast<SettingElement>(element));
+            setting_read = true;
+        } else if (name == "resetToFactoryData") {
+            ReplaceSingleElement(std::static_pointer_cast<ResetToFactoryDataElement>(element));
+        }
+    }
+    KeepSingleElements(next_timer_read, setting_read);
+    return true;
+}
+
+template <typename T>
+void ChargingManagementExtendedModel::ReplaceSingleElement(const std::shared_ptr<T>& element) {
+    const auto replace = [this, &element](std::shared_ptr<T>& held,
+                                          std::unique_ptr<model::ElementObserverReference>& registration) {
+        registration.reset();
+        held = element;
+        registration = Forward(*held);
+    };
+    if constexpr (std::is_same_v<T, NextChargingTimerElement>) {
+        replace(m_next_charging_timer, m_next_charging_timer_observer);
+    } else if constexpr (std::is_same_v<T, SettingElement>) {
+        replace(m_settings, m_settings_observer);
+    } else {
+        replace(m_reset_to_factory_data, m_reset_to_factory_data_observer);
+    }
+}
+
+void ChargingManagementExtendedModel::KeepSingleElements(bool next_timer_read, bool setting_read) {
+    if (!next_timer_read) {
+        // Its control elements were emptied out with the collections.
+        const auto enter = [](auto& collection, const auto& control) {
+            if (control && !collection.Get(control->GetID())) {
+                collection.Add(control);
+            }
+        };
+        enter(GetResource<ValueIndicationElement>(), m_next_charging_timer->GetEstimatedFinishTimeDateElement());
+        enter(GetResource<ValueIndicationElement>(), m_next_charging_timer->GetEstimatedStartTimeDateElement());
+        enter(GetResource<SwitchControlElement>(), m_next_charging_timer->GetSkipTimerStateElement());
+        const auto timer = m_next_charging_timer->GetNextChargingTimer();
+        if (timer && GetResource<ChargingTimerElement>().Get(timer->GetID()) != timer) {
+            m_next_charging_timer->ClearProperty(NextChargingTimerElement::Property::nextChargingTimer);
+        }
+    }
+    if (!setting_read) {
+        const auto profile = m_settings->GetActiveProfile();
+        if (profile && GetResource<ChargingProfileElement>().Get(profile->GetID()) != profile) {
+            m_settings->ClearProperty(SettingElement::Property::activeProfile);
+        }
+    }
+}
+
+bool ChargingManagementExtendedModel::CanImport(const std::vector<std::shared_ptr<model::Element>>& elements) const {
+    // Ids per collection (by spec name) and control elements already held by an owner.
+    std::set<std::pair<std::string, std::string>> ids;
+    std::unordered_set<const model::Element*> held;
+    const auto hold = [&held](const std::shared_ptr<model::Element>& control) {
+        return !control || held.insert(control.get()).second;
+    };
+    bool next_timer_read = false;
+    for (const std::shared_ptr<model::Element>& element : elements) {
+        const std::string& name = element->GetSpecName();
+        if (name == "chargingProfiles") {
+            const auto& profile = static_cast<const ChargingProfileElement&>(*element);
+            if (static_cast<int>(profile.GetProfileType()) > static_cast<int>(ProfileType::navigationBased)) {
+                return false;
+            }
+            if (!(hold(profile.GetAutounlockAcElement()) && hold(profile.GetAutounlockDcElement()) &&
+                  hold(profile.GetMaxChargeCurrentElement()) && hold(profile.GetMinSocElement()) &&
+                  hold(profile.GetTargetRangeElement()) && hold(profile.GetTargetSocElement()))) {
+                return false;
+            }
+        } else if (name == "chargingTimers") {
+            if (!hold(static_cast<const ChargingTimerElement&>(*element).GetTargetSocElement())) {
+                return false;
+            }
+        } else if (name == "nextChargingTimers") {
+            next_timer_read = true;
+            continue;
+        } else if (name == "settings" || name == "resetToFactoryData") {
+            continue;
+        }
+        if (!ids.emplace(name, element->GetID()).second) {
+            return false;  // a second element under one id would be out of the model's reach
+        }
+    }
+    // The control elements of the next charging timer that the model ends with.
+    std::shared_ptr<NextChargingTimerElement> next = m_next_charging_timer;
+    if (next_timer_read) {
+        for (auto found = elements.rbegin(); found != elements.rend(); ++found) {
+            if ((*found)->GetSpecName() == "nextChargingTimers") {
+                next = std::static_pointer_cast<NextChargingTimerElement>(*found);
+                break;
+            }
+        }
+    } else {
+        for (const auto& control : {std::static_pointer_cast<model::Element>(next->GetEstimatedFinishTimeDateElement()),
+                                    std::static_pointer_cast<model::Element>(next->GetEstimatedStartTimeDateElement()),
+                                    std::static_pointer_cast<model::Element>(next->GetSkipTimerStateElement())}) {
+            if (control && !ids.emplace(control->GetSpecName(), control->GetID()).second) {
+                return false;
+            }
+        }
+    }
+    return hold(next->GetEstimatedFinishTimeDateElement()) && hold(next->GetEstimatedStartTimeDateElement()) &&
+           hold(next->GetSkipTimerStateElement());
 }
 
 #define ZUL_CME_MODEL_ACCESS(T)                                                                    \

@@ -3,12 +3,17 @@
 
 #include "BasicFunctions/charging_management_extended_model/charging_management_extended_observer_manager.h"
 #include "BasicFunctions/charging_management_extended_model/charging_management_extended_resource_manager.h"
+#include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
 #include "BasicFunctions/model/element_observer_reference.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace basic_functions {
 namespace model {
@@ -59,6 +64,36 @@ public:
     /// The template of new profiles; not a member of the profile collection.
     void SetBasicProfile(const std::shared_ptr<ChargingProfileElement>& profile) { m_basic_profile = profile; }
 
+    /// (true, 0), or (false, error code) with the model unchanged.
+    using Result = std::tuple<bool, unsigned int>;
+
+    /// A new profile outside the model, for T = ChargingProfileElement: a deep
+    /// copy of the basic profile with the parameter set's profile type, or an
+    /// empty profile without one; in shared mode it refers to every timer
+    /// (preferred time) of the model. Nothing is notified.
+    template <typename T>
+    std::unique_ptr<T> Create(const std::string& id) const;
+
+    /// Stores a copy of a profile, timer or preferred time within the limits
+    /// and locks of the current parameter set and the validator's rules,
+    /// attaches it by the sharing mode and notifies (generic callback first).
+    template <typename T>
+    Result Add(const T& element);
+
+    /// Takes a profile, timer or preferred time out, with everything that
+    /// refers to it, and notifies.
+    template <typename T>
+    Result Remove(const std::string& id);
+
+    /// Replaces the content by a stored model. False, with the model as it
+    /// was, for a text that does not read whole or does not hang together.
+    /// Sends no notification; keeps the basic profile and the callback.
+    bool ImportResources(const std::string& data);
+
+    /// The stored form of the whole model, and whether every element was
+    /// written. Every element comes after the elements it refers to.
+    std::pair<std::string, bool> ExportResources() const;
+
 private:
     ChargingManagementExtendedModel();
     // Members go in reverse order: serializer, basic profile, the model's
@@ -83,6 +118,32 @@ private:
     template <typename T>
     const std::shared_ptr<T>* SingleElement() const noexcept;
 
+    /// Adds a timer or preferred time (Attached<T> says which).
+    template <typename T>
+    Result AddAttached(const T& element);
+    /// Removes a timer or preferred time by id.
+    template <typename T>
+    Result RemoveAttached(const std::string& id);
+    /// A timer or preferred time leaves its collection: every profile but
+    /// `except` and the next charging timer stop referring to it.
+    template <typename T>
+    void Leave(const std::shared_ptr<T>& element, const ChargingProfileElement* except);
+    /// In per-profile mode the timers (preferred times) of a removed profile go with it.
+    template <typename T>
+    void RemoveOwned(const std::shared_ptr<ChargingProfileElement>& profile);
+
+    /// Whether read elements can replace the content: ids unique in each
+    /// collection, known profile types, every control element held once.
+    bool CanImport(const std::vector<std::shared_ptr<model::Element>>& elements) const;
+    /// Puts a read single element in place of the model's, with the
+    /// forwarding moved to it.
+    template <typename T>
+    void ReplaceSingleElement(const std::shared_ptr<T>& element);
+    /// After an import without a next timer or setting record: the kept
+    /// element's control elements back in their collections, its references
+    /// to elements that are gone dropped.
+    void KeepSingleElements(bool next_timer_read, bool setting_read);
+
     std::shared_ptr<NextChargingTimerElement> m_next_charging_timer;
     std::shared_ptr<SettingElement> m_settings;
     std::shared_ptr<ResetToFactoryDataElement> m_reset_to_factory_data;
@@ -94,6 +155,10 @@ private:
 
     static ChargingManagementExtendedModel* m_instance;
 };
+
+/// The profile type of profiles made from the basic profile: the coding
+/// value, or locationBased for a value outside the table.
+ChargingProfileElement::ProfileType ProfileTypeOfCoding(std::uint8_t value);
 
 }  // namespace charging_management_extended_model
 }  // namespace basic_functions

@@ -1,0 +1,176 @@
+#include "BasicFunctions/charging_management_extended_model/validator.h"
+
+#include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
+#include "BasicFunctions/charging_management_extended_model/charging_timer_element.h"
+#include "BasicFunctions/charging_management_extended_model/value_control_element.h"
+#include "BasicFunctions/location/location.h"
+#include "BasicFunctions/ltpv/parameter.h"
+#include "BasicFunctions/model/error_code.h"
+#include "BasicFunctions/time_model/date_time.h"
+#include "BasicFunctions/time_model/time_model.h"
+
+#include <cstdint>
+#include <regex>
+#include <string>
+
+namespace basic_functions {
+namespace charging_management_extended_model {
+
+namespace {
+
+using error_code::Reason;
+using error_code::Resource;
+
+constexpr long kLongestDepartureAhead = 691200;  // s, eight days
+
+Validator::Result Passed() {
+    return {true, 0u};
+}
+
+template <typename Property>
+Validator::Result Refused(Resource resource, Reason reason, Property property) {
+    error_code::Builder code;
+    code << resource << reason << static_cast<unsigned char>(property);
+    return {false, code.GetCode()};
+}
+
+Validator::Result RefusedTimer(Reason reason) {
+    return Refused(Resource::ChargingTimers, reason, 0);
+}
+
+bool Passes(const Validator::Result& result) {
+    return std::get<0>(result);
+}
+
+// Compiled once; std::regex matching only reads the compiled pattern.
+const std::regex& DatePattern() {
+    static const std::regex pattern(R"(^(\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01]))$)", std::regex::ECMAScript);
+    return pattern;
+}
+
+const std::regex& TimePattern() {
+    static const std::regex pattern(
+        R"(^([0-1]\d|2[0-3]):([0-5]\d)(:([0-5]\d)|(:([0-5]\d))[.][0-9]{3})?(Z?|(\+|\-)([0-1]\d|2[0-3]):([0-5]\d))$)",
+        std::regex::ECMAScript);
+    return pattern;
+}
+
+bool EmptyOrMatches(const std::string& text, const std::regex& pattern) {
+    return text.empty() || std::regex_match(text, pattern);
+}
+
+}  // namespace
+
+std::tuple<bool, unsigned int> ValidateChargingTimerLimit(unsigned long count) {
+    const ltpv::Parameter& parameter = ltpv::CurrentParameter();
+    if (parameter.p_blChargingTimersPerProfile && count > parameter.p_u8MaxChargingTimers) {
+        return Refused(Resource::ChargingProfiles, Reason::TooManyTimers,
+                       ChargingProfileElement::Property::chargingTimer);
+    }
+    return Passed();
+}
+
+std::tuple<bool, unsigned int> ValidatePreferredChargingTimeLimit(unsigned long count) {
+    const ltpv::Parameter& parameter = ltpv::CurrentParameter();
+    if (parameter.p_blPreferredChargingTimesPerProfile && count > parameter.p_u8MaxPreferredChargingTimes) {
+        return Refused(Resource::ChargingProfiles, Reason::TooManyPreferredTimes,
+                       ChargingProfileElement::Property::preferredChargingTime);
+    }
+    return Passed();
+}
+
+std::tuple<bool, unsigned int> ValidateDepartureDate(const ChargingTimerElement& timer, const long& now) {
+    const auto departure = time_model::GetDepartureDateTime(timer.GetDepartureDate(), timer.GetDepartureTime());
+    if (!departure.second) {
+        return RefusedTimer(Reason::DepartureInvalidForCyclicTimer);
+    }
+    const std::int64_t at = time_model::GetUTCTimestamp(departure.first);
+    if (now > at) {
+        return RefusedTimer(Reason::DepartureNotInFuture);
+    }
+    // at >= now here; the unsigned difference cannot overflow.
+    if (static_cast<std::uint64_t>(at) - static_cast<std::uint64_t>(now) >
+        static_cast<std::uint64_t>(kLongestDepartureAhead)) {
+        return RefusedTimer(Reason::DepartureTooFarInFuture);
+    }
+    return Passed();
+}
+
+Validator::Result Validator::CanAddChargingTimer(const ChargingProfileElement& profile) {
+    return ValidateChargingTimerLimit(profile.GetChargingTimers().size() + 1);
+}
+
+Validator::Result Validator::CanAddPreferredChargingTime(const ChargingProfileElement& profile) {
+    return ValidatePreferredChargingTimeLimit(profile.GetPreferredChargingTimes().size() + 1);
+}
+
+bool Validator::ValidateDate(const ChargingTimerElement& timer) {
+    return EmptyOrMatches(timer.GetDepartureDate(), DatePattern());
+}
+
+bool Validator::ValidateTime(const ChargingTimerElement& timer) {
+    return EmptyOrMatches(timer.GetDepartureTime(), TimePattern());
+}
+
+template <>
+Validator::Result Validator::Add<ChargingProfileElement>(const ChargingProfileElement& profile) {
+    const Result timers = ValidateChargingTimerLimit(profile.GetChargingTimers().size());
+    if (!Passes(timers)) {
+        return timers;
+    }
+    const Result preferred_times = ValidatePreferredChargingTimeLimit(profile.GetPreferredChargingTimes().size());
+    if (!Passes(preferred_times)) {
+        return preferred_times;
+    }
+    const std::string& position = profile.GetGpsPosition();
+    if (!position.empty()) {
+        if (!location::Location::LocationFromString(position).second) {
+            return Refused(Resource::ChargingProfiles, Reason::InvalidValue,
+                           ChargingProfileElement::Property::gpsPosition);
+        }
+        if (profile.GetProfileType() == ChargingProfileElement::ProfileType::locationIndependent) {
+            return Refused(Resource::ChargingProfiles, Reason::BaseProfileContainsNoGeoPos,
+                           ChargingProfileElement::Property::gpsPosition);
+        }
+    }
+    return Passed();
+}
+
+template <>
+Validator::Result Validator::Add<ChargingTimerElement>(const ChargingTimerElement& timer) {
+    if (!ValidateDate(timer) || !ValidateTime(timer)) {
+        return RefusedTimer(Reason::InvalidValue);
+    }
+    if (timer.IsCyclic()) {
+        return Passed();
+    }
+    const time_model::TimeElement& time = *time_model::TimeModel::Instance().GetTime();
+    if (time.GetStatus() != time_model::TimeElement::kStatusValid) {
+        return Passed();  // the departure rules need the current time
+    }
+    if (!time_model::GetTime(timer.GetDepartureTime()).second) {
+        return RefusedTimer(Reason::DepartureInvalidForCyclicTimer);
+    }
+    const std::size_t weekdays = timer.GetCyclicWeekdays().size();
+    if (weekdays == 0) {
+        const long now = time.GetUnix();
+        return ValidateDepartureDate(timer, now);
+    }
+    if (weekdays == 1) {
+        return Passed();  // the model derives the date from the weekday
+    }
+    return RefusedTimer(Reason::MultipleWeekdaysForNonCyclicTimer);
+}
+
+template <>
+Validator::Result Validator::Update<ValueControlElement>(const ValueControlElement& /*current*/,
+                                                         const ValueControlElement& updated) {
+    const long value = updated.GetCurrentValue();
+    if (value < updated.GetMinValue() || value > updated.GetMaxValue()) {
+        return Refused(Resource::ValueControls, Reason::InvalidValue, ValueControlElement::Property::currentValue);
+    }
+    return Passed();
+}
+
+}  // namespace charging_management_extended_model
+}  // namespace basic_functions

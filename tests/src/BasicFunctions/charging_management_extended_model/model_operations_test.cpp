@@ -1,0 +1,720 @@
+// Create, Add, Remove, import and export of the charging model, with the
+// limits and locks of the parameter set.
+
+#include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
+#include "BasicFunctions/charging_management_extended_model/charging_management_extended_schema.h"
+#include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
+#include "BasicFunctions/charging_management_extended_model/charging_timer_element.h"
+#include "BasicFunctions/charging_management_extended_model/next_charging_timer_element.h"
+#include "BasicFunctions/charging_management_extended_model/preferred_charging_time_element.h"
+#include "BasicFunctions/charging_management_extended_model/reset_to_factory_data_element.h"
+#include "BasicFunctions/charging_management_extended_model/setting_element.h"
+#include "BasicFunctions/ltpv/parameter.h"
+#include "BasicFunctions/model/error_code.h"
+#include "BasicFunctions/model/murmur_hash.h"
+#include "BasicFunctions/model/observer_reference.h"
+#include "BasicFunctions/model/serializer.h"
+#include "change_log.h"
+#include "vehicle_clock.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace basic_functions {
+namespace charging_management_extended_model {
+namespace {
+
+using model::ObserverReference;
+using Model = ChargingManagementExtendedModel;
+using ProfileType = ChargingProfileElement::ProfileType;
+using Result = Model::Result;
+
+unsigned int Code(error_code::Resource resource, error_code::Reason reason, unsigned char property = 0) {
+    error_code::Builder code;
+    code << resource << reason << property;
+    return code.GetCode();
+}
+
+Result Refused(error_code::Resource resource, error_code::Reason reason, unsigned char property = 0) {
+    return {false, Code(resource, reason, property)};
+}
+
+const Result kOk{true, 0u};
+
+// The default parameter set with both locks off.
+ltpv::Parameter Unlocked() {
+    ltpv::Parameter parameter;
+    parameter.p_blNumberOfTimersFix = false;
+    parameter.p_blNumberOfPreferredTimesFix = false;
+    return parameter;
+}
+
+ltpv::Parameter Shared() {
+    ltpv::Parameter parameter = Unlocked();
+    parameter.p_blChargingTimersPerProfile = false;
+    parameter.p_blPreferredChargingTimesPerProfile = false;
+    return parameter;
+}
+
+std::shared_ptr<ChargingProfileElement> Profile(const std::string& id, ProfileType type = ProfileType::locationBased) {
+    auto profile = std::make_shared<ChargingProfileElement>(id);
+    profile->SetProfileType(type);
+    return profile;
+}
+
+ChargingTimerElement Timer(const std::string& id) {
+    ChargingTimerElement timer(id);
+    timer.SetIsCyclic(true);
+    timer.SetDepartureTime("07:00:00");
+    return timer;
+}
+
+template <typename T>
+std::vector<std::string> IdsOf(const Model& model) {
+    std::vector<std::string> ids;
+    model.EachElement<T>([&ids](const T& element) { ids.push_back(element.GetID()); });
+    return ids;
+}
+
+template <typename T>
+std::vector<std::string> IdsOf(const std::vector<std::shared_ptr<T>>& elements) {
+    std::vector<std::string> ids;
+    for (const auto& element : elements) {
+        ids.push_back(element->GetID());
+    }
+    return ids;
+}
+
+// "<spec name> <id>" of every record of a stored model, in stored order.
+std::vector<std::string> StoredElements(const std::string& text) {
+    model::serialize::Serializer serializer;
+    serializer.RegisterSchema(std::make_unique<v1::ChargingManagementExtendedSchema>());
+    const auto read = serializer.DeSerialize(text);
+    EXPECT_TRUE(read.second);
+    std::vector<std::string> records;
+    for (const auto& element : read.first) {
+        records.push_back(element->GetSpecName() + " " + element->GetID());
+    }
+    return records;
+}
+
+std::pair<std::string, bool> StoredText(const model::serialize::Serializer::Elements& elements) {
+    model::serialize::Serializer serializer;
+    serializer.RegisterSchema(std::make_unique<v1::ChargingManagementExtendedSchema>());
+    return serializer.Serialize(elements);
+}
+
+// The text with its trailer of 16 characters replaced by the right one.
+std::string Resealed(const std::string& text) {
+    const std::string body = text.substr(0, text.size() - 16);
+    return body + model::serialize::FormatHashTrailer(
+                      model::serialize::MurmurHash64A(body.data(), body.size(), model::serialize::kRecordHashSeed));
+}
+
+class ModelOperationsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ltpv::SetCurrentParameter(ltpv::Parameter{});
+        Model::Reset();
+        model = Model::Instance();
+    }
+    void TearDown() override {
+        registrations.clear();
+        Model::Reset();
+        ltpv::SetCurrentParameter(ltpv::Parameter{});
+    }
+
+    /// Logs the generic callback and the observers of profiles, timers,
+    /// preferred times and the setting, in call order.
+    void RecordChanges() {
+        model->SetGenericChangeCallback(changes.GenericCallback("generic"));
+        Observe<ChargingProfileElement>("profile");
+        Observe<ChargingTimerElement>("timer");
+        Observe<PreferredChargingTimeElement>("time");
+        Observe<SettingElement>("setting");
+    }
+
+    template <typename T>
+    void Observe(const std::string& name) {
+        recorders.push_back(changes.Recorder(name));
+        registrations.push_back(
+            std::make_shared<ObserverReference<T>>(recorders.back().get(), &model->GetObservable<T>()));
+    }
+
+    /// Two profiles with a timer and a preferred time each, "b" active, the
+    /// next timer on b's first timer, every kind of value set somewhere.
+    void FillModel() {
+        auto base = Profile("a", ProfileType::locationIndependent);
+        base->SetCustomName("home");
+        base->SetPostalAddress("Main Street 1");
+        base->SetMinSoc(20);
+        ASSERT_EQ(model->Add(*base), kOk);
+        auto away = Profile("b", ProfileType::navigationBased);
+        away->SetGpsPosition("48.1;11.5");
+        away->SetGpsRadius(250);
+        away->SetIsSmartChargingUsed(true);
+        away->SetAutounlockAc(SwitchControlElement::SwitchValue::onOnce);
+        away->SetRestrictionReason(ChargingProfileElement::RestrictionReason::initializing);
+        ASSERT_EQ(model->Add(*away), kOk);
+        for (const char* id : {"a", "b"}) {
+            Activate(id);
+            ChargingTimerElement timer = Timer(std::string(id) + "/t0");
+            timer.SetTargetSoc(80);
+            timer.SetIsTimerActivated(true);
+            ASSERT_EQ(model->Add(timer), kOk);
+            PreferredChargingTimeElement time(std::string(id) + "/p0");
+            time.SetStartTime("22:00:00");
+            time.SetEndTime("06:00:00");
+            ASSERT_EQ(model->Add(time), kOk);
+        }
+        ASSERT_TRUE(model->GetNextChargingTimers()->SetNextChargingTimerByID("b/t0"));
+        model->GetNextChargingTimers()->SetEstimatedStartTimeDate("2024-05-01T06:30:00Z");
+        model->GetResetToFactoryData()->SetResetToFactoryData(ResetToFactoryDataElement::ResetToFactoryData::notOrigin);
+    }
+
+    /// What a failed import must not change: every element of every kind,
+    /// by id and by value.
+    struct Snapshot {
+        std::vector<std::string> ids;
+        std::vector<ChargingProfileElement> profiles;
+        SettingElement settings{""};
+        NextChargingTimerElement next{""};
+        std::string stored;
+        bool operator==(const Snapshot& other) const {
+            return ids == other.ids && profiles == other.profiles && settings == other.settings && next == other.next &&
+                   stored == other.stored;
+        }
+    };
+    Snapshot Take() const {
+        Snapshot snapshot;
+        for (const auto& list : {IdsOf<ChargingProfileElement>(*model), IdsOf<ChargingTimerElement>(*model),
+                                 IdsOf<PreferredChargingTimeElement>(*model), IdsOf<SwitchControlElement>(*model),
+                                 IdsOf<ValueControlElement>(*model), IdsOf<ValueIndicationElement>(*model)}) {
+            snapshot.ids.insert(snapshot.ids.end(), list.begin(), list.end());
+            snapshot.ids.push_back("|");
+        }
+        model->EachElement<ChargingProfileElement>(
+            [&snapshot](const ChargingProfileElement& profile) { snapshot.profiles.push_back(profile); });
+        snapshot.settings.Update(*model->GetSettings());
+        snapshot.next.Update(*model->GetNextChargingTimers());
+        snapshot.stored = model->ExportResources().first;
+        return snapshot;
+    }
+
+    void Activate(const std::string& profile_id) {
+        ASSERT_TRUE(model->GetSettings()->SetActiveProfileByID(profile_id));
+    }
+
+    Model* model = nullptr;
+    ChangeLog changes;
+    std::vector<std::string>& log = changes.lines;
+    std::vector<std::unique_ptr<model::ModelLambdaObserver>> recorders;
+    std::vector<std::shared_ptr<void>> registrations;
+};
+
+TEST_F(ModelOperationsTest, DefaultLocksRefuseAddingAndRemovingTimersAndPreferredTimes) {
+    EXPECT_EQ(model->Add(Timer("t")),
+              Refused(error_code::Resource::ChargingTimers, error_code::Reason::NumberOfTimersFix));
+    EXPECT_EQ(model->Add(PreferredChargingTimeElement("p")),
+              Refused(error_code::Resource::PreferredChargingTimes, error_code::Reason::NumberOfPreferredTimesFix));
+    EXPECT_EQ(model->Remove<ChargingTimerElement>("absent"),
+              Refused(error_code::Resource::ChargingTimers, error_code::Reason::ElementNotFound));
+    EXPECT_EQ(model->Remove<PreferredChargingTimeElement>("absent"),
+              Refused(error_code::Resource::PreferredChargingTimes, error_code::Reason::ElementNotFound));
+
+    ltpv::SetCurrentParameter(Unlocked());
+    ASSERT_EQ(model->Add(Timer("t")), kOk);
+    ASSERT_EQ(model->Add(PreferredChargingTimeElement("p")), kOk);
+    ltpv::SetCurrentParameter(ltpv::Parameter{});
+    EXPECT_EQ(model->Remove<ChargingTimerElement>("t"),
+              Refused(error_code::Resource::ChargingTimers, error_code::Reason::NumberOfTimersFix));
+    EXPECT_EQ(model->Remove<PreferredChargingTimeElement>("p"),
+              Refused(error_code::Resource::PreferredChargingTimes, error_code::Reason::NumberOfPreferredTimesFix));
+    EXPECT_EQ(IdsOf<ChargingTimerElement>(*model), std::vector<std::string>{"t"});
+}
+
+TEST_F(ModelOperationsTest, BasicProfileFlagLiftsTheAddLockButNotTheRemoveLock) {
+    ltpv::Parameter parameter;
+    parameter.p_blGrundprofil = true;
+    ltpv::SetCurrentParameter(parameter);
+    EXPECT_EQ(model->Add(Timer("t")), kOk);
+    EXPECT_EQ(model->Add(PreferredChargingTimeElement("p")), kOk);
+    EXPECT_EQ(model->Remove<ChargingTimerElement>("t"),
+              Refused(error_code::Resource::ChargingTimers, error_code::Reason::NumberOfTimersFix));
+    EXPECT_EQ(model->Remove<PreferredChargingTimeElement>("p"),
+              Refused(error_code::Resource::PreferredChargingTimes, error_code::Reason::NumberOfPreferredTimesFix));
+}
+
+TEST_F(ModelOperationsTest, ExistingIdComesBeforeTheLimitAndTheLock) {
+    ltpv::Parameter parameter = Shared();
+    ltpv::SetCurrentParameter(parameter);
+    for (const char* id : {"t1", "t2", "t3"}) {
+        ASSERT_EQ(model->Add(Timer(id)), kOk);
+    }
+    ltpv::SetCurrentParameter(ltpv::Parameter{});
+    EXPECT_EQ(model->Add(Timer("t1")),
+              Refused(error_code::Resource::ChargingTimers, error_code::Reason::ElementAlreadyExists));
+    ASSERT_EQ(model->Add(*Profile("a")), kOk);
+    EXPECT_EQ(model->Add(*Profile("a")),
+              Refused(error_code::Resource::ChargingProfiles, error_code::Reason::ElementAlreadyExists));
+}
+
+TEST_F(ModelOperationsTest, SharedModeLimitsTheModelWithOrWithoutLocks) {
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked);
+        Model::Reset();
+        model = Model::Instance();
+        ltpv::Parameter parameter = Shared();
+        parameter.p_blGrundprofil = locked;  // lets the locked model add
+        parameter.p_blNumberOfTimersFix = locked;
+        parameter.p_blNumberOfPreferredTimesFix = locked;
+        ltpv::SetCurrentParameter(parameter);
+        for (const char* id : {"t1", "t2", "t3"}) {
+            ASSERT_EQ(model->Add(Timer(id)), kOk);
+        }
+        EXPECT_EQ(model->Add(Timer("t4")),
+                  Refused(error_code::Resource::ChargingTimers, error_code::Reason::TooManyTimers));
+        for (const char* id : {"p1", "p2", "p3", "p4"}) {
+            ASSERT_EQ(model->Add(PreferredChargingTimeElement(id)), kOk);
+        }
+        EXPECT_EQ(model->Add(PreferredChargingTimeElement("p5")),
+                  Refused(error_code::Resource::PreferredChargingTimes, error_code::Reason::TooManyPreferredTimes));
+    }
+}
+
+TEST_F(ModelOperationsTest, PerProfileModeLimitsEachProfileAndTheModel) {
+    ltpv::SetCurrentParameter(Unlocked());
+    for (int p = 0; p < 6; ++p) {
+        const std::string profile = "profile" + std::to_string(p);
+        ASSERT_EQ(model->Add(*Profile(profile)), kOk);
+        Activate(profile);
+        for (int t = 0; t < 3; ++t) {
+            ASSERT_EQ(model->Add(Timer(profile + "/t" + std::to_string(t))), kOk);
+        }
+        // The last profile fills the model: its limit is checked first.
+        EXPECT_EQ(model->Add(Timer(profile + "/t3")),
+                  p < 5 ? Refused(error_code::Resource::ChargingProfiles, error_code::Reason::TooManyTimers, 3)
+                        : Refused(error_code::Resource::ChargingTimers, error_code::Reason::TooManyTimers));
+        for (int t = 0; t < 4; ++t) {
+            ASSERT_EQ(model->Add(PreferredChargingTimeElement(profile + "/p" + std::to_string(t))), kOk);
+        }
+        EXPECT_EQ(
+            model->Add(PreferredChargingTimeElement(profile + "/p4")),
+            p < 5 ? Refused(error_code::Resource::ChargingProfiles, error_code::Reason::TooManyPreferredTimes, 17)
+                  : Refused(error_code::Resource::PreferredChargingTimes, error_code::Reason::TooManyPreferredTimes));
+    }
+    EXPECT_EQ(IdsOf<ChargingTimerElement>(*model).size(), 18u);
+    EXPECT_EQ(IdsOf<PreferredChargingTimeElement>(*model).size(), 24u);
+    EXPECT_EQ(model->Add(*Profile("seventh")),
+              Refused(error_code::Resource::ChargingProfiles, error_code::Reason::TooManyProfiles));
+    ASSERT_EQ(model->Remove<ChargingTimerElement>("profile0/t0"), kOk);
+    model->GetSettings()->ClearProperty(SettingElement::Property::activeProfile);
+    EXPECT_EQ(model->Add(Timer("again")), kOk);
+}
+
+TEST_F(ModelOperationsTest, PerProfileTimerGoesToTheActiveProfileOnly) {
+    ltpv::SetCurrentParameter(Unlocked());
+    ASSERT_EQ(model->Add(*Profile("a")), kOk);
+    ASSERT_EQ(model->Add(*Profile("b")), kOk);
+    RecordChanges();
+
+    ASSERT_EQ(model->Add(Timer("orphan")), kOk);
+    const std::string orphan_soc = model->Get<ChargingTimerElement>("orphan")->GetTargetSocElement()->GetID();
+    EXPECT_EQ(log, (std::vector<std::string>{"generic add " + orphan_soc, "generic add orphan", "timer add orphan"}));
+    EXPECT_TRUE(model->Get<ChargingProfileElement>("a")->GetChargingTimers().empty());
+
+    Activate("b");
+    log.clear();
+    ASSERT_EQ(model->Add(Timer("t")), kOk);
+    EXPECT_EQ(IdsOf(model->Get<ChargingProfileElement>("a")->GetChargingTimers()), std::vector<std::string>{});
+    EXPECT_EQ(IdsOf(model->Get<ChargingProfileElement>("b")->GetChargingTimers()), std::vector<std::string>{"t"});
+    const std::string soc = model->Get<ChargingTimerElement>("t")->GetTargetSocElement()->GetID();
+    EXPECT_EQ(log, (std::vector<std::string>{"generic add " + soc, "generic update b", "profile update b",
+                                             "generic add t", "timer add t"}));
+}
+
+TEST_F(ModelOperationsTest, SharedTimerGoesToEveryProfileAndEveryNewProfileGetsAll) {
+    ltpv::SetCurrentParameter(Shared());
+    ASSERT_EQ(model->Add(*Profile("a")), kOk);
+    ASSERT_EQ(model->Add(*Profile("b")), kOk);
+    RecordChanges();
+    ASSERT_EQ(model->Add(PreferredChargingTimeElement("p")), kOk);
+    EXPECT_EQ(log, (std::vector<std::string>{"generic update a", "profile update a", "generic update b",
+                                             "profile update b", "generic add p", "time add p"}));
+
+    ASSERT_EQ(model->Add(Timer("t")), kOk);
+    ASSERT_EQ(model->Add(*Profile("c")), kOk);  // its own lists are replaced
+    for (const char* id : {"a", "b", "c"}) {
+        const auto profile = model->Get<ChargingProfileElement>(id);
+        EXPECT_EQ(IdsOf(profile->GetChargingTimers()), std::vector<std::string>{"t"}) << id;
+        EXPECT_EQ(IdsOf(profile->GetPreferredChargingTimes()), std::vector<std::string>{"p"}) << id;
+    }
+    const auto created = model->Create<ChargingProfileElement>("d");
+    EXPECT_EQ(IdsOf(created->GetChargingTimers()), std::vector<std::string>{"t"});
+    EXPECT_EQ(IdsOf(created->GetPreferredChargingTimes()), std::vector<std::string>{"p"});
+
+    // Removing a profile keeps the shared elements.
+    ASSERT_EQ(model->Remove<ChargingProfileElement>("a"), kOk);
+    EXPECT_EQ(IdsOf<ChargingTimerElement>(*model), std::vector<std::string>{"t"});
+}
+
+TEST_F(ModelOperationsTest, RemovingATimerDropsItFromEveryProfileWithoutProfileNotification) {
+    ltpv::SetCurrentParameter(Shared());
+    ASSERT_EQ(model->Add(*Profile("a")), kOk);
+    ASSERT_EQ(model->Add(*Profile("b")), kOk);
+    ASSERT_EQ(model->Add(Timer("t")), kOk);
+    const std::string soc = model->Get<ChargingTimerElement>("t")->GetTargetSocElement()->GetID();
+    RecordChanges();
+    ASSERT_EQ(model->Remove<ChargingTimerElement>("t"), kOk);
+    EXPECT_TRUE(model->Get<ChargingProfileElement>("a")->GetChargingTimers().empty());
+    EXPECT_TRUE(model->Get<ChargingProfileElement>("b")->GetChargingTimers().empty());
+    EXPECT_EQ(log, (std::vector<std::string>{"generic remove " + soc, "generic remove t", "timer remove t"}));
+}
+
+TEST_F(ModelOperationsTest, RemovingTheActiveProfileEmptiesTheSettingAndNotifiesItTwice) {
+    ltpv::SetCurrentParameter(Unlocked());
+    ASSERT_EQ(model->Add(*Profile("base", ProfileType::locationIndependent)), kOk);
+    ASSERT_EQ(model->Add(*Profile("a")), kOk);
+    ASSERT_EQ(model->Add(*Profile("b")), kOk);
+    Activate("a");
+    RecordChanges();
+
+    EXPECT_EQ(model->Remove<ChargingProfileElement>("base"),
+              Refused(error_code::Resource::ChargingProfiles, error_code::Reason::BaseprofileDeletionForbidden));
+    EXPECT_EQ(model->Remove<ChargingProfileElement>("absent"),
+              Refused(error_code::Resource::ChargingProfiles, error_code::Reason::ElementNotFound));
+    EXPECT_TRUE(log.empty());
+
+    const auto settings = model->GetSettings();
+    const auto profile = model->Get<ChargingProfileElement>("a");
+    std::vector<std::string> controls;
+    for (const auto& control : {profile->GetAutounlockAcElement(), profile->GetAutounlockDcElement(),
+                                profile->GetMaxChargeCurrentElement()}) {
+        controls.push_back("generic remove " + control->GetID());
+    }
+    for (const auto& control :
+         {profile->GetMinSocElement(), profile->GetTargetRangeElement(), profile->GetTargetSocElement()}) {
+        controls.push_back("generic remove " + control->GetID());
+    }
+    ASSERT_EQ(model->Remove<ChargingProfileElement>("a"), kOk);
+    std::vector<std::string> expected = controls;
+    for (int i = 0; i < 2; ++i) {
+        expected.push_back("generic update " + settings->GetID());
+        expected.push_back("setting update " + settings->GetID());
+    }
+    expected.push_back("generic remove a");
+    expected.push_back("profile remove a");
+    EXPECT_EQ(log, expected);
+    EXPECT_TRUE(settings->IsPropertySet(SettingElement::Property::activeProfile));
+    EXPECT_EQ(settings->GetActiveProfile(), nullptr);
+
+    log.clear();
+    ASSERT_EQ(model->Remove<ChargingProfileElement>("b"), kOk);
+    EXPECT_EQ(log.back(), "profile remove b");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "setting update " + settings->GetID()), 0);
+}
+
+TEST_F(ModelOperationsTest, PerProfileRemovalTakesTheProfilesTimersAndPreferredTimesFirst) {
+    ltpv::SetCurrentParameter(Unlocked());
+    ASSERT_EQ(model->Add(*Profile("a")), kOk);
+    Activate("a");
+    ASSERT_EQ(model->Add(Timer("t1")), kOk);
+    ASSERT_EQ(model->Add(Timer("t2")), kOk);
+    ASSERT_EQ(model->Add(PreferredChargingTimeElement("p")), kOk);
+    model->GetSettings()->ClearProperty(SettingElement::Property::activeProfile);
+    model->SetGenericChangeCallback(nullptr);
+    Observe<ChargingProfileElement>("profile");
+    Observe<ChargingTimerElement>("timer");
+    Observe<PreferredChargingTimeElement>("time");
+
+    ASSERT_EQ(model->Remove<ChargingProfileElement>("a"), kOk);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"timer remove t1", "timer remove t2", "time remove p", "profile remove a"}));
+    EXPECT_TRUE(IdsOf<ChargingTimerElement>(*model).empty());
+    EXPECT_TRUE(IdsOf<PreferredChargingTimeElement>(*model).empty());
+    EXPECT_TRUE(IdsOf<ValueControlElement>(*model).empty());
+}
+
+// A client can attach another profile's timer in per-profile mode; removing
+// the owner must not leave the other profile with a reference that the
+// stored model cannot resolve.
+TEST_F(ModelOperationsTest, RemovedProfilesTimersLeaveEveryOtherProfile) {
+    ltpv::SetCurrentParameter(Unlocked());
+    ASSERT_EQ(model->Add(*Profile("a")), kOk);
+    Activate("a");
+    ASSERT_EQ(model->Add(Timer("t")), kOk);
+    ASSERT_EQ(model->Add(PreferredChargingTimeElement("p")), kOk);
+    auto b = model->Create<ChargingProfileElement>("b");
+    b->SetProfileType(ProfileType::locationBased);
+    ASSERT_TRUE(b->AddChargingTimer("t"));
+    ASSERT_TRUE(b->AddPreferredChargingTime("p"));
+    ASSERT_EQ(model->Add(*b), kOk);
+
+    ASSERT_EQ(model->Remove<ChargingProfileElement>("a"), kOk);
+    EXPECT_TRUE(model->Get<ChargingProfileElement>("b")->GetChargingTimers().empty());
+    EXPECT_TRUE(model->Get<ChargingProfileElement>("b")->GetPreferredChargingTimes().empty());
+
+    const auto stored = model->ExportResources();
+    ASSERT_TRUE(stored.second);
+    Model::Reset();
+    model = Model::Instance();
+    EXPECT_TRUE(model->ImportResources(stored.first));
+    EXPECT_EQ(IdsOf<ChargingProfileElement>(*model), std::vector<std::string>{"b"});
+}
+
+TEST_F(ModelOperationsTest, NextTimerLetsGoOfARemovedTimer) {
+    for (bool with_profile : {false, true}) {
+        SCOPED_TRACE(with_profile);
+        Model::Reset();
+        model = Model::Instance();
+        ltpv::SetCurrentParameter(Unlocked());
+        ASSERT_EQ(model->Add(*Profile("a")), kOk);
+        Activate("a");
+        ASSERT_EQ(model->Add(Timer("t")), kOk);
+        const auto next = model->GetNextChargingTimers();
+        ASSERT_TRUE(next->SetNextChargingTimerByID("t"));
+
+        ASSERT_EQ(with_profile ? model->Remove<ChargingProfileElement>("a") : model->Remove<ChargingTimerElement>("t"),
+                  kOk);
+        EXPECT_EQ(next->GetNextChargingTimer(), nullptr);
+        const auto stored = model->ExportResources();
+        ASSERT_TRUE(stored.second);
+        EXPECT_TRUE(model->ImportResources(stored.first));
+    }
+}
+
+TEST_F(ModelOperationsTest, CreateWithoutBasicProfileHasOnlyItsId) {
+    const auto profile = model->Create<ChargingProfileElement>("new");
+    EXPECT_EQ(profile->GetID(), "new");
+    EXPECT_EQ(*profile, ChargingProfileElement("other"));
+    EXPECT_EQ(model->Get<ChargingProfileElement>("new"), nullptr);
+}
+
+TEST_F(ModelOperationsTest, CreateCopiesTheBasicProfileWithTheCodingsProfileType) {
+    ltpv::Parameter parameter = Unlocked();
+    parameter.p_u8ProfileType = 2;
+    ltpv::SetCurrentParameter(parameter);
+    auto basic = Profile("basic", ProfileType::locationIndependent);
+    basic->SetCustomName("home");
+    basic->AddChargingTimer(std::make_shared<ChargingTimerElement>(Timer("template")));
+    model->SetBasicProfile(basic);
+
+    const auto created = model->Create<ChargingProfileElement>("new");
+    EXPECT_EQ(created->GetID(), "new");
+    EXPECT_EQ(created->GetCustomName(), "home");
+    EXPECT_EQ(created->GetProfileType(), ProfileType::navigationBased);
+    ASSERT_EQ(created->GetChargingTimers().size(), 1u);
+    EXPECT_NE(created->GetChargingTimers()[0]->GetID(), "template");
+    EXPECT_EQ(basic->GetProfileType(), ProfileType::locationIndependent);
+}
+
+// A coding value outside the table must not make every new profile
+// locationIndependent, which could never be removed.
+TEST_F(ModelOperationsTest, CreateMapsAnUnknownCodingProfileTypeToLocationBased) {
+    ltpv::Parameter parameter;
+    parameter.p_u8ProfileType = 5;
+    ltpv::SetCurrentParameter(parameter);
+    model->SetBasicProfile(Profile("basic", ProfileType::locationIndependent));
+    const auto created = model->Create<ChargingProfileElement>("new");
+    EXPECT_EQ(created->GetProfileType(), ProfileType::locationBased);
+    ASSERT_EQ(model->Add(*created), kOk);
+    EXPECT_EQ(model->Remove<ChargingProfileElement>("new"), kOk);
+}
+
+TEST_F(ModelOperationsTest, AddStoresACopyWithControlElementsOfItsOwn) {
+    const auto profile = Profile("a");
+    ASSERT_EQ(model->Add(*profile), kOk);
+    const auto stored = model->Get<ChargingProfileElement>("a");
+    ASSERT_NE(stored, profile);
+    EXPECT_EQ(*stored, *profile);
+    EXPECT_NE(stored->GetTargetSocElement()->GetID(), profile->GetTargetSocElement()->GetID());
+    EXPECT_EQ(model->Get<ValueControlElement>(stored->GetTargetSocElement()->GetID()), stored->GetTargetSocElement());
+}
+
+TEST_F(ModelOperationsTest, ValidatorRefusalsComeBackUnchanged) {
+    auto profile = Profile("a", ProfileType::locationIndependent);
+    profile->SetGpsPosition("48.1;11.5");
+    EXPECT_EQ(model->Add(*profile),
+              Refused(error_code::Resource::ChargingProfiles, error_code::Reason::BaseProfileContainsNoGeoPos, 6));
+    auto crowded = Profile("b");
+    for (int t = 0; t < 4; ++t) {
+        crowded->AddChargingTimer(std::make_shared<ChargingTimerElement>(Timer("t" + std::to_string(t))));
+    }
+    EXPECT_EQ(model->Add(*crowded),
+              Refused(error_code::Resource::ChargingProfiles, error_code::Reason::TooManyTimers, 3));
+    EXPECT_TRUE(IdsOf<ChargingProfileElement>(*model).empty());
+    EXPECT_TRUE(IdsOf<ChargingTimerElement>(*model).empty());
+}
+
+TEST_F(ModelOperationsTest, CyclicTimerEnteringWithoutVehicleTimeGetsTheFirstMonday) {
+    if (HasVehicleTime()) {
+        GTEST_SKIP() << "the vehicle time is already known in this process";
+    }
+    ltpv::SetCurrentParameter(Unlocked());
+    ChargingTimerElement timer = Timer("t");
+    ASSERT_TRUE(timer.SetCyclicWeekdays(std::vector<std::string>{"monday"}));
+    ASSERT_EQ(model->Add(timer), kOk);
+    EXPECT_EQ(model->Get<ChargingTimerElement>("t")->GetDepartureDate(), "1970-01-05");
+}
+
+TEST_F(ModelOperationsTest, ExportRightAfterInitWritesTheSingleElementsLast) {
+    const auto stored = model->ExportResources();
+    ASSERT_TRUE(stored.second);
+    const auto read = StoredElements(stored.first);
+    const auto next = model->GetNextChargingTimers();
+    EXPECT_EQ(read, (std::vector<std::string>{
+                        "valueIndications " + next->GetEstimatedFinishTimeDateElement()->GetID(),
+                        "valueIndications " + next->GetEstimatedStartTimeDateElement()->GetID(),
+                        "switchControls " + next->GetSkipTimerStateElement()->GetID(),
+                        "settings " + model->GetSettings()->GetID(),
+                        "nextChargingTimers " + next->GetID(),
+                        "resetToFactoryData " + model->GetResetToFactoryData()->GetID(),
+                    }));
+}
+
+TEST_F(ModelOperationsTest, ExportPutsEveryElementAfterWhatItRefersTo) {
+    ltpv::SetCurrentParameter(Unlocked());
+    ASSERT_EQ(model->Add(*Profile("a")), kOk);
+    Activate("a");
+    ASSERT_EQ(model->Add(Timer("t")), kOk);
+    ASSERT_EQ(model->Add(PreferredChargingTimeElement("p")), kOk);
+    const auto read = StoredElements(model->ExportResources().first);
+    const auto at = [&read](const std::string& record) {
+        return std::find(read.begin(), read.end(), record) - read.begin();
+    };
+    const auto profile = model->Get<ChargingProfileElement>("a");
+    EXPECT_LT(at("valueControls " + profile->GetTargetSocElement()->GetID()),
+              at("switchControls " + profile->GetAutounlockAcElement()->GetID()));
+    EXPECT_LT(at("preferredChargingTimes p"), at("chargingTimers t"));
+    EXPECT_LT(at("chargingTimers t"), at("chargingProfiles a"));
+    EXPECT_LT(at("chargingProfiles a"), at("settings " + model->GetSettings()->GetID()));
+    EXPECT_EQ(read.size(), 3u + 1u + 6u + 1u + 1u + 1u + 3u);
+}
+
+TEST_F(ModelOperationsTest, ImportOfTheSingleElementsAloneReplacesThemAndEmptiesTheRest) {
+    const auto stored = model->ExportResources();
+    ASSERT_TRUE(stored.second);
+    const auto next = model->GetNextChargingTimers();
+    const auto settings = model->GetSettings();
+    const auto reset = model->GetResetToFactoryData();
+    Model::Reset();
+    model = Model::Instance();
+    ASSERT_EQ(model->Add(*Profile("a")), kOk);
+
+    ASSERT_TRUE(model->ImportResources(stored.first));
+    EXPECT_TRUE(IdsOf<ChargingProfileElement>(*model).empty());
+    EXPECT_TRUE(IdsOf<ValueControlElement>(*model).empty());
+    EXPECT_EQ(model->GetNextChargingTimers()->GetID(), next->GetID());
+    EXPECT_EQ(model->GetSettings()->GetID(), settings->GetID());
+    EXPECT_EQ(model->GetResetToFactoryData()->GetID(), reset->GetID());
+    EXPECT_EQ(IdsOf<SwitchControlElement>(*model),
+              std::vector<std::string>{model->GetNextChargingTimers()->GetSkipTimerStateElement()->GetID()});
+
+    // The new single elements are forwarded, the old ones no longer.
+    RecordChanges();
+    reset->SetResetToFactoryData(ResetToFactoryDataElement::ResetToFactoryData::notOrigin);
+    EXPECT_TRUE(log.empty());
+    model->GetResetToFactoryData()->SetResetToFactoryData(ResetToFactoryDataElement::ResetToFactoryData::notOrigin);
+    EXPECT_EQ(log, std::vector<std::string>{"generic update " + reset->GetID()});
+}
+
+TEST_F(ModelOperationsTest, FullModelRoundTripComparesEqual) {
+    ltpv::SetCurrentParameter(Unlocked());
+    FillModel();
+    const auto stored = model->ExportResources();
+    ASSERT_TRUE(stored.second);
+    const Snapshot before = Take();
+
+    Model::Reset();
+    model = Model::Instance();
+    ASSERT_TRUE(model->ImportResources(stored.first));
+    EXPECT_EQ(Take(), before);
+    const auto again = model->ExportResources();
+    ASSERT_TRUE(again.second);
+    EXPECT_EQ(again.first, stored.first);
+    EXPECT_EQ(model->GetSettings()->GetActiveProfile(), model->Get<ChargingProfileElement>("b"));
+    EXPECT_EQ(model->GetNextChargingTimers()->GetNextChargingTimer(), model->Get<ChargingTimerElement>("b/t0"));
+}
+
+// A failed import leaves everything as it was, the profiles included.
+TEST_F(ModelOperationsTest, FailedImportLeavesTheModelAsItWas) {
+    ltpv::SetCurrentParameter(Unlocked());
+    FillModel();
+    const auto good = model->ExportResources().first;
+
+    std::string navigation_based = good;
+    const std::string pair = std::string("\x12\x02", 2);  // profileType navigationBased
+    ASSERT_EQ(std::count_if(good.begin(), good.end() - 1,
+                            [&good](const char& c) { return c == '\x12' && (&c)[1] == '\x02'; }),
+              1);
+    navigation_based[navigation_based.find(pair) + 1] = '\x03';
+    const std::string unknown_type = Resealed(navigation_based);
+
+    const std::string body = good.substr(0, good.size() - 16);
+    const std::vector<std::pair<const char*, std::string>> bad{
+        {"empty", ""},
+        {"version only", Resealed(std::string(1, '\x01') + std::string(16, '0'))},
+        {"damaged trailer", good.substr(0, good.size() - 1) + "x"},
+        {"unknown version", Resealed(std::string(1, '\x02') + body.substr(1) + std::string(16, '0'))},
+        {"cut short", Resealed(body.substr(0, body.size() - 1) + std::string(16, '0'))},
+        {"profile type 3", unknown_type},
+    };
+    const Snapshot before = Take();
+    for (const auto& text : bad) {
+        SCOPED_TRACE(text.first);
+        EXPECT_FALSE(model->ImportResources(text.second));
+        EXPECT_EQ(Take(), before);
+    }
+}
+
+TEST_F(ModelOperationsTest, ImportRefusesAControlElementHeldTwiceOrAnIdStoredTwice) {
+    const auto control = std::make_shared<SwitchControlElement>("shared");
+    const auto make_profile = [](const std::string& id, const std::shared_ptr<SwitchControlElement>& autounlock_ac) {
+        return std::make_shared<ChargingProfileElement>(id, [&autounlock_ac](ChargingProfileElement& profile) {
+            profile.SetAutounlockAc(autounlock_ac);
+            profile.SetAutounlockDc(std::make_shared<SwitchControlElement>(""));
+            profile.SetMaxChargeCurrent(std::make_shared<SwitchControlElement>(""));
+            profile.SetMinSoc(std::make_shared<ValueControlElement>(""));
+            profile.SetTargetRange(std::make_shared<ValueControlElement>(""));
+            profile.SetTargetSoc(std::make_shared<ValueControlElement>(""));
+            profile.SetProfileType(ProfileType::locationBased);
+            return true;
+        });
+    };
+    const auto with_controls = [](const std::shared_ptr<ChargingProfileElement>& profile) {
+        return std::vector<std::shared_ptr<const model::Element>>{
+            profile->GetAutounlockAcElement(), profile->GetAutounlockDcElement(), profile->GetMaxChargeCurrentElement(),
+            profile->GetMinSocElement(),       profile->GetTargetRangeElement(),  profile->GetTargetSocElement()};
+    };
+    const auto first = make_profile("a", control);
+    const auto second = make_profile("b", control);
+    model::serialize::Serializer::Elements shared = with_controls(first);
+    const auto more = with_controls(second);
+    shared.insert(shared.end(), more.begin() + 1, more.end());
+    shared.push_back(first);
+    shared.push_back(second);
+
+    const auto third = make_profile("a", std::make_shared<SwitchControlElement>(""));
+    model::serialize::Serializer::Elements twice = with_controls(first);
+    const auto others = with_controls(third);
+    twice.insert(twice.end(), others.begin(), others.end());
+    twice.push_back(first);
+    twice.push_back(third);
+
+    for (const auto& elements : {shared, twice}) {
+        const auto text = StoredText(elements);
+        ASSERT_TRUE(text.second);
+        EXPECT_FALSE(model->ImportResources(text.first));
+        EXPECT_TRUE(IdsOf<ChargingProfileElement>(*model).empty());
+    }
+    const auto alone = StoredText(with_controls(first));
+    EXPECT_TRUE(model->ImportResources(alone.first));
+}
+
+}  // namespace
+}  // namespace charging_management_extended_model
+}  // namespace basic_functions
