@@ -59,24 +59,26 @@ bool EmptyOrMatches(const std::string& text, const std::regex& pattern) {
     return text.empty() || std::regex_match(text, pattern);
 }
 
+// Only while the elements belong to one profile: the model checks its
+// total limit itself.
+Validator::Result PerProfileLimit(bool per_profile, unsigned long most, unsigned long count, Reason reason,
+                                  ChargingProfileElement::Property property) {
+    return per_profile && count > most ? Refused(Resource::ChargingProfiles, reason, property) : Passed();
+}
+
 }  // namespace
 
 std::tuple<bool, unsigned int> ValidateChargingTimerLimit(unsigned long count) {
     const ltpv::Parameter& parameter = ltpv::CurrentParameter();
-    if (parameter.p_blChargingTimersPerProfile && count > parameter.p_u8MaxChargingTimers) {
-        return Refused(Resource::ChargingProfiles, Reason::TooManyTimers,
-                       ChargingProfileElement::Property::chargingTimer);
-    }
-    return Passed();
+    return PerProfileLimit(parameter.p_blChargingTimersPerProfile, parameter.p_u8MaxChargingTimers, count,
+                           Reason::TooManyTimers, ChargingProfileElement::Property::chargingTimer);
 }
 
 std::tuple<bool, unsigned int> ValidatePreferredChargingTimeLimit(unsigned long count) {
     const ltpv::Parameter& parameter = ltpv::CurrentParameter();
-    if (parameter.p_blPreferredChargingTimesPerProfile && count > parameter.p_u8MaxPreferredChargingTimes) {
-        return Refused(Resource::ChargingProfiles, Reason::TooManyPreferredTimes,
-                       ChargingProfileElement::Property::preferredChargingTime);
-    }
-    return Passed();
+    return PerProfileLimit(parameter.p_blPreferredChargingTimesPerProfile, parameter.p_u8MaxPreferredChargingTimes,
+                           count, Reason::TooManyPreferredTimes,
+                           ChargingProfileElement::Property::preferredChargingTime);
 }
 
 std::tuple<bool, unsigned int> ValidateDepartureDate(const ChargingTimerElement& timer, const long& now) {
