@@ -20,6 +20,16 @@ void BM_LogBelowThreshold(benchmark::State& state) {
 }
 BENCHMARK(BM_LogBelowThreshold);
 
+// Reference for the one above: the level check alone, nothing else.
+void BM_BareLevelCheck(benchmark::State& state) {
+    plom::log::Logger::Instance().Init("ZUL__OBRA1_Sys_Rudureve_01", ara::log::LogLevel::kInfo,
+                                       ara::log::LogMode::kConsole, false);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(plom::log::Logger::Instance().Writes(LogLevel::kDebug));
+    }
+}
+BENCHMARK(BM_BareLevelCheck);
+
 void BM_LogToConsole(benchmark::State& state) {
     plom::log::Logger::Instance().Init("ZUL__OBRA1_Sys_Rudureve_01", ara::log::LogLevel::kInfo,
                                        ara::log::LogMode::kConsole, false);

@@ -90,6 +90,13 @@ public:
 
     LogSession Log(LogLevel level);
 
+    /// True when a message of this level would be written: the logger is
+    /// initialised and the level is within the threshold or test mode is on.
+    bool Writes(LogLevel level) const noexcept {
+        return m_logger != nullptr &&
+               (m_force || static_cast<std::uint8_t>(level) <= static_cast<std::uint8_t>(m_threshold));
+    }
+
     static std::string LogPrefix(LogLevel level, const std::string& file, unsigned long line,
                                  const std::string& function);
 
@@ -100,6 +107,12 @@ private:
     LogLevel m_threshold{LogLevel::kDebug};
     ara::log::Logger* m_logger{nullptr};
     bool m_force{false};
+};
+
+/// Turns a finished log statement into void, so that PLOM_LOG can be one
+/// conditional expression.
+struct LogStatementEnd {
+    void operator&(const Logger::LogSession& /*session*/) const noexcept {}
 };
 
 }  // namespace log
@@ -113,7 +126,12 @@ std::string PrintData(std::vector<std::uint8_t> data);
 }  // namespace plom
 
 /// One log statement: level given once, source location taken from the call site.
-#define PLOM_LOG(level) \
-    ::plom::log::Logger::Instance().Log(level) << ::plom::log::Logger::LogPrefix(level, __FILE__, __LINE__, __func__)
+/// The level is decided first: a message that is not written builds neither its
+/// prefix, nor its stream, nor its parts.
+#define PLOM_LOG(level)                                                               \
+    !::plom::log::Logger::Instance().Writes(level)                                    \
+        ? static_cast<void>(0)                                                        \
+        : ::plom::log::LogStatementEnd() & ::plom::log::Logger::Instance().Log(level) \
+                                               << ::plom::log::Logger::LogPrefix(level, __FILE__, __LINE__, __func__)
 
 #endif  // PLOM_LOGGER_H

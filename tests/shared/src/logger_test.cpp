@@ -66,7 +66,14 @@ TEST_P(LoggerThresholdTest, WritesByThresholdOrForce) {
     const auto& c = GetParam();
     zul_test::InitTestLogger(c.threshold, c.force);
     zul_test::LogCapture capture;
-    PLOM_LOG(c.message) << "text " << 42;
+    // A message that is not written does not even compute its parts.
+    int evaluated = 0;
+    auto part = [&evaluated] {
+        ++evaluated;
+        return 42;
+    };
+    PLOM_LOG(c.message) << "text " << part();
+    EXPECT_EQ(evaluated, c.written ? 1 : 0);
     const auto records = capture.Records();
     ASSERT_EQ(records.size(), c.written ? 1u : 0u);
     if (c.written) {
