@@ -52,5 +52,29 @@ run_and_stop TERM -m console -l off stray argument
 check "level off writes nothing" '! grep -q "^\[" "$tmp/out.txt"'
 run_and_stop TERM -m console -l "$(printf 'x\001\377%.0s' {1..50})"
 
+# Console output into a pipe whose reader has gone: the process keeps running
+# and still stops in order.
+mkfifo "$tmp/pipe"
+head -c 1 <"$tmp/pipe" >/dev/null &
+"$app" -m console -l verbose >"$tmp/pipe" 2>&1 &
+pid=$!
+sleep 1.5
+check "console into a closed pipe keeps the process alive" 'kill -0 "$pid" 2>/dev/null'
+kill -TERM "$pid" 2>/dev/null
+wait "$pid"
+status=$?
+check "console into a closed pipe: stop status 0 (got $status)" '[ "$status" -eq 0 ]'
+
+# Started with descriptors 0-2 closed: no console line may land in a stored file.
+"$app" -m console -l verbose <&- >&- 2>&- &
+pid=$!
+sleep 1
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+check "closed descriptors: stop status 0 (got $status)" '[ "$status" -eq 0 ]'
+check "closed descriptors: no console output in the storage" \
+  '! grep -rqa "Version: 15.04.00" "$ZUL_KVS_ROOT"'
+
 [ "$fail" -eq 0 ] && echo "process behaves as expected"
 exit "$fail"
