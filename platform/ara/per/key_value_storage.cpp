@@ -34,7 +34,7 @@ std::string FileNameOf(const std::string& key) {
 
 }  // namespace
 
-KeyValueStorage::KeyValueStorage(const std::string& port) : m_folder(PortFolder(port)) {}
+KeyValueStorage::KeyValueStorage(const std::string& port) : m_lock(PortFolder(port)), m_folder(PortFolder(port)) {}
 
 bool KeyValueStorage::HasKey(const std::string& key) const {
     std::string const name = StorageFolder::EncodeName(key);

@@ -2,6 +2,7 @@
 #define ARA_PER_KEY_VALUE_STORAGE_H
 
 #include "ara/per/exception_physical_storage_error.h"
+#include "ara/per/folder_lock.h"
 #include "ara/per/kvs_type.h"
 #include "ara/per/storage_folder.h"
 
@@ -28,8 +29,10 @@ constexpr char kDefaultStorageRoot[] = "/var/lib/zul/kvs";
 /// other member needs exclusive access.
 class KeyValueStorage {
 public:
-    /// Opens, and creates when missing, the folder of the port. Throws
-    /// ExceptionPhysicalStorageError when it cannot be created, opened or read.
+    /// Opens, and creates when missing, the folder of the port, and takes it
+    /// for this process (FolderLock, waiting up to kFolderLockWait for another
+    /// process to let go). Throws ExceptionPhysicalStorageError when it cannot
+    /// be created, opened, locked or read.
     explicit KeyValueStorage(const std::string& port);
 
     KeyValueStorage(const KeyValueStorage&) = delete;
@@ -60,6 +63,7 @@ public:
     const std::string& Folder() const noexcept { return m_folder.Path(); }
 
 private:
+    FolderLock m_lock;  // before the folder: opening it deletes temporary files
     StorageFolder m_folder;
     std::map<std::string, std::optional<std::string>> m_changes;  // file name -> new value, nullopt: removed
 };

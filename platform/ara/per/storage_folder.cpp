@@ -51,7 +51,8 @@ bool IsTemporaryName(const char* name) {
     return std::char_traits<char>::compare(name, kTemporaryPrefix, sizeof(kTemporaryPrefix) - 1) == 0;
 }
 
-// mkdir -p with mode 0700 for the folders it creates.
+}  // namespace
+
 void MakeFolders(const std::string& path) {
     for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
         std::string const prefix = path.substr(0, end);
@@ -63,8 +64,6 @@ void MakeFolders(const std::string& path) {
         }
     }
 }
-
-}  // namespace
 
 StorageFolder::StorageFolder(std::string path) : m_path(std::move(path)) {
     if (m_path.empty()) {

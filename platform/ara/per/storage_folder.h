@@ -12,6 +12,10 @@ namespace per {
 /// Largest value kept in one file: 64 MiB. A bigger file is no value of ours.
 constexpr std::size_t kMaxValueSize = std::size_t{64} * 1024 * 1024;
 
+/// mkdir -p with mode 0700 for the folders it creates. Throws
+/// ExceptionPhysicalStorageError when one cannot be created.
+void MakeFolders(const std::string& path);
+
 /// One folder of regular files, each holding exactly one value's bytes.
 /// Every file is reached through the folder's open descriptor, never through
 /// a path, so no file name can lead outside the folder and a folder renamed
