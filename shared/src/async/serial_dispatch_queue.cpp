@@ -1,6 +1,5 @@
 #include "async/serial_dispatch_queue.h"
 
-#include "async/semaphore.h"
 #include "logger.h"
 
 #include <utility>
@@ -16,6 +15,72 @@ std::atomic<std::uint64_t> g_job_counter{0};
 
 // Destroyed after every function-local static, the application object included.
 std::unique_ptr<IDispatchQueue> g_shared_queue;
+
+}  // namespace
+
+struct SerialDispatchQueue::Core {
+    explicit Core(QueueClock clock) : clock(std::move(clock)) {}
+
+    bool OnWorker() const { return std::this_thread::get_id() == worker_id; }
+
+    /// The job running now has passed the limit.
+    bool RunningJobOverran() {
+        std::int64_t const since = running_since;
+        if (since >= 0 && clock.now_ms() - since > kJobTimeLimitMs) {
+            healthy = false;
+            return true;
+        }
+        return false;
+    }
+    /// The running job has passed the limit, or a job did before (a latch).
+    bool Overran() { return RunningJobOverran() || !healthy; }
+
+    void Enqueue(const char* file, int line, const std::function<void()>& job, const std::function<void()>& on_clear,
+                 bool is_sync);
+    void ClearLocked();
+    void Run();
+
+    QueueClock clock;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> pause{false};
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<DispatchJob> jobs;
+    const DispatchJob* running{nullptr};
+    std::vector<std::function<void()>> after_sync;
+    // Start of the running job in clock milliseconds; -1 between jobs.
+    std::atomic<std::int64_t> running_since{-1};
+    std::atomic<bool> status{false};
+    std::atomic<bool> healthy{false};
+    std::thread::id worker_id;
+};
+
+namespace {
+
+/// One `Sync` call: who gets the job first (worker, a clear or the caller
+/// giving up) decides what happens to it.
+struct SyncCall {
+    enum class Phase { kQueued, kRunning, kClearing, kAbandoned, kDone };
+    std::mutex mutex;
+    std::condition_variable done;
+    Phase phase{Phase::kQueued};
+    std::vector<std::function<void()>> after_sync;
+
+    bool Claim(Phase next) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (phase != Phase::kQueued) {
+            return false;
+        }
+        phase = next;
+        return true;
+    }
+    void Finish() {
+        std::lock_guard<std::mutex> lock(mutex);
+        phase = Phase::kDone;
+        // Under the lock: the caller may return and drop its share at once.
+        done.notify_all();
+    }
+};
 
 }  // namespace
 
@@ -36,37 +101,42 @@ QueueClock QueueClock::Steady() {
                       [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }};
 }
 
-SerialDispatchQueue::SerialDispatchQueue(QueueClock clock) : m_clock(std::move(clock)) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_worker = std::thread([this] { Run(); });
-    m_worker_id = m_worker.get_id();
-    m_status = true;
-    m_healthy = true;
+SerialDispatchQueue::SerialDispatchQueue(QueueClock clock) : m_core(std::make_shared<Core>(std::move(clock))) {
+    std::lock_guard<std::mutex> lock(m_core->mutex);
+    // The worker keeps its own share: it may outlive this object (see the destructor).
+    m_worker = std::thread([core = m_core] { core->Run(); });
+    m_core->worker_id = m_worker.get_id();
+    m_core->status = true;
+    m_core->healthy = true;
 }
 
 SerialDispatchQueue::~SerialDispatchQueue() {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stop = true;
-        m_wake.notify_all();
+        std::lock_guard<std::mutex> lock(m_core->mutex);
+        m_core->stop = true;
+        m_core->wake.notify_all();
     }
-    m_worker.join();
+    if (m_core->RunningJobOverran()) {
+        m_worker.detach();
+    } else {
+        m_worker.join();
+    }
     // Callers blocked in Sync wait for their job's clear handler.
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ClearLocked();
+    std::lock_guard<std::mutex> lock(m_core->mutex);
+    m_core->ClearLocked();
 }
 
 std::uint64_t SerialDispatchQueue::JobCounter() {
     return g_job_counter.load();
 }
 
-void SerialDispatchQueue::Enqueue(const char* file, int line, const std::function<void()>& job,
-                                  const std::function<void()>& on_clear, bool is_sync) {
+void SerialDispatchQueue::Core::Enqueue(const char* file, int line, const std::function<void()>& job,
+                                        const std::function<void()>& on_clear, bool is_sync) {
     if (!job) {
         return;
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_pause || m_stop) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (pause || stop) {
         if (on_clear) {
             on_clear();
         }
@@ -75,13 +145,13 @@ void SerialDispatchQueue::Enqueue(const char* file, int line, const std::functio
     std::uint64_t const number = ++g_job_counter;
     std::string origin = std::to_string(line) + ":" + (file != nullptr ? file : "");
     PLOM_LOG(LogLevel::kDebug) << "EnqueJob:" << origin << "Nr:" << number;
-    m_jobs.push_back(DispatchJob{job, on_clear, is_sync, std::move(origin), number});
-    m_wake.notify_one();
+    jobs.push_back(DispatchJob{job, on_clear, is_sync, std::move(origin), number});
+    wake.notify_one();
 }
 
 void SerialDispatchQueue::Async(const char* file, int line, const std::function<void()>& job,
                                 const std::function<void()>& on_clear) {
-    Enqueue(file, line, job, on_clear, false);
+    m_core->Enqueue(file, line, job, on_clear, false);
 }
 
 void SerialDispatchQueue::Sync(const std::function<void()>& job, const char* file, int line,
@@ -89,37 +159,65 @@ void SerialDispatchQueue::Sync(const std::function<void()>& job, const char* fil
     if (!job) {
         return;
     }
-    if (OnWorker()) {
+    if (m_core->OnWorker()) {
         job();
         return;
     }
-    auto done = std::make_shared<Semaphore>();
-    auto after_sync = std::make_shared<std::vector<std::function<void()>>>();
-    Enqueue(
+    if (m_core->Overran()) {
+        // Behind a job that does not return this one would never run.
+        if (on_clear) {
+            on_clear();
+        }
+        return;
+    }
+    auto call = std::make_shared<SyncCall>();
+    const std::weak_ptr<Core> weak_core = m_core;
+    m_core->Enqueue(
         file, line,
-        [this, job, done, after_sync] {
+        [weak_core, job, call] {
+            if (!call->Claim(SyncCall::Phase::kRunning)) {
+                return;  // the caller gave up and ran its clear handler
+            }
             job();
-            std::swap(m_after_sync, *after_sync);
-            done->Notify();
+            if (auto core = weak_core.lock()) {
+                std::swap(core->after_sync, call->after_sync);
+            }
+            call->Finish();
         },
-        [on_clear, done] {
+        [on_clear, call] {
+            if (!call->Claim(SyncCall::Phase::kClearing)) {
+                return;
+            }
             if (on_clear) {
                 on_clear();
             }
-            done->Notify();
+            call->Finish();
         },
         true);
-    done->Wait();
-    for (const auto& after : *after_sync) {
+
+    std::unique_lock<std::mutex> lock(call->mutex);
+    while (call->phase != SyncCall::Phase::kDone) {
+        if (call->done.wait_for(lock, kSyncHealthPoll) == std::cv_status::timeout &&
+            call->phase == SyncCall::Phase::kQueued && m_core->Overran()) {
+            call->phase = SyncCall::Phase::kAbandoned;
+            lock.unlock();
+            if (on_clear) {
+                on_clear();
+            }
+            return;
+        }
+    }
+    lock.unlock();
+    for (const auto& after : call->after_sync) {
         after();
     }
 }
 
-void SerialDispatchQueue::ClearLocked() {
-    while (!m_jobs.empty()) {
+void SerialDispatchQueue::Core::ClearLocked() {
+    while (!jobs.empty()) {
         // Taken off first: the handler may throw, and then the job is gone anyway.
-        DispatchJob dropped = std::move(m_jobs.front());
-        m_jobs.pop_front();
+        DispatchJob dropped = std::move(jobs.front());
+        jobs.pop_front();
         if (dropped.on_clear) {
             dropped.on_clear();
         }
@@ -127,27 +225,28 @@ void SerialDispatchQueue::ClearLocked() {
 }
 
 void SerialDispatchQueue::Clear() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ClearLocked();
+    std::lock_guard<std::mutex> lock(m_core->mutex);
+    m_core->ClearLocked();
 }
 
 void SerialDispatchQueue::SetPause(bool pause, bool clear) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_pause = pause;
+    std::lock_guard<std::mutex> lock(m_core->mutex);
+    m_core->pause = pause;
     if (clear) {
-        ClearLocked();
+        m_core->ClearLocked();
     }
-    m_wake.notify_all();
+    m_core->wake.notify_all();
 }
 
 void SerialDispatchQueue::AfterSyncJob(const std::function<void()>& job,
                                        const std::shared_ptr<std::recursive_mutex>& mutex, int retries) {
-    if (!OnWorker()) {
+    Core& core = *m_core;
+    if (!core.OnWorker()) {
         PLOM_LOG(LogLevel::kDebug) << "AfterSyncJob called from wrong thread";
         return;
     }
-    if (m_running != nullptr && m_running->is_sync) {
-        m_after_sync.push_back(job);
+    if (core.running != nullptr && core.running->is_sync) {
+        core.after_sync.push_back(job);
         return;
     }
     if (!mutex) {
@@ -162,54 +261,51 @@ void SerialDispatchQueue::AfterSyncJob(const std::function<void()>& job,
     }
     if (retries <= 0) {
         PLOM_LOG(LogLevel::kDebug) << retries;
-        m_status = false;
+        core.status = false;
         PLOM_LOG(LogLevel::kFatal) << "NaRo mutex is blocking us - end application";
         return;
     }
     if ((retries / 5) % 2 == 0) {
-        m_clock.sleep(kRetrySleep);
+        core.clock.sleep(kRetrySleep);
     }
     // To the back of the queue, so that the holder of the mutex can get on.
     Async(__FILE__, __LINE__, [this, job, mutex, retries] { AfterSyncJob(job, mutex, retries - 1); }, {});
 }
 
 bool SerialDispatchQueue::GetStatus() {
-    std::int64_t const since = m_running_since;
-    if (since >= 0 && m_clock.now_ms() - since > kJobTimeLimitMs) {
-        // A job that never returns is as bad as one that returned too late.
-        m_healthy = false;
-    }
-    return m_status && m_healthy;
+    // A job that never returns is as bad as one that returned too late.
+    const bool overran = m_core->Overran();
+    return m_core->status && !overran;
 }
 
 void SerialDispatchQueue::SetStatus(bool status) {
-    m_status = status;
+    m_core->status = status;
 }
 
-void SerialDispatchQueue::Run() {
+void SerialDispatchQueue::Core::Run() {
     for (;;) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_wake.wait(lock, [this] { return m_stop || (!m_pause && !m_jobs.empty()); });
-        if (m_stop) {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [this] { return stop || (!pause && !jobs.empty()); });
+        if (stop) {
             return;
         }
-        std::int64_t const start = m_clock.now_ms();
-        DispatchJob running = m_jobs.front();
-        PLOM_LOG(LogLevel::kDebug) << "Start Job:" << running.origin << "Nr:" << running.number;
-        m_jobs.pop_front();
-        m_running_since = start;
+        std::int64_t const start = clock.now_ms();
+        DispatchJob job = jobs.front();
+        PLOM_LOG(LogLevel::kDebug) << "Start Job:" << job.origin << "Nr:" << job.number;
+        jobs.pop_front();
+        running_since = start;
         lock.unlock();
 
-        m_running = &running;
-        running.job();
-        std::int64_t const elapsed = m_clock.now_ms() - start;
-        m_running_since = -1;
+        running = &job;
+        job.job();
+        std::int64_t const elapsed = clock.now_ms() - start;
+        running_since = -1;
         if (elapsed > kJobTimeLimitMs) {
-            m_healthy = false;
+            healthy = false;
         }
-        PLOM_LOG(LogLevel::kDebug) << "End Job:" << running.origin << "Nr:" << running.number;
+        PLOM_LOG(LogLevel::kDebug) << "End Job:" << job.origin << "Nr:" << job.number;
         PLOM_LOG(LogLevel::kDebug) << elapsed;
-        m_running = nullptr;
+        running = nullptr;
     }
 }
 

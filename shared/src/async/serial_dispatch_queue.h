@@ -42,14 +42,23 @@ public:
     static constexpr std::int64_t kJobTimeLimitMs = 5000;
     /// Pause of the worker on some after-sync retries.
     static constexpr std::chrono::milliseconds kRetrySleep{3};
+    /// How often a `Sync` caller looks whether the queue has become unhealthy.
+    static constexpr std::chrono::milliseconds kSyncHealthPoll{100};
 
     explicit SerialDispatchQueue(QueueClock clock = QueueClock::Steady());
+    /// Joins the worker, unless its job has run past the limit: a job that never
+    /// returns must not stop the process from ending, so that worker is left
+    /// running on the queue's internals, which it keeps alive.
     ~SerialDispatchQueue() override;
     SerialDispatchQueue(const SerialDispatchQueue&) = delete;
     SerialDispatchQueue& operator=(const SerialDispatchQueue&) = delete;
 
     void Async(const char* file, int line, const std::function<void()>& job,
                const std::function<void()>& on_clear) override;
+    /// Besides what the interface promises: refused (clear handler, return) once
+    /// the queue is unhealthy, and, when the queue turns unhealthy while the job
+    /// still waits behind another, given up the same way: a caller never waits
+    /// for ever behind a job that does not return.
     void Sync(const std::function<void()>& job, const char* file, int line,
               const std::function<void()>& on_clear) override;
     void Clear() override;
@@ -62,27 +71,12 @@ public:
     /// Number of the last accepted job, process-wide.
     static std::uint64_t JobCounter();
 
-private:
-    void Enqueue(const char* file, int line, const std::function<void()>& job, const std::function<void()>& on_clear,
-                 bool is_sync);
-    void ClearLocked();
-    void Run();
-    bool OnWorker() const { return std::this_thread::get_id() == m_worker_id; }
+    /// Everything the worker touches; shared with the worker thread.
+    struct Core;
 
-    QueueClock m_clock;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_pause{false};
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<DispatchJob> m_jobs;
-    const DispatchJob* m_running{nullptr};
-    std::vector<std::function<void()>> m_after_sync;
-    // Start of the running job in clock milliseconds; -1 between jobs.
-    std::atomic<std::int64_t> m_running_since{-1};
-    std::atomic<bool> m_status{false};
-    std::atomic<bool> m_healthy{false};
+private:
+    std::shared_ptr<Core> m_core;
     std::thread m_worker;
-    std::thread::id m_worker_id;
 };
 
 }  // namespace async

@@ -3,6 +3,8 @@
 #include "support/log_capture.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
@@ -164,23 +166,74 @@ TEST_F(SerialDispatchQueueTest, JobLongerThanLimitMakesQueueUnhealthyForGood) {
     EXPECT_FALSE(queue->GetStatus());
 }
 
-TEST_F(SerialDispatchQueueTest, JobThatNeverReturnsIsSeenWhileItRuns) {
+/// A job that blocks the worker until released.
+struct BlockingJob {
     std::promise<void> started;
     std::promise<void> release;
-    queue->Async(__FILE__, __LINE__,
-                 [&] {
-                     started.set_value();
-                     release.get_future().wait();
-                 },
-                 {});
-    started.get_future().wait();
+    std::promise<void> returned;
+    std::shared_future<void> release_future = release.get_future().share();
+
+    std::function<void()> Job() {
+        return [this] {
+            started.set_value();
+            release_future.wait();
+            returned.set_value();
+        };
+    }
+};
+
+TEST_F(SerialDispatchQueueTest, JobThatNeverReturnsIsSeenWhileItRuns) {
+    BlockingJob blocker;
+    queue->Async(__FILE__, __LINE__, blocker.Job(), {});
+    blocker.started.get_future().wait();
     clock.now += 5000;
     EXPECT_TRUE(queue->GetStatus());
     clock.now += 1;
     EXPECT_FALSE(queue->GetStatus());
-    release.set_value();
-    Drain();
+    blocker.release.set_value();
+    blocker.returned.get_future().wait();
     EXPECT_FALSE(queue->GetStatus());
+}
+
+TEST_F(SerialDispatchQueueTest, SyncBehindAJobThatOverrunsGivesUpAndLaterSyncsAreRefused) {
+    BlockingJob blocker;
+    queue->Async(__FILE__, __LINE__, blocker.Job(), {});
+    blocker.started.get_future().wait();
+
+    std::atomic<bool> job_ran{false};
+    std::atomic<int> cleared{0};
+    std::thread rest_thread([&] { queue->Sync([&] { job_ran = true; }, "rest", 1, [&] { ++cleared; }); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(cleared, 0) << "gave up before the running job overran";
+    clock.now += 5001;
+    rest_thread.join();  // returns without the worker: the job ahead is still running
+    EXPECT_EQ(cleared, 1);
+
+    bool late_ran = false;
+    bool late_cleared = false;
+    queue->Sync([&] { late_ran = true; }, __FILE__, __LINE__, [&] { late_cleared = true; });
+    EXPECT_FALSE(late_ran);
+    EXPECT_TRUE(late_cleared);
+
+    blocker.release.set_value();
+    blocker.returned.get_future().wait();
+    queue->Async(__FILE__, __LINE__, [] {}, {});
+    queue->Clear();
+    EXPECT_FALSE(job_ran) << "the given-up job still ran";
+    EXPECT_EQ(cleared, 1) << "clear handler ran twice";
+}
+
+TEST_F(SerialDispatchQueueTest, DestructionDoesNotWaitForAJobThatOverran) {
+    BlockingJob blocker;
+    queue->Async(__FILE__, __LINE__, blocker.Job(), {});
+    blocker.started.get_future().wait();
+    clock.now += 5001;
+    const auto start = std::chrono::steady_clock::now();
+    queue.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // The left worker finishes on its own internals, without the queue object.
+    blocker.release.set_value();
+    blocker.returned.get_future().wait();
 }
 
 TEST_F(SerialDispatchQueueTest, AfterSyncJobFromAnotherThreadIsDropped) {
