@@ -16,12 +16,19 @@ using plom::async::QueueClock;
 using plom::async::SerialDispatchQueue;
 
 /// A clock that only moves when told, and a sleep that only counts.
+/// Shared with the queue: a worker left behind by a destroyed queue may still read it.
 struct FakeClock {
-    std::atomic<std::int64_t> now{1000};
-    std::atomic<int> sleeps{0};
+    struct State {
+        std::atomic<std::int64_t> now{1000};
+        std::atomic<int> sleeps{0};
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    std::atomic<std::int64_t>& now = state->now;
+    std::atomic<int>& sleeps = state->sleeps;
 
     QueueClock Make() {
-        return QueueClock{[this] { return now.load(); }, [this](std::chrono::milliseconds) { ++sleeps; }};
+        return QueueClock{[s = state] { return s->now.load(); },
+                          [s = state](std::chrono::milliseconds) { ++s->sleeps; }};
     }
 };
 
