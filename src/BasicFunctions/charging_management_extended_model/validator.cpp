@@ -1,3 +1,9 @@
+// GCC 12 reports a false -Wmaybe-uninitialized inside <regex> when built
+// with the sanitizers; it must be silenced before any header is read.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "BasicFunctions/charging_management_extended_model/validator.h"
 
 #include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
