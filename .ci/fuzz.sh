@@ -21,7 +21,7 @@ for target in $TARGETS; do
     work=$(mktemp -d)  # new inputs go here, the committed seeds stay as they are
     echo "fuzzing $target for ${SECONDS_PER_TARGET} s"
     status=0
-    "$BUILD/tests/fuzz/$target" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=64 \
+    "$BUILD/tests/fuzz/$target" -max_total_time="$SECONDS_PER_TARGET" -max_len=70000 -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=64 \
         -artifact_prefix="$BUILD/fuzz-artifacts/$target-" -print_final_stats=1 "$work" "$seeds" || status=$?
     rm -rf "$work"
     if [ "$status" -ne 0 ]; then
