@@ -1,15 +1,26 @@
-# zul_module(<name> DIRS <dir>... [EXCLUDE <file>...] [DEPS <target>...])
-# Builds the *.cpp files directly inside each folder into one static library.
+# zul_module(<name> DIRS <dir>... [ONLY <file>...] [EXCLUDE <file>...] [DEPS <target>...])
+# Builds the *.cpp files directly inside each folder into one static library;
+# ONLY keeps just the named files, for a folder that holds two modules.
 set(ZUL_INCLUDE_ROOTS
   ${PROJECT_SOURCE_DIR}/src
   ${PROJECT_SOURCE_DIR}/shared/src
   ${PROJECT_SOURCE_DIR}/platform)
 
 function(zul_module name)
-  cmake_parse_arguments(M "" "" "DIRS;EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DIRS;ONLY;EXCLUDE;DEPS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS M_DIRS)
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+    if(M_ONLY)
+      set(kept)
+      foreach(file IN LISTS found)
+        get_filename_component(file_name ${file} NAME)
+        if(file_name IN_LIST M_ONLY)
+          list(APPEND kept ${file})
+        endif()
+      endforeach()
+      set(found ${kept})
+    endif()
     foreach(ex IN LISTS M_EXCLUDE)
       list(FILTER found EXCLUDE REGEX "/${ex}$")
     endforeach()

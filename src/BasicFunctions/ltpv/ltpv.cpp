@@ -1,0 +1,738 @@
+#include "BasicFunctions/ltpv/ltpv.h"
+
+#include "Adapter/environment.h"
+#include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
+#include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
+#include "BasicFunctions/charging_management_extended_model/charging_timer_element.h"
+#include "BasicFunctions/charging_management_extended_model/next_charging_timer_element.h"
+#include "BasicFunctions/charging_management_extended_model/preferred_charging_time_element.h"
+#include "BasicFunctions/charging_management_extended_model/reset_to_factory_data_element.h"
+#include "BasicFunctions/charging_management_extended_model/setting_element.h"
+#include "BasicFunctions/charging_management_extended_model/switch_control_element.h"
+#include "BasicFunctions/charging_management_extended_model/value_control_element.h"
+#include "BasicFunctions/charging_management_extended_sync_model/charging_management_extended_sync_model.h"
+#include "BasicFunctions/model/do_equal_compare.h"
+#include "BasicFunctions/model/element_observer_reference.h"
+#include "BasicFunctions/time_model/date_time.h"
+#include "BasicFunctions/time_model/time_element.h"
+#include "BasicFunctions/time_model/time_model.h"
+#include "logger.h"
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <utility>
+
+namespace basic_functions {
+namespace ltpv {
+
+namespace {
+
+namespace cme = charging_management_extended_model;
+namespace sync = charging_management_extended_sync_model;
+
+using cme::ChargingManagementExtendedModel;
+using cme::ChargingProfileElement;
+using cme::ChargingTimerElement;
+using cme::PreferredChargingTimeElement;
+using cme::ResetToFactoryDataElement;
+using cme::SettingElement;
+using cme::SwitchControlElement;
+using cme::ValueControlElement;
+using plom::log::LogLevel;
+using ResetToFactoryData = ResetToFactoryDataElement::ResetToFactoryData;
+using SwitchValue = SwitchControlElement::SwitchValue;
+using TargetReachable = cme::NextChargingTimerElement::TargetReachable;
+
+constexpr std::uint8_t kWeekdaysInMask = 7;  // bit 0 monday .. bit 6 sunday
+
+/// The dated departure of a timer as a broken-down local time, when it reads.
+std::optional<std::tm> DepartureOf(const ChargingTimerElement& timer) {
+    const auto [departure, read] = time_model::GetDepartureDateTime(timer.GetDepartureDate(), timer.GetDepartureTime());
+    if (!read) {
+        return std::nullopt;
+    }
+    return departure;
+}
+
+std::optional<std::int64_t> DepartureTimestampOf(const ChargingTimerElement& timer) {
+    const std::optional<std::tm> departure = DepartureOf(timer);
+    if (!departure) {
+        return std::nullopt;
+    }
+    return time_model::GetUTCTimestamp(*departure);
+}
+
+/// The weekdays of a mask, ascending from monday.
+std::vector<ChargingTimerElement::CyclicWeekdays> WeekdaysOf(std::uint8_t mask) {
+    std::vector<ChargingTimerElement::CyclicWeekdays> days;
+    for (std::uint8_t bit = 0; bit < kWeekdaysInMask; ++bit) {
+        if (((mask >> bit) & 1) != 0) {
+            days.push_back(static_cast<ChargingTimerElement::CyclicWeekdays>(bit));
+        }
+    }
+    return days;
+}
+
+/// The profile type of the default profile. A coding byte that names no
+/// type reads as locationBased, as for every other profile made from the
+/// basic profile.
+ChargingProfileElement::ProfileType DefaultProfileType(const Parameter& parameter) {
+    if (parameter.p_blGrundprofil) {
+        return ChargingProfileElement::ProfileType::locationIndependent;
+    }
+    if (parameter.p_u8ProfileType > static_cast<std::uint8_t>(ChargingProfileElement::ProfileType::navigationBased)) {
+        return ChargingProfileElement::ProfileType::locationBased;
+    }
+    return static_cast<ChargingProfileElement::ProfileType>(parameter.p_u8ProfileType);
+}
+
+void SetControlValues(ValueControlElement* control, std::uint8_t current, std::uint8_t min, std::uint8_t max,
+                      std::uint8_t resolution) {
+    if (control != nullptr) {
+        control->SetCurrentValue(current);
+        control->SetMinValue(min);
+        control->SetMaxValue(max);
+        control->SetResolution(resolution);
+    }
+}
+
+/// The current value of a value control in the width the sync model carries.
+std::uint32_t CurrentValueOf(const std::shared_ptr<ValueControlElement>& control) {
+    return control ? static_cast<std::uint32_t>(control->GetCurrentValue()) : 0u;
+}
+
+/// The preferred times of a profile as the vehicle gets them; a time that
+/// does not read leaves its hour and minute at 0.
+std::vector<sync::PreferredChargingTimeElement> SyncPreferredTimesOf(const ChargingProfileElement& profile) {
+    std::vector<sync::PreferredChargingTimeElement> times;
+    for (const std::shared_ptr<PreferredChargingTimeElement>& time : profile.GetPreferredChargingTimes()) {
+        if (!time) {
+            continue;
+        }
+        sync::PreferredChargingTimeElement routed;
+        routed.SetIsActivated(time->IsActivated());
+        const auto [start, start_read] = time_model::GetTime(time->GetStartTime());
+        if (start_read) {
+            routed.SetStartHour(static_cast<std::uint32_t>(start.tm_hour));
+            routed.SetStartMinute(static_cast<std::uint32_t>(start.tm_min));
+        }
+        const auto [end, end_read] = time_model::GetTime(time->GetEndTime());
+        if (end_read) {
+            routed.SetEndHour(static_cast<std::uint32_t>(end.tm_hour));
+            routed.SetEndMinute(static_cast<std::uint32_t>(end.tm_min));
+        }
+        times.push_back(routed);
+    }
+    return times;
+}
+
+bool HoldsTimer(const ChargingProfileElement& profile, const std::shared_ptr<ChargingTimerElement>& timer) {
+    const std::vector<std::shared_ptr<ChargingTimerElement>> timers = profile.GetChargingTimers();
+    return std::find(timers.begin(), timers.end(), timer) != timers.end();
+}
+
+bool IsKnownTargetReachable(TargetReachable value) {
+    return value == TargetReachable::calculating || value == TargetReachable::reachable ||
+           value == TargetReachable::notReachable;
+}
+
+}  // namespace
+
+LTPV::LTPV(const Parameter& parameter, plom::Environment* environment)
+    : m_environment(environment),
+      m_cme_model(ChargingManagementExtendedModel::Instance()),
+      m_cme_sync_model(sync::ChargingManagementExtendedSyncModel::Instance()),
+      m_time_element(time_model::TimeModel::Instance().GetTime()) {
+    SetCurrentParameter(parameter);
+}
+
+// The registrations go after the model, in reverse order of declaration.
+LTPV::~LTPV() {
+    ChargingManagementExtendedModel::Reset();
+}
+
+void LTPV::Init() {
+    bool imported = false;
+    if (m_environment != nullptr) {
+        const auto [text, found] = m_environment->GetPersistencyManager().GetChargingManagementExtended();
+        PLOM_LOG(LogLevel::kDebug)
+            << "#### m_environment->GetPersistencyManager().GetChargingManagementExtended() status:"
+            << static_cast<int>(found);
+        if (found) {
+            imported = m_cme_model->ImportResources(text);
+            PLOM_LOG(LogLevel::kDebug) << "#### m_cme_model->ImportResources status:" << static_cast<int>(imported);
+        }
+    }
+
+    const Parameter parameter = CurrentParameter();
+    PLOM_LOG(LogLevel::kDebug) << "#### params.p_blGrundprofil:" << static_cast<int>(parameter.p_blGrundprofil);
+    const bool should_add = parameter.p_blGrundprofil && !imported;
+    PLOM_LOG(LogLevel::kDebug) << "#### should_add:" << static_cast<int>(should_add);
+
+    m_cme_model->SetBasicProfile(CreateAndAddDefaultProfileFromParameters(parameter, should_add));
+    m_cme_model->GetNextChargingTimers()->SetNextChargingTimer(FindNextChargingTimer());
+    // Before the change callback exists: seeding leaves the flag at origin.
+    m_cme_model->GetResetToFactoryData()->SetResetToFactoryData(ResetToFactoryData::origin);
+    m_cme_model->SetGenericChangeCallback(
+        [this](model::ObserverCallback, const std::string& id) { OnModelChanged(id); });
+    RouteActiveChargingProfile();
+    RouteNextChargingTimer();
+
+    if (const std::shared_ptr<ChargingProfileElement> active = ActiveProfile()) {
+        m_active_profile_copy = std::make_unique<ChargingProfileElement>(*active);
+    }
+
+    m_setting_observer = m_cme_model->GetSettings()->RegisterObserver([this](const std::string&) {
+        PLOM_LOG(LogLevel::kDebug) << "Settings";
+        OnProfileChanged();
+    });
+    RegisterProfileCallback();
+    RegisterTimerCallbacks();
+    RegisterPreferredChargingTimesCallbacks();
+    m_time_observer = m_time_element->RegisterObserver([this](const std::string&) { OnTimeChanged(); });
+    m_estimated_times_observer = m_cme_sync_model->GetEstimatedTimesAndInfos()->RegisterObserver(
+        [this](const std::string&) { OnEstimatedTimesAndInfosChanged(); });
+    m_next_timer_observer = m_cme_model->GetNextChargingTimers()->RegisterObserver(
+        [this](const std::string&) { OnNextChargingTimerUpdate(); });
+    m_reset_observer = m_cme_model->GetResetToFactoryData()->RegisterObserver(
+        [this](const std::string&) { OnResetToFactoryDataChanged(); });
+
+    time_model::SetUpLocalTimeZone();
+}
+
+bool LTPV::SaveModelData() {
+    if (m_environment == nullptr) {
+        return false;
+    }
+    const auto [text, exported] = m_cme_model->ExportResources();
+    if (!exported) {
+        return false;
+    }
+    const bool stored = m_environment->GetPersistencyManager().SaveChargingManagementExtended(text, true);
+    if (stored) {
+        PLOM_LOG(LogLevel::kDebug) << "SaveChargingManagementExtended";
+    }
+    return stored;
+}
+
+void LTPV::OnModelChanged(const std::string& id) {
+    const std::shared_ptr<ResetToFactoryDataElement> reset = m_cme_model->GetResetToFactoryData();
+    if (id != reset->GetID() && reset->GetResetToFactoryData() == ResetToFactoryData::origin) {
+        reset->SetResetToFactoryData(ResetToFactoryData::notOrigin);
+    }
+}
+
+void LTPV::OnResetToFactoryDataChanged() {
+    // Posts the rebuild, which destroys this object later, on the queue.
+    if (m_environment != nullptr &&
+        m_cme_model->GetResetToFactoryData()->GetResetToFactoryData() == ResetToFactoryData::origin) {
+        m_environment->ResetChargingManagementExtended();
+    }
+}
+
+std::shared_ptr<ChargingProfileElement> LTPV::CreateAndAddDefaultProfileFromParameters(const Parameter& parameter,
+                                                                                       bool add) {
+    auto profile = std::make_shared<ChargingProfileElement>("");
+    profile->SetGpsRadius(parameter.p_u16GpsRadius);
+    profile->SetProfileType(DefaultProfileType(parameter));
+    profile->SetIsProfileToBeActivated(parameter.p_blProfileToBeActivated);
+    profile->SetIsSmartChargingUsed(parameter.p_blSmartChargingUsed);
+    profile->SetMaxChargeCurrent(static_cast<SwitchValue>(parameter.p_u8MaxChargeCurrent));
+    profile->SetAutounlockAc(static_cast<SwitchValue>(parameter.p_u8AutounlockAc));
+    profile->SetAutounlockDc(static_cast<SwitchValue>(parameter.p_u8AutounlockDc));
+    SetControlValues(profile->GetTargetSocElement().get(), parameter.p_u8TargetSocCurrentValue,
+                     parameter.p_u8TargetSocMinValue, parameter.p_u8TargetSocMaxValue,
+                     parameter.p_u8TargetSocResolution);
+    SetControlValues(profile->GetMinSocElement().get(), parameter.p_u8MinSocCurrentValue, parameter.p_u8MinSocMinValue,
+                     parameter.p_u8MinSocMaxValue, parameter.p_u8MinSocResolution);
+
+    for (unsigned number = 1; number <= parameter.p_u8NumberOfTimers; ++number) {
+        std::shared_ptr<ChargingTimerElement> timer;
+        if (number == 2) {
+            timer = CreateAndAddDefaultTimerFromParameters(
+                parameter.p_blTimer2Activated, parameter.p_u8Timer2DepartureHour, parameter.p_u8Timer2DepartureMinute,
+                parameter.p_blTimer2Cyclic, parameter.p_u8Timer2Weekdays, parameter.p_blTimer2ClimatingOption,
+                parameter.p_blTimer2ChargingOption, add);
+        } else if (number == 3) {
+            timer = CreateAndAddDefaultTimerFromParameters(
+                parameter.p_blTimer3Activated, parameter.p_u8Timer3DepartureHour, parameter.p_u8Timer3DepartureMinute,
+                parameter.p_blTimer3Cyclic, parameter.p_u8Timer3Weekdays, parameter.p_blTimer3ClimatingOption,
+                parameter.p_blTimer3ChargingOption, add);
+        } else {  // the first, and every one after the third
+            timer = CreateAndAddDefaultTimerFromParameters(
+                parameter.p_blTimer1Activated, parameter.p_u8Timer1DepartureHour, parameter.p_u8Timer1DepartureMinute,
+                parameter.p_blTimer1Cyclic, parameter.p_u8Timer1Weekdays, parameter.p_blTimer1ClimatingOption,
+                parameter.p_blTimer1ChargingOption, add);
+        }
+        if (add) {
+            profile->AddChargingTimer(timer->GetID());
+        } else {
+            profile->AddChargingTimer(timer);
+        }
+    }
+
+    if (parameter.p_u8NumberOfPreferredChargingTimes != 0 && parameter.p_u8MaxPreferredChargingTimes != 0) {
+        for (unsigned number = 0; number < parameter.p_u8NumberOfPreferredChargingTimes; ++number) {
+            auto time = std::make_shared<PreferredChargingTimeElement>("");
+            time->SetIsActivated(parameter.p_blPreferredChargingTimeActivated);
+            time->SetStartTime(time_model::GetTimeString(parameter.p_u8PreferredChargingTimeStartHour,
+                                                         parameter.p_u8PreferredChargingTimeStartMinute));
+            time->SetEndTime(time_model::GetTimeString(parameter.p_u8PreferredChargingTimeEndHour,
+                                                       parameter.p_u8PreferredChargingTimeEndMinute));
+            if (add) {
+                m_cme_model->Add(*time);
+                profile->AddPreferredChargingTime(time->GetID());
+            } else {
+                profile->AddPreferredChargingTime(time);
+            }
+        }
+    }
+
+    if (add) {
+        m_cme_model->Add(*profile);
+    }
+    return profile;
+}
+
+std::shared_ptr<ChargingTimerElement> LTPV::CreateAndAddDefaultTimerFromParameters(bool activated, std::uint8_t hour,
+                                                                                   std::uint8_t minute, bool cyclic,
+                                                                                   std::uint8_t weekdays,
+                                                                                   bool climating, bool charging,
+                                                                                   bool add) {
+    auto timer = std::make_shared<ChargingTimerElement>("");
+    timer->SetIsTimerActivated(activated);
+    timer->SetDepartureTime(time_model::GetTimeString(hour, minute));
+    timer->SetIsCyclic(cyclic);
+    timer->SetCyclicWeekdays(WeekdaysOf(weekdays));
+    timer->SetIsClimatingOptionActivated(climating);
+    timer->SetIsChargingOptionActivated(charging);
+    if (add) {
+        m_cme_model->Add(*timer);
+    }
+    return timer;
+}
+
+std::shared_ptr<ChargingProfileElement> LTPV::ActiveProfile() const {
+    return m_cme_model->GetSettings()->GetActiveProfile();
+}
+
+std::shared_ptr<ChargingTimerElement> LTPV::NextTimer() const {
+    return m_cme_model->GetNextChargingTimers()->GetNextChargingTimer();
+}
+
+std::int64_t LTPV::Now() const {
+    return m_time_element->GetStatus() == time_model::TimeElement::kStatusValid ? m_time_element->GetUnix() : 0;
+}
+
+// ---- Next charging timer ----
+
+std::shared_ptr<ChargingTimerElement> LTPV::FindNextChargingTimer() const {
+    PLOM_LOG(LogLevel::kDebug) << "#### START";
+    const std::shared_ptr<ChargingProfileElement> active = ActiveProfile();
+    if (!active) {
+        return nullptr;
+    }
+    const std::int64_t now = Now();
+    std::shared_ptr<ChargingTimerElement> taken;
+    std::int64_t taken_departure = 0;
+    for (const std::shared_ptr<ChargingTimerElement>& timer : active->GetChargingTimers()) {
+        if (!timer || !timer->IsTimerActivated()) {
+            continue;
+        }
+        const std::optional<std::int64_t> departure = DepartureTimestampOf(*timer);
+        if (!departure || *departure < now) {
+            continue;
+        }
+        if (!taken || *departure < taken_departure) {
+            taken = timer;
+            taken_departure = *departure;
+        }
+    }
+    return taken;
+}
+
+void LTPV::MaintainChargingTimers() {
+    const std::int64_t now_seconds = Now();
+    // A time the calendar cannot hold leaves every date as it is.
+    const auto [now, now_read] = time_model::GetLocalTime(now_seconds);
+    UnregisterTimerCallbacks();
+    for (const std::shared_ptr<ChargingTimerElement>& timer :
+         m_cme_model->GetResource<ChargingTimerElement>().GetAll()) {
+        PLOM_LOG(LogLevel::kDebug) << "#### FOR EACH ChargingTimerElement";
+        if (!now_read || !timer->IsCyclic()) {
+            continue;
+        }
+        // Only an empty or past date moves: a date that a skip moved beyond
+        // the next occurrence stays, and so does a date that does not read.
+        const std::optional<std::int64_t> departure = DepartureTimestampOf(*timer);
+        const bool past = departure && *departure < now_seconds;
+        if (!past && !timer->GetDepartureDate().empty()) {
+            continue;
+        }
+        const auto [next, found] =
+            time_model::GetDepartureDateTime(now, timer->GetDepartureTime(), timer->GetCyclicWeekdays());
+        if (found) {
+            timer->SetDepartureDate(time_model::GetDateString(next));
+        }
+    }
+    RegisterTimerCallbacks();
+}
+
+bool LTPV::EvaluateTimerIsActive() const {
+    const std::shared_ptr<ChargingTimerElement> next = NextTimer();
+    const std::shared_ptr<ChargingProfileElement> active = ActiveProfile();
+    if (!next || !active || !HoldsTimer(*active, next)) {
+        return false;
+    }
+    const std::optional<std::int64_t> departure = DepartureTimestampOf(*next);
+    return departure && Now() < *departure;
+}
+
+bool LTPV::EvaluateNextChargingTimerAndRoute(bool skip_maintenance) {
+    const std::shared_ptr<ChargingTimerElement> current = NextTimer();
+    if (!skip_maintenance) {
+        MaintainChargingTimers();
+    }
+    const std::shared_ptr<ChargingTimerElement> candidate = FindNextChargingTimer();
+    if (candidate == current) {
+        return false;
+    }
+    UnregisterTimerCallbacks();
+    // A one-off timer that has passed, or has left the active profile, is
+    // switched off when the next timer moves on.
+    if (current && !current->IsCyclic() && !EvaluateTimerIsActive()) {
+        current->SetIsTimerActivated(false);
+    }
+    m_cme_model->GetNextChargingTimers()->SetNextChargingTimer(candidate);
+    RegisterTimerCallbacks();
+    RouteNextChargingTimer();
+    return true;
+}
+
+void LTPV::OnTimerChanged(const std::string& id) {
+    if (EvaluateNextChargingTimerAndRoute(false)) {
+        return;
+    }
+    const std::shared_ptr<ChargingTimerElement> next = NextTimer();
+    if (next && next->GetID() == id) {
+        RouteNextChargingTimer();
+    }
+}
+
+void LTPV::OnNextChargingTimerUpdate() {
+    if (EvaluateSkippedTimerState()) {
+        EvaluateNextChargingTimerAndRoute(true);
+    }
+}
+
+bool LTPV::EvaluateSkippedTimerState() {
+    const std::shared_ptr<cme::NextChargingTimerElement> element = m_cme_model->GetNextChargingTimers();
+    if (element->GetSkipTimerState() != SwitchValue::timerSkipped) {
+        return false;
+    }
+    element->SetSkipTimerState(SwitchValue::timerActive);
+    const std::shared_ptr<ChargingTimerElement> next = element->GetNextChargingTimer();
+    if (!next) {
+        return false;
+    }
+    UnregisterTimerCallbacks();
+    if (next->IsCyclic()) {
+        // The skipped occurrence is the one at the timer's date; the next one
+        // is at least a second later.
+        if (const std::optional<std::tm> departure = DepartureOf(*next)) {
+            const auto [following, found] = time_model::GetDepartureDateTime(
+                time_model::AddSeconds(*departure, 1), next->GetDepartureTime(), next->GetCyclicWeekdays());
+            if (found) {
+                next->SetDepartureDate(time_model::GetDateString(following));
+                element->SetNextChargingTimer(nullptr);
+            }
+        }
+    } else {
+        next->SetIsTimerActivated(false);
+    }
+    RegisterTimerCallbacks();
+    return true;
+}
+
+void LTPV::OnTimeChanged() {
+    UnregisterTimerCallbacks();
+    UnregisterPreferredChargingTimesCallbacks();
+    // The setters renew the zone suffix with the vehicle's current offset.
+    for (const std::shared_ptr<ChargingTimerElement>& timer :
+         m_cme_model->GetResource<ChargingTimerElement>().GetAll()) {
+        const std::string departure_time = timer->GetDepartureTime();
+        timer->SetDepartureTime(departure_time);
+    }
+    for (const std::shared_ptr<PreferredChargingTimeElement>& time :
+         m_cme_model->GetResource<PreferredChargingTimeElement>().GetAll()) {
+        const std::string start_time = time->GetStartTime();
+        const std::string end_time = time->GetEndTime();
+        time->SetStartTime(start_time);
+        time->SetEndTime(end_time);
+    }
+    RegisterTimerCallbacks();
+    RegisterPreferredChargingTimesCallbacks();
+
+    std::shared_ptr<ChargingTimerElement> previous;
+    if (const std::shared_ptr<ChargingTimerElement> next = NextTimer()) {
+        previous = std::make_shared<ChargingTimerElement>(*next);
+    }
+    MaintainChargingTimers();
+    if (m_time_element->GetStatus() != time_model::TimeElement::kStatusValid || !IsNextTimerChangePossible()) {
+        return;
+    }
+    if (EvaluateNextChargingTimerAndRoute(false)) {
+        return;
+    }
+    if (IsTimerChangeRelevantForTimerRouting(NextTimer(), previous)) {
+        RouteNextChargingTimer();
+    }
+}
+
+bool LTPV::IsNextTimerChangePossible() const {
+    const sync::EstimatedTimesAndInfosElement& estimates = *m_cme_sync_model->GetEstimatedTimesAndInfos();
+    if (!estimates.IsEstimatedFinishTimeRelevant()) {
+        return true;
+    }
+    const std::tm finish =
+        time_model::GetDateTime(estimates.GetEstimatedFinishTimeYear(), estimates.GetEstimatedFinishTimeMonth(),
+                                estimates.GetEstimatedFinishTimeDay(), estimates.GetEstimatedFinishTimeHour(),
+                                estimates.GetEstimatedFinishTimeMinute());
+    return time_model::GetUTCTimestamp(finish) < m_time_element->GetUnix();
+}
+
+bool LTPV::IsTimerChangeRelevantForTimerRouting(const ChargingTimerElement& a, const ChargingTimerElement& b) const {
+    return a.IsChargingOptionActivated() != b.IsChargingOptionActivated() ||
+           a.IsClimatingOptionActivated() != b.IsClimatingOptionActivated() ||
+           a.IsTimerActivated() != b.IsTimerActivated() || a.GetDepartureDate() != b.GetDepartureDate() ||
+           a.GetDepartureTime() != b.GetDepartureTime();
+}
+
+bool LTPV::IsTimerChangeRelevantForTimerRouting(const std::shared_ptr<ChargingTimerElement>& a,
+                                                const std::shared_ptr<ChargingTimerElement>& b) const {
+    if (!a || !b) {
+        return static_cast<bool>(a) != static_cast<bool>(b);
+    }
+    return IsTimerChangeRelevantForTimerRouting(*a, *b);
+}
+
+void LTPV::RouteNextChargingTimer() {
+    const std::shared_ptr<ChargingTimerElement> next = NextTimer();
+    if (!next) {
+        ResetNextChargingTimer();
+        return;
+    }
+    sync::NextChargingTimerElement& routed = *m_cme_sync_model->GetNextChargingTimer();
+    routed.BeginUpdate();
+    routed.SetIsAvailable(true);
+    routed.SetIsActivated(next->IsTimerActivated());
+    routed.SetIsClimatingNeeded(next->IsClimatingOptionActivated());
+    routed.SetIsChargingNeeded(next->IsChargingOptionActivated());
+    // A date that no longer reads is routed as 0.
+    const std::optional<std::tm> departure = DepartureOf(*next);
+    const std::tm fields = departure.value_or(std::tm{});
+    routed.SetNextChargingTimerYear(departure ? static_cast<std::uint32_t>(fields.tm_year + 1900) : 0u);
+    routed.SetNextChargingTimerMonth(departure ? static_cast<std::uint32_t>(fields.tm_mon + 1) : 0u);
+    routed.SetNextChargingTimerDay(static_cast<std::uint32_t>(fields.tm_mday));
+    routed.SetNextChargingTimerHour(static_cast<std::uint32_t>(fields.tm_hour));
+    routed.SetNextChargingTimerMinute(static_cast<std::uint32_t>(fields.tm_min));
+    routed.FinishUpdate();
+}
+
+void LTPV::ResetNextChargingTimer() {
+    sync::NextChargingTimerElement& routed = *m_cme_sync_model->GetNextChargingTimer();
+    routed.BeginUpdate();
+    routed.SetIsActivated(false);
+    routed.SetIsClimatingNeeded(false);
+    routed.SetIsChargingNeeded(false);
+    routed.SetNextChargingTimerYear(0);
+    routed.SetNextChargingTimerMonth(0);
+    routed.SetNextChargingTimerDay(0);
+    routed.SetNextChargingTimerHour(0);
+    routed.SetNextChargingTimerMinute(0);
+    routed.SetIsAvailable(false);
+    routed.FinishUpdate();
+}
+
+// ---- Active profile ----
+
+void LTPV::OnProfileChanged() {
+    const std::shared_ptr<ChargingProfileElement> active = ActiveProfile();
+    m_active_profile_copy = active ? std::make_unique<ChargingProfileElement>(*active) : nullptr;
+    EvaluateNextChargingTimerAndRoute(false);
+    RouteActiveChargingProfile();
+    RegisterProfileCallback();
+    RegisterPreferredChargingTimesCallbacks();
+}
+
+void LTPV::OnProfileUpdated() {
+    const std::shared_ptr<ChargingProfileElement> active = ActiveProfile();
+    if (!m_active_profile_copy || !active) {
+        return;
+    }
+    const bool routing = IsProfileChangeRelevantForProfileRouting(*m_active_profile_copy, *active);
+    const bool timer = IsProfileChangeRelevantForNextTimer(*m_active_profile_copy, *active);
+    const bool preferred_times_changed =
+        !model::DoEqualCompare(*m_active_profile_copy, *active, &ChargingProfileElement::GetPreferredChargingTimes);
+    if (routing && timer) {
+        OnProfileChanged();
+    } else if (routing) {
+        RouteActiveChargingProfile();
+        if (preferred_times_changed) {
+            // Later changes of a preferred time that joined the profile reach
+            // the vehicle only through a registration of its own.
+            RegisterPreferredChargingTimesCallbacks();
+        }
+    } else if (timer) {
+        EvaluateNextChargingTimerAndRoute(false);
+    }
+    // Taken afresh: the steps above may have changed the profile.
+    const std::shared_ptr<ChargingProfileElement> now_active = ActiveProfile();
+    m_active_profile_copy = now_active ? std::make_unique<ChargingProfileElement>(*now_active) : nullptr;
+}
+
+bool LTPV::IsProfileChangeRelevantForProfileRouting(const ChargingProfileElement& old_profile,
+                                                    const ChargingProfileElement& now_profile) const {
+    return old_profile.IsOwnCurrentUsed() != now_profile.IsOwnCurrentUsed() ||
+           old_profile.IsSmartChargingUsed() != now_profile.IsSmartChargingUsed() ||
+           CurrentValueOf(old_profile.GetTargetSocElement()) != CurrentValueOf(now_profile.GetTargetSocElement()) ||
+           CurrentValueOf(old_profile.GetTargetRangeElement()) != CurrentValueOf(now_profile.GetTargetRangeElement()) ||
+           CurrentValueOf(old_profile.GetMinSocElement()) != CurrentValueOf(now_profile.GetMinSocElement()) ||
+           old_profile.GetMaxChargeCurrent() != now_profile.GetMaxChargeCurrent() ||
+           old_profile.GetAutounlockAc() != now_profile.GetAutounlockAc() ||
+           old_profile.GetAutounlockDc() != now_profile.GetAutounlockDc() ||
+           !model::DoEqualCompare(old_profile, now_profile, &ChargingProfileElement::GetPreferredChargingTimes);
+}
+
+bool LTPV::IsProfileChangeRelevantForNextTimer(const ChargingProfileElement& old_profile,
+                                               const ChargingProfileElement& now_profile) const {
+    const std::shared_ptr<ChargingTimerElement> next = NextTimer();
+    if (!next) {
+        return true;
+    }
+    if (IsNextTimerChangePossible()) {
+        return !model::DoEqualCompare(old_profile, now_profile, &ChargingProfileElement::GetChargingTimers);
+    }
+    // A planned charge is still to finish: only losing its timer matters.
+    return !HoldsTimer(now_profile, next);
+}
+
+void LTPV::RouteActiveChargingProfile() {
+    RouteActiveChargingProfile(false);
+}
+
+void LTPV::RoutePreferredChargingTimes() {
+    RouteActiveChargingProfile(true);
+}
+
+void LTPV::OnPreferredChargingTimesChanges(const std::string&) {
+    RoutePreferredChargingTimes();
+}
+
+void LTPV::RouteActiveChargingProfile(bool preferred_times_only) {
+    sync::ActiveChargingProfileElement& routed = *m_cme_sync_model->GetActiveChargingProfile();
+    const std::shared_ptr<ChargingProfileElement> active = ActiveProfile();
+    if (!active) {
+        routed.SetIsAvailable(false);
+        return;
+    }
+    routed.BeginUpdate();
+    routed.SetIsAvailable(true);
+    std::vector<sync::PreferredChargingTimeElement> preferred_times = SyncPreferredTimesOf(*active);
+    if (!preferred_times_only) {
+        routed.SetIsOwnCurrentUsed(active->IsOwnCurrentUsed());
+        routed.SetIsSmartChargingUsed(active->IsSmartChargingUsed());
+        routed.SetTargetSoc(CurrentValueOf(active->GetTargetSocElement()));
+        routed.SetTargetRange(CurrentValueOf(active->GetTargetRangeElement()));
+        routed.SetMinSoc(CurrentValueOf(active->GetMinSocElement()));
+        routed.SetMaxChargeCurrent(active->GetMaxChargeCurrent());
+        routed.SetAutounlockAc(active->GetAutounlockAc());
+        routed.SetAutounlockDc(active->GetAutounlockDc());
+    }
+    routed.SetPreferredChargingTimes(preferred_times);
+    routed.FinishUpdate();
+}
+
+void LTPV::OnEstimatedTimesAndInfosChanged() {
+    const sync::EstimatedTimesAndInfosElement& estimates = *m_cme_sync_model->GetEstimatedTimesAndInfos();
+    const std::shared_ptr<cme::NextChargingTimerElement> next = m_cme_model->GetNextChargingTimers();
+    next->BeginUpdate();
+    if (estimates.IsEstimatedStartTimeRelevant()) {
+        next->SetEstimatedStartTimeDate(
+            time_model::GetDateTimeString(estimates.GetEstimatedStartTimeYear(), estimates.GetEstimatedStartTimeMonth(),
+                                          estimates.GetEstimatedStartTimeDay(), estimates.GetEstimatedStartTimeHour(),
+                                          estimates.GetEstimatedStartTimeMinute()));
+    } else {
+        next->ClearProperty(cme::NextChargingTimerElement::Property::estimatedStartTimeDate);
+    }
+    if (estimates.IsEstimatedFinishTimeRelevant()) {
+        next->SetEstimatedFinishTimeDate(time_model::GetDateTimeString(
+            estimates.GetEstimatedFinishTimeYear(), estimates.GetEstimatedFinishTimeMonth(),
+            estimates.GetEstimatedFinishTimeDay(), estimates.GetEstimatedFinishTimeHour(),
+            estimates.GetEstimatedFinishTimeMinute()));
+    } else {
+        next->ClearProperty(cme::NextChargingTimerElement::Property::estimatedFinishTimeDate);
+    }
+    // A value that no table names is not taken over.
+    if (IsKnownTargetReachable(estimates.GetTargetReachable())) {
+        next->SetTargetReachable(estimates.GetTargetReachable());
+    }
+    next->FinishUpdate();
+
+    const std::shared_ptr<ChargingProfileElement> active = ActiveProfile();
+    if (active && active->IsExternalServiceUsed() != estimates.IsExternalServiceAvailable()) {
+        active->SetIsExternalServiceUsed(estimates.IsExternalServiceAvailable());
+    }
+}
+
+// ---- Registrations ----
+
+void LTPV::RegisterProfileCallback() {
+    m_profile_observers.clear();
+    if (const std::shared_ptr<ChargingProfileElement> active = ActiveProfile()) {
+        m_profile_observers.push_back(active->RegisterObserver([this](const std::string&) {
+            if (m_active_profile_copy) {
+                OnProfileUpdated();
+            }
+        }));
+    }
+}
+
+void LTPV::RegisterTimerCallbacks() {
+    UnregisterTimerCallbacks();
+    const std::shared_ptr<ChargingProfileElement> active = ActiveProfile();
+    if (!active) {
+        return;
+    }
+    for (const std::shared_ptr<ChargingTimerElement>& timer : active->GetChargingTimers()) {
+        if (timer) {
+            m_timer_observers.push_back(timer->RegisterObserver([this](const std::string& id) { OnTimerChanged(id); }));
+        }
+    }
+}
+
+void LTPV::RegisterPreferredChargingTimesCallbacks() {
+    UnregisterPreferredChargingTimesCallbacks();
+    const std::shared_ptr<ChargingProfileElement> active = ActiveProfile();
+    if (!active) {
+        return;
+    }
+    for (const std::shared_ptr<PreferredChargingTimeElement>& time : active->GetPreferredChargingTimes()) {
+        if (time) {
+            m_preferred_time_observers.push_back(
+                time->RegisterObserver([this](const std::string& id) { OnPreferredChargingTimesChanges(id); }));
+        }
+    }
+}
+
+void LTPV::UnregisterTimerCallbacks() {
+    m_timer_observers.clear();
+}
+
+void LTPV::UnregisterPreferredChargingTimesCallbacks() {
+    m_preferred_time_observers.clear();
+}
+
+}  // namespace ltpv
+}  // namespace basic_functions

@@ -1,0 +1,152 @@
+#ifndef BASIC_FUNCTIONS_LTPV_LTPV_H
+#define BASIC_FUNCTIONS_LTPV_LTPV_H
+
+#include "BasicFunctions/ltpv/parameter.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plom {
+class Environment;
+}  // namespace plom
+
+namespace basic_functions {
+namespace model {
+class ElementObserverReference;
+}  // namespace model
+namespace time_model {
+class TimeElement;
+}  // namespace time_model
+namespace charging_management_extended_model {
+class ChargingManagementExtendedModel;
+class ChargingProfileElement;
+class ChargingTimerElement;
+}  // namespace charging_management_extended_model
+namespace charging_management_extended_sync_model {
+class ChargingManagementExtendedSyncModel;
+}  // namespace charging_management_extended_sync_model
+
+namespace ltpv {
+
+/// Ties the charging model to the parameter set, the vehicle's time, the
+/// stored model and the sync model: seeds the charging model, keeps the next
+/// charging timer, routes the active profile and the next timer to the
+/// vehicle and takes the vehicle's estimated times back.
+///
+/// One object per life of the charging model: destroying it resets the
+/// model. No lock: everything but construction and `Init` runs on the thread
+/// that changes the observed elements, and the owner keeps `Init` apart from
+/// the jobs that touch the models.
+class LTPV {
+public:
+    using ChargingProfileElement = charging_management_extended_model::ChargingProfileElement;
+    using ChargingTimerElement = charging_management_extended_model::ChargingTimerElement;
+
+    /// Makes parameter the current parameter set. A null environment reads,
+    /// saves and resets nothing.
+    LTPV(const Parameter& parameter, plom::Environment* environment);
+    /// Resets the charging model, then drops the registrations.
+    ~LTPV();
+
+    LTPV(const LTPV&) = delete;
+    LTPV& operator=(const LTPV&) = delete;
+
+    /// Imports the stored model (or seeds the default profile when none was
+    /// imported and the parameter set asks for it), keeps the basic profile
+    /// as the template of new profiles, finds the next charging timer,
+    /// routes to the sync model and registers on the observed elements.
+    void Init();
+
+    /// Exports the charging model and stores it; false when either fails or
+    /// there is no environment.
+    bool SaveModelData();
+
+    // Default profile. add: put it, its timers and preferred times into the
+    // model; otherwise it holds them itself and stays outside the model.
+    std::shared_ptr<ChargingProfileElement> CreateAndAddDefaultProfileFromParameters(const Parameter& parameter,
+                                                                                     bool add);
+    /// weekdays: bit 0 monday .. bit 6 sunday; bit 7 is ignored.
+    std::shared_ptr<ChargingTimerElement> CreateAndAddDefaultTimerFromParameters(bool activated, std::uint8_t hour,
+                                                                                 std::uint8_t minute, bool cyclic,
+                                                                                 std::uint8_t weekdays, bool climating,
+                                                                                 bool charging, bool add);
+
+    // Next charging timer.
+    /// The active profile's activated timer with the earliest departure not
+    /// before now; of equal departures the first in the profile's order.
+    std::shared_ptr<ChargingTimerElement> FindNextChargingTimer() const;
+    /// True when the next timer changed (and was routed).
+    bool EvaluateNextChargingTimerAndRoute(bool skip_maintenance);
+    /// Moves the departure date of every cyclic timer whose date is empty or
+    /// past to its next weekday occurrence.
+    void MaintainChargingTimers();
+    /// The next timer is one of the active profile's and still ahead.
+    bool EvaluateTimerIsActive() const;
+    /// Carries out a client's skip of the next timer; true when one was done.
+    bool EvaluateSkippedTimerState();
+    void OnNextChargingTimerUpdate();
+    void OnTimerChanged(const std::string& id);
+    void OnTimeChanged();
+    /// False while an estimated finish of charging is still ahead.
+    bool IsNextTimerChangePossible() const;
+    bool IsTimerChangeRelevantForTimerRouting(const ChargingTimerElement& a, const ChargingTimerElement& b) const;
+    bool IsTimerChangeRelevantForTimerRouting(const std::shared_ptr<ChargingTimerElement>& a,
+                                              const std::shared_ptr<ChargingTimerElement>& b) const;
+    void RouteNextChargingTimer();
+    void ResetNextChargingTimer();
+
+    // Active profile.
+    void OnProfileChanged();
+    void OnProfileUpdated();
+    bool IsProfileChangeRelevantForProfileRouting(const ChargingProfileElement& old_profile,
+                                                  const ChargingProfileElement& now_profile) const;
+    bool IsProfileChangeRelevantForNextTimer(const ChargingProfileElement& old_profile,
+                                             const ChargingProfileElement& now_profile) const;
+    void RouteActiveChargingProfile();
+    void RoutePreferredChargingTimes();
+    void OnPreferredChargingTimesChanges(const std::string& id);
+    void OnEstimatedTimesAndInfosChanged();
+
+    // Registrations on the active profile, its timers and its preferred times.
+    void RegisterProfileCallback();
+    /// Drops the timer registrations, then registers on every timer of the
+    /// active profile.
+    void RegisterTimerCallbacks();
+    void RegisterPreferredChargingTimesCallbacks();
+    void UnregisterTimerCallbacks();
+    void UnregisterPreferredChargingTimesCallbacks();
+
+private:
+    using Registration = std::unique_ptr<model::ElementObserverReference>;
+
+    std::shared_ptr<ChargingProfileElement> ActiveProfile() const;
+    std::shared_ptr<ChargingTimerElement> NextTimer() const;
+    /// The vehicle's time in seconds, or 0 before any time has arrived.
+    std::int64_t Now() const;
+    /// Sets notOrigin when another element of the model changed.
+    void OnModelChanged(const std::string& id);
+    /// Rebuilds the charging model when a client wrote origin.
+    void OnResetToFactoryDataChanged();
+    void RouteActiveChargingProfile(bool preferred_times_only);
+
+    plom::Environment* m_environment;
+    charging_management_extended_model::ChargingManagementExtendedModel* m_cme_model;
+    charging_management_extended_sync_model::ChargingManagementExtendedSyncModel* m_cme_sync_model;
+    time_model::TimeElement* m_time_element;
+    std::unique_ptr<ChargingProfileElement> m_active_profile_copy;
+    Registration m_time_observer;
+    Registration m_setting_observer;
+    Registration m_estimated_times_observer;
+    Registration m_next_timer_observer;
+    Registration m_reset_observer;
+    std::vector<Registration> m_profile_observers;
+    std::vector<Registration> m_timer_observers;
+    std::vector<Registration> m_preferred_time_observers;
+};
+
+}  // namespace ltpv
+}  // namespace basic_functions
+
+#endif  // BASIC_FUNCTIONS_LTPV_LTPV_H
