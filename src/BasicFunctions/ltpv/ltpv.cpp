@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -130,6 +131,18 @@ std::vector<sync::PreferredChargingTimeElement> SyncPreferredTimesOf(const Charg
 bool HoldsTimer(const ChargingProfileElement& profile, const std::shared_ptr<ChargingTimerElement>& timer) {
     const std::vector<std::shared_ptr<ChargingTimerElement>> timers = profile.GetChargingTimers();
     return std::find(timers.begin(), timers.end(), timer) != timers.end();
+}
+
+/// Registers callback on every element of the list, in its order.
+template <typename T>
+void RegisterOnEach(std::vector<std::unique_ptr<model::ElementObserverReference>>& registrations,
+                    const std::vector<std::shared_ptr<T>>& elements,
+                    const std::function<void(const std::string&)>& callback) {
+    for (const std::shared_ptr<T>& element : elements) {
+        if (element) {
+            registrations.push_back(element->RegisterObserver(callback));
+        }
+    }
 }
 
 bool IsKnownTargetReachable(TargetReachable value) {
@@ -701,28 +714,17 @@ void LTPV::RegisterProfileCallback() {
 
 void LTPV::RegisterTimerCallbacks() {
     UnregisterTimerCallbacks();
-    const std::shared_ptr<ChargingProfileElement> active = ActiveProfile();
-    if (!active) {
-        return;
-    }
-    for (const std::shared_ptr<ChargingTimerElement>& timer : active->GetChargingTimers()) {
-        if (timer) {
-            m_timer_observers.push_back(timer->RegisterObserver([this](const std::string& id) { OnTimerChanged(id); }));
-        }
+    if (const std::shared_ptr<ChargingProfileElement> active = ActiveProfile()) {
+        RegisterOnEach(m_timer_observers, active->GetChargingTimers(),
+                       [this](const std::string& id) { OnTimerChanged(id); });
     }
 }
 
 void LTPV::RegisterPreferredChargingTimesCallbacks() {
     UnregisterPreferredChargingTimesCallbacks();
-    const std::shared_ptr<ChargingProfileElement> active = ActiveProfile();
-    if (!active) {
-        return;
-    }
-    for (const std::shared_ptr<PreferredChargingTimeElement>& time : active->GetPreferredChargingTimes()) {
-        if (time) {
-            m_preferred_time_observers.push_back(
-                time->RegisterObserver([this](const std::string& id) { OnPreferredChargingTimesChanges(id); }));
-        }
+    if (const std::shared_ptr<ChargingProfileElement> active = ActiveProfile()) {
+        RegisterOnEach(m_preferred_time_observers, active->GetPreferredChargingTimes(),
+                       [this](const std::string& id) { OnPreferredChargingTimesChanges(id); });
     }
 }
 

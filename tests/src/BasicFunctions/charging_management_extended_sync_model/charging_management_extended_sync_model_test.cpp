@@ -1,6 +1,6 @@
 #include "BasicFunctions/charging_management_extended_sync_model/charging_management_extended_sync_model.h"
 
-#include "BasicFunctions/model/element_observer_reference.h"
+#include "support/notification_count.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -16,16 +16,7 @@ using SwitchValue = ActiveChargingProfileElement::SwitchValue;
 using TargetReachable = EstimatedTimesAndInfosElement::TargetReachable;
 using SyncModel = ChargingManagementExtendedSyncModel;
 
-/// Counts the notifications of one element.
-class Notifications {
-public:
-    explicit Notifications(model::Element& element)
-        : m_registration(element.RegisterObserver([this](const std::string&) { ++count; })) {}
-    int count = 0;
-
-private:
-    std::unique_ptr<model::ElementObserverReference> m_registration;
-};
+using zul_test::Notifications;
 
 class SyncModelTest : public ::testing::Test {
 protected:

@@ -16,6 +16,7 @@
 #include "BasicFunctions/ltpv/ltpv.h"
 #include "BasicFunctions/ltpv/parameter.h"
 #include "src/BasicFunctions/charging_management_extended_model/vehicle_clock.h"
+#include "support/notification_count.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -64,16 +65,7 @@ public:
     int resets = 0;
 };
 
-/// Counts the notifications of one element.
-class Notifications {
-public:
-    explicit Notifications(model::Element& element)
-        : m_registration(element.RegisterObserver([this](const std::string&) { ++count; })) {}
-    int count = 0;
-
-private:
-    std::unique_ptr<model::ElementObserverReference> m_registration;
-};
+using zul_test::Notifications;
 
 // 2024-05-01 is a Wednesday; 2024-05-06 a Monday.
 constexpr std::int64_t kHour = 3600;

@@ -187,8 +187,9 @@ TEST_F(LtpvRoutingTest, EstimatedTimesWithAnyValuesDoNoHarm) {
 // registration of their kind, the running one included; under
 // AddressSanitizer this shows that doing so is memory-safe.
 TEST_F(LtpvRoutingTest, CallbacksThatRenewTheirOwnRegistrationsAreMemorySafe) {
-    Activate("first");
     const auto t1 = Model().Get<ChargingTimerElement>("t1");
+    first->AddChargingTimer(t1);  // twice in the list: two registrations on it, both dropped by the first
+    Activate("first");
     for (int round = 0; round < 3; ++round) {
         t1->SetIsTimerActivated(round % 2 == 0);  // timer callback re-registers timers
         first->AddChargingTimer(AddTimer("x" + std::to_string(round), true, false, {}, "2024-05-01", "11:00:00"));
