@@ -5,8 +5,6 @@ namespace charging_management_extended_sync_model {
 
 ActiveChargingProfileElement::ActiveChargingProfileElement() : Element(""), m_values() {}
 
-ActiveChargingProfileElement::~ActiveChargingProfileElement() = default;
-
 const std::string& ActiveChargingProfileElement::GetSpecName() const {
     static const std::string name = "ActiveChargingProfileElement";
     return name;

@@ -35,9 +35,6 @@ public:
 
     /// A fresh id, every field false or 0, no preferred times.
     ActiveChargingProfileElement();
-    ActiveChargingProfileElement(const ActiveChargingProfileElement&) = delete;
-    ActiveChargingProfileElement& operator=(const ActiveChargingProfileElement&) = delete;
-    ~ActiveChargingProfileElement() override;
 
     /// "ActiveChargingProfileElement".
     const std::string& GetSpecName() const override;

@@ -5,8 +5,6 @@ namespace charging_management_extended_sync_model {
 
 EstimatedTimesAndInfosElement::EstimatedTimesAndInfosElement() : Element(""), m_values() {}
 
-EstimatedTimesAndInfosElement::~EstimatedTimesAndInfosElement() = default;
-
 const std::string& EstimatedTimesAndInfosElement::GetSpecName() const {
     static const std::string name = "EstimatedTimesAndInfosElement";
     return name;

@@ -37,9 +37,6 @@ public:
 
     /// A fresh id, every field false or 0, targetReachable calculating.
     EstimatedTimesAndInfosElement();
-    EstimatedTimesAndInfosElement(const EstimatedTimesAndInfosElement&) = delete;
-    EstimatedTimesAndInfosElement& operator=(const EstimatedTimesAndInfosElement&) = delete;
-    ~EstimatedTimesAndInfosElement() override;
 
     /// "EstimatedTimesAndInfosElement".
     const std::string& GetSpecName() const override;

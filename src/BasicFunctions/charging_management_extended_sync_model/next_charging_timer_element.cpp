@@ -5,8 +5,6 @@ namespace charging_management_extended_sync_model {
 
 NextChargingTimerElement::NextChargingTimerElement() : Element(""), m_values() {}
 
-NextChargingTimerElement::~NextChargingTimerElement() = default;
-
 const std::string& NextChargingTimerElement::GetSpecName() const {
     static const std::string name = "NextChargingTimerElement";
     return name;

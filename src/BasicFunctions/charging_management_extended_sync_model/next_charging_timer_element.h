@@ -28,9 +28,6 @@ public:
 
     /// A fresh id, every field false or 0.
     NextChargingTimerElement();
-    NextChargingTimerElement(const NextChargingTimerElement&) = delete;
-    NextChargingTimerElement& operator=(const NextChargingTimerElement&) = delete;
-    ~NextChargingTimerElement() override;
 
     /// "NextChargingTimerElement".
     const std::string& GetSpecName() const override;

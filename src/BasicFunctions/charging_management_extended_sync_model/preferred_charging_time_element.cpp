@@ -8,8 +8,6 @@ PreferredChargingTimeElement::PreferredChargingTimeElement() : Element(""), m_va
 PreferredChargingTimeElement::PreferredChargingTimeElement(const PreferredChargingTimeElement& other)
     : Element(other.GetID()), m_values(other.m_values) {}
 
-PreferredChargingTimeElement::~PreferredChargingTimeElement() = default;
-
 const std::string& PreferredChargingTimeElement::GetSpecName() const {
     static const std::string name = "PreferredChargingTimeElement";
     return name;

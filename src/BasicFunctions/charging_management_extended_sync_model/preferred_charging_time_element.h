@@ -26,8 +26,6 @@ public:
     PreferredChargingTimeElement();
     /// Same id and fields; registrations are not copied.
     PreferredChargingTimeElement(const PreferredChargingTimeElement& other);
-    PreferredChargingTimeElement& operator=(const PreferredChargingTimeElement&) = delete;
-    ~PreferredChargingTimeElement() override;
 
     /// "PreferredChargingTimeElement".
     const std::string& GetSpecName() const override;
