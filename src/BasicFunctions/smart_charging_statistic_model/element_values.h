@@ -1,0 +1,132 @@
+#ifndef BASIC_FUNCTIONS_SMART_CHARGING_STATISTIC_MODEL_ELEMENT_VALUES_H
+#define BASIC_FUNCTIONS_SMART_CHARGING_STATISTIC_MODEL_ELEMENT_VALUES_H
+
+// The parts that the four statistic element classes share. Each class keeps
+// its plain values in one `Values` struct whose members carry their initial
+// values, and names the member of a property in one place,
+// `ForField(property, a, b, fn)`, which calls fn(a.member, b.member) and is
+// false for a number that is no property. Clearing, updating and comparing
+// are built on that alone.
+
+#include "BasicFunctions/model/element.h"
+#include "BasicFunctions/model/element_properties.h"
+#include "BasicFunctions/model/record_limits.h"
+#include "BasicFunctions/time_model/time_checks.h"
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace basic_functions {
+namespace smart_charging_statistic_model {
+
+/// Inclusive range check; NaN is refused.
+template <typename T>
+constexpr bool InRange(T value, T min, T max) noexcept {
+    return min <= value && value <= max;
+}
+
+/// Every item inclusive in range.
+template <typename T>
+bool AllInRange(const std::vector<T>& values, T min, T max) noexcept {
+    for (const T& value : values) {
+        if (!InRange(value, min, max)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// A date-time text as `CheckDateTime` accepts it; an over-long text is
+/// refused before the pattern runs over it.
+inline bool IsDateTimeText(const std::string& text) {
+    return model::FitsRecord(text) && model::CheckDateTime(text);
+}
+
+/// Enumeration values are stored as one byte: a value outside 0-255 would
+/// come back as another value.
+template <typename E>
+constexpr bool FitsEnumByte(E value) noexcept {
+    return InRange(static_cast<long long>(value), 0LL,
+                   static_cast<long long>(std::numeric_limits<unsigned char>::max()));
+}
+
+/// Clear, update and compare of a statistic element class X over its
+/// `Values` and `ForField`; X names this a friend.
+template <typename X>
+struct ElementValues {
+    using Property = typename X::Property;
+
+    /// The name; "unknown" for a number that is no property.
+    static const std::string& ToString(Property property) {
+        return model::NameOrUnknown(X::m_properties_enum_map, property);
+    }
+
+    /// The property of that exact name; one past the last for any other text.
+    template <typename Text>
+    static Property FromString(const Text& name) {
+        return model::ValueOr(X::m_properties_enum_map, name, Property{X::kPropertyCount + 1});
+    }
+
+    /// A new element with the given id (empty: new UUID) and the values and
+    /// flags of from; no observers.
+    static std::unique_ptr<X> Copy(const X& from, const std::string& id) {
+        std::unique_ptr<X> copy(new X(id, from.m_values));
+        model::CopyPropertyMarks(from, *copy);
+        return copy;
+    }
+
+    /// The property back to its initial value, unmarked, notified; nothing
+    /// for a number that is no property.
+    static void Clear(X& element, Property property) {
+        static const typename X::Values initial{};
+        if (X::ForField(property, element.m_values, initial, Assign())) {
+            element.model::Element::ClearProperty(model::PropertyBit(property));
+            element.NotifyObservers();
+        }
+    }
+
+    /// Copies every property set in other, in ascending number and without
+    /// a check, and marks it; then notifies once, also when nothing was
+    /// copied. Opens no batch of its own: inside a caller's batch it only
+    /// leaves the notification pending. True.
+    static bool Update(X& element, const X& other) {
+        for (std::uint64_t number = 1; number <= X::kPropertyCount; ++number) {
+            const auto property = static_cast<Property>(number);
+            if (other.IsPropertySet(property)) {
+                X::ForField(property, element.m_values, other.m_values, Assign());
+                element.MarkPropertyAsSet(property);
+            }
+        }
+        element.NotifyObservers();
+        return true;
+    }
+
+    /// Flags and every value, set or not; ids are not compared.
+    static bool Equal(const X& a, const X& b) {
+        if (!model::SamePropertyMarks(a, b)) {
+            return false;
+        }
+        bool equal = true;
+        for (std::uint64_t number = 1; number <= X::kPropertyCount; ++number) {
+            X::ForField(static_cast<Property>(number), a.m_values, b.m_values,
+                        [&equal](const auto& left, const auto& right) { equal = equal && left == right; });
+        }
+        return equal;
+    }
+
+private:
+    struct Assign {
+        template <typename T>
+        void operator()(T& to, const T& from) const {
+            to = from;
+        }
+    };
+};
+
+}  // namespace smart_charging_statistic_model
+}  // namespace basic_functions
+
+#endif  // BASIC_FUNCTIONS_SMART_CHARGING_STATISTIC_MODEL_ELEMENT_VALUES_H
