@@ -1,0 +1,203 @@
+#include "BasicFunctions/ecs/ecs.h"
+
+#include "Adapter/environment.h"
+#include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
+#include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
+#include "BasicFunctions/charging_management_extended_model/setting_element.h"
+#include "BasicFunctions/smart_charging_statistic_model/smart_charging_statistic_model.h"
+#include "BasicFunctions/time_model/date_time.h"
+#include "BasicFunctions/time_model/time_model.h"
+#include "logger.h"
+
+#include <string>
+
+namespace basic_functions {
+namespace ecs {
+
+namespace {
+
+using smart_charging_statistic_model::ChargingHistorieElement;
+using smart_charging_statistic_model::SmartChargingStatisticModel;
+
+const time_model::TimeElement& Clock() {
+    return *time_model::TimeModel::Instance().GetTime();
+}
+
+bool HasTime() {
+    return Clock().GetStatus() == time_model::TimeElement::kStatusValid;
+}
+
+model::Resource<ChargingHistorieElement>& Histories() {
+    return SmartChargingStatisticModel::Instance()->GetResource<ChargingHistorieElement>();
+}
+
+void NotifyHistory(model::ObserverCallback kind, const std::string& id) {
+    SmartChargingStatisticModel::Instance()->NotifyObservers<ChargingHistorieElement>(kind, id);
+}
+
+}  // namespace
+
+std::pair<std::tm, bool> CurrentTime() {
+    if (!HasTime()) {
+        return {std::tm{}, false};
+    }
+    const auto now = time_model::GetLocalTime(Clock().GetUnix());
+    return now.second ? now : std::pair<std::tm, bool>{std::tm{}, false};
+}
+
+void UpdateDuration(ChargingHistorieElement& entry) {
+    if (!HasTime()) {
+        return;
+    }
+    auto begin = time_model::GetDateTime(entry.GetBeginnChargingSession());
+    if (!begin.second) {
+        return;
+    }
+    const std::int64_t start = static_cast<std::int64_t>(std::mktime(&begin.first));
+    std::int64_t duration = 0;
+    // The vehicle's time may be any 64-bit value.
+    if (!__builtin_sub_overflow(Clock().GetUnix(), start, &duration)) {
+        entry.SetChargingSessionDuration(duration);
+    }
+}
+
+ECS::ECS(plom::Environment* environment)
+    : m_environment(environment),
+      m_is_plug_connected(false),
+      m_last_reported_soc(kNothingPublished),
+      m_current_history_entry(),
+      m_charging_history_id(0) {
+    Init();
+}
+
+ECS::~ECS() {
+    if (m_environment != nullptr && !SaveModelData()) {
+        PLOM_LOG(plom::log::LogLevel::kError)
+            << "Saving the charging statistic failed; the sessions of this run are lost.";
+    }
+    SmartChargingStatisticModel::Reset();
+    m_current_history_entry.reset();
+}
+
+void ECS::Init() {
+    if (m_environment != nullptr) {
+        const auto stored = m_environment->GetPersistencyManager().GetSmartChargingStatistic();
+        if (stored.second) {
+            // A damaged text leaves the model empty.
+            SmartChargingStatisticModel::Instance()->ImportResources(stored.first);
+        }
+    }
+    const model::Resource<ChargingHistorieElement>& histories = Histories();
+    if (histories.GetOrder().empty()) {
+        return;
+    }
+    const std::shared_ptr<ChargingHistorieElement> newest = histories.Get(histories.GetOrder().back());
+    m_charging_history_id = newest->GetChargingHistoryId();
+    if (newest->IsPropertySet(ChargingHistorieElement::Property::endChargingSession)) {
+        return;
+    }
+    m_current_history_entry = newest->DeepCopy(newest->GetID());
+    m_is_plug_connected = true;
+}
+
+void ECS::SetIsPlugConnected(bool connected) {
+    if (connected == m_is_plug_connected) {
+        return;
+    }
+    m_is_plug_connected = connected;
+    const auto now = CurrentTime();
+    if (!now.second) {
+        return;
+    }
+    if (connected) {
+        PlugIn(now.first);
+    } else {
+        Unplug(now.first);
+    }
+}
+
+void ECS::PlugIn(const std::tm& now) {
+    SmartChargingStatisticModel::Instance();
+    m_current_history_entry = std::make_unique<ChargingHistorieElement>("");
+    ChargingHistorieElement& entry = *m_current_history_entry;
+    ++m_charging_history_id;
+    entry.SetChargingHistoryId(m_charging_history_id);
+    entry.SetBeginnChargingSession(time_model::GetDateTimeString(now));
+    const auto profile = charging_management_extended_model::ChargingManagementExtendedModel::Instance()
+                             ->GetSettings()
+                             ->GetActiveProfile();
+    if (profile) {
+        entry.SetChargingProfileName(profile->GetCustomName());
+    }
+
+    model::Resource<ChargingHistorieElement>& histories = Histories();
+    if (!histories.Get(entry.GetID())) {
+        histories.Add(std::make_shared<ChargingHistorieElement>(entry));
+        NotifyHistory(model::ObserverCallback::Add, entry.GetID());
+    }
+    // Once per plug-in: more histories than that (imported ones) shrink by one at a time.
+    if (histories.GetOrder().size() > kMaxHistories) {
+        const std::shared_ptr<ChargingHistorieElement> oldest = histories.Get(histories.GetOrder().front());
+        histories.Remove(oldest);
+        NotifyHistory(model::ObserverCallback::Remove, oldest->GetID());
+    }
+}
+
+void ECS::Unplug(const std::tm& now) {
+    if (!m_current_history_entry) {
+        return;
+    }
+    m_current_history_entry->SetEndChargingSession(time_model::GetDateTimeString(now));
+    UpdateDuration(*m_current_history_entry);
+    Publish();
+    ClearCurrentHistoryEntry();
+}
+
+void ECS::Update(const std::function<void(ChargingHistorieElement&)>& filler) {
+    if (!m_current_history_entry || !filler) {
+        return;
+    }
+    ChargingHistorieElement& entry = *m_current_history_entry;
+    filler(entry);
+    // A sum above 200 is refused and the earlier one stays.
+    entry.SetChargingEnergySum(entry.GetChargingBatteryEnergy() + entry.GetChargingComfortEnergy());
+    UpdateDuration(entry);
+
+    const std::int64_t soc = entry.GetEndSoc();
+    const bool due = m_last_reported_soc == kNothingPublished
+                         ? entry.IsPropertySet(ChargingHistorieElement::Property::endSoc)
+                         : m_last_reported_soc + (kSocPublicationStep - 1) < soc;
+    if (!due) {
+        return;
+    }
+    m_last_reported_soc = soc;
+    Publish();
+}
+
+void ECS::Publish() {
+    const std::string id = m_current_history_entry->GetID();
+    const std::shared_ptr<ChargingHistorieElement> history = Histories().Get(id);
+    if (history) {
+        history->Update(*m_current_history_entry);
+        NotifyHistory(model::ObserverCallback::Update, id);
+    }
+}
+
+bool ECS::SaveModelData() {
+    if (m_environment == nullptr) {
+        return false;
+    }
+    const auto exported = SmartChargingStatisticModel::Instance()->ExportResources();
+    if (!exported.second) {
+        return false;
+    }
+    return m_environment->GetPersistencyManager().SaveSmartChargingStatistic(exported.first, false);
+}
+
+void ECS::ClearCurrentHistoryEntry() {
+    m_current_history_entry.reset();
+    m_last_reported_soc = kNothingPublished;
+}
+
+}  // namespace ecs
+}  // namespace basic_functions

@@ -1,0 +1,451 @@
+#include "BasicFunctions/ecs/ecs.h"
+
+#include "Adapter/environment.h"
+#include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
+#include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
+#include "BasicFunctions/charging_management_extended_model/setting_element.h"
+#include "BasicFunctions/model/model_lambda_observer.h"
+#include "BasicFunctions/model/observer_reference.h"
+#include "BasicFunctions/model/serializer.h"
+#include "BasicFunctions/smart_charging_statistic_model/reset_to_factory_data_element.h"
+#include "BasicFunctions/smart_charging_statistic_model/smart_charging_statistic_model.h"
+#include "BasicFunctions/smart_charging_statistic_model/smart_charging_statistic_schema.h"
+#include "BasicFunctions/time_model/time_model.h"
+#include "support/log_capture.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace basic_functions {
+namespace ecs {
+namespace {
+
+using smart_charging_statistic_model::ChargingHistorieElement;
+using smart_charging_statistic_model::SmartChargingStatisticModel;
+using History = ChargingHistorieElement;
+
+// 2024-03-01T10:00:00Z.
+constexpr std::int64_t kMarch1st10am = 1709287200;
+
+/// The stored statistic of a test: what Init reads, what the destructor saves.
+class FakePersistency : public plom::Environment::PersistencyManager {
+public:
+    Result GetChargingManagementExtended() const override { return {}; }
+    bool SaveChargingManagementExtended(const std::string&, bool) override { return false; }
+    Result GetSmartChargingStatistic() const override { return {stored, has_stored}; }
+    bool SaveSmartChargingStatistic(const std::string& text, bool remove_first) override {
+        ++saves;
+        last_remove_first = remove_first;
+        if (save_succeeds) {
+            stored = text;
+            has_stored = true;
+        }
+        return save_succeeds;
+    }
+
+    std::string stored;
+    bool has_stored = false;
+    bool save_succeeds = true;
+    int saves = 0;
+    bool last_remove_first = true;
+};
+
+class FakeEnvironment : public plom::Environment {
+public:
+    PersistencyManager& GetPersistencyManager() override { return persistency; }
+    void ResetChargingManagementExtended() override {}
+    void ResetSmartChargingStatistic() override {}
+
+    FakePersistency persistency;
+};
+
+time_model::TimeElement& Clock() {
+    return *time_model::TimeModel::Instance().GetTime();
+}
+
+/// Once set, the process keeps a valid time: tests of "no time yet" skip
+/// when an earlier test of the same process has set one.
+bool HasTime() {
+    return Clock().GetStatus() == time_model::TimeElement::kStatusValid;
+}
+
+/// A stored statistic holding these histories, oldest first.
+std::string Stored(const std::vector<std::shared_ptr<History>>& histories) {
+    model::serialize::Serializer serializer;
+    serializer.RegisterSchema(std::make_unique<smart_charging_statistic_model::v1::SmartChargingStatisticSchema>());
+    model::serialize::Serializer::Elements elements(histories.begin(), histories.end());
+    elements.push_back(std::make_shared<smart_charging_statistic_model::ResetToFactoryDataElement>("marker"));
+    return serializer.Serialize(elements).first;
+}
+
+std::shared_ptr<History> StoredHistory(const std::string& id, std::int64_t counter, bool closed) {
+    auto history = std::make_shared<History>(id);
+    history->SetChargingHistoryId(counter);
+    history->SetBeginnChargingSession("2024-02-01T08:00:00");
+    if (closed) {
+        history->SetEndChargingSession("2024-02-01T09:00:00");
+    }
+    return history;
+}
+
+std::function<void(History&)> EndSoc(std::int64_t soc) {
+    return [soc](History& entry) { entry.SetEndSoc(soc); };
+}
+
+class EcsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SmartChargingStatisticModel::Reset();
+        charging_management_extended_model::ChargingManagementExtendedModel::Reset();
+    }
+
+    void TearDown() override {
+        m_registration.reset();
+        SmartChargingStatisticModel::Reset();
+        charging_management_extended_model::ChargingManagementExtendedModel::Reset();
+    }
+
+    /// Starts a recorder on the fake storage and records what the model
+    /// reports about histories: "add <counter>", "update <counter>",
+    /// "remove <counter>".
+    std::unique_ptr<ECS> Start() {
+        auto recorder = std::make_unique<ECS>(&environment);
+        m_registration = std::make_unique<model::ObserverReference<History>>(
+            &m_observer, &SmartChargingStatisticModel::Instance()->GetObservable<History>());
+        return recorder;
+    }
+
+    static std::vector<std::shared_ptr<History>> Histories() {
+        return SmartChargingStatisticModel::Instance()->GetResource<History>().GetAll();
+    }
+    static std::vector<std::int64_t> Counters() {
+        std::vector<std::int64_t> counters;
+        for (const auto& history : Histories()) {
+            counters.push_back(history->GetChargingHistoryId());
+        }
+        return counters;
+    }
+    static std::shared_ptr<History> Newest() { return Histories().empty() ? nullptr : Histories().back(); }
+
+    FakeEnvironment environment;
+    std::vector<std::string> reports;
+
+private:
+    model::ModelLambdaObserver m_observer{[this](const std::string& id, model::ObserverCallback kind) {
+        static const char* const kKinds[] = {"add ", "update ", "remove "};
+        const auto history = SmartChargingStatisticModel::Instance()->GetResource<History>().Get(id);
+        reports.push_back(kKinds[static_cast<int>(kind)] +
+                          (history ? std::to_string(history->GetChargingHistoryId()) : id));
+    }};
+    std::unique_ptr<model::ObserverReference<History>> m_registration;
+};
+
+TEST_F(EcsTest, FirstPlugInOpensAHistoryNamedAfterTheActiveProfile) {
+    Clock().SetUnix(kMarch1st10am);
+    auto profile = std::make_shared<charging_management_extended_model::ChargingProfileElement>("p");
+    ASSERT_TRUE(profile->SetCustomName("Night"));
+    charging_management_extended_model::ChargingManagementExtendedModel::Instance()->GetSettings()->SetActiveProfile(
+        profile);
+    auto recorder = Start();
+
+    recorder->SetIsPlugConnected(true);
+    ASSERT_EQ(Histories().size(), 1u);
+    const History& history = *Newest();
+    EXPECT_EQ(history.GetChargingHistoryId(), 1);
+    EXPECT_EQ(history.GetBeginnChargingSession(), "2024-03-01T10:00:00");
+    EXPECT_EQ(history.GetChargingProfileName(), "Night");
+    EXPECT_FALSE(history.IsPropertySet(History::Property::endChargingSession));
+    EXPECT_EQ(reports, std::vector<std::string>{"add 1"});
+
+    recorder->SetIsPlugConnected(true);
+    EXPECT_EQ(Histories().size(), 1u) << "the same plug state again is one session";
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST_F(EcsTest, WithoutActiveProfileTheNameStaysUnset) {
+    Clock().SetUnix(kMarch1st10am);
+    auto recorder = Start();
+    recorder->SetIsPlugConnected(true);
+    ASSERT_TRUE(Newest());
+    EXPECT_FALSE(Newest()->IsPropertySet(History::Property::chargingProfileName));
+}
+
+TEST_F(EcsTest, EleventhSessionEvictsTheOldest) {
+    Clock().SetUnix(kMarch1st10am);
+    auto recorder = Start();
+    for (int session = 1; session <= 10; ++session) {
+        recorder->SetIsPlugConnected(true);
+        recorder->SetIsPlugConnected(false);
+    }
+    ASSERT_EQ(Histories().size(), 10u);
+    const std::string oldest = Histories().front()->GetID();
+    reports.clear();
+
+    recorder->SetIsPlugConnected(true);
+    EXPECT_EQ(reports, (std::vector<std::string>{"add 11", "remove " + oldest}));
+    EXPECT_EQ(Counters(), (std::vector<std::int64_t>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+TEST_F(EcsTest, TwelveImportedHistoriesLoseOnePerPlugIn) {
+    std::vector<std::shared_ptr<History>> stored;
+    for (int i = 1; i <= 12; ++i) {
+        stored.push_back(StoredHistory("h" + std::to_string(i), 100 + i, true));
+    }
+    environment.persistency.stored = Stored(stored);
+    environment.persistency.has_stored = true;
+    Clock().SetUnix(kMarch1st10am);
+    auto recorder = Start();
+    ASSERT_EQ(Histories().size(), 12u);
+
+    recorder->SetIsPlugConnected(true);
+    EXPECT_EQ(Histories().size(), 12u);
+    EXPECT_EQ(Histories().front()->GetID(), "h2");
+    EXPECT_EQ(Newest()->GetChargingHistoryId(), 113);
+}
+
+TEST_F(EcsTest, EndSocIsPublishedInStepsOfFive) {
+    Clock().SetUnix(kMarch1st10am);
+    auto recorder = Start();
+    recorder->SetIsPlugConnected(true);
+    reports.clear();
+
+    std::vector<std::int64_t> published;
+    for (const std::int64_t soc : {20, 22, 24, 25, 26, 29, 30}) {
+        const std::size_t before = reports.size();
+        recorder->Update(EndSoc(soc));
+        if (reports.size() != before) {
+            published.push_back(Newest()->GetEndSoc());
+        }
+    }
+    EXPECT_EQ(published, (std::vector<std::int64_t>{20, 25, 30}));
+
+    reports.clear();
+    recorder->Update(EndSoc(60));
+    recorder->Update(EndSoc(50));
+    EXPECT_EQ(reports, std::vector<std::string>{"update 1"}) << "a falling endSoc is not published";
+    EXPECT_EQ(Newest()->GetEndSoc(), 60);
+}
+
+TEST_F(EcsTest, FeedWithoutEndSocStaysInThePrivateEntryUntilUnplug) {
+    Clock().SetUnix(kMarch1st10am);
+    auto recorder = Start();
+    recorder->SetIsPlugConnected(true);
+    reports.clear();
+
+    Clock().SetUnix(kMarch1st10am + 600);
+    recorder->Update([](History& entry) {
+        entry.SetChargingBatteryEnergy(12);
+        entry.SetChargingComfortEnergy(3);
+        entry.SetChargingType(History::ChargingType::ac_charging_active);
+    });
+    EXPECT_TRUE(reports.empty());
+    EXPECT_FALSE(Newest()->IsPropertySet(History::Property::chargingBatteryEnergy));
+    EXPECT_FALSE(Newest()->IsPropertySet(History::Property::chargingSessionDuration));
+
+    Clock().SetUnix(kMarch1st10am + 3600);
+    recorder->SetIsPlugConnected(false);
+    EXPECT_EQ(reports, std::vector<std::string>{"update 1"});
+    const History& history = *Newest();
+    EXPECT_EQ(history.GetChargingEnergySum(), 15);
+    EXPECT_EQ(history.GetChargingType(), History::ChargingType::ac_charging_active);
+    EXPECT_EQ(history.GetEndChargingSession(), "2024-03-01T11:00:00");
+    EXPECT_EQ(history.GetChargingSessionDuration(), 3600);
+    EXPECT_FALSE(history.IsPropertySet(History::Property::endSoc));
+}
+
+TEST_F(EcsTest, UnplugEndsThePublicationStepsOfItsSession) {
+    Clock().SetUnix(kMarch1st10am);
+    auto recorder = Start();
+    recorder->SetIsPlugConnected(true);
+    recorder->Update(EndSoc(80));
+    recorder->SetIsPlugConnected(false);
+
+    recorder->SetIsPlugConnected(true);
+    reports.clear();
+    recorder->Update(EndSoc(40));
+    EXPECT_EQ(reports, std::vector<std::string>{"update 2"}) << "the next session's first endSoc is published at once";
+    EXPECT_EQ(Newest()->GetEndSoc(), 40);
+}
+
+TEST_F(EcsTest, RefusedSumAndDurationKeepTheirEarlierValues) {
+    Clock().SetUnix(kMarch1st10am);
+    auto recorder = Start();
+    recorder->SetIsPlugConnected(true);
+
+    recorder->Update([](History& entry) {
+        entry.SetChargingBatteryEnergy(150);
+        entry.SetChargingComfortEnergy(60);
+    });
+    Clock().SetUnix(kMarch1st10am + 172800);
+    recorder->Update([](History&) {});
+    Clock().SetUnix(kMarch1st10am + 172801);
+    recorder->SetIsPlugConnected(false);
+
+    const History& history = *Newest();
+    EXPECT_EQ(history.GetChargingEnergySum(), 0);
+    EXPECT_FALSE(history.IsPropertySet(History::Property::chargingEnergySum));
+    EXPECT_EQ(history.GetChargingSessionDuration(), 172800);
+    EXPECT_EQ(history.GetEndChargingSession(), "2024-03-03T10:00:01");
+}
+
+TEST_F(EcsTest, UpdateWithoutSessionOrFillerDoesNothing) {
+    Clock().SetUnix(kMarch1st10am);
+    auto recorder = Start();
+    bool called = false;
+    recorder->Update([&called](History&) { called = true; });
+    EXPECT_FALSE(called);
+    recorder->SetIsPlugConnected(true);
+    recorder->Update(nullptr);
+    EXPECT_EQ(reports, std::vector<std::string>{"add 1"});
+}
+
+TEST_F(EcsTest, CounterFollowsTheNewestStoredHistory) {
+    environment.persistency.stored = Stored({StoredHistory("a", 7, true), StoredHistory("b", 3, true)});
+    environment.persistency.has_stored = true;
+    Clock().SetUnix(kMarch1st10am);
+    auto recorder = Start();
+    EXPECT_FALSE(recorder->IsPlugConnected());
+
+    recorder->SetIsPlugConnected(true);
+    EXPECT_EQ(Counters(), (std::vector<std::int64_t>{7, 3, 4}));
+}
+
+TEST_F(EcsTest, AnOpenStoredSessionIsResumedAndClosedByUnplug) {
+    auto open = StoredHistory("open", 5, false);
+    open->SetEndSoc(30);
+    environment.persistency.stored = Stored({StoredHistory("closed", 4, true), open});
+    environment.persistency.has_stored = true;
+    Clock().SetUnix(kMarch1st10am);
+    auto recorder = Start();
+    EXPECT_TRUE(recorder->IsPlugConnected());
+
+    recorder->SetIsPlugConnected(true);
+    EXPECT_TRUE(reports.empty()) << "plug-in during the resumed session changes nothing";
+
+    recorder->Update(EndSoc(32));
+    EXPECT_EQ(reports, std::vector<std::string>{"update 5"}) << "nothing published yet in this run";
+
+    recorder->SetIsPlugConnected(false);
+    const History& history = *Newest();
+    EXPECT_EQ(history.GetID(), "open");
+    EXPECT_EQ(history.GetEndChargingSession(), "2024-03-01T10:00:00");
+    EXPECT_EQ(history.GetEndSoc(), 32);
+    EXPECT_EQ(Histories().size(), 2u);
+}
+
+TEST_F(EcsTest, DestroyingDuringASessionSavesItOpenForTheNextStart) {
+    Clock().SetUnix(kMarch1st10am);
+    auto recorder = Start();
+    recorder->SetIsPlugConnected(true);
+    recorder->Update(EndSoc(30));
+    recorder->Update([](History& entry) { entry.SetStartSoc(30); });
+    recorder.reset();
+
+    EXPECT_EQ(environment.persistency.saves, 1);
+    EXPECT_FALSE(environment.persistency.last_remove_first);
+    EXPECT_TRUE(Histories().empty()) << "the model was reset";
+
+    recorder = Start();
+    EXPECT_TRUE(recorder->IsPlugConnected());
+    ASSERT_EQ(Histories().size(), 1u);
+    EXPECT_FALSE(Newest()->IsPropertySet(History::Property::endChargingSession));
+    EXPECT_FALSE(Newest()->IsPropertySet(History::Property::startSoc)) << "saved as last published";
+
+    Clock().SetUnix(kMarch1st10am + 60);
+    recorder->SetIsPlugConnected(false);
+    EXPECT_EQ(Newest()->GetEndChargingSession(), "2024-03-01T10:01:00");
+    EXPECT_EQ(Newest()->GetChargingSessionDuration(), 60);
+}
+
+TEST_F(EcsTest, DamagedStoredStatisticStartsEmpty) {
+    std::string damaged = Stored({StoredHistory("a", 9, false)});
+    damaged[5] ^= 0x20;
+    environment.persistency.stored = damaged;
+    environment.persistency.has_stored = true;
+    Clock().SetUnix(kMarch1st10am);
+    auto recorder = Start();
+
+    EXPECT_TRUE(Histories().empty());
+    EXPECT_FALSE(recorder->IsPlugConnected());
+    recorder->SetIsPlugConnected(true);
+    EXPECT_EQ(Counters(), std::vector<std::int64_t>{1});
+}
+
+TEST_F(EcsTest, NullEnvironmentLoadsAndSavesNothing) {
+    Clock().SetUnix(kMarch1st10am);
+    zul_test::LogCapture log;
+    {
+        ECS recorder(nullptr);
+        recorder.SetIsPlugConnected(true);
+        EXPECT_EQ(Histories().size(), 1u);
+        EXPECT_FALSE(recorder.SaveModelData());
+    }
+    EXPECT_EQ(environment.persistency.saves, 0);
+    EXPECT_FALSE(log.Contains("charging statistic"));
+}
+
+TEST_F(EcsTest, FailedSaveAtExitIsLoggedAsError) {
+    zul_test::InitTestLogger();
+    zul_test::LogCapture log;
+    environment.persistency.save_succeeds = false;
+    Start().reset();
+    EXPECT_EQ(environment.persistency.saves, 1);
+    const auto records = log.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.front().level, ara::log::LogLevel::kError);
+    EXPECT_NE(records.front().text.find("[ERROR]["), std::string::npos);
+    EXPECT_NE(records.front().text.find("Saving the charging statistic failed"), std::string::npos);
+}
+
+TEST_F(EcsTest, DurationOfAnExtremeVehicleTimeIsRefused) {
+    History entry("e");
+    ASSERT_TRUE(entry.SetBeginnChargingSession("2024-03-01T10:00:00"));
+    ASSERT_TRUE(entry.SetChargingSessionDuration(42));
+    Clock().SetUnix(std::numeric_limits<std::int64_t>::min());
+    UpdateDuration(entry);
+    EXPECT_EQ(entry.GetChargingSessionDuration(), 42);
+    Clock().SetUnix(kMarch1st10am + 5);
+    UpdateDuration(entry);
+    EXPECT_EQ(entry.GetChargingSessionDuration(), 5);
+}
+
+// Plug events before the vehicle's first time: only the plug state moves.
+TEST_F(EcsTest, PlugEventsWithoutTimeOnlyMoveThePlugState) {
+    if (HasTime()) {
+        GTEST_SKIP() << "an earlier test of this process set the vehicle time";
+    }
+    EXPECT_FALSE(CurrentTime().second);
+    auto recorder = Start();
+    recorder->SetIsPlugConnected(true);
+    EXPECT_TRUE(recorder->IsPlugConnected());
+    EXPECT_TRUE(Histories().empty());
+    recorder->SetIsPlugConnected(false);
+    EXPECT_FALSE(recorder->IsPlugConnected());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(EcsTest, ResumedSessionUnpluggedWithoutTimeIsNeverClosed) {
+    if (HasTime()) {
+        GTEST_SKIP() << "an earlier test of this process set the vehicle time";
+    }
+    environment.persistency.stored = Stored({StoredHistory("open", 5, false)});
+    environment.persistency.has_stored = true;
+    auto recorder = Start();
+    recorder->SetIsPlugConnected(false);
+    EXPECT_FALSE(recorder->IsPlugConnected());
+
+    Clock().SetUnix(kMarch1st10am);
+    recorder->SetIsPlugConnected(true);
+    recorder->SetIsPlugConnected(false);
+    EXPECT_EQ(Counters(), (std::vector<std::int64_t>{5, 6}));
+    EXPECT_FALSE(Histories().front()->IsPropertySet(History::Property::endChargingSession));
+    EXPECT_TRUE(Newest()->IsPropertySet(History::Property::endChargingSession));
+}
+
+}  // namespace
+}  // namespace ecs
+}  // namespace basic_functions
