@@ -2,8 +2,8 @@
 #define BASIC_FUNCTIONS_CHARGING_MANAGEMENT_EXTENDED_MODEL_OWNED_CONTROL_ELEMENTS_H
 
 // What the owners of control elements (profiles, timers, the next charging
-// timer) do alike with them: register as their observer, copy them, compare
-// them, copy their values.
+// timer) do alike with them: register as their observer, copy them, copy
+// their values; `model::SameValue` compares them.
 //
 // An owner may lack a control element: a stored record can name none. Every
 // helper takes a missing element as one more state, never as an error.
@@ -12,6 +12,7 @@
 #include "BasicFunctions/model/element.h"
 #include "BasicFunctions/model/element_observer.h"
 #include "BasicFunctions/model/element_observer_reference.h"
+#include "BasicFunctions/model/element_properties.h"
 
 #include <memory>
 
@@ -44,14 +45,7 @@ std::shared_ptr<Control> CopyUnderNewId(const std::shared_ptr<Control>& control)
     return control ? std::shared_ptr<Control>(control->DeepCopy("")) : nullptr;
 }
 
-/// Equal by value: both missing, or both present and equal.
-template <typename T>
-bool SameValue(const std::shared_ptr<T>& a, const std::shared_ptr<T>& b) {
-    if (!a || !b) {
-        return !a && !b;
-    }
-    return *a == *b;
-}
+using model::SameValue;
 
 /// Gives `to` the current, minimum and maximum value and the resolution of
 /// `from`, in that order, each through its checking setter: a value that

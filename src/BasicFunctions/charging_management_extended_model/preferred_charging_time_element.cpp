@@ -32,8 +32,7 @@ PreferredChargingTimeElement::Property PreferredChargingTimeElement::FromString(
     return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
 }
 
-PreferredChargingTimeElement::PreferredChargingTimeElement(const std::string& id)
-    : Element(id), m_is_activated(false) {}
+PreferredChargingTimeElement::PreferredChargingTimeElement(const std::string& id) : Element(id), m_values() {}
 
 PreferredChargingTimeElement::PreferredChargingTimeElement(
     const std::string& id, const std::function<bool(PreferredChargingTimeElement&)>& init)
@@ -46,10 +45,7 @@ PreferredChargingTimeElement::PreferredChargingTimeElement(const PreferredChargi
 
 PreferredChargingTimeElement::PreferredChargingTimeElement(const std::string& id,
                                                            const PreferredChargingTimeElement& values)
-    : Element(id),
-      m_end_time(values.m_end_time),
-      m_is_activated(values.m_is_activated),
-      m_start_time(values.m_start_time) {
+    : Element(id), m_values(values.m_values) {
     model::CopyPropertyMarks(values, *this);
 }
 
@@ -65,53 +61,27 @@ std::unique_ptr<PreferredChargingTimeElement> PreferredChargingTimeElement::Deep
 }
 
 void PreferredChargingTimeElement::ClearProperty(Property property) {
-    switch (property) {
-        case Property::endTime:
-            model::ResetProperty(*this, m_end_time, {}, property);
-            break;
-        case Property::isActivated:
-            model::ResetProperty(*this, m_is_activated, false, property);
-            break;
-        case Property::startTime:
-            model::ResetProperty(*this, m_start_time, {}, property);
-            break;
-    }
+    model::ResetField(*this, m_values, property);
 }
 
 bool PreferredChargingTimeElement::Update(const PreferredChargingTimeElement& other) {
-    return model::UpdateSetProperties<Property>(*this, other, kPropertyCount,
-                                                [this, &other](Property property) { CopyProperty(other, property); });
-}
-
-void PreferredChargingTimeElement::CopyProperty(const PreferredChargingTimeElement& other, Property property) {
-    switch (property) {
-        case Property::endTime:
-            m_end_time = other.m_end_time;
-            break;
-        case Property::isActivated:
-            m_is_activated = other.m_is_activated;
-            break;
-        case Property::startTime:
-            m_start_time = other.m_start_time;
-            break;
-    }
+    return model::UpdateSetFields<Property>(*this, m_values, other, other.m_values, kPropertyCount);
 }
 
 bool PreferredChargingTimeElement::operator==(const PreferredChargingTimeElement& other) const {
-    return model::SamePropertyMarks(*this, other) && m_end_time == other.m_end_time &&
-           m_is_activated == other.m_is_activated && m_start_time == other.m_start_time;
+    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
 }
 
 bool PreferredChargingTimeElement::SetEndTime(const std::string& time) {
-    return StoreTimeOfDay(*this, m_end_time, time, Property::endTime);
+    return StoreTimeOfDay(*this, m_values.endTime, time, Property::endTime);
 }
 
 bool PreferredChargingTimeElement::SetIsActivated(bool activated) {
-    return model::StoreProperty(*this, m_is_activated, activated, Property::isActivated);
+    return model::StoreProperty(*this, m_values.isActivated, activated, Property::isActivated);
 }
 
 bool PreferredChargingTimeElement::SetStartTime(const std::string& time) {
-    return StoreTimeOfDay(*this, m_start_time, time, Property::startTime);
+    return StoreTimeOfDay(*this, m_values.startTime, time, Property::startTime);
 }
 
 }  // namespace charging_management_extended_model

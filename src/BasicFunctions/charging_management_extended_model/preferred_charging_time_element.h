@@ -2,6 +2,7 @@
 #define BASIC_FUNCTIONS_CHARGING_MANAGEMENT_EXTENDED_MODEL_PREFERRED_CHARGING_TIME_ELEMENT_H
 
 #include "BasicFunctions/model/element.h"
+#include "BasicFunctions/model/element_properties.h"
 #include "BasicFunctions/model/enum_map.h"
 #include "BasicFunctions/model/error_code.h"
 
@@ -58,23 +59,32 @@ public:
     bool operator!=(const PreferredChargingTimeElement& other) const { return !(*this == other); }
 
     /// hh:mm:ss followed by the vehicle's zone offset, or "Z".
-    const std::string& GetEndTime() const { return m_end_time; }
+    const std::string& GetEndTime() const { return m_values.endTime; }
     /// Refused unless a time of day (`CheckTime`); stores it with the
     /// vehicle's current zone offset in place of its own (`PatchZTime`).
     bool SetEndTime(const std::string& time);
-    bool IsActivated() const { return m_is_activated; }
+    bool IsActivated() const { return m_values.isActivated; }
     bool SetIsActivated(bool activated);
-    const std::string& GetStartTime() const { return m_start_time; }
+    const std::string& GetStartTime() const { return m_values.startTime; }
     /// As `SetEndTime`.
     bool SetStartTime(const std::string& time);
 
 private:
     PreferredChargingTimeElement(const std::string& id, const PreferredChargingTimeElement& values);
-    void CopyProperty(const PreferredChargingTimeElement& other, Property property);
 
-    std::string m_end_time;
-    bool m_is_activated;
-    std::string m_start_time;
+    struct Values {
+        std::string endTime{};
+        bool isActivated = false;
+        std::string startTime{};
+
+        static auto Fields() {
+            return std::make_tuple(model::Field(Property::endTime, &Values::endTime),
+                                   model::Field(Property::isActivated, &Values::isActivated),
+                                   model::Field(Property::startTime, &Values::startTime));
+        }
+    };
+
+    Values m_values;
 
     static const model::EnumMap<Property> m_properties_enum_map;
 };

@@ -35,8 +35,7 @@ ResetToFactoryDataElement::Property ResetToFactoryDataElement::FromString(const 
     return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
 }
 
-ResetToFactoryDataElement::ResetToFactoryDataElement(const std::string& id)
-    : Element(id), m_reset_to_factory_data(ResetToFactoryData::origin) {}
+ResetToFactoryDataElement::ResetToFactoryDataElement(const std::string& id) : Element(id), m_values() {}
 
 ResetToFactoryDataElement::ResetToFactoryDataElement(const std::string& id,
                                                      const std::function<bool(ResetToFactoryDataElement&)>& init)
@@ -45,7 +44,7 @@ ResetToFactoryDataElement::ResetToFactoryDataElement(const std::string& id,
 }
 
 ResetToFactoryDataElement::ResetToFactoryDataElement(const ResetToFactoryDataElement& other)
-    : Element(other.GetID()), m_reset_to_factory_data(other.m_reset_to_factory_data) {
+    : Element(other.GetID()), m_values(other.m_values) {
     model::CopyPropertyMarks(other, *this);
 }
 
@@ -57,27 +56,23 @@ const std::string& ResetToFactoryDataElement::GetSpecName() const {
 }
 
 void ResetToFactoryDataElement::ClearProperty(Property property) {
-    if (property == Property::resetToFactoryData) {
-        model::ResetProperty(*this, m_reset_to_factory_data, ResetToFactoryData::origin, property);
-    }
+    model::ResetField(*this, m_values, property);
 }
 
 bool ResetToFactoryDataElement::Update(const ResetToFactoryDataElement& other) {
-    return model::UpdateSetProperties<Property>(*this, other, kPropertyCount, [this, &other](Property) {
-        m_reset_to_factory_data = other.m_reset_to_factory_data;
-    });
+    return model::UpdateSetFields<Property>(*this, m_values, other, other.m_values, kPropertyCount);
 }
 
 bool ResetToFactoryDataElement::operator==(const ResetToFactoryDataElement& other) const {
-    return model::SamePropertyMarks(*this, other) && m_reset_to_factory_data == other.m_reset_to_factory_data;
+    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
 }
 
 const std::string& ResetToFactoryDataElement::GetResetToFactoryDataString() const {
-    return model::NameOrUnknown(m_reset_to_factory_data_map, m_reset_to_factory_data);
+    return model::NameOrUnknown(m_reset_to_factory_data_map, m_values.resetToFactoryData);
 }
 
 bool ResetToFactoryDataElement::SetResetToFactoryData(ResetToFactoryData value) {
-    return model::StoreProperty(*this, m_reset_to_factory_data, value, Property::resetToFactoryData);
+    return model::StoreProperty(*this, m_values.resetToFactoryData, value, Property::resetToFactoryData);
 }
 
 bool ResetToFactoryDataElement::SetResetToFactoryData(const std::string& name) {

@@ -2,6 +2,7 @@
 #define BASIC_FUNCTIONS_CHARGING_MANAGEMENT_EXTENDED_MODEL_RESET_TO_FACTORY_DATA_ELEMENT_H
 
 #include "BasicFunctions/model/element.h"
+#include "BasicFunctions/model/element_properties.h"
 #include "BasicFunctions/model/enum_map.h"
 #include "BasicFunctions/model/error_code.h"
 
@@ -53,7 +54,7 @@ public:
     bool operator==(const ResetToFactoryDataElement& other) const;
     bool operator!=(const ResetToFactoryDataElement& other) const { return !(*this == other); }
 
-    ResetToFactoryData GetResetToFactoryData() const { return m_reset_to_factory_data; }
+    ResetToFactoryData GetResetToFactoryData() const { return m_values.resetToFactoryData; }
     /// "origin" or "notOrigin"; "unknown" for a value outside the table.
     const std::string& GetResetToFactoryDataString() const;
     /// Stores any value; marks and notifies.
@@ -62,7 +63,15 @@ public:
     bool SetResetToFactoryData(const std::string& name);
 
 private:
-    ResetToFactoryData m_reset_to_factory_data;
+    struct Values {
+        ResetToFactoryData resetToFactoryData = ResetToFactoryData::origin;
+
+        static auto Fields() {
+            return std::make_tuple(model::Field(Property::resetToFactoryData, &Values::resetToFactoryData));
+        }
+    };
+
+    Values m_values;
 
     static const model::EnumMap<ResetToFactoryData> m_reset_to_factory_data_map;
     static const model::EnumMap<Property> m_properties_enum_map;

@@ -31,15 +31,14 @@ SettingElement::Property SettingElement::FromString(const char* name) {
     return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
 }
 
-SettingElement::SettingElement(const std::string& id) : Element(id), m_active_profile() {}
+SettingElement::SettingElement(const std::string& id) : Element(id), m_values() {}
 
 SettingElement::SettingElement(const std::string& id, const std::function<bool(SettingElement&)>& init)
     : SettingElement(id) {
     init(*this);
 }
 
-SettingElement::SettingElement(const SettingElement& other)
-    : Element(other.GetID()), m_active_profile(other.m_active_profile) {
+SettingElement::SettingElement(const SettingElement& other) : Element(other.GetID()), m_values(other.m_values) {
     model::CopyPropertyMarks(other, *this);
 }
 
@@ -51,28 +50,19 @@ const std::string& SettingElement::GetSpecName() const {
 }
 
 void SettingElement::ClearProperty(Property property) {
-    if (property == Property::activeProfile) {
-        model::ResetProperty(*this, m_active_profile, {}, property);
-    }
+    model::ResetField(*this, m_values, property);
 }
 
 bool SettingElement::Update(const SettingElement& other) {
-    return model::UpdateSetProperties<Property>(
-        *this, other, kPropertyCount, [this, &other](Property) { m_active_profile = other.m_active_profile; });
+    return model::UpdateSetFields<Property>(*this, m_values, other, other.m_values, kPropertyCount);
 }
 
 bool SettingElement::operator==(const SettingElement& other) const {
-    if (!model::SamePropertyMarks(*this, other)) {
-        return false;
-    }
-    if (!m_active_profile || !other.m_active_profile) {
-        return !m_active_profile && !other.m_active_profile;
-    }
-    return *m_active_profile == *other.m_active_profile;
+    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
 }
 
 bool SettingElement::SetActiveProfile(const std::shared_ptr<ChargingProfileElement>& profile) {
-    return model::StoreProperty(*this, m_active_profile, profile, Property::activeProfile);
+    return model::StoreProperty(*this, m_values.activeProfile, profile, Property::activeProfile);
 }
 
 bool SettingElement::SetActiveProfileByID(const std::string& id) {

@@ -2,6 +2,7 @@
 #define BASIC_FUNCTIONS_CHARGING_MANAGEMENT_EXTENDED_MODEL_SETTING_ELEMENT_H
 
 #include "BasicFunctions/model/element.h"
+#include "BasicFunctions/model/element_properties.h"
 #include "BasicFunctions/model/enum_map.h"
 #include "BasicFunctions/model/error_code.h"
 
@@ -60,14 +61,20 @@ public:
     bool operator!=(const SettingElement& other) const { return !(*this == other); }
 
     /// Empty when there is no active profile.
-    std::shared_ptr<ChargingProfileElement> GetActiveProfile() const { return m_active_profile; }
+    std::shared_ptr<ChargingProfileElement> GetActiveProfile() const { return m_values.activeProfile; }
     /// Accepts every pointer, the empty one and the one already held; marks and notifies.
     bool SetActiveProfile(const std::shared_ptr<ChargingProfileElement>& profile);
     /// The model's profile with this id; false, nothing changed, when the model holds none.
     bool SetActiveProfileByID(const std::string& id);
 
 private:
-    std::shared_ptr<ChargingProfileElement> m_active_profile;
+    struct Values {
+        std::shared_ptr<ChargingProfileElement> activeProfile{};
+
+        static auto Fields() { return std::make_tuple(model::Field(Property::activeProfile, &Values::activeProfile)); }
+    };
+
+    Values m_values;
 
     static const model::EnumMap<Property> m_properties_enum_map;
 };

@@ -49,8 +49,7 @@ SwitchControlElement::Property SwitchControlElement::FromString(const char* name
     return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
 }
 
-SwitchControlElement::SwitchControlElement(const std::string& id)
-    : Element(id), m_restriction_reason(RestrictionReason::defect), m_switch_value(SwitchValue::reduced) {}
+SwitchControlElement::SwitchControlElement(const std::string& id) : Element(id), m_values() {}
 
 SwitchControlElement::SwitchControlElement(const std::string& id,
                                            const std::function<bool(SwitchControlElement&)>& init)
@@ -62,10 +61,7 @@ SwitchControlElement::SwitchControlElement(const SwitchControlElement& other)
     : SwitchControlElement(other.GetID(), other) {}
 
 SwitchControlElement::SwitchControlElement(const std::string& id, const SwitchControlElement& values)
-    : Element(id),
-      m_restriction_reason(values.m_restriction_reason),
-      m_switch_value(values.m_switch_value),
-      m_switch_value_configuration(values.m_switch_value_configuration) {
+    : Element(id), m_values(values.m_values) {
     model::CopyPropertyMarks(values, *this);
 }
 
@@ -81,49 +77,23 @@ std::unique_ptr<SwitchControlElement> SwitchControlElement::DeepCopy(const std::
 }
 
 void SwitchControlElement::ClearProperty(Property property) {
-    switch (property) {
-        case Property::restrictionReason:
-            model::ResetProperty(*this, m_restriction_reason, RestrictionReason::defect, property);
-            break;
-        case Property::switchValue:
-            model::ResetProperty(*this, m_switch_value, SwitchValue::reduced, property);
-            break;
-        case Property::switchValueConfiguration:
-            model::ResetProperty(*this, m_switch_value_configuration, {}, property);
-            break;
-    }
+    model::ResetField(*this, m_values, property);
 }
 
 bool SwitchControlElement::Update(const SwitchControlElement& other) {
-    return model::UpdateSetProperties<Property>(*this, other, kPropertyCount,
-                                                [this, &other](Property property) { CopyProperty(other, property); });
-}
-
-void SwitchControlElement::CopyProperty(const SwitchControlElement& other, Property property) {
-    switch (property) {
-        case Property::restrictionReason:
-            m_restriction_reason = other.m_restriction_reason;
-            break;
-        case Property::switchValue:
-            m_switch_value = other.m_switch_value;
-            break;
-        case Property::switchValueConfiguration:
-            m_switch_value_configuration = other.m_switch_value_configuration;
-            break;
-    }
+    return model::UpdateSetFields<Property>(*this, m_values, other, other.m_values, kPropertyCount);
 }
 
 bool SwitchControlElement::operator==(const SwitchControlElement& other) const {
-    return model::SamePropertyMarks(*this, other) && m_restriction_reason == other.m_restriction_reason &&
-           m_switch_value == other.m_switch_value && m_switch_value_configuration == other.m_switch_value_configuration;
+    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
 }
 
 const std::string& SwitchControlElement::GetRestrictionReasonString() const {
-    return model::NameOrUnknown(m_restriction_reason_map, m_restriction_reason);
+    return model::NameOrUnknown(m_restriction_reason_map, m_values.restrictionReason);
 }
 
 bool SwitchControlElement::SetRestrictionReason(RestrictionReason reason) {
-    return model::StoreProperty(*this, m_restriction_reason, reason, Property::restrictionReason);
+    return model::StoreProperty(*this, m_values.restrictionReason, reason, Property::restrictionReason);
 }
 
 bool SwitchControlElement::SetRestrictionReason(const std::string& name) {
@@ -131,21 +101,21 @@ bool SwitchControlElement::SetRestrictionReason(const std::string& name) {
 }
 
 const std::string& SwitchControlElement::GetSwitchValueString() const {
-    return model::NameOrUnknown(m_switch_value_map, m_switch_value);
+    return model::NameOrUnknown(m_switch_value_map, m_values.switchValue);
 }
 
 bool SwitchControlElement::SetSwitchValue(SwitchValue value) {
     if (!m_switch_value_map.Contains(value)) {
         return false;
     }
-    if (!m_switch_value_configuration.empty()) {
+    if (!m_values.switchValueConfiguration.empty()) {
         const std::string& name = m_switch_value_map.GetName(value);
-        if (std::find(m_switch_value_configuration.begin(), m_switch_value_configuration.end(), name) ==
-            m_switch_value_configuration.end()) {
+        if (std::find(m_values.switchValueConfiguration.begin(), m_values.switchValueConfiguration.end(), name) ==
+            m_values.switchValueConfiguration.end()) {
             return false;
         }
     }
-    return model::StoreProperty(*this, m_switch_value, value, Property::switchValue);
+    return model::StoreProperty(*this, m_values.switchValue, value, Property::switchValue);
 }
 
 bool SwitchControlElement::SetSwitchValue(const std::string& name) {
@@ -153,30 +123,14 @@ bool SwitchControlElement::SetSwitchValue(const std::string& name) {
 }
 
 bool SwitchControlElement::SetSwitchValueConfiguration(const std::vector<std::string>& names) {
-    if (!model::FitsRecord(names)) {
-        return false;
-    }
-    for (const std::string& name : names) {
-        if (!m_switch_value_map.Contains(name)) {
-            return false;
-        }
-    }
-    return model::StoreProperty(*this, m_switch_value_configuration, names, Property::switchValueConfiguration);
+    return model::FitsRecord(names) && model::AllNamed(m_switch_value_map, names) &&
+           model::StoreProperty(*this, m_values.switchValueConfiguration, names, Property::switchValueConfiguration);
 }
 
 bool SwitchControlElement::SetSwitchValueConfiguration(const std::vector<SwitchValue>& values) {
-    if (!model::FitsRecord(values)) {
-        return false;
-    }
     std::vector<std::string> names;
-    names.reserve(values.size());
-    for (const SwitchValue value : values) {
-        if (!m_switch_value_map.Contains(value)) {
-            return false;
-        }
-        names.push_back(m_switch_value_map.GetName(value));
-    }
-    return model::StoreProperty(*this, m_switch_value_configuration, std::move(names),
+    return model::FitsRecord(values) && model::NamesOf(m_switch_value_map, values, names) &&
+           model::StoreProperty(*this, m_values.switchValueConfiguration, std::move(names),
                                 Property::switchValueConfiguration);
 }
 

@@ -2,6 +2,7 @@
 #define BASIC_FUNCTIONS_CHARGING_MANAGEMENT_EXTENDED_MODEL_SWITCH_CONTROL_ELEMENT_H
 
 #include "BasicFunctions/model/element.h"
+#include "BasicFunctions/model/element_properties.h"
 #include "BasicFunctions/model/enum_map.h"
 #include "BasicFunctions/model/error_code.h"
 
@@ -70,19 +71,19 @@ public:
     bool operator==(const SwitchControlElement& other) const;
     bool operator!=(const SwitchControlElement& other) const { return !(*this == other); }
 
-    RestrictionReason GetRestrictionReason() const { return m_restriction_reason; }
+    RestrictionReason GetRestrictionReason() const { return m_values.restrictionReason; }
     const std::string& GetRestrictionReasonString() const;
     bool SetRestrictionReason(RestrictionReason reason);
     bool SetRestrictionReason(const std::string& name);
 
-    SwitchValue GetSwitchValue() const { return m_switch_value; }
+    SwitchValue GetSwitchValue() const { return m_values.switchValue; }
     const std::string& GetSwitchValueString() const;
     /// Refused for a value outside the table, and for one that a non-empty
     /// configuration does not name.
     bool SetSwitchValue(SwitchValue value);
     bool SetSwitchValue(const std::string& name);
 
-    const std::vector<std::string>& GetSwitchValueConfiguration() const { return m_switch_value_configuration; }
+    const std::vector<std::string>& GetSwitchValueConfiguration() const { return m_values.switchValueConfiguration; }
     /// Stored as given (order and repeats kept); empty lifts the restriction.
     /// Refused when any name is not a switch value, or for more than 255 names.
     /// The current switch value stays, also outside the new configuration.
@@ -91,11 +92,20 @@ public:
 
 private:
     SwitchControlElement(const std::string& id, const SwitchControlElement& values);
-    void CopyProperty(const SwitchControlElement& other, Property property);
 
-    RestrictionReason m_restriction_reason;
-    SwitchValue m_switch_value;
-    std::vector<std::string> m_switch_value_configuration;
+    struct Values {
+        RestrictionReason restrictionReason = RestrictionReason::defect;
+        SwitchValue switchValue = SwitchValue::reduced;
+        std::vector<std::string> switchValueConfiguration{};
+
+        static auto Fields() {
+            return std::make_tuple(model::Field(Property::restrictionReason, &Values::restrictionReason),
+                                   model::Field(Property::switchValue, &Values::switchValue),
+                                   model::Field(Property::switchValueConfiguration, &Values::switchValueConfiguration));
+        }
+    };
+
+    Values m_values;
 
     static const model::EnumMap<RestrictionReason> m_restriction_reason_map;
     static const model::EnumMap<SwitchValue> m_switch_value_map;

@@ -45,14 +45,7 @@ ValueControlElement::Property ValueControlElement::FromString(const char* name) 
     return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
 }
 
-ValueControlElement::ValueControlElement(const std::string& id)
-    : Element(id),
-      m_current_value(0),
-      m_max_value(0),
-      m_min_value(0),
-      m_resolution(0),
-      m_restriction_reason(RestrictionReason::defect),
-      m_unit_distance(UnitDistance::km) {}
+ValueControlElement::ValueControlElement(const std::string& id) : Element(id), m_values() {}
 
 ValueControlElement::ValueControlElement(const std::string& id, const std::function<bool(ValueControlElement&)>& init)
     : ValueControlElement(id) {
@@ -63,13 +56,7 @@ ValueControlElement::ValueControlElement(const ValueControlElement& other)
     : ValueControlElement(other.GetID(), other) {}
 
 ValueControlElement::ValueControlElement(const std::string& id, const ValueControlElement& values)
-    : Element(id),
-      m_current_value(values.m_current_value),
-      m_max_value(values.m_max_value),
-      m_min_value(values.m_min_value),
-      m_resolution(values.m_resolution),
-      m_restriction_reason(values.m_restriction_reason),
-      m_unit_distance(values.m_unit_distance) {
+    : Element(id), m_values(values.m_values) {
     model::CopyPropertyMarks(values, *this);
 }
 
@@ -85,84 +72,39 @@ std::unique_ptr<ValueControlElement> ValueControlElement::DeepCopy(const std::st
 }
 
 void ValueControlElement::ClearProperty(Property property) {
-    switch (property) {
-        case Property::currentValue:
-            model::ResetProperty(*this, m_current_value, 0L, property);
-            break;
-        case Property::maxValue:
-            model::ResetProperty(*this, m_max_value, 0L, property);
-            break;
-        case Property::minValue:
-            model::ResetProperty(*this, m_min_value, 0L, property);
-            break;
-        case Property::resolution:
-            model::ResetProperty(*this, m_resolution, 0L, property);
-            break;
-        case Property::restrictionReason:
-            model::ResetProperty(*this, m_restriction_reason, RestrictionReason::defect, property);
-            break;
-        case Property::unitDistance:
-            model::ResetProperty(*this, m_unit_distance, UnitDistance::km, property);
-            break;
-    }
+    model::ResetField(*this, m_values, property);
 }
 
 bool ValueControlElement::Update(const ValueControlElement& other) {
-    return model::UpdateSetProperties<Property>(*this, other, kPropertyCount,
-                                                [this, &other](Property property) { CopyProperty(other, property); });
-}
-
-void ValueControlElement::CopyProperty(const ValueControlElement& other, Property property) {
-    switch (property) {
-        case Property::currentValue:
-            m_current_value = other.m_current_value;
-            break;
-        case Property::maxValue:
-            m_max_value = other.m_max_value;
-            break;
-        case Property::minValue:
-            m_min_value = other.m_min_value;
-            break;
-        case Property::resolution:
-            m_resolution = other.m_resolution;
-            break;
-        case Property::restrictionReason:
-            m_restriction_reason = other.m_restriction_reason;
-            break;
-        case Property::unitDistance:
-            m_unit_distance = other.m_unit_distance;
-            break;
-    }
+    return model::UpdateSetFields<Property>(*this, m_values, other, other.m_values, kPropertyCount);
 }
 
 bool ValueControlElement::operator==(const ValueControlElement& other) const {
-    return model::SamePropertyMarks(*this, other) && m_current_value == other.m_current_value &&
-           m_max_value == other.m_max_value && m_min_value == other.m_min_value && m_resolution == other.m_resolution &&
-           m_restriction_reason == other.m_restriction_reason && m_unit_distance == other.m_unit_distance;
+    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
 }
 
 bool ValueControlElement::SetCurrentValue(long value) {
-    return control_value_range::StoreValue(*this, m_current_value, value, Property::currentValue);
+    return control_value_range::StoreValue(*this, m_values.currentValue, value, Property::currentValue);
 }
 
 bool ValueControlElement::SetMaxValue(long value) {
-    return control_value_range::StoreValue(*this, m_max_value, value, Property::maxValue);
+    return control_value_range::StoreValue(*this, m_values.maxValue, value, Property::maxValue);
 }
 
 bool ValueControlElement::SetMinValue(long value) {
-    return control_value_range::StoreValue(*this, m_min_value, value, Property::minValue);
+    return control_value_range::StoreValue(*this, m_values.minValue, value, Property::minValue);
 }
 
 bool ValueControlElement::SetResolution(long value) {
-    return control_value_range::StoreResolution(*this, m_resolution, value, Property::resolution);
+    return control_value_range::StoreResolution(*this, m_values.resolution, value, Property::resolution);
 }
 
 const std::string& ValueControlElement::GetRestrictionReasonString() const {
-    return model::NameOrUnknown(m_restriction_reason_map, m_restriction_reason);
+    return model::NameOrUnknown(m_restriction_reason_map, m_values.restrictionReason);
 }
 
 bool ValueControlElement::SetRestrictionReason(RestrictionReason reason) {
-    return model::StoreProperty(*this, m_restriction_reason, reason, Property::restrictionReason);
+    return model::StoreProperty(*this, m_values.restrictionReason, reason, Property::restrictionReason);
 }
 
 bool ValueControlElement::SetRestrictionReason(const std::string& name) {
@@ -170,11 +112,11 @@ bool ValueControlElement::SetRestrictionReason(const std::string& name) {
 }
 
 const std::string& ValueControlElement::GetUnitDistanceString() const {
-    return model::NameOrUnknown(m_unit_distance_map, m_unit_distance);
+    return model::NameOrUnknown(m_unit_distance_map, m_values.unitDistance);
 }
 
 bool ValueControlElement::SetUnitDistance(UnitDistance unit) {
-    return model::StoreProperty(*this, m_unit_distance, unit, Property::unitDistance);
+    return model::StoreProperty(*this, m_values.unitDistance, unit, Property::unitDistance);
 }
 
 bool ValueControlElement::SetUnitDistance(const std::string& name) {

@@ -2,6 +2,7 @@
 #define BASIC_FUNCTIONS_CHARGING_MANAGEMENT_EXTENDED_MODEL_VALUE_CONTROL_ELEMENT_H
 
 #include "BasicFunctions/model/element.h"
+#include "BasicFunctions/model/element_properties.h"
 #include "BasicFunctions/model/enum_map.h"
 #include "BasicFunctions/model/error_code.h"
 
@@ -67,10 +68,10 @@ public:
     bool operator==(const ValueControlElement& other) const;
     bool operator!=(const ValueControlElement& other) const { return !(*this == other); }
 
-    long GetCurrentValue() const { return m_current_value; }
-    long GetMaxValue() const { return m_max_value; }
-    long GetMinValue() const { return m_min_value; }
-    long GetResolution() const { return m_resolution; }
+    long GetCurrentValue() const { return m_values.currentValue; }
+    long GetMaxValue() const { return m_values.maxValue; }
+    long GetMinValue() const { return m_values.minValue; }
+    long GetResolution() const { return m_values.resolution; }
     /// 0 to 3000.
     bool SetCurrentValue(long value);
     bool SetMaxValue(long value);
@@ -78,26 +79,38 @@ public:
     /// 1 to 100.
     bool SetResolution(long value);
 
-    RestrictionReason GetRestrictionReason() const { return m_restriction_reason; }
+    RestrictionReason GetRestrictionReason() const { return m_values.restrictionReason; }
     const std::string& GetRestrictionReasonString() const;
     bool SetRestrictionReason(RestrictionReason reason);
     bool SetRestrictionReason(const std::string& name);
 
-    UnitDistance GetUnitDistance() const { return m_unit_distance; }
+    UnitDistance GetUnitDistance() const { return m_values.unitDistance; }
     const std::string& GetUnitDistanceString() const;
     bool SetUnitDistance(UnitDistance unit);
     bool SetUnitDistance(const std::string& name);
 
 private:
-    ValueControlElement(const std::string& id, const ValueControlElement& values);
-    void CopyProperty(const ValueControlElement& other, Property property);
+    struct Values {
+        long currentValue = 0;
+        long maxValue = 0;
+        long minValue = 0;
+        long resolution = 0;
+        RestrictionReason restrictionReason = RestrictionReason::defect;
+        UnitDistance unitDistance = UnitDistance::km;
 
-    long m_current_value;
-    long m_max_value;
-    long m_min_value;
-    long m_resolution;
-    RestrictionReason m_restriction_reason;
-    UnitDistance m_unit_distance;
+        static auto Fields() {
+            return std::make_tuple(model::Field(Property::currentValue, &Values::currentValue),
+                                   model::Field(Property::maxValue, &Values::maxValue),
+                                   model::Field(Property::minValue, &Values::minValue),
+                                   model::Field(Property::resolution, &Values::resolution),
+                                   model::Field(Property::restrictionReason, &Values::restrictionReason),
+                                   model::Field(Property::unitDistance, &Values::unitDistance));
+        }
+    };
+
+    ValueControlElement(const std::string& id, const ValueControlElement& values);
+
+    Values m_values;
 
     static const model::EnumMap<RestrictionReason> m_restriction_reason_map;
     static const model::EnumMap<UnitDistance> m_unit_distance_map;

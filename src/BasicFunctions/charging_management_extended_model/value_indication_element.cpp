@@ -40,14 +40,7 @@ ValueIndicationElement::Property ValueIndicationElement::FromString(const char* 
     return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
 }
 
-ValueIndicationElement::ValueIndicationElement(const std::string& id)
-    : Element(id),
-      m_current_value(0),
-      m_date_time_value(),
-      m_max_value(0),
-      m_min_value(0),
-      m_resolution(0),
-      m_restriction_reason(RestrictionReason::defect) {}
+ValueIndicationElement::ValueIndicationElement(const std::string& id) : Element(id), m_values() {}
 
 ValueIndicationElement::ValueIndicationElement(const std::string& id,
                                                const std::function<bool(ValueIndicationElement&)>& init)
@@ -59,13 +52,7 @@ ValueIndicationElement::ValueIndicationElement(const ValueIndicationElement& oth
     : ValueIndicationElement(other.GetID(), other) {}
 
 ValueIndicationElement::ValueIndicationElement(const std::string& id, const ValueIndicationElement& values)
-    : Element(id),
-      m_current_value(values.m_current_value),
-      m_date_time_value(values.m_date_time_value),
-      m_max_value(values.m_max_value),
-      m_min_value(values.m_min_value),
-      m_resolution(values.m_resolution),
-      m_restriction_reason(values.m_restriction_reason) {
+    : Element(id), m_values(values.m_values) {
     model::CopyPropertyMarks(values, *this);
 }
 
@@ -81,90 +68,44 @@ std::unique_ptr<ValueIndicationElement> ValueIndicationElement::DeepCopy(const s
 }
 
 void ValueIndicationElement::ClearProperty(Property property) {
-    switch (property) {
-        case Property::currentValue:
-            model::ResetProperty(*this, m_current_value, 0L, property);
-            break;
-        case Property::dateTimeValue:
-            model::ResetProperty(*this, m_date_time_value, {}, property);
-            break;
-        case Property::maxValue:
-            model::ResetProperty(*this, m_max_value, 0L, property);
-            break;
-        case Property::minValue:
-            model::ResetProperty(*this, m_min_value, 0L, property);
-            break;
-        case Property::resolution:
-            model::ResetProperty(*this, m_resolution, 0L, property);
-            break;
-        case Property::restrictionReason:
-            model::ResetProperty(*this, m_restriction_reason, RestrictionReason::defect, property);
-            break;
-    }
+    model::ResetField(*this, m_values, property);
 }
 
 bool ValueIndicationElement::Update(const ValueIndicationElement& other) {
-    return model::UpdateSetProperties<Property>(*this, other, kPropertyCount,
-                                                [this, &other](Property property) { CopyProperty(other, property); });
-}
-
-void ValueIndicationElement::CopyProperty(const ValueIndicationElement& other, Property property) {
-    switch (property) {
-        case Property::currentValue:
-            m_current_value = other.m_current_value;
-            break;
-        case Property::dateTimeValue:
-            m_date_time_value = other.m_date_time_value;
-            break;
-        case Property::maxValue:
-            m_max_value = other.m_max_value;
-            break;
-        case Property::minValue:
-            m_min_value = other.m_min_value;
-            break;
-        case Property::resolution:
-            m_resolution = other.m_resolution;
-            break;
-        case Property::restrictionReason:
-            m_restriction_reason = other.m_restriction_reason;
-            break;
-    }
+    return model::UpdateSetFields<Property>(*this, m_values, other, other.m_values, kPropertyCount);
 }
 
 bool ValueIndicationElement::operator==(const ValueIndicationElement& other) const {
-    return model::SamePropertyMarks(*this, other) && m_current_value == other.m_current_value &&
-           m_date_time_value == other.m_date_time_value && m_max_value == other.m_max_value &&
-           m_min_value == other.m_min_value && m_resolution == other.m_resolution &&
-           m_restriction_reason == other.m_restriction_reason;
+    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
 }
 
 bool ValueIndicationElement::SetCurrentValue(long value) {
-    return control_value_range::StoreValue(*this, m_current_value, value, Property::currentValue);
+    return control_value_range::StoreValue(*this, m_values.currentValue, value, Property::currentValue);
 }
 
 bool ValueIndicationElement::SetMaxValue(long value) {
-    return control_value_range::StoreValue(*this, m_max_value, value, Property::maxValue);
+    return control_value_range::StoreValue(*this, m_values.maxValue, value, Property::maxValue);
 }
 
 bool ValueIndicationElement::SetMinValue(long value) {
-    return control_value_range::StoreValue(*this, m_min_value, value, Property::minValue);
+    return control_value_range::StoreValue(*this, m_values.minValue, value, Property::minValue);
 }
 
 bool ValueIndicationElement::SetResolution(long value) {
-    return control_value_range::StoreResolution(*this, m_resolution, value, Property::resolution);
+    return control_value_range::StoreResolution(*this, m_values.resolution, value, Property::resolution);
 }
 
 bool ValueIndicationElement::SetDateTimeValue(const std::string& value) {
     return model::FitsRecord(value) && model::CheckDateTime(value) &&
-           model::StoreProperty(*this, m_date_time_value, value, Property::dateTimeValue);
+           model::StoreProperty(*this, m_values.dateTimeValue, value, Property::dateTimeValue);
 }
 
 const std::string& ValueIndicationElement::GetRestrictionReasonString() const {
-    return model::NameOrUnknown(m_restriction_reason_map, m_restriction_reason);
+    return model::NameOrUnknown(m_restriction_reason_map, m_values.restrictionReason);
 }
 
 bool ValueIndicationElement::SetRestrictionReason(RestrictionReason reason) {
-    return model::StoreProperty(*this, m_restriction_reason, reason, Property::restrictionReason);
+    return model::StoreProperty(*this, m_values.restrictionReason, reason, Property::restrictionReason);
 }
 
 bool ValueIndicationElement::SetRestrictionReason(const std::string& name) {

@@ -2,6 +2,7 @@
 #define BASIC_FUNCTIONS_CHARGING_MANAGEMENT_EXTENDED_MODEL_VALUE_INDICATION_ELEMENT_H
 
 #include "BasicFunctions/model/element.h"
+#include "BasicFunctions/model/element_properties.h"
 #include "BasicFunctions/model/enum_map.h"
 #include "BasicFunctions/model/error_code.h"
 
@@ -63,10 +64,10 @@ public:
     bool operator==(const ValueIndicationElement& other) const;
     bool operator!=(const ValueIndicationElement& other) const { return !(*this == other); }
 
-    long GetCurrentValue() const { return m_current_value; }
-    long GetMaxValue() const { return m_max_value; }
-    long GetMinValue() const { return m_min_value; }
-    long GetResolution() const { return m_resolution; }
+    long GetCurrentValue() const { return m_values.currentValue; }
+    long GetMaxValue() const { return m_values.maxValue; }
+    long GetMinValue() const { return m_values.minValue; }
+    long GetResolution() const { return m_values.resolution; }
     /// 0 to 3000.
     bool SetCurrentValue(long value);
     bool SetMaxValue(long value);
@@ -74,26 +75,38 @@ public:
     /// 1 to 100.
     bool SetResolution(long value);
 
-    const std::string& GetDateTimeValue() const { return m_date_time_value; }
+    const std::string& GetDateTimeValue() const { return m_values.dateTimeValue; }
     /// A date "T" a time of day, optionally with milliseconds and zone;
     /// stored as given.
     bool SetDateTimeValue(const std::string& value);
 
-    RestrictionReason GetRestrictionReason() const { return m_restriction_reason; }
+    RestrictionReason GetRestrictionReason() const { return m_values.restrictionReason; }
     const std::string& GetRestrictionReasonString() const;
     bool SetRestrictionReason(RestrictionReason reason);
     bool SetRestrictionReason(const std::string& name);
 
 private:
     ValueIndicationElement(const std::string& id, const ValueIndicationElement& values);
-    void CopyProperty(const ValueIndicationElement& other, Property property);
 
-    long m_current_value;
-    std::string m_date_time_value;
-    long m_max_value;
-    long m_min_value;
-    long m_resolution;
-    RestrictionReason m_restriction_reason;
+    struct Values {
+        long currentValue = 0;
+        std::string dateTimeValue{};
+        long maxValue = 0;
+        long minValue = 0;
+        long resolution = 0;
+        RestrictionReason restrictionReason = RestrictionReason::defect;
+
+        static auto Fields() {
+            return std::make_tuple(model::Field(Property::currentValue, &Values::currentValue),
+                                   model::Field(Property::dateTimeValue, &Values::dateTimeValue),
+                                   model::Field(Property::maxValue, &Values::maxValue),
+                                   model::Field(Property::minValue, &Values::minValue),
+                                   model::Field(Property::resolution, &Values::resolution),
+                                   model::Field(Property::restrictionReason, &Values::restrictionReason));
+        }
+    };
+
+    Values m_values;
 
     static const model::EnumMap<RestrictionReason> m_restriction_reason_map;
     static const model::EnumMap<Property> m_properties_enum_map;

@@ -3,15 +3,42 @@
 
 // Small pieces that every element class repeats: name lookups with the
 // answers for names and numbers outside a table, the accepting end of a
-// setter, and the property-set flags of copies and comparisons.
+// setter, the property-set flags of copies and comparisons, and the table of
+// a class's plain values.
+//
+// An element class keeps its plain values (numbers, flags, texts, lists) in
+// one private aggregate `Values`, each field with its default written in the
+// struct and nowhere else, and lists them once in `Values::Fields()`:
+//
+//     struct Values {
+//         long minValue = 0;
+//         Unit unit = Unit::km;
+//         static auto Fields() {
+//             return std::make_tuple(model::Field(Property::minValue, &Values::minValue),
+//                                    model::Field(Property::unit, &Values::unit));
+//         }
+//     };
+//
+// The copy constructor copies `m_values` whole, `ClearProperty` resets a
+// field from `Values{}` (`ResetField`), `Update` copies one (`CopyField`),
+// `operator==` compares them all (`SameFields`). A field missing from
+// `Fields()` stops the build. Adding a property: the enumerator and its
+// name in the class's name table, the field with its default in `Values`,
+// its entry in `Fields()`, its getter and setter. Owned control elements and
+// observer registrations are no plain values and stay members of their own.
 
 #include "BasicFunctions/model/element.h"
 #include "BasicFunctions/model/enum_map.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace basic_functions {
 namespace model {
@@ -83,6 +110,20 @@ bool UpdateSetProperties(Element& element, const Element& other, std::uint64_t c
 
 constexpr std::size_t kPropertyFlagCount = 64;
 
+/// Defined below: gives a field of `to` its value in `from`.
+template <typename Values, typename Property>
+bool CopyField(Values& to, const Values& from, Property property);
+
+/// `UpdateSetProperties` for a class whose properties 1 to count are all
+/// fields of its `Values`.
+template <typename Property, typename Values>
+bool UpdateSetFields(Element& element, Values& values, const Element& other, const Values& other_values,
+                     std::uint64_t count) {
+    return UpdateSetProperties<Property>(element, other, count, [&values, &other_values](Property property) {
+        CopyField(values, other_values, property);
+    });
+}
+
 /// Gives to all 64 property-set flags of `to` the values of those of `from`.
 inline void CopyPropertyMarks(const Element& from, Element& to) noexcept {
     for (std::size_t bit = 0; bit < kPropertyFlagCount; ++bit) {
@@ -102,6 +143,145 @@ inline bool SamePropertyMarks(const Element& a, const Element& b) noexcept {
         }
     }
     return true;
+}
+
+/// Whether every name is in the table.
+template <typename E>
+bool AllNamed(const EnumMap<E>& map, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        if (!map.Contains(name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// The names of values, in their order; false, with names incomplete, at
+/// the first value that the table does not hold.
+template <typename E>
+bool NamesOf(const EnumMap<E>& map, const std::vector<E>& values, std::vector<std::string>& names) {
+    names.reserve(values.size());
+    for (const E value : values) {
+        if (!map.Contains(value)) {
+            return false;
+        }
+        names.push_back(map.GetName(value));
+    }
+    return true;
+}
+
+/// One plain property: its number and its field in the class's `Values`.
+template <typename Property, typename Values, typename T>
+struct FieldEntry {
+    Property property;
+    T Values::*member;
+};
+
+template <typename Property, typename Values, typename T>
+constexpr FieldEntry<Property, Values, T> Field(Property property, T Values::*member) noexcept {
+    return {property, member};
+}
+
+namespace field_detail {
+
+// Converts to any field type; only named in unevaluated operands.
+struct AnyField {
+    template <typename T>
+    operator T() const;  // NOLINT(google-explicit-constructor)
+};
+
+template <typename Values, typename Indices, typename = void>
+struct BracesFit : std::false_type {};
+
+template <typename Values, std::size_t... I>
+struct BracesFit<Values, std::index_sequence<I...>, std::void_t<decltype(Values{(void(I), AnyField{})...})>>
+    : std::true_type {};
+
+/// The number of fields of the aggregate Values.
+template <typename Values, std::size_t N = 0>
+constexpr std::size_t FieldCount() {
+    if constexpr (BracesFit<Values, std::make_index_sequence<N + 1>>::value) {
+        return FieldCount<Values, N + 1>();
+    } else {
+        return N;
+    }
+}
+
+template <typename Values>
+constexpr bool ListsEveryField() {
+    return FieldCount<Values>() == std::tuple_size<decltype(Values::Fields())>::value;
+}
+
+template <typename Values, typename Visit>
+void ForEachField(Visit&& visit) {
+    static_assert(std::is_aggregate<Values>::value, "Values must be a plain aggregate");
+    static_assert(ListsEveryField<Values>(), "every field of Values needs its entry in Values::Fields()");
+    std::apply([&visit](const auto&... field) { (visit(field), ...); }, Values::Fields());
+}
+
+}  // namespace field_detail
+
+/// Equal by value: both missing, or both present and equal.
+template <typename T>
+bool SameValue(const std::shared_ptr<T>& a, const std::shared_ptr<T>& b) {
+    if (!a || !b) {
+        return !a && !b;
+    }
+    return *a == *b;
+}
+
+/// How `SameFields` compares one field: by value, through shared elements too.
+template <typename T>
+bool SameField(const T& a, const T& b) {
+    return a == b;
+}
+
+template <typename T>
+bool SameField(const std::shared_ptr<T>& a, const std::shared_ptr<T>& b) {
+    return SameValue(a, b);
+}
+
+template <typename T>
+bool SameField(const std::vector<std::shared_ptr<T>>& a, const std::vector<std::shared_ptr<T>>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const std::shared_ptr<T>& x, const std::shared_ptr<T>& y) { return SameValue(x, y); });
+}
+
+/// Whether all fields of the two are equal.
+template <typename Values>
+bool SameFields(const Values& a, const Values& b) {
+    bool same = true;
+    field_detail::ForEachField<Values>(
+        [&](const auto& field) { same = same && SameField(a.*(field.member), b.*(field.member)); });
+    return same;
+}
+
+/// Gives to the field of property in `to` its value in `from`; true when
+/// property names a field.
+template <typename Values, typename Property>
+bool CopyField(Values& to, const Values& from, Property property) {
+    bool found = false;
+    field_detail::ForEachField<Values>([&](const auto& field) {
+        if (field.property == property) {
+            to.*(field.member) = from.*(field.member);
+            found = true;
+        }
+    });
+    return found;
+}
+
+/// `ResetProperty` of the field of property, to its default in `Values{}`;
+/// true when property names a field.
+template <typename Values, typename Property>
+bool ResetField(Element& element, Values& values, Property property) {
+    bool found = false;
+    field_detail::ForEachField<Values>([&](const auto& field) {
+        if (field.property == property) {
+            ResetProperty(element, values.*(field.member), Values{}.*(field.member), property);
+            found = true;
+        }
+    });
+    return found;
 }
 
 }  // namespace model
