@@ -73,12 +73,6 @@ void ClearValue(ValueControlElement& control) {
 }
 
 template <typename T>
-bool SameList(const std::vector<std::shared_ptr<T>>& a, const std::vector<std::shared_ptr<T>>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const std::shared_ptr<T>& x, const std::shared_ptr<T>& y) { return SameValue(x, y); });
-}
-
-template <typename T>
 std::vector<std::shared_ptr<T>> CopiesUnderNewIds(const std::vector<std::shared_ptr<T>>& list) {
     std::vector<std::shared_ptr<T>> copies;
     copies.reserve(list.size());
@@ -163,16 +157,7 @@ ChargingProfileElement::ChargingProfileElement(const std::string& id)
 
 ChargingProfileElement::ChargingProfileElement(const std::string& id,
                                                const std::function<bool(ChargingProfileElement&)>& init)
-    : Element(id),
-      m_gps_radius(0),
-      m_is_charging_timers_temporarily_disabled(false),
-      m_is_external_service_used(false),
-      m_is_own_current_used(false),
-      m_is_preferred_charging_used(false),
-      m_is_profile_to_be_activated(false),
-      m_is_smart_charging_used(false),
-      m_profile_type(ProfileType::locationIndependent),
-      m_restriction_reason(RestrictionReason::defect) {
+    : Element(id), m_values() {
     if (init(*this)) {
         RegisterForControlElements();
     }
@@ -183,28 +168,17 @@ ChargingProfileElement::ChargingProfileElement(const ChargingProfileElement& oth
 
 ChargingProfileElement::ChargingProfileElement(const std::string& id, const ChargingProfileElement& values, Lists lists)
     : Element(id),
+      m_values(values.m_values),
       m_autounlock_ac(CopyUnderNewId(values.m_autounlock_ac)),
       m_autounlock_dc(CopyUnderNewId(values.m_autounlock_dc)),
-      m_charging_timer(lists == Lists::shared ? values.m_charging_timer : CopiesUnderNewIds(values.m_charging_timer)),
-      m_custom_name(values.m_custom_name),
-      m_electricity_tariff_id(values.m_electricity_tariff_id),
-      m_gps_position(values.m_gps_position),
-      m_gps_radius(values.m_gps_radius),
-      m_is_charging_timers_temporarily_disabled(values.m_is_charging_timers_temporarily_disabled),
-      m_is_external_service_used(values.m_is_external_service_used),
-      m_is_own_current_used(values.m_is_own_current_used),
-      m_is_preferred_charging_used(values.m_is_preferred_charging_used),
-      m_is_profile_to_be_activated(values.m_is_profile_to_be_activated),
-      m_is_smart_charging_used(values.m_is_smart_charging_used),
       m_max_charge_current(CopyUnderNewId(values.m_max_charge_current)),
       m_min_soc(CopyUnderNewId(values.m_min_soc)),
-      m_postal_address(values.m_postal_address),
-      m_preferred_charging_time(lists == Lists::shared ? values.m_preferred_charging_time
-                                                       : CopiesUnderNewIds(values.m_preferred_charging_time)),
-      m_profile_type(values.m_profile_type),
-      m_restriction_reason(values.m_restriction_reason),
       m_target_range(CopyUnderNewId(values.m_target_range)),
       m_target_soc(CopyUnderNewId(values.m_target_soc)) {
+    if (lists == Lists::copied) {
+        m_values.chargingTimer = CopiesUnderNewIds(values.m_values.chargingTimer);
+        m_values.preferredChargingTime = CopiesUnderNewIds(values.m_values.preferredChargingTime);
+    }
     model::CopyPropertyMarks(values, *this);
     RegisterForControlElements();
 }
@@ -231,168 +205,41 @@ void ChargingProfileElement::Removed() {
 }
 
 void ChargingProfileElement::ClearProperty(Property property) {
-    switch (property) {
-        case Property::chargingTimer:
-            model::ResetProperty(*this, m_charging_timer, {}, property);
-            break;
-        case Property::customName:
-            model::ResetProperty(*this, m_custom_name, {}, property);
-            break;
-        case Property::electricityTariffId:
-            model::ResetProperty(*this, m_electricity_tariff_id, {}, property);
-            break;
-        case Property::gpsPosition:
-            model::ResetProperty(*this, m_gps_position, {}, property);
-            break;
-        case Property::gpsRadius:
-            model::ResetProperty(*this, m_gps_radius, 0L, property);
-            break;
-        case Property::isChargingTimersTemporarilyDisabled:
-            model::ResetProperty(*this, m_is_charging_timers_temporarily_disabled, false, property);
-            break;
-        case Property::isExternalServiceUsed:
-            model::ResetProperty(*this, m_is_external_service_used, false, property);
-            break;
-        case Property::isOwnCurrentUsed:
-            model::ResetProperty(*this, m_is_own_current_used, false, property);
-            break;
-        case Property::isPreferredChargingUsed:
-            model::ResetProperty(*this, m_is_preferred_charging_used, false, property);
-            break;
-        case Property::isProfileToBeActivated:
-            model::ResetProperty(*this, m_is_profile_to_be_activated, false, property);
-            break;
-        case Property::isSmartChargingUsed:
-            model::ResetProperty(*this, m_is_smart_charging_used, false, property);
-            break;
-        case Property::postalAddress:
-            model::ResetProperty(*this, m_postal_address, {}, property);
-            break;
-        case Property::preferredChargingTime:
-            model::ResetProperty(*this, m_preferred_charging_time, {}, property);
-            break;
-        case Property::profileType:
-            model::ResetProperty(*this, m_profile_type, ProfileType::locationIndependent, property);
-            break;
-        case Property::restrictionReason:
-            model::ResetProperty(*this, m_restriction_reason, RestrictionReason::defect, property);
-            break;
-        case Property::autounlockAc:
-        case Property::autounlockDc:
-        case Property::maxChargeCurrent:
-        case Property::minSoc:
-        case Property::targetRange:
-        case Property::targetSoc:
-            // The profile's mark stays; it hears of the change through its registration.
-            ForEachControl([this, property](Property control_property, auto element, auto) {
-                if (control_property == property && this->*element) {
-                    ClearValue(*(this->*element));
-                }
-            });
-            break;
+    if (model::ResetField(*this, m_values, property)) {
+        return;
     }
+    // A control element: the profile's mark stays; it hears of the change
+    // through its registration.
+    ForEachControl([this, property](Property control_property, auto element, auto) {
+        if (control_property == property && this->*element) {
+            ClearValue(*(this->*element));
+        }
+    });
 }
 
 bool ChargingProfileElement::Update(const ChargingProfileElement& other) {
     BeginUpdate();
     SetControlElementsObserverActive(false);
-    // In property order: the control elements' values always, each through
-    // its checking setter; the other properties when set in other.
-    for (std::uint64_t number = 1; number <= kPropertyCount; ++number) {
-        const auto property = static_cast<Property>(number);
-        bool control = false;
-        ForEachControl([this, &other, property, &control](Property control_property, auto element, auto) {
-            if (control_property == property) {
-                control = true;
-                if (this->*element && other.*element) {
-                    CopyValues(*(this->*element), *(other.*element));
-                }
-            }
-        });
-        if (!control && other.IsPropertySet(property)) {
-            MarkPropertyAsSet(property);
-            CopyProperty(other, property);
+    // The control elements' values always, each through its checking
+    // setter; the other properties when set in other.
+    ForEachControl([this, &other](Property, auto element, auto) {
+        if (this->*element && other.*element) {
+            CopyValues(*(this->*element), *(other.*element));
         }
-    }
+    });
+    model::CopySetFields(*this, m_values, other, other.m_values);
     SetControlElementsObserverActive(true);
     NotifyObservers();
     FinishUpdate();
     return true;
 }
 
-void ChargingProfileElement::CopyProperty(const ChargingProfileElement& other, Property property) {
-    switch (property) {
-        case Property::chargingTimer:
-            m_charging_timer = other.m_charging_timer;
-            break;
-        case Property::customName:
-            m_custom_name = other.m_custom_name;
-            break;
-        case Property::electricityTariffId:
-            m_electricity_tariff_id = other.m_electricity_tariff_id;
-            break;
-        case Property::gpsPosition:
-            m_gps_position = other.m_gps_position;
-            break;
-        case Property::gpsRadius:
-            m_gps_radius = other.m_gps_radius;
-            break;
-        case Property::isChargingTimersTemporarilyDisabled:
-            m_is_charging_timers_temporarily_disabled = other.m_is_charging_timers_temporarily_disabled;
-            break;
-        case Property::isExternalServiceUsed:
-            m_is_external_service_used = other.m_is_external_service_used;
-            break;
-        case Property::isOwnCurrentUsed:
-            m_is_own_current_used = other.m_is_own_current_used;
-            break;
-        case Property::isPreferredChargingUsed:
-            m_is_preferred_charging_used = other.m_is_preferred_charging_used;
-            break;
-        case Property::isProfileToBeActivated:
-            m_is_profile_to_be_activated = other.m_is_profile_to_be_activated;
-            break;
-        case Property::isSmartChargingUsed:
-            m_is_smart_charging_used = other.m_is_smart_charging_used;
-            break;
-        case Property::postalAddress:
-            m_postal_address = other.m_postal_address;
-            break;
-        case Property::preferredChargingTime:
-            m_preferred_charging_time = other.m_preferred_charging_time;
-            break;
-        case Property::profileType:
-            m_profile_type = other.m_profile_type;
-            break;
-        case Property::restrictionReason:
-            m_restriction_reason = other.m_restriction_reason;
-            break;
-        case Property::autounlockAc:
-        case Property::autounlockDc:
-        case Property::maxChargeCurrent:
-        case Property::minSoc:
-        case Property::targetRange:
-        case Property::targetSoc:
-            break;  // control elements: their values, not the elements
-    }
-}
-
 bool ChargingProfileElement::operator==(const ChargingProfileElement& other) const {
-    return model::SamePropertyMarks(*this, other) && SameValue(m_autounlock_ac, other.m_autounlock_ac) &&
-           SameValue(m_autounlock_dc, other.m_autounlock_dc) && SameList(m_charging_timer, other.m_charging_timer) &&
-           m_custom_name == other.m_custom_name && m_electricity_tariff_id == other.m_electricity_tariff_id &&
-           m_gps_position == other.m_gps_position && m_gps_radius == other.m_gps_radius &&
-           m_is_charging_timers_temporarily_disabled == other.m_is_charging_timers_temporarily_disabled &&
-           m_is_external_service_used == other.m_is_external_service_used &&
-           m_is_own_current_used == other.m_is_own_current_used &&
-           m_is_preferred_charging_used == other.m_is_preferred_charging_used &&
-           m_is_profile_to_be_activated == other.m_is_profile_to_be_activated &&
-           m_is_smart_charging_used == other.m_is_smart_charging_used &&
-           SameValue(m_max_charge_current, other.m_max_charge_current) && SameValue(m_min_soc, other.m_min_soc) &&
-           m_postal_address == other.m_postal_address &&
-           SameList(m_preferred_charging_time, other.m_preferred_charging_time) &&
-           m_profile_type == other.m_profile_type && m_restriction_reason == other.m_restriction_reason &&
-           SameValue(m_target_range, other.m_target_range) && SameValue(m_target_soc, other.m_target_soc);
+    bool same = model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
+    ForEachControl([this, &other, &same](Property, auto element, auto) {
+        same = same && SameValue(this->*element, other.*element);
+    });
+    return same;
 }
 
 SwitchValue ChargingProfileElement::GetAutounlockAc() const {
@@ -494,15 +341,15 @@ bool ChargingProfileElement::RemoveReference(std::vector<std::shared_ptr<T>>& li
 }
 
 bool ChargingProfileElement::AddChargingTimer(const std::shared_ptr<ChargingTimerElement>& timer) {
-    return AddReference(m_charging_timer, timer, Property::chargingTimer);
+    return AddReference(m_values.chargingTimer, timer, Property::chargingTimer);
 }
 
 bool ChargingProfileElement::AddChargingTimer(const std::string& id) {
-    return AddReferenceById(m_charging_timer, id, Property::chargingTimer);
+    return AddReferenceById(m_values.chargingTimer, id, Property::chargingTimer);
 }
 
 bool ChargingProfileElement::RemoveChargingTimer(const std::string& id) {
-    return RemoveReference(m_charging_timer, id);
+    return RemoveReference(m_values.chargingTimer, id);
 }
 
 bool ChargingProfileElement::ClearChargingTimers() {
@@ -511,15 +358,15 @@ bool ChargingProfileElement::ClearChargingTimers() {
 }
 
 bool ChargingProfileElement::AddPreferredChargingTime(const std::shared_ptr<PreferredChargingTimeElement>& time) {
-    return AddReference(m_preferred_charging_time, time, Property::preferredChargingTime);
+    return AddReference(m_values.preferredChargingTime, time, Property::preferredChargingTime);
 }
 
 bool ChargingProfileElement::AddPreferredChargingTime(const std::string& id) {
-    return AddReferenceById(m_preferred_charging_time, id, Property::preferredChargingTime);
+    return AddReferenceById(m_values.preferredChargingTime, id, Property::preferredChargingTime);
 }
 
 bool ChargingProfileElement::RemovePreferredChargingTime(const std::string& id) {
-    return RemoveReference(m_preferred_charging_time, id);
+    return RemoveReference(m_values.preferredChargingTime, id);
 }
 
 bool ChargingProfileElement::ClearPreferredChargingTimes() {
@@ -532,59 +379,59 @@ bool ChargingProfileElement::StoreText(std::string& field, const std::string& te
 }
 
 bool ChargingProfileElement::SetCustomName(const std::string& name) {
-    return StoreText(m_custom_name, name, Property::customName);
+    return StoreText(m_values.customName, name, Property::customName);
 }
 
 bool ChargingProfileElement::SetElectricityTariffId(const std::string& tariff_id) {
-    return StoreText(m_electricity_tariff_id, tariff_id, Property::electricityTariffId);
+    return StoreText(m_values.electricityTariffId, tariff_id, Property::electricityTariffId);
 }
 
 bool ChargingProfileElement::SetGpsPosition(const std::string& position) {
-    return StoreText(m_gps_position, position, Property::gpsPosition);
+    return StoreText(m_values.gpsPosition, position, Property::gpsPosition);
 }
 
 bool ChargingProfileElement::SetPostalAddress(const std::string& address) {
-    return StoreText(m_postal_address, address, Property::postalAddress);
+    return StoreText(m_values.postalAddress, address, Property::postalAddress);
 }
 
 bool ChargingProfileElement::SetGpsRadius(long radius) {
     // Negative radii are refused with the too large ones.
     return static_cast<unsigned long>(radius) <= static_cast<unsigned long>(kMaxGpsRadius) &&
-           model::StoreProperty(*this, m_gps_radius, radius, Property::gpsRadius);
+           model::StoreProperty(*this, m_values.gpsRadius, radius, Property::gpsRadius);
 }
 
 bool ChargingProfileElement::SetIsChargingTimersTemporarilyDisabled(bool disabled) {
-    return model::StoreProperty(*this, m_is_charging_timers_temporarily_disabled, disabled,
+    return model::StoreProperty(*this, m_values.isChargingTimersTemporarilyDisabled, disabled,
                                 Property::isChargingTimersTemporarilyDisabled);
 }
 
 bool ChargingProfileElement::SetIsExternalServiceUsed(bool used) {
-    return model::StoreProperty(*this, m_is_external_service_used, used, Property::isExternalServiceUsed);
+    return model::StoreProperty(*this, m_values.isExternalServiceUsed, used, Property::isExternalServiceUsed);
 }
 
 bool ChargingProfileElement::SetIsOwnCurrentUsed(bool used) {
-    return model::StoreProperty(*this, m_is_own_current_used, used, Property::isOwnCurrentUsed);
+    return model::StoreProperty(*this, m_values.isOwnCurrentUsed, used, Property::isOwnCurrentUsed);
 }
 
 bool ChargingProfileElement::SetIsPreferredChargingUsed(bool used) {
-    return model::StoreProperty(*this, m_is_preferred_charging_used, used, Property::isPreferredChargingUsed);
+    return model::StoreProperty(*this, m_values.isPreferredChargingUsed, used, Property::isPreferredChargingUsed);
 }
 
 bool ChargingProfileElement::SetIsProfileToBeActivated(bool activated) {
-    return model::StoreProperty(*this, m_is_profile_to_be_activated, activated, Property::isProfileToBeActivated);
+    return model::StoreProperty(*this, m_values.isProfileToBeActivated, activated, Property::isProfileToBeActivated);
 }
 
 bool ChargingProfileElement::SetIsSmartChargingUsed(bool used) {
-    return model::StoreProperty(*this, m_is_smart_charging_used, used, Property::isSmartChargingUsed);
+    return model::StoreProperty(*this, m_values.isSmartChargingUsed, used, Property::isSmartChargingUsed);
 }
 
 const std::string& ChargingProfileElement::GetProfileTypeString() const {
-    return model::NameOrUnknown(m_profile_type_map, m_profile_type);
+    return model::NameOrUnknown(m_profile_type_map, m_values.profileType);
 }
 
 bool ChargingProfileElement::SetProfileType(ProfileType type) {
     return m_profile_type_map.Contains(type) &&
-           model::StoreProperty(*this, m_profile_type, type, Property::profileType);
+           model::StoreProperty(*this, m_values.profileType, type, Property::profileType);
 }
 
 bool ChargingProfileElement::SetProfileType(const std::string& name) {
@@ -592,11 +439,11 @@ bool ChargingProfileElement::SetProfileType(const std::string& name) {
 }
 
 const std::string& ChargingProfileElement::GetRestrictionReasonString() const {
-    return model::NameOrUnknown(m_restriction_reason_map, m_restriction_reason);
+    return model::NameOrUnknown(m_restriction_reason_map, m_values.restrictionReason);
 }
 
 bool ChargingProfileElement::SetRestrictionReason(RestrictionReason reason) {
-    return model::StoreProperty(*this, m_restriction_reason, reason, Property::restrictionReason);
+    return model::StoreProperty(*this, m_values.restrictionReason, reason, Property::restrictionReason);
 }
 
 bool ChargingProfileElement::SetRestrictionReason(const std::string& name) {

@@ -8,6 +8,7 @@
 #include "BasicFunctions/model/element.h"
 #include "BasicFunctions/model/element_observer.h"
 #include "BasicFunctions/model/element_observer_reference.h"
+#include "BasicFunctions/model/element_properties.h"
 #include "BasicFunctions/model/enum_map.h"
 #include "BasicFunctions/model/error_code.h"
 
@@ -147,7 +148,7 @@ public:
 
     // Reference lists, in insertion order. Adding refuses an empty element
     // and a 256th entry; removing leaves the property's mark as it is.
-    std::vector<std::shared_ptr<ChargingTimerElement>> GetChargingTimers() const { return m_charging_timer; }
+    std::vector<std::shared_ptr<ChargingTimerElement>> GetChargingTimers() const { return m_values.chargingTimer; }
     bool AddChargingTimer(const std::shared_ptr<ChargingTimerElement>& timer);
     /// The model's timer of that id; refused when the list already holds
     /// that id or the model holds no such timer.
@@ -157,7 +158,7 @@ public:
     /// Empties the list and clears its mark. True.
     bool ClearChargingTimers();
     std::vector<std::shared_ptr<PreferredChargingTimeElement>> GetPreferredChargingTimes() const {
-        return m_preferred_charging_time;
+        return m_values.preferredChargingTime;
     }
     bool AddPreferredChargingTime(const std::shared_ptr<PreferredChargingTimeElement>& time);
     bool AddPreferredChargingTime(const std::string& id);
@@ -166,40 +167,40 @@ public:
 
     // Texts: any text that a stored record can hold (65535 bytes). The
     // position is judged by the validator, not here.
-    const std::string& GetCustomName() const { return m_custom_name; }
+    const std::string& GetCustomName() const { return m_values.customName; }
     bool SetCustomName(const std::string& name);
-    const std::string& GetElectricityTariffId() const { return m_electricity_tariff_id; }
+    const std::string& GetElectricityTariffId() const { return m_values.electricityTariffId; }
     bool SetElectricityTariffId(const std::string& tariff_id);
-    const std::string& GetGpsPosition() const { return m_gps_position; }
+    const std::string& GetGpsPosition() const { return m_values.gpsPosition; }
     bool SetGpsPosition(const std::string& position);
-    const std::string& GetPostalAddress() const { return m_postal_address; }
+    const std::string& GetPostalAddress() const { return m_values.postalAddress; }
     bool SetPostalAddress(const std::string& address);
 
-    long GetGpsRadius() const { return m_gps_radius; }
+    long GetGpsRadius() const { return m_values.gpsRadius; }
     /// 0 to 1000 m.
     bool SetGpsRadius(long radius);
 
-    bool IsChargingTimersTemporarilyDisabled() const { return m_is_charging_timers_temporarily_disabled; }
+    bool IsChargingTimersTemporarilyDisabled() const { return m_values.isChargingTimersTemporarilyDisabled; }
     bool SetIsChargingTimersTemporarilyDisabled(bool disabled);
-    bool IsExternalServiceUsed() const { return m_is_external_service_used; }
+    bool IsExternalServiceUsed() const { return m_values.isExternalServiceUsed; }
     bool SetIsExternalServiceUsed(bool used);
-    bool IsOwnCurrentUsed() const { return m_is_own_current_used; }
+    bool IsOwnCurrentUsed() const { return m_values.isOwnCurrentUsed; }
     bool SetIsOwnCurrentUsed(bool used);
-    bool IsPreferredChargingUsed() const { return m_is_preferred_charging_used; }
+    bool IsPreferredChargingUsed() const { return m_values.isPreferredChargingUsed; }
     bool SetIsPreferredChargingUsed(bool used);
-    bool IsProfileToBeActivated() const { return m_is_profile_to_be_activated; }
+    bool IsProfileToBeActivated() const { return m_values.isProfileToBeActivated; }
     bool SetIsProfileToBeActivated(bool activated);
-    bool IsSmartChargingUsed() const { return m_is_smart_charging_used; }
+    bool IsSmartChargingUsed() const { return m_values.isSmartChargingUsed; }
     bool SetIsSmartChargingUsed(bool used);
 
-    ProfileType GetProfileType() const { return m_profile_type; }
+    ProfileType GetProfileType() const { return m_values.profileType; }
     const std::string& GetProfileTypeString() const;
     /// Refused for a value outside the table: the stored model could not be
     /// read back with it.
     bool SetProfileType(ProfileType type);
     bool SetProfileType(const std::string& name);
 
-    RestrictionReason GetRestrictionReason() const { return m_restriction_reason; }
+    RestrictionReason GetRestrictionReason() const { return m_values.restrictionReason; }
     /// "unknown" for a value outside the table.
     const std::string& GetRestrictionReasonString() const;
     /// Any value is stored.
@@ -219,8 +220,6 @@ private:
     enum class Lists { shared, copied };
 
     ChargingProfileElement(const std::string& id, const ChargingProfileElement& values, Lists lists);
-    void CopyProperty(const ChargingProfileElement& other, Property property);
-    void CopyControlValue(const ChargingProfileElement& other, Property property);
     template <typename Visit>
     static void ForEachControl(Visit&& visit);
     template <typename T>
@@ -231,25 +230,48 @@ private:
     bool RemoveReference(std::vector<std::shared_ptr<T>>& list, const std::string& id);
     bool StoreText(std::string& field, const std::string& text, Property property);
 
+    struct Values {
+        std::vector<std::shared_ptr<ChargingTimerElement>> chargingTimer{};
+        std::string customName{};
+        std::string electricityTariffId{};
+        std::string gpsPosition{};
+        long gpsRadius = 0;
+        bool isChargingTimersTemporarilyDisabled = false;
+        bool isExternalServiceUsed = false;
+        bool isOwnCurrentUsed = false;
+        bool isPreferredChargingUsed = false;
+        bool isProfileToBeActivated = false;
+        bool isSmartChargingUsed = false;
+        std::string postalAddress{};
+        std::vector<std::shared_ptr<PreferredChargingTimeElement>> preferredChargingTime{};
+        ProfileType profileType = ProfileType::locationIndependent;
+        RestrictionReason restrictionReason = RestrictionReason::defect;
+
+        static auto Fields() {
+            return std::make_tuple(model::Field(Property::chargingTimer, &Values::chargingTimer),
+                                   model::Field(Property::customName, &Values::customName),
+                                   model::Field(Property::electricityTariffId, &Values::electricityTariffId),
+                                   model::Field(Property::gpsPosition, &Values::gpsPosition),
+                                   model::Field(Property::gpsRadius, &Values::gpsRadius),
+                                   model::Field(Property::isChargingTimersTemporarilyDisabled,
+                                                &Values::isChargingTimersTemporarilyDisabled),
+                                   model::Field(Property::isExternalServiceUsed, &Values::isExternalServiceUsed),
+                                   model::Field(Property::isOwnCurrentUsed, &Values::isOwnCurrentUsed),
+                                   model::Field(Property::isPreferredChargingUsed, &Values::isPreferredChargingUsed),
+                                   model::Field(Property::isProfileToBeActivated, &Values::isProfileToBeActivated),
+                                   model::Field(Property::isSmartChargingUsed, &Values::isSmartChargingUsed),
+                                   model::Field(Property::postalAddress, &Values::postalAddress),
+                                   model::Field(Property::preferredChargingTime, &Values::preferredChargingTime),
+                                   model::Field(Property::profileType, &Values::profileType),
+                                   model::Field(Property::restrictionReason, &Values::restrictionReason));
+        }
+    };
+
+    Values m_values;
     std::shared_ptr<SwitchControlElement> m_autounlock_ac;
     std::shared_ptr<SwitchControlElement> m_autounlock_dc;
-    std::vector<std::shared_ptr<ChargingTimerElement>> m_charging_timer;
-    std::string m_custom_name;
-    std::string m_electricity_tariff_id;
-    std::string m_gps_position;
-    long m_gps_radius;
-    bool m_is_charging_timers_temporarily_disabled;
-    bool m_is_external_service_used;
-    bool m_is_own_current_used;
-    bool m_is_preferred_charging_used;
-    bool m_is_profile_to_be_activated;
-    bool m_is_smart_charging_used;
     std::shared_ptr<SwitchControlElement> m_max_charge_current;
     std::shared_ptr<ValueControlElement> m_min_soc;
-    std::string m_postal_address;
-    std::vector<std::shared_ptr<PreferredChargingTimeElement>> m_preferred_charging_time;
-    ProfileType m_profile_type;
-    RestrictionReason m_restriction_reason;
     std::shared_ptr<ValueControlElement> m_target_range;
     std::shared_ptr<ValueControlElement> m_target_soc;
     // Declared last: they go first, while the control elements still exist.

@@ -62,12 +62,7 @@ ChargingTimerElement::ChargingTimerElement(const std::string& id)
 
 ChargingTimerElement::ChargingTimerElement(const std::string& id,
                                            const std::function<bool(ChargingTimerElement&)>& init)
-    : Element(id),
-      m_is_charging_option_activated(false),
-      m_is_climating_option_activated(false),
-      m_is_cyclic(false),
-      m_is_timer_activated(false),
-      m_restriction_reason(RestrictionReason::defect) {
+    : Element(id), m_values() {
     if (init(*this)) {
         RegisterForControlElements();
     }
@@ -77,16 +72,7 @@ ChargingTimerElement::ChargingTimerElement(const ChargingTimerElement& other)
     : ChargingTimerElement(other.GetID(), other) {}
 
 ChargingTimerElement::ChargingTimerElement(const std::string& id, const ChargingTimerElement& values)
-    : Element(id),
-      m_cyclic_weekdays(values.m_cyclic_weekdays),
-      m_departure_date(values.m_departure_date),
-      m_departure_time(values.m_departure_time),
-      m_is_charging_option_activated(values.m_is_charging_option_activated),
-      m_is_climating_option_activated(values.m_is_climating_option_activated),
-      m_is_cyclic(values.m_is_cyclic),
-      m_is_timer_activated(values.m_is_timer_activated),
-      m_restriction_reason(values.m_restriction_reason),
-      m_target_soc(CopyUnderNewId(values.m_target_soc)) {
+    : Element(id), m_values(values.m_values), m_target_soc(CopyUnderNewId(values.m_target_soc)) {
     model::CopyPropertyMarks(values, *this);
     RegisterForControlElements();
 }
@@ -114,50 +100,19 @@ void ChargingTimerElement::Removed() {
 }
 
 void ChargingTimerElement::ClearProperty(Property property) {
-    switch (property) {
-        case Property::cyclicWeekdays:
-            model::ResetProperty(*this, m_cyclic_weekdays, {}, property);
-            break;
-        case Property::departureDate:
-            model::ResetProperty(*this, m_departure_date, {}, property);
-            break;
-        case Property::departureTime:
-            model::ResetProperty(*this, m_departure_time, {}, property);
-            break;
-        case Property::isChargingOptionActivated:
-            model::ResetProperty(*this, m_is_charging_option_activated, false, property);
-            break;
-        case Property::isClimatingOptionActivated:
-            model::ResetProperty(*this, m_is_climating_option_activated, false, property);
-            break;
-        case Property::isCyclic:
-            model::ResetProperty(*this, m_is_cyclic, false, property);
-            break;
-        case Property::isTimerActivated:
-            model::ResetProperty(*this, m_is_timer_activated, false, property);
-            break;
-        case Property::restrictionReason:
-            model::ResetProperty(*this, m_restriction_reason, RestrictionReason::defect, property);
-            break;
-        case Property::targetSoc:
-            // The timer hears of it through its registration; its own mark stays.
-            if (m_target_soc) {
-                m_target_soc->ClearProperty(ValueControlElement::Property::currentValue);
-            }
-            break;
+    if (model::ResetField(*this, m_values, property)) {
+        return;
+    }
+    // targetSoc: the timer hears of it through its registration; its own mark stays.
+    if (property == Property::targetSoc && m_target_soc) {
+        m_target_soc->ClearProperty(ValueControlElement::Property::currentValue);
     }
 }
 
 bool ChargingTimerElement::Update(const ChargingTimerElement& other) {
     BeginUpdate();
     SetControlElementsObserverActive(false);
-    for (std::uint64_t number = 1; number < kPropertyCount; ++number) {
-        const auto property = static_cast<Property>(number);
-        if (other.IsPropertySet(property)) {
-            MarkPropertyAsSet(property);
-            CopyProperty(other, property);
-        }
-    }
+    model::CopySetFields(*this, m_values, other, other.m_values);
     // The targetSoc's numbers are copied whatever other's marks say.
     if (m_target_soc && other.m_target_soc) {
         CopyControlValues(*m_target_soc, *other.m_target_soc);
@@ -169,104 +124,54 @@ bool ChargingTimerElement::Update(const ChargingTimerElement& other) {
     return true;
 }
 
-void ChargingTimerElement::CopyProperty(const ChargingTimerElement& other, Property property) {
-    switch (property) {
-        case Property::cyclicWeekdays:
-            m_cyclic_weekdays = other.m_cyclic_weekdays;
-            break;
-        case Property::departureDate:
-            m_departure_date = other.m_departure_date;
-            break;
-        case Property::departureTime:
-            m_departure_time = other.m_departure_time;
-            break;
-        case Property::isChargingOptionActivated:
-            m_is_charging_option_activated = other.m_is_charging_option_activated;
-            break;
-        case Property::isClimatingOptionActivated:
-            m_is_climating_option_activated = other.m_is_climating_option_activated;
-            break;
-        case Property::isCyclic:
-            m_is_cyclic = other.m_is_cyclic;
-            break;
-        case Property::isTimerActivated:
-            m_is_timer_activated = other.m_is_timer_activated;
-            break;
-        case Property::restrictionReason:
-            m_restriction_reason = other.m_restriction_reason;
-            break;
-        case Property::targetSoc:
-            break;  // a control element: its values, not the element
-    }
-}
-
 bool ChargingTimerElement::operator==(const ChargingTimerElement& other) const {
-    return model::SamePropertyMarks(*this, other) && m_cyclic_weekdays == other.m_cyclic_weekdays &&
-           m_departure_date == other.m_departure_date && m_departure_time == other.m_departure_time &&
-           m_is_charging_option_activated == other.m_is_charging_option_activated &&
-           m_is_climating_option_activated == other.m_is_climating_option_activated &&
-           m_is_cyclic == other.m_is_cyclic && m_is_timer_activated == other.m_is_timer_activated &&
-           m_restriction_reason == other.m_restriction_reason && SameValue(m_target_soc, other.m_target_soc);
+    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values) &&
+           SameValue(m_target_soc, other.m_target_soc);
 }
 
 bool ChargingTimerElement::SetCyclicWeekdays(const std::vector<std::string>& names) {
-    if (!model::FitsRecord(names)) {
-        return false;
-    }
-    for (const std::string& name : names) {
-        if (!m_cyclic_weekdays_map.Contains(name)) {
-            return false;
-        }
-    }
-    return model::StoreProperty(*this, m_cyclic_weekdays, names, Property::cyclicWeekdays);
+    return model::FitsRecord(names) && model::AllNamed(m_cyclic_weekdays_map, names) &&
+           model::StoreProperty(*this, m_values.cyclicWeekdays, names, Property::cyclicWeekdays);
 }
 
 bool ChargingTimerElement::SetCyclicWeekdays(const std::vector<CyclicWeekdays>& days) {
-    if (!model::FitsRecord(days)) {
-        return false;
-    }
     std::vector<std::string> names;
-    names.reserve(days.size());
-    for (const CyclicWeekdays day : days) {
-        if (!m_cyclic_weekdays_map.Contains(day)) {
-            return false;
-        }
-        names.push_back(m_cyclic_weekdays_map.GetName(day));
-    }
-    return model::StoreProperty(*this, m_cyclic_weekdays, std::move(names), Property::cyclicWeekdays);
+    return model::FitsRecord(days) && model::NamesOf(m_cyclic_weekdays_map, days, names) &&
+           model::StoreProperty(*this, m_values.cyclicWeekdays, std::move(names), Property::cyclicWeekdays);
 }
 
 bool ChargingTimerElement::SetDepartureDate(const std::string& date) {
-    return model::CheckDate(date) && model::StoreProperty(*this, m_departure_date, date, Property::departureDate);
+    return model::CheckDate(date) && model::StoreProperty(*this, m_values.departureDate, date, Property::departureDate);
 }
 
 bool ChargingTimerElement::SetDepartureTime(const std::string& time) {
-    return StoreTimeOfDay(*this, m_departure_time, time, Property::departureTime);
+    return StoreTimeOfDay(*this, m_values.departureTime, time, Property::departureTime);
 }
 
 bool ChargingTimerElement::SetIsChargingOptionActivated(bool activated) {
-    return model::StoreProperty(*this, m_is_charging_option_activated, activated, Property::isChargingOptionActivated);
+    return model::StoreProperty(*this, m_values.isChargingOptionActivated, activated,
+                                Property::isChargingOptionActivated);
 }
 
 bool ChargingTimerElement::SetIsClimatingOptionActivated(bool activated) {
-    return model::StoreProperty(*this, m_is_climating_option_activated, activated,
+    return model::StoreProperty(*this, m_values.isClimatingOptionActivated, activated,
                                 Property::isClimatingOptionActivated);
 }
 
 bool ChargingTimerElement::SetIsCyclic(bool cyclic) {
-    return model::StoreProperty(*this, m_is_cyclic, cyclic, Property::isCyclic);
+    return model::StoreProperty(*this, m_values.isCyclic, cyclic, Property::isCyclic);
 }
 
 bool ChargingTimerElement::SetIsTimerActivated(bool activated) {
-    return model::StoreProperty(*this, m_is_timer_activated, activated, Property::isTimerActivated);
+    return model::StoreProperty(*this, m_values.isTimerActivated, activated, Property::isTimerActivated);
 }
 
 const std::string& ChargingTimerElement::GetRestrictionReasonString() const {
-    return model::NameOrUnknown(m_restriction_reason_map, m_restriction_reason);
+    return model::NameOrUnknown(m_restriction_reason_map, m_values.restrictionReason);
 }
 
 bool ChargingTimerElement::SetRestrictionReason(RestrictionReason reason) {
-    return model::StoreProperty(*this, m_restriction_reason, reason, Property::restrictionReason);
+    return model::StoreProperty(*this, m_values.restrictionReason, reason, Property::restrictionReason);
 }
 
 bool ChargingTimerElement::SetRestrictionReason(const std::string& name) {

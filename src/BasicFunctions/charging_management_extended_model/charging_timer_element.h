@@ -5,6 +5,7 @@
 #include "BasicFunctions/model/element.h"
 #include "BasicFunctions/model/element_observer.h"
 #include "BasicFunctions/model/element_observer_reference.h"
+#include "BasicFunctions/model/element_properties.h"
 #include "BasicFunctions/model/enum_map.h"
 #include "BasicFunctions/model/error_code.h"
 
@@ -98,7 +99,7 @@ public:
     bool operator!=(const ChargingTimerElement& other) const { return !(*this == other); }
 
     /// Weekday names in the order given, repeats kept.
-    const std::vector<std::string>& GetCyclicWeekdays() const { return m_cyclic_weekdays; }
+    const std::vector<std::string>& GetCyclicWeekdays() const { return m_values.cyclicWeekdays; }
     /// Refused, whole, when any name is not a weekday name (exact, lower
     /// case) or for more than 255 names. An empty list is accepted.
     bool SetCyclicWeekdays(const std::vector<std::string>& names);
@@ -106,25 +107,25 @@ public:
     /// any value is no weekday or for more than 255 days.
     bool SetCyclicWeekdays(const std::vector<CyclicWeekdays>& days);
 
-    const std::string& GetDepartureDate() const { return m_departure_date; }
+    const std::string& GetDepartureDate() const { return m_values.departureDate; }
     /// YYYY-MM-DD by form; the calendar is not checked.
     bool SetDepartureDate(const std::string& date);
     /// hh:mm:ss followed by the vehicle's zone offset, or "Z".
-    const std::string& GetDepartureTime() const { return m_departure_time; }
+    const std::string& GetDepartureTime() const { return m_values.departureTime; }
     /// Refused unless a time of day (`CheckTime`); stores it with the
     /// vehicle's current zone offset in place of its own (`PatchZTime`).
     bool SetDepartureTime(const std::string& time);
 
-    bool IsChargingOptionActivated() const { return m_is_charging_option_activated; }
+    bool IsChargingOptionActivated() const { return m_values.isChargingOptionActivated; }
     bool SetIsChargingOptionActivated(bool activated);
-    bool IsClimatingOptionActivated() const { return m_is_climating_option_activated; }
+    bool IsClimatingOptionActivated() const { return m_values.isClimatingOptionActivated; }
     bool SetIsClimatingOptionActivated(bool activated);
-    bool IsCyclic() const { return m_is_cyclic; }
+    bool IsCyclic() const { return m_values.isCyclic; }
     bool SetIsCyclic(bool cyclic);
-    bool IsTimerActivated() const { return m_is_timer_activated; }
+    bool IsTimerActivated() const { return m_values.isTimerActivated; }
     bool SetIsTimerActivated(bool activated);
 
-    RestrictionReason GetRestrictionReason() const { return m_restriction_reason; }
+    RestrictionReason GetRestrictionReason() const { return m_values.restrictionReason; }
     /// "unknown" for a value outside the table.
     const std::string& GetRestrictionReasonString() const;
     /// Any value is stored.
@@ -151,16 +152,31 @@ public:
 
 private:
     ChargingTimerElement(const std::string& id, const ChargingTimerElement& values);
-    void CopyProperty(const ChargingTimerElement& other, Property property);
 
-    std::vector<std::string> m_cyclic_weekdays;
-    std::string m_departure_date;
-    std::string m_departure_time;
-    bool m_is_charging_option_activated;
-    bool m_is_climating_option_activated;
-    bool m_is_cyclic;
-    bool m_is_timer_activated;
-    RestrictionReason m_restriction_reason;
+    struct Values {
+        std::vector<std::string> cyclicWeekdays{};
+        std::string departureDate{};
+        std::string departureTime{};
+        bool isChargingOptionActivated = false;
+        bool isClimatingOptionActivated = false;
+        bool isCyclic = false;
+        bool isTimerActivated = false;
+        RestrictionReason restrictionReason = RestrictionReason::defect;
+
+        static auto Fields() {
+            return std::make_tuple(
+                model::Field(Property::cyclicWeekdays, &Values::cyclicWeekdays),
+                model::Field(Property::departureDate, &Values::departureDate),
+                model::Field(Property::departureTime, &Values::departureTime),
+                model::Field(Property::isChargingOptionActivated, &Values::isChargingOptionActivated),
+                model::Field(Property::isClimatingOptionActivated, &Values::isClimatingOptionActivated),
+                model::Field(Property::isCyclic, &Values::isCyclic),
+                model::Field(Property::isTimerActivated, &Values::isTimerActivated),
+                model::Field(Property::restrictionReason, &Values::restrictionReason));
+        }
+    };
+
+    Values m_values;
     std::shared_ptr<ValueControlElement> m_target_soc;
     // Declared last: goes first, while the targetSoc still exists.
     std::unique_ptr<model::ElementObserverReference> m_target_soc_observer;

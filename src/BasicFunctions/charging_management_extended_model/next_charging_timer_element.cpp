@@ -60,7 +60,7 @@ NextChargingTimerElement::NextChargingTimerElement(const std::string& id)
 
 NextChargingTimerElement::NextChargingTimerElement(const std::string& id,
                                                    const std::function<bool(NextChargingTimerElement&)>& init)
-    : Element(id), m_target_reachable(TargetReachable::calculating) {
+    : Element(id), m_values() {
     if (init(*this)) {
         RegisterForControlElements();
     }
@@ -68,11 +68,10 @@ NextChargingTimerElement::NextChargingTimerElement(const std::string& id,
 
 NextChargingTimerElement::NextChargingTimerElement(const NextChargingTimerElement& other)
     : Element(other.GetID()),
+      m_values(other.m_values),
       m_estimated_finish_time_date(CopyUnderNewId(other.m_estimated_finish_time_date)),
       m_estimated_start_time_date(CopyUnderNewId(other.m_estimated_start_time_date)),
-      m_next_charging_timer(other.m_next_charging_timer),
-      m_skip_timer_state(CopyUnderNewId(other.m_skip_timer_state)),
-      m_target_reachable(other.m_target_reachable) {
+      m_skip_timer_state(CopyUnderNewId(other.m_skip_timer_state)) {
     model::CopyPropertyMarks(other, *this);
     RegisterForControlElements();
 }
@@ -99,6 +98,9 @@ void NextChargingTimerElement::Removed() {
 }
 
 void NextChargingTimerElement::ClearProperty(Property property) {
+    if (model::ResetField(*this, m_values, property)) {
+        return;
+    }
     // The control-element rows keep this element's mark; it hears of the
     // change through its registration.
     switch (property) {
@@ -112,17 +114,14 @@ void NextChargingTimerElement::ClearProperty(Property property) {
                 m_estimated_start_time_date->ClearProperty(ValueIndicationElement::Property::dateTimeValue);
             }
             break;
-        case Property::nextChargingTimer:
-            model::ResetProperty(*this, m_next_charging_timer, {}, property);
-            break;
         case Property::skipTimerState:
             if (m_skip_timer_state) {
                 m_skip_timer_state->ClearProperty(SwitchControlElement::Property::switchValue);
             }
             break;
+        case Property::nextChargingTimer:
         case Property::targetReachable:
-            model::ResetProperty(*this, m_target_reachable, TargetReachable::calculating, property);
-            break;
+            break;  // fields, reset above
     }
 }
 
@@ -137,17 +136,10 @@ bool NextChargingTimerElement::Update(const NextChargingTimerElement& other) {
     if (other.m_estimated_start_time_date) {
         SetEstimatedStartTimeDate(other.m_estimated_start_time_date->GetDateTimeValue());
     }
-    if (other.IsPropertySet(Property::nextChargingTimer)) {
-        MarkPropertyAsSet(Property::nextChargingTimer);
-        m_next_charging_timer = other.m_next_charging_timer;
-    }
     if (other.m_skip_timer_state) {
         SetSkipTimerState(other.m_skip_timer_state->GetSwitchValue());
     }
-    if (other.IsPropertySet(Property::targetReachable)) {
-        MarkPropertyAsSet(Property::targetReachable);
-        m_target_reachable = other.m_target_reachable;
-    }
+    model::CopySetFields(*this, m_values, other, other.m_values);
     SetControlElementsObserverActive(true);
     NotifyObservers();
     FinishUpdate();
@@ -158,8 +150,7 @@ bool NextChargingTimerElement::operator==(const NextChargingTimerElement& other)
     return model::SamePropertyMarks(*this, other) &&
            SameValue(m_estimated_finish_time_date, other.m_estimated_finish_time_date) &&
            SameValue(m_estimated_start_time_date, other.m_estimated_start_time_date) &&
-           SameValue(m_next_charging_timer, other.m_next_charging_timer) &&
-           SameValue(m_skip_timer_state, other.m_skip_timer_state) && m_target_reachable == other.m_target_reachable;
+           SameValue(m_skip_timer_state, other.m_skip_timer_state) && model::SameFields(m_values, other.m_values);
 }
 
 const std::string& NextChargingTimerElement::GetEstimatedFinishTimeDate() const {
@@ -187,7 +178,7 @@ bool NextChargingTimerElement::SetEstimatedStartTimeDate(const std::shared_ptr<V
 }
 
 bool NextChargingTimerElement::SetNextChargingTimer(const std::shared_ptr<ChargingTimerElement>& timer) {
-    return model::StoreProperty(*this, m_next_charging_timer, timer, Property::nextChargingTimer);
+    return model::StoreProperty(*this, m_values.nextChargingTimer, timer, Property::nextChargingTimer);
 }
 
 bool NextChargingTimerElement::SetNextChargingTimerByID(const std::string& id) {
@@ -209,11 +200,11 @@ bool NextChargingTimerElement::SetSkipTimerState(const std::shared_ptr<SwitchCon
 }
 
 const std::string& NextChargingTimerElement::GetTargetReachableString() const {
-    return model::NameOrUnknown(m_target_reachable_map, m_target_reachable);
+    return model::NameOrUnknown(m_target_reachable_map, m_values.targetReachable);
 }
 
 bool NextChargingTimerElement::SetTargetReachable(TargetReachable reachable) {
-    return model::StoreProperty(*this, m_target_reachable, reachable, Property::targetReachable);
+    return model::StoreProperty(*this, m_values.targetReachable, reachable, Property::targetReachable);
 }
 
 bool NextChargingTimerElement::SetTargetReachable(const std::string& name) {

@@ -7,6 +7,7 @@
 #include "BasicFunctions/model/element.h"
 #include "BasicFunctions/model/element_observer.h"
 #include "BasicFunctions/model/element_observer_reference.h"
+#include "BasicFunctions/model/element_properties.h"
 #include "BasicFunctions/model/enum_map.h"
 #include "BasicFunctions/model/error_code.h"
 
@@ -101,7 +102,7 @@ public:
     bool SetEstimatedStartTimeDate(const std::shared_ptr<ValueIndicationElement>& element);
 
     /// The timer object itself (shared with the model), or none.
-    std::shared_ptr<ChargingTimerElement> GetNextChargingTimer() const { return m_next_charging_timer; }
+    std::shared_ptr<ChargingTimerElement> GetNextChargingTimer() const { return m_values.nextChargingTimer; }
     /// Stores the reference; an empty one too, which still marks the property.
     bool SetNextChargingTimer(const std::shared_ptr<ChargingTimerElement>& timer);
     /// The model's timer of that id; false, nothing changed, when there is none.
@@ -114,7 +115,7 @@ public:
     std::shared_ptr<SwitchControlElement> GetSkipTimerStateElement() const { return m_skip_timer_state; }
     bool SetSkipTimerState(const std::shared_ptr<SwitchControlElement>& element);
 
-    TargetReachable GetTargetReachable() const { return m_target_reachable; }
+    TargetReachable GetTargetReachable() const { return m_values.targetReachable; }
     /// "unknown" for a value outside the table.
     const std::string& GetTargetReachableString() const;
     /// Any value is stored.
@@ -131,11 +132,20 @@ public:
     void UpdateElementCallback(const std::string& id) override;
 
 private:
+    struct Values {
+        std::shared_ptr<ChargingTimerElement> nextChargingTimer{};
+        TargetReachable targetReachable = TargetReachable::calculating;
+
+        static auto Fields() {
+            return std::make_tuple(model::Field(Property::nextChargingTimer, &Values::nextChargingTimer),
+                                   model::Field(Property::targetReachable, &Values::targetReachable));
+        }
+    };
+
+    Values m_values;
     std::shared_ptr<ValueIndicationElement> m_estimated_finish_time_date;
     std::shared_ptr<ValueIndicationElement> m_estimated_start_time_date;
-    std::shared_ptr<ChargingTimerElement> m_next_charging_timer;
     std::shared_ptr<SwitchControlElement> m_skip_timer_state;
-    TargetReachable m_target_reachable;
     // Declared last: they go first, while the control elements still exist.
     std::unique_ptr<model::ElementObserverReference> m_estimated_finish_time_date_observer;
     std::unique_ptr<model::ElementObserverReference> m_estimated_start_time_date_observer;

@@ -65,7 +65,7 @@ void PreferredChargingTimeElement::ClearProperty(Property property) {
 }
 
 bool PreferredChargingTimeElement::Update(const PreferredChargingTimeElement& other) {
-    return model::UpdateSetFields<Property>(*this, m_values, other, other.m_values, kPropertyCount);
+    return model::UpdateSetFields(*this, m_values, other, other.m_values);
 }
 
 bool PreferredChargingTimeElement::operator==(const PreferredChargingTimeElement& other) const {

@@ -60,7 +60,7 @@ void ResetToFactoryDataElement::ClearProperty(Property property) {
 }
 
 bool ResetToFactoryDataElement::Update(const ResetToFactoryDataElement& other) {
-    return model::UpdateSetFields<Property>(*this, m_values, other, other.m_values, kPropertyCount);
+    return model::UpdateSetFields(*this, m_values, other, other.m_values);
 }
 
 bool ResetToFactoryDataElement::operator==(const ResetToFactoryDataElement& other) const {

@@ -54,7 +54,7 @@ void SettingElement::ClearProperty(Property property) {
 }
 
 bool SettingElement::Update(const SettingElement& other) {
-    return model::UpdateSetFields<Property>(*this, m_values, other, other.m_values, kPropertyCount);
+    return model::UpdateSetFields(*this, m_values, other, other.m_values);
 }
 
 bool SettingElement::operator==(const SettingElement& other) const {

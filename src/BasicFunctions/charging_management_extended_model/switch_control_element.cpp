@@ -81,7 +81,7 @@ void SwitchControlElement::ClearProperty(Property property) {
 }
 
 bool SwitchControlElement::Update(const SwitchControlElement& other) {
-    return model::UpdateSetFields<Property>(*this, m_values, other, other.m_values, kPropertyCount);
+    return model::UpdateSetFields(*this, m_values, other, other.m_values);
 }
 
 bool SwitchControlElement::operator==(const SwitchControlElement& other) const {

@@ -76,7 +76,7 @@ void ValueControlElement::ClearProperty(Property property) {
 }
 
 bool ValueControlElement::Update(const ValueControlElement& other) {
-    return model::UpdateSetFields<Property>(*this, m_values, other, other.m_values, kPropertyCount);
+    return model::UpdateSetFields(*this, m_values, other, other.m_values);
 }
 
 bool ValueControlElement::operator==(const ValueControlElement& other) const {

@@ -72,7 +72,7 @@ void ValueIndicationElement::ClearProperty(Property property) {
 }
 
 bool ValueIndicationElement::Update(const ValueIndicationElement& other) {
-    return model::UpdateSetFields<Property>(*this, m_values, other, other.m_values, kPropertyCount);
+    return model::UpdateSetFields(*this, m_values, other, other.m_values);
 }
 
 bool ValueIndicationElement::operator==(const ValueIndicationElement& other) const {

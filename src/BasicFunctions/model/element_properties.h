@@ -6,26 +6,32 @@
 // setter, the property-set flags of copies and comparisons, and the table of
 // a class's plain values.
 //
-// An element class keeps its plain values (numbers, flags, texts, lists) in
-// one private aggregate `Values`, each field with its default written in the
-// struct and nowhere else, and lists them once in `Values::Fields()`:
+// An element class keeps its plain values (numbers, flags, texts, lists,
+// shared references) in one private aggregate `Values`, each field with its
+// default written there and nowhere else, and lists them once, in property
+// order, in `Values::Fields()`:
 //
 //     struct Values {
 //         long minValue = 0;
 //         Unit unit = Unit::km;
+//
 //         static auto Fields() {
 //             return std::make_tuple(model::Field(Property::minValue, &Values::minValue),
 //                                    model::Field(Property::unit, &Values::unit));
 //         }
 //     };
+//     Values m_values;
 //
-// The copy constructor copies `m_values` whole, `ClearProperty` resets a
-// field from `Values{}` (`ResetField`), `Update` copies one (`CopyField`),
-// `operator==` compares them all (`SameFields`). A field missing from
-// `Fields()` stops the build. Adding a property: the enumerator and its
-// name in the class's name table, the field with its default in `Values`,
-// its entry in `Fields()`, its getter and setter. Owned control elements and
-// observer registrations are no plain values and stay members of their own.
+// Constructors take `m_values()` or copy `m_values` whole; `ClearProperty` is
+// `ResetField` (back to the default in `Values{}`), `Update` is
+// `UpdateSetFields` or `CopySetFields`, `operator==` is `SamePropertyMarks`
+// and `SameFields`. A field missing from `Fields()` stops the build.
+//
+// Adding a property: the enumerator (and the class's property count), its
+// name in the class's name table, the field with its default in `Values`, its
+// entry in `Fields()`, its getter and its setter (`StoreProperty`). Owned
+// control elements and observer registrations are no plain values: they stay
+// members of their own, handled where the class copies, clears and compares.
 
 #include "BasicFunctions/model/element.h"
 #include "BasicFunctions/model/enum_map.h"
@@ -90,39 +96,7 @@ void ResetProperty(Element& element, Value& field, Value value, Property propert
     element.NotifyObservers();
 }
 
-/// The body of an element class's `Update`: in one batch, copies each of the
-/// properties 1 to count that is set in other, in ascending order, with
-/// copy(property) and marks it set in element; notifies once, also when
-/// nothing was copied. True.
-template <typename Property, typename Copy>
-bool UpdateSetProperties(Element& element, const Element& other, std::uint64_t count, Copy&& copy) {
-    element.BeginUpdate();
-    for (std::uint64_t number = 1; number <= count; ++number) {
-        if (other.IsPropertySet(static_cast<unsigned char>(number))) {
-            copy(static_cast<Property>(number));
-            element.MarkPropertyAsSet(static_cast<unsigned char>(number));
-        }
-    }
-    element.NotifyObservers();
-    element.FinishUpdate();
-    return true;
-}
-
 constexpr std::size_t kPropertyFlagCount = 64;
-
-/// Defined below: gives a field of `to` its value in `from`.
-template <typename Values, typename Property>
-bool CopyField(Values& to, const Values& from, Property property);
-
-/// `UpdateSetProperties` for a class whose properties 1 to count are all
-/// fields of its `Values`.
-template <typename Property, typename Values>
-bool UpdateSetFields(Element& element, Values& values, const Element& other, const Values& other_values,
-                     std::uint64_t count) {
-    return UpdateSetProperties<Property>(element, other, count, [&values, &other_values](Property property) {
-        CopyField(values, other_values, property);
-    });
-}
 
 /// Gives to all 64 property-set flags of `to` the values of those of `from`.
 inline void CopyPropertyMarks(const Element& from, Element& to) noexcept {
@@ -256,20 +230,6 @@ bool SameFields(const Values& a, const Values& b) {
     return same;
 }
 
-/// Gives to the field of property in `to` its value in `from`; true when
-/// property names a field.
-template <typename Values, typename Property>
-bool CopyField(Values& to, const Values& from, Property property) {
-    bool found = false;
-    field_detail::ForEachField<Values>([&](const auto& field) {
-        if (field.property == property) {
-            to.*(field.member) = from.*(field.member);
-            found = true;
-        }
-    });
-    return found;
-}
-
 /// `ResetProperty` of the field of property, to its default in `Values{}`;
 /// true when property names a field.
 template <typename Values, typename Property>
@@ -282,6 +242,30 @@ bool ResetField(Element& element, Values& values, Property property) {
         }
     });
     return found;
+}
+
+/// Copies each field whose property is set in other and marks it set in
+/// element, in field order; notifies nobody.
+template <typename Values>
+void CopySetFields(Element& element, Values& values, const Element& other, const Values& other_values) {
+    field_detail::ForEachField<Values>([&](const auto& field) {
+        const unsigned char bit = PropertyBit(field.property);
+        if (other.IsPropertySet(bit)) {
+            element.MarkPropertyAsSet(bit);
+            values.*(field.member) = other_values.*(field.member);
+        }
+    });
+}
+
+/// The `Update` of a class whose properties are all fields: in one batch,
+/// `CopySetFields`; notifies once, also when nothing was copied. True.
+template <typename Values>
+bool UpdateSetFields(Element& element, Values& values, const Element& other, const Values& other_values) {
+    element.BeginUpdate();
+    CopySetFields(element, values, other, other_values);
+    element.NotifyObservers();
+    element.FinishUpdate();
+    return true;
 }
 
 }  // namespace model

@@ -31,7 +31,7 @@ const std::regex& ZoneTimePattern() {
 
 }  // namespace
 
-TimeElement::TimeElement() : model::Element(""), m_status(kStatusNoTime), m_unix(0) {}
+TimeElement::TimeElement() : model::Element(""), m_values() {}
 
 TimeElement::~TimeElement() = default;
 
@@ -41,8 +41,8 @@ const std::string& TimeElement::GetSpecName() const {
 }
 
 bool TimeElement::SetUnix(std::int64_t seconds) {
-    m_unix = seconds;
-    m_status = kStatusValid;
+    m_values.unixSeconds = seconds;
+    m_values.status = kStatusValid;
     NotifyObservers();
     return true;
 }
@@ -53,7 +53,7 @@ bool TimeElement::ParseAndSetTimeZoneOffset(std::string text) {
         return false;
     }
     if (!match[kSignGroup].matched) {
-        m_time_zone_offset.clear();
+        m_values.timeZoneOffset.clear();
         NotifyObservers();
         return false;
     }
@@ -65,7 +65,7 @@ bool TimeElement::ParseAndSetTimeZoneOffset(std::string text) {
     if (minutes > kMaxMinute || hours * 60 + minutes > kMaxOffsetMinutes) {
         return false;
     }
-    m_time_zone_offset = offset;
+    m_values.timeZoneOffset = offset;
     NotifyObservers();
     return true;
 }

@@ -24,14 +24,14 @@ public:
     const std::string& GetSpecName() const override;
 
     /// kStatusNoTime until the first `SetUnix`, kStatusValid from then on.
-    std::uint32_t GetStatus() const { return m_status; }
+    std::uint32_t GetStatus() const { return m_values.status; }
     /// Seconds since 1970-01-01T00:00:00Z; 0 until set.
-    std::int64_t GetUnix() const { return m_unix; }
+    std::int64_t GetUnix() const { return m_values.unixSeconds; }
     /// Stores the time and notifies, also when it did not change. Always true.
     bool SetUnix(std::int64_t seconds);
 
     /// "+hh:mm" or "-hh:mm"; empty while no offset is known.
-    std::string GetTimeZoneOffset() const { return m_time_zone_offset; }
+    std::string GetTimeZoneOffset() const { return m_values.timeZoneOffset; }
     /// Takes the offset from a time text. A text that is no time, or whose
     /// offset exceeds 14:00, is refused: false, nothing changed, nobody
     /// notified. A time with "Z" or without zone clears the offset, notifies
@@ -39,9 +39,13 @@ public:
     bool ParseAndSetTimeZoneOffset(std::string text);
 
 private:
-    std::uint32_t m_status;
-    std::int64_t m_unix;
-    std::string m_time_zone_offset;
+    struct Values {
+        std::uint32_t status = kStatusNoTime;
+        std::int64_t unixSeconds = 0;
+        std::string timeZoneOffset{};
+    };
+
+    Values m_values;
 };
 
 }  // namespace time_model
