@@ -1,0 +1,132 @@
+#include "com/runtime/thread_pool.h"
+
+#include <algorithm>
+
+namespace ac {
+namespace com {
+namespace runtime {
+
+static_thread_pool::static_thread_pool(std::size_t threads) {
+    if (threads == 0) {
+        threads = 1;
+    }
+    m_threads.reserve(threads);
+    for (std::size_t i = 0; i < threads; ++i) {
+        m_threads.emplace_back([this] { run(); });
+    }
+}
+
+static_thread_pool::~static_thread_pool() {
+    stop();
+}
+
+void static_thread_pool::post(std::function<void()> job) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopping) {
+            return;
+        }
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void static_thread_pool::stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopping && m_threads.empty()) {
+            return;
+        }
+        m_stopping = true;
+        m_jobs.clear();
+    }
+    m_wake.notify_all();
+    for (auto& thread : m_threads) {
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();
+        } else if (thread.joinable()) {
+            thread.join();
+        }
+    }
+    m_threads.clear();
+}
+
+void static_thread_pool::run() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_stopping) {
+                return;
+            }
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        job();
+    }
+}
+
+Strand::Strand(std::shared_ptr<static_thread_pool> pool)
+    : m_pool(std::move(pool)), m_state(std::make_shared<State>()) {}
+
+void Strand::post(std::function<void()> job) {
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->jobs.push_back(std::move(job));
+        if (m_state->running) {
+            return;
+        }
+        m_state->running = true;
+    }
+    auto state = m_state;
+    m_pool->post([state] { drain(state); });
+}
+
+void Strand::drain(const std::shared_ptr<State>& state) {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (state->jobs.empty()) {
+                state->running = false;
+                return;
+            }
+            job = std::move(state->jobs.front());
+            state->jobs.pop_front();
+        }
+        job();
+    }
+}
+
+bool Handler_gate::enter() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_closed) {
+        return false;
+    }
+    m_runners.push_back(std::this_thread::get_id());
+    return true;
+}
+
+void Handler_gate::leave() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = std::find(m_runners.begin(), m_runners.end(), std::this_thread::get_id());
+        if (it != m_runners.end()) {
+            m_runners.erase(it);
+        }
+    }
+    m_idle.notify_all();
+}
+
+void Handler_gate::close_and_wait() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_closed = true;
+    const auto self = std::this_thread::get_id();
+    m_idle.wait(lock,
+                [&] { return std::all_of(m_runners.begin(), m_runners.end(), [&](auto id) { return id == self; }); });
+}
+
+}  // namespace runtime
+}  // namespace com
+}  // namespace ac

@@ -1,0 +1,97 @@
+#ifndef AC_COM_RUNTIME_THREAD_POOL_H
+#define AC_COM_RUNTIME_THREAD_POOL_H
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ac {
+namespace com {
+namespace runtime {
+
+/// A fixed set of worker threads taking jobs in order of posting.
+class static_thread_pool {
+public:
+    explicit static_thread_pool(std::size_t threads);
+    ~static_thread_pool();
+    static_thread_pool(const static_thread_pool&) = delete;
+    static_thread_pool& operator=(const static_thread_pool&) = delete;
+
+    void post(std::function<void()> job);
+    std::size_t size() const { return m_threads.size(); }
+
+    /// Stops taking jobs and joins the workers; jobs still queued are dropped.
+    void stop();
+
+private:
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopping{false};
+    std::vector<std::thread> m_threads;
+};
+
+/// Runs its jobs on a pool one at a time, in order of posting.
+class Strand {
+public:
+    explicit Strand(std::shared_ptr<static_thread_pool> pool);
+    void post(std::function<void()> job);
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::deque<std::function<void()>> jobs;
+        bool running{false};
+    };
+    static void drain(const std::shared_ptr<State>& state);
+
+    std::shared_ptr<static_thread_pool> m_pool;
+    std::shared_ptr<State> m_state;
+};
+
+/// Keeps a user handler from running after its owner closed it, and lets the
+/// owner wait for a run in progress (but not for one on its own thread, which
+/// is the handler closing itself).
+class Handler_gate {
+public:
+    /// False once closed: the handler must not run.
+    bool enter();
+    void leave();
+    void close_and_wait();
+
+    class Pass {
+    public:
+        explicit Pass(Handler_gate& gate) : m_gate(gate), m_open(gate.enter()) {}
+        ~Pass() {
+            if (m_open) {
+                m_gate.leave();
+            }
+        }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+        explicit operator bool() const { return m_open; }
+
+    private:
+        Handler_gate& m_gate;
+        bool m_open;
+    };
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    bool m_closed{false};
+    std::vector<std::thread::id> m_runners;
+};
+
+}  // namespace runtime
+}  // namespace com
+}  // namespace ac
+
+#endif  // AC_COM_RUNTIME_THREAD_POOL_H
