@@ -8,7 +8,7 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${FUZZ_BUILD_DIR:-"$ROOT/build-fuzz"}
 SECONDS_PER_TARGET=${FUZZ_SECONDS:-60}
-TARGETS="model_deserialize_fuzz json_deserialize_fuzz statistic_import_fuzz"
+TARGETS="model_deserialize_fuzz json_deserialize_fuzz statistic_import_fuzz com_field_value_fuzz"
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUL_BUILD_FUZZ=ON -DZUL_SANITIZE=ON -DZUL_BUILD_BENCH=OFF

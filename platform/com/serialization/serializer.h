@@ -37,24 +37,11 @@ constexpr Serialization_config k_config{4321, 4, 4, 4};
 
 namespace detail {
 
+/// The unsigned type of N bytes.
 template <std::size_t N>
-struct Uint;
-template <>
-struct Uint<1> {
-    using type = std::uint8_t;
-};
-template <>
-struct Uint<2> {
-    using type = std::uint16_t;
-};
-template <>
-struct Uint<4> {
-    using type = std::uint32_t;
-};
-template <>
-struct Uint<8> {
-    using type = std::uint64_t;
-};
+using Uint = std::conditional_t<
+    N == 1, std::uint8_t,
+    std::conditional_t<N == 2, std::uint16_t, std::conditional_t<N == 4, std::uint32_t, std::uint64_t>>>;
 
 inline std::uint8_t swap(std::uint8_t v) {
     return v;
@@ -86,7 +73,7 @@ public:
     template <typename T>
     void write(T value) {
         static_assert(is_number_v<T>, "numbers only");
-        using U = typename detail::Uint<sizeof(T)>::type;
+        using U = detail::Uint<sizeof(T)>;
         U raw;
         if constexpr (std::is_same<T, bool>::value) {
             raw = static_cast<U>(value ? 1 : 0);
@@ -140,7 +127,7 @@ public:
     template <typename T>
     T read() {
         static_assert(is_number_v<T>, "numbers only");
-        using U = typename detail::Uint<sizeof(T)>::type;
+        using U = detail::Uint<sizeof(T)>;
         U raw;
         std::memcpy(&raw, take(sizeof raw), sizeof raw);
         raw = detail::swap(raw);

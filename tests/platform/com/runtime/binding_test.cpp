@@ -79,6 +79,13 @@ protected:
         return found.empty() ? nullptr : std::make_unique<Demo_proxy>(found.front());
     }
 
+    // Every field updated once and the Set handler in place: ready to offer.
+    static void MakeOfferable(Demo_skeleton& skeleton) {
+        skeleton.counters.Update({});
+        skeleton.values.Update({});
+        skeleton.values.RegisterSetHandler([](const Value& v) { return eb::com::make_ready_future(v); });
+    }
+
     static Demo_skeleton::Add_handler Adder() {
         return [](std::uint32_t a, std::uint32_t b) { return eb::com::make_ready_future(a + b); };
     }
@@ -298,9 +305,7 @@ TEST_F(BindingTest, MethodCallProcessingModes) {
     {
         // 0: nothing runs until asked to process the next call.
         Demo_skeleton skeleton("poll", Method_call_processing_mode::kPoll, Adder());
-        skeleton.counters.Update({});
-        skeleton.values.Update({});
-        skeleton.values.RegisterSetHandler([](const Value& v) { return eb::com::make_ready_future(v); });
+        MakeOfferable(skeleton);
         skeleton.OfferService();
         auto proxy = Connect("poll");
         ASSERT_NE(proxy, nullptr);
@@ -321,9 +326,7 @@ TEST_F(BindingTest, MethodCallProcessingModes) {
             --inside;
             return eb::com::make_ready_future(a + b);
         });
-        skeleton.counters.Update({});
-        skeleton.values.Update({});
-        skeleton.values.RegisterSetHandler([](const Value& v) { return eb::com::make_ready_future(v); });
+        MakeOfferable(skeleton);
         skeleton.OfferService();
         auto proxy = Connect("events");
         ASSERT_NE(proxy, nullptr);
@@ -353,9 +356,7 @@ TEST_F(BindingTest, ApplicationErrorsBothWays) {
         }
         return promise.get_future();
     });
-    skeleton.counters.Update({});
-    skeleton.values.Update({});
-    skeleton.values.RegisterSetHandler([](const Value& v) { return eb::com::make_ready_future(v); });
+    MakeOfferable(skeleton);
     skeleton.OfferService();
 
     // Offering side: code and bytes of the error on the wire.
@@ -413,15 +414,24 @@ TEST_F(BindingTest, BadRepliesFailTheFutureWithAPlatformError) {
 TEST_F(BindingTest, CallFromAReceiveHandlerNeedsNoFreePoolThread) {
     // Every pool thread but the handler's is busy while the handler waits for a reply.
     auto pool = ac::com::runtime::Component_singleton::thread_pool();
-    Latch release;
-    std::atomic<std::size_t> parked{0};
+    auto release = std::make_shared<Latch>();
+    auto parked = std::make_shared<std::atomic<std::size_t>>(0);
     for (std::size_t i = 1; i < pool->size(); ++i) {
-        pool->post([&] {
-            ++parked;
-            release.wait();
+        pool->post([release, parked] {
+            ++*parked;
+            release->wait();
+            --*parked;
         });
     }
-    ASSERT_TRUE(WaitUntil([&] { return parked.load() + 1 == pool->size(); }));
+    struct Unpark {
+        std::shared_ptr<Latch> latch;
+        std::shared_ptr<std::atomic<std::size_t>> count;
+        ~Unpark() {
+            latch->open();
+            WaitUntil([this] { return count->load() == 0; });
+        }
+    } unpark{release, parked};
+    ASSERT_TRUE(WaitUntil([&] { return parked->load() + 1 == pool->size(); }));
     Fake_provider provider("zul::test::Demo", "1");
     provider.answer_with(3, std::uint32_t{42});
     provider.set_field(0, Counted(1));
@@ -433,7 +443,6 @@ TEST_F(BindingTest, CallFromAReceiveHandlerNeedsNoFreePoolThread) {
     proxy->counters.subscribe(1, 1);
     EXPECT_TRUE(WaitUntil([&] { return result.load() == 42U; }));
     EXPECT_EQ(provider.requests(3).front(), zul::com_testing::Encode(std::uint64_t{0x0000002800000002ULL}));
-    release.open();
 }
 
 TEST_F(BindingTest, OfferChecksNameWhatIsMissing) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -123,6 +124,66 @@ TEST(TlvEncoding, EveryMemberTypeRoundTrips) {
     value[2].numbers = std::vector<std::uint32_t>{};
     const Bytes bytes = ser::encode_field_value(value);
     EXPECT_EQ(Decode<All_types_record>(bytes), value);
+}
+
+// Any value: each member present or not at random, random contents.
+All_types_record RandomRecord(std::mt19937& rng) {
+    auto present = [&] { return (rng() & 1U) != 0; };
+    auto u32 = [&] { return static_cast<std::uint32_t>(rng()); };
+    All_types_record r;
+    if (present())
+        r.flag = present();
+    if (present())
+        r.small = static_cast<std::uint8_t>(u32());
+    if (present())
+        r.count = u32();
+    if (present())
+        r.offset = static_cast<std::int32_t>(u32());
+    if (present())
+        r.ratio = static_cast<float>(u32() % 100000) / 7.0F;
+    if (present())
+        r.kind = Sample_enum{u32()};
+    if (present())
+        r.stamp = (std::uint64_t{u32()} << 32) | u32();
+    if (present())
+        r.latitude = static_cast<double>(u32()) / 3.0;
+    if (present()) {
+        std::string text(u32() % 40, '\0');
+        for (auto& c : text) {
+            c = static_cast<char>(u32());
+        }
+        r.text = text;
+    }
+    if (present()) {
+        zul::com_testing::Sample_uuid uuid{};
+        for (auto& b : uuid) {
+            b = static_cast<unsigned char>(u32());
+        }
+        r.uuid = uuid;
+    }
+    if (present())
+        r.numbers = std::vector<std::uint32_t>(u32() % 10, u32());
+    if (present())
+        r.kinds = std::vector<Sample_enum>(u32() % 5, Sample_enum{u32()});
+    if (present()) {
+        zul::com_testing::Sample_reference reference;
+        reference.value0 = static_cast<std::uint16_t>(u32());
+        reference.value3[u32() % 16] = static_cast<unsigned char>(u32());
+        r.reference = reference;
+    }
+    return r;
+}
+
+TEST(TlvEncoding, DecodingAnEncodedValueGivesItBack) {
+    std::mt19937 rng(20261214);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<All_types_record> value(rng() % 6);
+        for (auto& record : value) {
+            record = RandomRecord(rng);
+        }
+        const Bytes bytes = ser::encode_field_value(value);
+        ASSERT_EQ(Decode<All_types_record>(bytes), value) << "round " << round;
+    }
 }
 
 TEST(TlvEncoding, ReferenceRecordCarriesItsInnerLength) {
