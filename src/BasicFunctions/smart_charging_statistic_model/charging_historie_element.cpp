@@ -49,58 +49,6 @@ const model::EnumMap<Property> ChargingHistorieElement::m_properties_enum_map{
     {Property::startSoc, "startSoc"},
 };
 
-template <typename A, typename B, typename Fn>
-bool ChargingHistorieElement::ForField(Property property, A& a, B& b, Fn&& fn) {
-    switch (property) {
-        case Property::beginnChargingSession:
-            fn(a.beginn_charging_session, b.beginn_charging_session);
-            return true;
-        case Property::chargingAccountName:
-            fn(a.charging_account_name, b.charging_account_name);
-            return true;
-        case Property::chargingBatteryEnergy:
-            fn(a.charging_battery_energy, b.charging_battery_energy);
-            return true;
-        case Property::chargingComfortEnergy:
-            fn(a.charging_comfort_energy, b.charging_comfort_energy);
-            return true;
-        case Property::chargingCosts:
-            fn(a.charging_costs, b.charging_costs);
-            return true;
-        case Property::chargingEnergySum:
-            fn(a.charging_energy_sum, b.charging_energy_sum);
-            return true;
-        case Property::chargingHistoryId:
-            fn(a.charging_history_id, b.charging_history_id);
-            return true;
-        case Property::chargingProfileName:
-            fn(a.charging_profile_name, b.charging_profile_name);
-            return true;
-        case Property::chargingSessionDuration:
-            fn(a.charging_session_duration, b.charging_session_duration);
-            return true;
-        case Property::chargingType:
-            fn(a.charging_type, b.charging_type);
-            return true;
-        case Property::currency:
-            fn(a.currency, b.currency);
-            return true;
-        case Property::endChargingSession:
-            fn(a.end_charging_session, b.end_charging_session);
-            return true;
-        case Property::endSoc:
-            fn(a.end_soc, b.end_soc);
-            return true;
-        case Property::selfEnergy:
-            fn(a.self_energy, b.self_energy);
-            return true;
-        case Property::startSoc:
-            fn(a.start_soc, b.start_soc);
-            return true;
-    }
-    return false;
-}
-
 const std::string& ChargingHistorieElement::ToString(Property property) {
     return ElementValues<ChargingHistorieElement>::ToString(property);
 }
@@ -141,7 +89,7 @@ std::unique_ptr<ChargingHistorieElement> ChargingHistorieElement::DeepCopy(const
 }
 
 void ChargingHistorieElement::ClearProperty(Property property) {
-    ElementValues<ChargingHistorieElement>::Clear(*this, property);
+    model::ResetField(*this, m_values, property);
 }
 
 bool ChargingHistorieElement::Update(const ChargingHistorieElement& other) {
@@ -149,60 +97,60 @@ bool ChargingHistorieElement::Update(const ChargingHistorieElement& other) {
 }
 
 bool ChargingHistorieElement::operator==(const ChargingHistorieElement& other) const {
-    return ElementValues<ChargingHistorieElement>::Equal(*this, other);
+    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
 }
 
 const std::string& ChargingHistorieElement::GetChargingTypeString() const {
-    return model::NameOrUnknown(m_charging_type_map, m_values.charging_type);
+    return model::NameOrUnknown(m_charging_type_map, m_values.chargingType);
 }
 
 bool ChargingHistorieElement::SetBeginnChargingSession(const std::string& value) {
     return IsDateTimeText(value) &&
-           model::StoreProperty(*this, m_values.beginn_charging_session, value, Property::beginnChargingSession);
+           model::StoreProperty(*this, m_values.beginnChargingSession, value, Property::beginnChargingSession);
 }
 
 bool ChargingHistorieElement::SetChargingAccountName(const std::string& value) {
     return model::FitsRecord(value) &&
-           model::StoreProperty(*this, m_values.charging_account_name, value, Property::chargingAccountName);
+           model::StoreProperty(*this, m_values.chargingAccountName, value, Property::chargingAccountName);
 }
 
 bool ChargingHistorieElement::SetChargingBatteryEnergy(std::int64_t value) {
     return IsEnergy(value) &&
-           model::StoreProperty(*this, m_values.charging_battery_energy, value, Property::chargingBatteryEnergy);
+           model::StoreProperty(*this, m_values.chargingBatteryEnergy, value, Property::chargingBatteryEnergy);
 }
 
 bool ChargingHistorieElement::SetChargingComfortEnergy(std::int64_t value) {
     return IsEnergy(value) &&
-           model::StoreProperty(*this, m_values.charging_comfort_energy, value, Property::chargingComfortEnergy);
+           model::StoreProperty(*this, m_values.chargingComfortEnergy, value, Property::chargingComfortEnergy);
 }
 
 bool ChargingHistorieElement::SetChargingCosts(double value) {
     return InRange(value, 0.0, kMaxCosts) &&
-           model::StoreProperty(*this, m_values.charging_costs, value, Property::chargingCosts);
+           model::StoreProperty(*this, m_values.chargingCosts, value, Property::chargingCosts);
 }
 
 bool ChargingHistorieElement::SetChargingEnergySum(std::int64_t value) {
     return IsEnergy(value) &&
-           model::StoreProperty(*this, m_values.charging_energy_sum, value, Property::chargingEnergySum);
+           model::StoreProperty(*this, m_values.chargingEnergySum, value, Property::chargingEnergySum);
 }
 
 bool ChargingHistorieElement::SetChargingHistoryId(std::int64_t value) {
     return InRange<std::int64_t>(value, 0, kMaxHistoryId) &&
-           model::StoreProperty(*this, m_values.charging_history_id, value, Property::chargingHistoryId);
+           model::StoreProperty(*this, m_values.chargingHistoryId, value, Property::chargingHistoryId);
 }
 
 bool ChargingHistorieElement::SetChargingProfileName(const std::string& value) {
     return model::FitsRecord(value) &&
-           model::StoreProperty(*this, m_values.charging_profile_name, value, Property::chargingProfileName);
+           model::StoreProperty(*this, m_values.chargingProfileName, value, Property::chargingProfileName);
 }
 
 bool ChargingHistorieElement::SetChargingSessionDuration(std::int64_t value) {
     return InRange<std::int64_t>(value, 0, kMaxSessionDuration) &&
-           model::StoreProperty(*this, m_values.charging_session_duration, value, Property::chargingSessionDuration);
+           model::StoreProperty(*this, m_values.chargingSessionDuration, value, Property::chargingSessionDuration);
 }
 
 bool ChargingHistorieElement::SetChargingType(ChargingType value) {
-    return FitsEnumByte(value) && model::StoreProperty(*this, m_values.charging_type, value, Property::chargingType);
+    return FitsEnumByte(value) && model::StoreProperty(*this, m_values.chargingType, value, Property::chargingType);
 }
 
 bool ChargingHistorieElement::SetChargingType(const std::string& name) {
@@ -215,19 +163,19 @@ bool ChargingHistorieElement::SetCurrency(const std::string& value) {
 
 bool ChargingHistorieElement::SetEndChargingSession(const std::string& value) {
     return IsDateTimeText(value) &&
-           model::StoreProperty(*this, m_values.end_charging_session, value, Property::endChargingSession);
+           model::StoreProperty(*this, m_values.endChargingSession, value, Property::endChargingSession);
 }
 
 bool ChargingHistorieElement::SetEndSoc(std::int64_t value) {
-    return IsSoc(value) && model::StoreProperty(*this, m_values.end_soc, value, Property::endSoc);
+    return IsSoc(value) && model::StoreProperty(*this, m_values.endSoc, value, Property::endSoc);
 }
 
 bool ChargingHistorieElement::SetSelfEnergy(std::int64_t value) {
-    return IsEnergy(value) && model::StoreProperty(*this, m_values.self_energy, value, Property::selfEnergy);
+    return IsEnergy(value) && model::StoreProperty(*this, m_values.selfEnergy, value, Property::selfEnergy);
 }
 
 bool ChargingHistorieElement::SetStartSoc(std::int64_t value) {
-    return IsSoc(value) && model::StoreProperty(*this, m_values.start_soc, value, Property::startSoc);
+    return IsSoc(value) && model::StoreProperty(*this, m_values.startSoc, value, Property::startSoc);
 }
 
 }  // namespace smart_charging_statistic_model

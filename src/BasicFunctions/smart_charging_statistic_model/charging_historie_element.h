@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace basic_functions {
 namespace smart_charging_statistic_model {
@@ -88,23 +89,23 @@ public:
     bool operator==(const ChargingHistorieElement& other) const;
     bool operator!=(const ChargingHistorieElement& other) const { return !(*this == other); }
 
-    const std::string& GetBeginnChargingSession() const { return m_values.beginn_charging_session; }
-    const std::string& GetChargingAccountName() const { return m_values.charging_account_name; }
-    std::int64_t GetChargingBatteryEnergy() const { return m_values.charging_battery_energy; }
-    std::int64_t GetChargingComfortEnergy() const { return m_values.charging_comfort_energy; }
-    double GetChargingCosts() const { return m_values.charging_costs; }
-    std::int64_t GetChargingEnergySum() const { return m_values.charging_energy_sum; }
-    std::int64_t GetChargingHistoryId() const { return m_values.charging_history_id; }
-    const std::string& GetChargingProfileName() const { return m_values.charging_profile_name; }
-    std::int64_t GetChargingSessionDuration() const { return m_values.charging_session_duration; }
-    ChargingType GetChargingType() const { return m_values.charging_type; }
+    const std::string& GetBeginnChargingSession() const { return m_values.beginnChargingSession; }
+    const std::string& GetChargingAccountName() const { return m_values.chargingAccountName; }
+    std::int64_t GetChargingBatteryEnergy() const { return m_values.chargingBatteryEnergy; }
+    std::int64_t GetChargingComfortEnergy() const { return m_values.chargingComfortEnergy; }
+    double GetChargingCosts() const { return m_values.chargingCosts; }
+    std::int64_t GetChargingEnergySum() const { return m_values.chargingEnergySum; }
+    std::int64_t GetChargingHistoryId() const { return m_values.chargingHistoryId; }
+    const std::string& GetChargingProfileName() const { return m_values.chargingProfileName; }
+    std::int64_t GetChargingSessionDuration() const { return m_values.chargingSessionDuration; }
+    ChargingType GetChargingType() const { return m_values.chargingType; }
     /// The name of the stored value; "unknown" for a value outside the table.
     const std::string& GetChargingTypeString() const;
     const std::string& GetCurrency() const { return m_values.currency; }
-    const std::string& GetEndChargingSession() const { return m_values.end_charging_session; }
-    std::int64_t GetEndSoc() const { return m_values.end_soc; }
-    std::int64_t GetSelfEnergy() const { return m_values.self_energy; }
-    std::int64_t GetStartSoc() const { return m_values.start_soc; }
+    const std::string& GetEndChargingSession() const { return m_values.endChargingSession; }
+    std::int64_t GetEndSoc() const { return m_values.endSoc; }
+    std::int64_t GetSelfEnergy() const { return m_values.selfEnergy; }
+    std::int64_t GetStartSoc() const { return m_values.startSoc; }
 
     /// A date-time text as `CheckDateTime` accepts it.
     bool SetBeginnChargingSession(const std::string& value);
@@ -142,25 +143,40 @@ private:
     static constexpr std::uint64_t kPropertyCount = 15;
 
     struct Values {
-        std::string beginn_charging_session;
-        std::string charging_account_name;
-        std::int64_t charging_battery_energy = 0;
-        std::int64_t charging_comfort_energy = 0;
-        double charging_costs = 0.0;
-        std::int64_t charging_energy_sum = 0;
-        std::int64_t charging_history_id = 0;
-        std::string charging_profile_name;
-        std::int64_t charging_session_duration = 0;
-        ChargingType charging_type = ChargingType::charging_not_active;
+        std::string beginnChargingSession;
+        std::string chargingAccountName;
+        std::int64_t chargingBatteryEnergy = 0;
+        std::int64_t chargingComfortEnergy = 0;
+        double chargingCosts = 0.0;
+        std::int64_t chargingEnergySum = 0;
+        std::int64_t chargingHistoryId = 0;
+        std::string chargingProfileName;
+        std::int64_t chargingSessionDuration = 0;
+        ChargingType chargingType = ChargingType::charging_not_active;
         std::string currency;
-        std::string end_charging_session;
-        std::int64_t end_soc = 0;
-        std::int64_t self_energy = 0;
-        std::int64_t start_soc = 0;
-    };
+        std::string endChargingSession;
+        std::int64_t endSoc = 0;
+        std::int64_t selfEnergy = 0;
+        std::int64_t startSoc = 0;
 
-    template <typename A, typename B, typename Fn>
-    static bool ForField(Property property, A& a, B& b, Fn&& fn);
+        static auto Fields() {
+            return std::make_tuple(model::Field(Property::beginnChargingSession, &Values::beginnChargingSession),
+                                   model::Field(Property::chargingAccountName, &Values::chargingAccountName),
+                                   model::Field(Property::chargingBatteryEnergy, &Values::chargingBatteryEnergy),
+                                   model::Field(Property::chargingComfortEnergy, &Values::chargingComfortEnergy),
+                                   model::Field(Property::chargingCosts, &Values::chargingCosts),
+                                   model::Field(Property::chargingEnergySum, &Values::chargingEnergySum),
+                                   model::Field(Property::chargingHistoryId, &Values::chargingHistoryId),
+                                   model::Field(Property::chargingProfileName, &Values::chargingProfileName),
+                                   model::Field(Property::chargingSessionDuration, &Values::chargingSessionDuration),
+                                   model::Field(Property::chargingType, &Values::chargingType),
+                                   model::Field(Property::currency, &Values::currency),
+                                   model::Field(Property::endChargingSession, &Values::endChargingSession),
+                                   model::Field(Property::endSoc, &Values::endSoc),
+                                   model::Field(Property::selfEnergy, &Values::selfEnergy),
+                                   model::Field(Property::startSoc, &Values::startSoc));
+        }
+    };
 
     ChargingHistorieElement(const std::string& id, const Values& values);
 

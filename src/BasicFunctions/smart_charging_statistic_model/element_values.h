@@ -1,12 +1,10 @@
 #ifndef BASIC_FUNCTIONS_SMART_CHARGING_STATISTIC_MODEL_ELEMENT_VALUES_H
 #define BASIC_FUNCTIONS_SMART_CHARGING_STATISTIC_MODEL_ELEMENT_VALUES_H
 
-// The parts that the four statistic element classes share. Each class keeps
-// its plain values in one `Values` struct whose members carry their initial
-// values, and names the member of a property in one place,
-// `ForField(property, a, b, fn)`, which calls fn(a.member, b.member) and is
-// false for a number that is no property. Clearing, updating and comparing
-// are built on that alone.
+// The parts that the four statistic element classes share beyond the
+// element class pattern of model/element_properties.h: their plain values
+// live in one `Values` struct listed in `Values::Fields()`, and these
+// helpers build on it.
 
 #include "BasicFunctions/model/element.h"
 #include "BasicFunctions/model/element_properties.h"
@@ -53,8 +51,8 @@ constexpr bool FitsEnumByte(E value) noexcept {
                    static_cast<long long>(std::numeric_limits<unsigned char>::max()));
 }
 
-/// Clear, update and compare of a statistic element class X over its
-/// `Values` and `ForField`; X names this a friend.
+/// Name lookups, copies and the update of a statistic element class X
+/// over its `Values`; X names this a friend.
 template <typename X>
 struct ElementValues {
     using Property = typename X::Property;
@@ -78,52 +76,15 @@ struct ElementValues {
         return copy;
     }
 
-    /// The property back to its initial value, unmarked, notified; nothing
-    /// for a number that is no property.
-    static void Clear(X& element, Property property) {
-        static const typename X::Values initial{};
-        if (X::ForField(property, element.m_values, initial, Assign())) {
-            element.model::Element::ClearProperty(model::PropertyBit(property));
-            element.NotifyObservers();
-        }
-    }
-
-    /// Copies every property set in other, in ascending number and without
-    /// a check, and marks it; then notifies once, also when nothing was
-    /// copied. Opens no batch of its own: inside a caller's batch it only
-    /// leaves the notification pending. True.
+    /// Copies every property set in other, without a check, and marks it;
+    /// then notifies once, also when nothing was copied. Opens no batch of
+    /// its own: inside a caller's batch it only leaves the notification
+    /// pending. True.
     static bool Update(X& element, const X& other) {
-        for (std::uint64_t number = 1; number <= X::kPropertyCount; ++number) {
-            const auto property = static_cast<Property>(number);
-            if (other.IsPropertySet(property)) {
-                X::ForField(property, element.m_values, other.m_values, Assign());
-                element.MarkPropertyAsSet(property);
-            }
-        }
+        model::CopySetFields(element, element.m_values, other, other.m_values);
         element.NotifyObservers();
         return true;
     }
-
-    /// Flags and every value, set or not; ids are not compared.
-    static bool Equal(const X& a, const X& b) {
-        if (!model::SamePropertyMarks(a, b)) {
-            return false;
-        }
-        bool equal = true;
-        for (std::uint64_t number = 1; number <= X::kPropertyCount; ++number) {
-            X::ForField(static_cast<Property>(number), a.m_values, b.m_values,
-                        [&equal](const auto& left, const auto& right) { equal = equal && left == right; });
-        }
-        return equal;
-    }
-
-private:
-    struct Assign {
-        template <typename T>
-        void operator()(T& to, const T& from) const {
-            to = from;
-        }
-    };
 };
 
 }  // namespace smart_charging_statistic_model

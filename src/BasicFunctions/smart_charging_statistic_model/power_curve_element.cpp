@@ -32,34 +32,6 @@ const model::EnumMap<Property> PowerCurveElement::m_properties_enum_map{
     {Property::timestamp, "timestamp"},
 };
 
-template <typename A, typename B, typename Fn>
-bool PowerCurveElement::ForField(Property property, A& a, B& b, Fn&& fn) {
-    switch (property) {
-        case Property::chargingHistoryId:
-            fn(a.charging_history_id, b.charging_history_id);
-            return true;
-        case Property::chargingPower:
-            fn(a.charging_power, b.charging_power);
-            return true;
-        case Property::chargingReason:
-            fn(a.charging_reason, b.charging_reason);
-            return true;
-        case Property::currency:
-            fn(a.currency, b.currency);
-            return true;
-        case Property::currentEnergyCost:
-            fn(a.current_energy_cost, b.current_energy_cost);
-            return true;
-        case Property::powerLimitInfrastructure:
-            fn(a.power_limit_infrastructure, b.power_limit_infrastructure);
-            return true;
-        case Property::timestamp:
-            fn(a.timestamp, b.timestamp);
-            return true;
-    }
-    return false;
-}
-
 const std::string& PowerCurveElement::ToString(Property property) {
     return ElementValues<PowerCurveElement>::ToString(property);
 }
@@ -98,7 +70,7 @@ std::unique_ptr<PowerCurveElement> PowerCurveElement::DeepCopy(const std::string
 }
 
 void PowerCurveElement::ClearProperty(Property property) {
-    ElementValues<PowerCurveElement>::Clear(*this, property);
+    model::ResetField(*this, m_values, property);
 }
 
 bool PowerCurveElement::Update(const PowerCurveElement& other) {
@@ -106,26 +78,25 @@ bool PowerCurveElement::Update(const PowerCurveElement& other) {
 }
 
 bool PowerCurveElement::operator==(const PowerCurveElement& other) const {
-    return ElementValues<PowerCurveElement>::Equal(*this, other);
+    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
 }
 
 const std::string& PowerCurveElement::GetChargingReasonString() const {
-    return model::NameOrUnknown(m_charging_reason_map, m_values.charging_reason);
+    return model::NameOrUnknown(m_charging_reason_map, m_values.chargingReason);
 }
 
 bool PowerCurveElement::SetChargingHistoryId(std::int64_t value) {
     return InRange<std::int64_t>(value, 0, ChargingHistorieElement::kMaxHistoryId) &&
-           model::StoreProperty(*this, m_values.charging_history_id, value, Property::chargingHistoryId);
+           model::StoreProperty(*this, m_values.chargingHistoryId, value, Property::chargingHistoryId);
 }
 
 bool PowerCurveElement::SetChargingPower(std::int64_t value) {
     return InRange(value, kMinPower, kMaxPower) &&
-           model::StoreProperty(*this, m_values.charging_power, value, Property::chargingPower);
+           model::StoreProperty(*this, m_values.chargingPower, value, Property::chargingPower);
 }
 
 bool PowerCurveElement::SetChargingReason(ChargingReason value) {
-    return FitsEnumByte(value) &&
-           model::StoreProperty(*this, m_values.charging_reason, value, Property::chargingReason);
+    return FitsEnumByte(value) && model::StoreProperty(*this, m_values.chargingReason, value, Property::chargingReason);
 }
 
 bool PowerCurveElement::SetChargingReason(const std::string& name) {
@@ -138,12 +109,12 @@ bool PowerCurveElement::SetCurrency(const std::string& value) {
 
 bool PowerCurveElement::SetCurrentEnergyCost(double value) {
     return InRange(value, 0.0, kMaxEnergyCost) &&
-           model::StoreProperty(*this, m_values.current_energy_cost, value, Property::currentEnergyCost);
+           model::StoreProperty(*this, m_values.currentEnergyCost, value, Property::currentEnergyCost);
 }
 
 bool PowerCurveElement::SetPowerLimitInfrastructure(std::int64_t value) {
     return InRange<std::int64_t>(value, 0, kMaxPowerLimitInfrastructure) &&
-           model::StoreProperty(*this, m_values.power_limit_infrastructure, value, Property::powerLimitInfrastructure);
+           model::StoreProperty(*this, m_values.powerLimitInfrastructure, value, Property::powerLimitInfrastructure);
 }
 
 bool PowerCurveElement::SetTimestamp(const std::string& value) {

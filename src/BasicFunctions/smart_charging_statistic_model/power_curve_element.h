@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace basic_functions {
 namespace smart_charging_statistic_model {
@@ -76,14 +77,14 @@ public:
     bool operator==(const PowerCurveElement& other) const;
     bool operator!=(const PowerCurveElement& other) const { return !(*this == other); }
 
-    std::int64_t GetChargingHistoryId() const { return m_values.charging_history_id; }
-    std::int64_t GetChargingPower() const { return m_values.charging_power; }
-    ChargingReason GetChargingReason() const { return m_values.charging_reason; }
+    std::int64_t GetChargingHistoryId() const { return m_values.chargingHistoryId; }
+    std::int64_t GetChargingPower() const { return m_values.chargingPower; }
+    ChargingReason GetChargingReason() const { return m_values.chargingReason; }
     /// The name of the stored value; "unknown" for a value outside the table.
     const std::string& GetChargingReasonString() const;
     const std::string& GetCurrency() const { return m_values.currency; }
-    double GetCurrentEnergyCost() const { return m_values.current_energy_cost; }
-    std::int64_t GetPowerLimitInfrastructure() const { return m_values.power_limit_infrastructure; }
+    double GetCurrentEnergyCost() const { return m_values.currentEnergyCost; }
+    std::int64_t GetPowerLimitInfrastructure() const { return m_values.powerLimitInfrastructure; }
     const std::string& GetTimestamp() const { return m_values.timestamp; }
 
     /// 0 to 4294967295.
@@ -108,17 +109,24 @@ private:
     static constexpr std::uint64_t kPropertyCount = 7;
 
     struct Values {
-        std::int64_t charging_history_id = 0;
-        std::int64_t charging_power = 0;
-        ChargingReason charging_reason = ChargingReason::immediate_charging;
+        std::int64_t chargingHistoryId = 0;
+        std::int64_t chargingPower = 0;
+        ChargingReason chargingReason = ChargingReason::immediate_charging;
         std::string currency;
-        double current_energy_cost = 0.0;
-        std::int64_t power_limit_infrastructure = 0;
+        double currentEnergyCost = 0.0;
+        std::int64_t powerLimitInfrastructure = 0;
         std::string timestamp;
-    };
 
-    template <typename A, typename B, typename Fn>
-    static bool ForField(Property property, A& a, B& b, Fn&& fn);
+        static auto Fields() {
+            return std::make_tuple(model::Field(Property::chargingHistoryId, &Values::chargingHistoryId),
+                                   model::Field(Property::chargingPower, &Values::chargingPower),
+                                   model::Field(Property::chargingReason, &Values::chargingReason),
+                                   model::Field(Property::currency, &Values::currency),
+                                   model::Field(Property::currentEnergyCost, &Values::currentEnergyCost),
+                                   model::Field(Property::powerLimitInfrastructure, &Values::powerLimitInfrastructure),
+                                   model::Field(Property::timestamp, &Values::timestamp));
+        }
+    };
 
     PowerCurveElement(const std::string& id, const Values& values);
 

@@ -20,22 +20,6 @@ const model::EnumMap<Property> PowerPlanElement::m_properties_enum_map{
     {Property::timestamp, "timestamp"},
 };
 
-template <typename A, typename B, typename Fn>
-bool PowerPlanElement::ForField(Property property, A& a, B& b, Fn&& fn) {
-    switch (property) {
-        case Property::chargingHistoryId:
-            fn(a.charging_history_id, b.charging_history_id);
-            return true;
-        case Property::plannedPower:
-            fn(a.planned_power, b.planned_power);
-            return true;
-        case Property::timestamp:
-            fn(a.timestamp, b.timestamp);
-            return true;
-    }
-    return false;
-}
-
 const std::string& PowerPlanElement::ToString(Property property) {
     return ElementValues<PowerPlanElement>::ToString(property);
 }
@@ -73,7 +57,7 @@ std::unique_ptr<PowerPlanElement> PowerPlanElement::DeepCopy(const std::string& 
 }
 
 void PowerPlanElement::ClearProperty(Property property) {
-    ElementValues<PowerPlanElement>::Clear(*this, property);
+    model::ResetField(*this, m_values, property);
 }
 
 bool PowerPlanElement::Update(const PowerPlanElement& other) {
@@ -81,18 +65,18 @@ bool PowerPlanElement::Update(const PowerPlanElement& other) {
 }
 
 bool PowerPlanElement::operator==(const PowerPlanElement& other) const {
-    return ElementValues<PowerPlanElement>::Equal(*this, other);
+    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
 }
 
 bool PowerPlanElement::SetChargingHistoryId(std::int64_t value) {
     return InRange<std::int64_t>(value, 0, ChargingHistorieElement::kMaxHistoryId) &&
-           model::StoreProperty(*this, m_values.charging_history_id, value, Property::chargingHistoryId);
+           model::StoreProperty(*this, m_values.chargingHistoryId, value, Property::chargingHistoryId);
 }
 
 bool PowerPlanElement::SetPlannedPower(const std::vector<std::int64_t>& values) {
     return model::FitsRecord(values) &&
            AllInRange(values, PowerCurveElement::kMinPower, PowerCurveElement::kMaxPower) &&
-           model::StoreProperty(*this, m_values.planned_power, values, Property::plannedPower);
+           model::StoreProperty(*this, m_values.plannedPower, values, Property::plannedPower);
 }
 
 bool PowerPlanElement::SetTimestamp(const std::vector<std::string>& values) {

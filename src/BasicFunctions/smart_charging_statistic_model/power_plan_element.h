@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace basic_functions {
@@ -63,8 +64,8 @@ public:
     bool operator==(const PowerPlanElement& other) const;
     bool operator!=(const PowerPlanElement& other) const { return !(*this == other); }
 
-    std::int64_t GetChargingHistoryId() const { return m_values.charging_history_id; }
-    const std::vector<std::int64_t>& GetPlannedPower() const { return m_values.planned_power; }
+    std::int64_t GetChargingHistoryId() const { return m_values.chargingHistoryId; }
+    const std::vector<std::int64_t>& GetPlannedPower() const { return m_values.plannedPower; }
     const std::vector<std::string>& GetTimestamp() const { return m_values.timestamp; }
 
     /// 0 to 4294967295.
@@ -81,13 +82,16 @@ private:
     static constexpr std::uint64_t kPropertyCount = 3;
 
     struct Values {
-        std::int64_t charging_history_id = 0;
-        std::vector<std::int64_t> planned_power;
+        std::int64_t chargingHistoryId = 0;
+        std::vector<std::int64_t> plannedPower;
         std::vector<std::string> timestamp;
-    };
 
-    template <typename A, typename B, typename Fn>
-    static bool ForField(Property property, A& a, B& b, Fn&& fn);
+        static auto Fields() {
+            return std::make_tuple(model::Field(Property::chargingHistoryId, &Values::chargingHistoryId),
+                                   model::Field(Property::plannedPower, &Values::plannedPower),
+                                   model::Field(Property::timestamp, &Values::timestamp));
+        }
+    };
 
     PowerPlanElement(const std::string& id, const Values& values);
 

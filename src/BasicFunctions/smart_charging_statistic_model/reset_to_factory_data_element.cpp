@@ -21,15 +21,6 @@ const model::EnumMap<Property> ResetToFactoryDataElement::m_properties_enum_map{
     {Property::resetToFactoryData, "resetToFactoryData"},
 };
 
-template <typename A, typename B, typename Fn>
-bool ResetToFactoryDataElement::ForField(Property property, A& a, B& b, Fn&& fn) {
-    if (property == Property::resetToFactoryData) {
-        fn(a.reset_to_factory_data, b.reset_to_factory_data);
-        return true;
-    }
-    return false;
-}
-
 const std::string& ResetToFactoryDataElement::ToString(Property property) {
     return ElementValues<ResetToFactoryDataElement>::ToString(property);
 }
@@ -70,7 +61,7 @@ std::unique_ptr<ResetToFactoryDataElement> ResetToFactoryDataElement::DeepCopy(c
 }
 
 void ResetToFactoryDataElement::ClearProperty(Property property) {
-    ElementValues<ResetToFactoryDataElement>::Clear(*this, property);
+    model::ResetField(*this, m_values, property);
 }
 
 bool ResetToFactoryDataElement::Update(const ResetToFactoryDataElement& other) {
@@ -78,16 +69,16 @@ bool ResetToFactoryDataElement::Update(const ResetToFactoryDataElement& other) {
 }
 
 bool ResetToFactoryDataElement::operator==(const ResetToFactoryDataElement& other) const {
-    return ElementValues<ResetToFactoryDataElement>::Equal(*this, other);
+    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
 }
 
 const std::string& ResetToFactoryDataElement::GetResetToFactoryDataString() const {
-    return model::NameOrUnknown(m_reset_to_factory_data_map, m_values.reset_to_factory_data);
+    return model::NameOrUnknown(m_reset_to_factory_data_map, m_values.resetToFactoryData);
 }
 
 bool ResetToFactoryDataElement::SetResetToFactoryData(ResetToFactoryData value) {
     return FitsEnumByte(value) &&
-           model::StoreProperty(*this, m_values.reset_to_factory_data, value, Property::resetToFactoryData);
+           model::StoreProperty(*this, m_values.resetToFactoryData, value, Property::resetToFactoryData);
 }
 
 bool ResetToFactoryDataElement::SetResetToFactoryData(const std::string& name) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace basic_functions {
 namespace smart_charging_statistic_model {
@@ -59,7 +60,7 @@ public:
     bool operator==(const ResetToFactoryDataElement& other) const;
     bool operator!=(const ResetToFactoryDataElement& other) const { return !(*this == other); }
 
-    ResetToFactoryData GetResetToFactoryData() const { return m_values.reset_to_factory_data; }
+    ResetToFactoryData GetResetToFactoryData() const { return m_values.resetToFactoryData; }
     /// "origin" or "notOrigin"; "unknown" for a value outside the table.
     const std::string& GetResetToFactoryDataString() const;
     /// Any value that fits the stored byte (0 to 255), in the table or not.
@@ -73,11 +74,12 @@ private:
     static constexpr std::uint64_t kPropertyCount = 1;
 
     struct Values {
-        ResetToFactoryData reset_to_factory_data = ResetToFactoryData::origin;
-    };
+        ResetToFactoryData resetToFactoryData = ResetToFactoryData::origin;
 
-    template <typename A, typename B, typename Fn>
-    static bool ForField(Property property, A& a, B& b, Fn&& fn);
+        static auto Fields() {
+            return std::make_tuple(model::Field(Property::resetToFactoryData, &Values::resetToFactoryData));
+        }
+    };
 
     ResetToFactoryDataElement(const std::string& id, const Values& values);
 
