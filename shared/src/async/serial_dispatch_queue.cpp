@@ -19,7 +19,7 @@ std::unique_ptr<IDispatchQueue> g_shared_queue;
 }  // namespace
 
 struct SerialDispatchQueue::Core {
-    explicit Core(QueueClock clock) : clock(std::move(clock)) {}
+    explicit Core(QueueClock queue_clock) : clock(std::move(queue_clock)) {}
 
     bool OnWorker() const { return std::this_thread::get_id() == worker_id; }
 

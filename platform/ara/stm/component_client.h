@@ -1,0 +1,86 @@
+#ifndef ARA_STM_COMPONENT_CLIENT_H
+#define ARA_STM_COMPONENT_CLIENT_H
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace ara {
+namespace stm {
+
+/// Environment variable naming the state-request socket.
+constexpr char kStateSocketVariable[] = "ZUL_STM_SOCKET";
+/// Used when the variable is unset or empty.
+constexpr char kDefaultStateSocket[] = "/run/zul/state_request.sock";
+/// Longest request line, without its line end.
+constexpr std::size_t kMaxRequestLength = 255;
+/// Connections served at once; further ones are closed at once.
+constexpr std::size_t kMaxConnections = 16;
+
+enum class ComponentClientReturnType : std::uint8_t { kSuccess = 0, kGeneralError = 1 };
+
+/// The answer line of a confirmation: "kSuccess" or "kGeneralError".
+const char* AnswerText(ComponentClientReturnType result);
+
+/// The socket path: ZUL_STM_SOCKET, else kDefaultStateSocket.
+std::string StateSocketPath();
+
+/// State management's client in the process. State requests come from outside
+/// on a local stream socket (mode 0600; peers must run as this user or root):
+/// one requested state per line. Each request gets an id and is handed to the
+/// callback on the client's own thread, one at a time; its confirmation is
+/// written back on the connection that asked, as one answer line.
+class ComponentClient {
+public:
+    using StateCallback = std::function<void(const ComponentClient&, unsigned int, const std::string&)>;
+
+    /// Listens on `socket_path`. Throws std::system_error when the socket
+    /// cannot be made, and when another process is listening on the path.
+    ComponentClient(std::string application_id, StateCallback callback, std::string socket_path);
+    /// Stops the client's thread (after a callback in progress has returned)
+    /// and removes the socket.
+    ~ComponentClient();
+    ComponentClient(const ComponentClient&) = delete;
+    ComponentClient& operator=(const ComponentClient&) = delete;
+
+    /// Answers request `id`; an id whose connection has gone is ignored.
+    void ConfirmComponentState(unsigned int id, const std::string& state, ComponentClientReturnType result) const;
+
+    const std::string& SocketPath() const noexcept { return m_socket_path; }
+
+private:
+    struct Connection;
+    void Serve();
+    void ReadFrom(Connection& connection);
+
+    std::string m_application_id;
+    StateCallback m_callback;
+    std::string m_socket_path;
+    int m_listen_fd{-1};
+    int m_wake_fds[2]{-1, -1};
+    mutable std::mutex m_mutex;
+    mutable std::map<unsigned int, int> m_pending;  // request id -> connection fd
+    unsigned int m_next_id{0};
+    std::thread m_thread;
+};
+
+/// Makes the client on the socket of StateSocketPath().
+std::unique_ptr<ComponentClient> createComponentClient(const std::string& application_id,
+                                                       ComponentClient::StateCallback callback);
+
+/// The requesting side: connects to the socket, sends `state` as one line and
+/// returns the answer line. Throws std::runtime_error with the reason when the
+/// socket cannot be reached, the state holds a line end or is too long, or no
+/// answer comes within `timeout`.
+std::string SendStateRequest(const std::string& socket_path, const std::string& state,
+                             std::chrono::milliseconds timeout);
+
+}  // namespace stm
+}  // namespace ara
+
+#endif  // ARA_STM_COMPONENT_CLIENT_H
