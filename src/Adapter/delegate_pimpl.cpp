@@ -1,20 +1,177 @@
 #include "Adapter/delegate_pimpl.h"
 
 #include "Adapter/zul_obra1_sys_rudureve_01.h"
+#include "application.h"
 #include "async/dispatch_queue.h"
 #include "logger.h"
 
-#include <signal.h>
-#include <string>
+#include <exception>
+#include <future>
+#include <iostream>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace plom {
 
+using basic_functions::ltpv::CurrentParameter;
+using basic_functions::ltpv::Parameter;
 using log::LogLevel;
 
-Delegate_Pimpl::Delegate_Pimpl(yorn::Options options) : m_options(std::move(options)) {}
+namespace {
+
+constexpr std::uint16_t kSupervisionId = 6001;
+constexpr std::uint16_t kCheckpointId = 12;
+constexpr const char* kCmeServerName = "charging_management_extended";
+constexpr const char* kScsServerName = "smart_charging_statistic";
+// A seeding object a stuck job may still use; kept reachable until the process ends.
+SeedingObject* g_left_behind = nullptr;
+
+// Between two tries of a seeding job that a paused queue refused.
+constexpr std::chrono::milliseconds kRetryInterval{10};
+
+async::IDispatchQueue& Queue() {
+    return *async::IDispatchQueue::SharedQueue();
+}
+
+// Makes a server and starts it; on a failed start logs and gives nothing.
+std::shared_ptr<RestServer> MakeAndStart(const RestServerFactory& factory, const char* name, const std::string& config,
+                                         const char* failure_text) {
+    std::shared_ptr<RestServer> server = factory(name, config);
+    try {
+        server->Start(false);
+    } catch (const std::exception& e) {
+        PLOM_LOG(LogLevel::kError) << failure_text << "\n" << e.what();
+        server.reset();
+    }
+    return server;
+}
+
+void RemoveServices(RestServer* server) {
+    if (server != nullptr && server->m_services_active) {
+        server->m_services_active = false;
+        server->RemoveServices();
+    }
+}
+
+// Takes the server's services down, stops it and releases it.
+void StopAndRelease(std::shared_ptr<RestServer>& server) {
+    if (!server) {
+        return;
+    }
+    RemoveServices(server.get());
+    try {
+        server->Stop(true);
+    } catch (const std::system_error& e) {
+        std::cout << "stop throwed" << std::endl
+                  << "Caught system_error with code " << e.code() << " meaning " << e.what() << std::endl;
+    }
+    server.reset();
+}
+
+void InstallServices(RestServer* server, bool wanted) {
+    if (server != nullptr && wanted && !server->m_services_active) {
+        server->m_services_active = true;
+        server->InitServices();
+    }
+}
+
+}  // namespace
+
+namespace phm {
+
+void PrintGlobalSupervisionStatusToDLT(ara::phm::HealthChannel& channel, const std::string& application_id) {
+    try {
+        (void)channel.GetGlobalSupervisionStatus(application_id);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+    }
+}
+
+}  // namespace phm
+
+Delegate_Pimpl::Delegate_Pimpl(yorn::Options options, Seams seams)
+    : m_seams(std::move(seams)),
+      m_options(std::move(options)),
+      m_diagnostics(m_seams.make_diagnostics()),
+      m_vehicle_services(m_seams.make_vehicle_services()) {}
+
+Delegate_Pimpl::~Delegate_Pimpl() {
+    // Nothing may reach the recorder or the models once they go: no more
+    // samples, no more jobs, and the running one finished (or given up on).
+    m_vehicle_services->StopDeliveries();
+    QuiesceSharedQueue();
+    {
+        std::lock_guard<std::mutex> lock(m_recorder_mutex);
+        m_session_recorder.reset();  // saves the statistic while the persistency manager exists
+    }
+    auto* queue = async::IDispatchQueue::SharedQueue();
+    if (queue != nullptr && !queue->GetStatus()) {
+        // A job that never returned may still be inside the charging model:
+        // the object stays for it until the process ends.
+        g_left_behind = m_seeding_object.release();
+    }
+    m_seeding_object.reset();
+}
+
+void Delegate_Pimpl::QuiesceSharedQueue() {
+    auto* queue = async::IDispatchQueue::SharedQueue();
+    if (queue == nullptr) {
+        return;
+    }
+    // The last job pauses the queue from the worker, so nothing runs after it;
+    // a reset job pausing the queue meanwhile only delays it.
+    const auto deadline = std::chrono::steady_clock::now() + kExitQueueWait;
+    while (std::chrono::steady_clock::now() < deadline && queue->GetStatus()) {
+        auto done = std::make_shared<std::promise<bool>>();
+        auto finished = done->get_future();
+        queue->Async(
+            __FILE__, __LINE__,
+            [queue, done] {
+                queue->SetPause(true, true);
+                done->set_value(true);
+            },
+            [done] { done->set_value(false); });
+        if (finished.wait_until(deadline) == std::future_status::ready && finished.get()) {
+            return;
+        }
+        std::this_thread::sleep_for(kRetryInterval);
+    }
+    queue->SetPause(true, true);
+}
+
+Environment::PersistencyManager& Delegate_Pimpl::GetPersistencyManager() {
+    return Environment::RequirePersistencyManager(m_persistency_manager.get());
+}
+
+void Delegate_Pimpl::will_start() {
+    will_start_ara();
+    m_diagnostics->Start();
+    m_vehicle_services->SetParameterCallback(
+        [this](const std::vector<std::uint8_t>& bytes) { HandleCodingDataSet(bytes); });
+    {
+        std::lock_guard<std::mutex> lock(m_recorder_mutex);
+        m_session_recorder = m_seams.make_session_recorder(this);
+    }
+    m_vehicle_services->InitProxies();
+    m_vehicle_services->InitSkeleton();
+    bool start_cme = false;
+    bool start_ecs = false;
+    {
+        std::lock_guard<std::timed_mutex> lock(m_seeding_mutex);
+        start_cme = CurrentParameter().p_blStartCmeServer;
+        start_ecs = CurrentParameter().p_blStartEcsServer;
+    }
+    if (start_cme) {
+        StartNaroServerCME();
+    }
+    if (start_ecs) {
+        StartNaroServerECS();
+    }
+}
 
 void Delegate_Pimpl::will_start_ara() {
+    m_execution_client.ReportApplicationState(ara::exec::ApplicationState::kRunning);
     log::Logger::Instance().Init(kApplicationId, static_cast<ara::log::LogLevel>(m_options.log_level),
                                  static_cast<ara::log::LogMode>(m_options.log_mode), m_options.test);
     // Logged here, not in a helper: the function name is part of every line's prefix.
@@ -29,24 +186,352 @@ void Delegate_Pimpl::will_start_ara() {
     PLOM_LOG(LogLevel::kInfo) << kApplicationId << " - ApplicationState::kRunning";
     PLOM_LOG(LogLevel::kInfo) << "### START INITIALIZE STATE MANAGER ####";
     m_persistency_manager = std::make_unique<adapter::persistency::PersistencyManager>();
+    m_state_client = ara::stm::createComponentClient(
+        kApplicationId, [this](const ara::stm::ComponentClient& client, unsigned int id, const std::string& state) {
+            ChangeState(client, id, state);
+        });
     PLOM_LOG(LogLevel::kInfo) << "### END INITIALIZE STATE MANAGER ####";
 }
 
-Environment::PersistencyManager& Delegate_Pimpl::GetPersistencyManager() {
-    return Environment::RequirePersistencyManager(m_persistency_manager.get());
+void Delegate_Pimpl::did_start() {
+    const auto stored = m_persistency_manager->GetLTPVDatensatzData();
+    if (stored.second) {
+        const auto created =
+            basic_functions::ltpv::CreateParameter(std::vector<std::uint8_t>(stored.first.begin(), stored.first.end()));
+        if (created.second) {
+            init_ltpv(&created.first);
+        } else {
+            init_ltpv(nullptr);
+        }
+    } else {
+        init_ltpv(nullptr);
+    }
+    // A data set that came before the first seeding is compared with what was
+    // seeded, not with the built-in default.
+    std::optional<std::vector<std::uint8_t>> deferred;
+    {
+        std::lock_guard<std::timed_mutex> lock(m_seeding_mutex);
+        deferred.swap(m_deferred_data_set);
+    }
+    if (deferred) {
+        HandleCodingDataSet(*deferred);
+    }
+}
+
+bool Delegate_Pimpl::RunSeedingJob(std::unique_lock<std::timed_mutex>& seeding, const std::function<void()>& job,
+                                   std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        bool ran = false;
+        Queue().Sync(
+            [&] {
+                job();
+                ran = true;
+            },
+            __FILE__, __LINE__, {});
+        if (ran) {
+            return true;
+        }
+        // Refused: a reset job holds the queue (and wants this mutex), or the queue is stuck.
+        seeding.unlock();
+        if (!Queue().GetStatus() || stop_requested.load() || std::chrono::steady_clock::now() >= deadline) {
+            seeding.lock();
+            return false;
+        }
+        std::this_thread::sleep_for(kRetryInterval);
+        seeding.lock();
+    }
+}
+
+void Delegate_Pimpl::init_ltpv(const Parameter* parameter) {
+    std::unique_lock<std::timed_mutex> seeding(m_seeding_mutex);
+    const Parameter wanted = parameter != nullptr ? *parameter : CurrentParameter();
+    if (!m_seeding_object || wanted != CurrentParameter()) {
+        const bool seeded = RunSeedingJob(
+            seeding,
+            [this, &wanted] {
+                // On the worker, so that no job touches the models meanwhile.
+                m_seeding_object.reset();
+                auto seeding_object = m_seams.make_seeding_object(wanted, this);
+                seeding_object->Init();
+                m_seeding_object = std::move(seeding_object);
+            },
+            std::chrono::steady_clock::time_point::max());
+        if (!seeded) {
+            PLOM_LOG(LogLevel::kError) << "Charging model not seeded: the queue does not run jobs";
+            return;
+        }
+        m_seeded = true;
+    }
+    std::lock_guard<std::mutex> cme(m_cme_server_mutex);
+    InstallServices(m_cme_server.get(), CurrentParameter().p_blStartCmeServer);
+}
+
+void Delegate_Pimpl::StartNaroServerCME() {
+    // The seeding mutex first (lock order): a server started after the model is
+    // seeded gets its services here, one started before gets them from init_ltpv.
+    std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
+    const bool install = m_seeding_object && !m_reset_pending && CurrentParameter().p_blStartCmeServer;
+    std::lock_guard<std::mutex> lock(m_cme_server_mutex);
+    m_cme_server = MakeAndStart(m_seams.make_rest_server, kCmeServerName, m_options.naro_config_file,
+                                "ChargingManagementExtended NARO Server Start failed with exception:");
+    InstallServices(m_cme_server.get(), install);
+}
+
+void Delegate_Pimpl::StartNaroServerECS() {
+    std::lock_guard<std::mutex> lock(m_scs_server_mutex);
+    m_scs_server = MakeAndStart(m_seams.make_rest_server, kScsServerName, m_options.naro_config_file,
+                                "SmartChargingStatistic NARO Server Start failed with exception:");
+    InstallServices(m_scs_server.get(), true);
+}
+
+void Delegate_Pimpl::StopNaroServerCME() {
+    std::lock_guard<std::mutex> lock(m_cme_server_mutex);
+    StopAndRelease(m_cme_server);
+}
+
+void Delegate_Pimpl::StopNaroServerECS() {
+    std::lock_guard<std::mutex> lock(m_scs_server_mutex);
+    StopAndRelease(m_scs_server);
 }
 
 void Delegate_Pimpl::will_terminate_ara() {
+    auto& queue = Queue();
+    if (!queue.GetStatus()) {
+        // Callers waiting in Sync behind a stuck job would hold what the stop needs.
+        queue.Clear();
+    }
+    std::unique_lock<std::timed_mutex> seeding(m_seeding_mutex, std::defer_lock);
+    const auto deadline = std::chrono::steady_clock::now() + kStopWait;
+    if (seeding.try_lock_until(deadline)) {
+        StopNaroServerCME();
+        StopNaroServerECS();
+        if (m_seeding_object && !RunSeedingJob(
+                                    seeding, [this] { m_seeding_object.reset(); }, deadline)) {
+            PLOM_LOG(LogLevel::kError) << "Seeding object left: the queue does not run jobs";
+        }
+    } else {
+        PLOM_LOG(LogLevel::kError) << "Seeding object busy in a job that does not return; stopping without it";
+        StopNaroServerCME();
+        StopNaroServerECS();
+    }
+    m_diagnostics->Stop();
     PLOM_LOG(LogLevel::kInfo) << m_options.program_name << " exiting.";
+    m_execution_client.ReportApplicationState(ara::exec::ApplicationState::kTerminating);
+}
+
+void Delegate_Pimpl::monitoring_loop_will_start() {
+    ara::phm::Phm_client client(kApplicationId);
+    m_supervision_entity = std::make_unique<ara::phm::SupervisionEntity>(client);
+    m_health_channel = std::make_unique<ara::phm::HealthChannel>(client);
 }
 
 void Delegate_Pimpl::monitoring_loop_callback() {
-    auto* queue = async::IDispatchQueue::SharedQueue();
-    if (queue != nullptr && !queue->GetStatus()) {
+    auto& queue = Queue();
+    if (queue.GetStatus()) {
+        if (m_health_channel && m_supervision_entity) {
+            try {
+                m_supervision_entity->CheckpointReached(kSupervisionId, kCheckpointId);
+            } catch (const std::exception& e) {
+                std::cerr << e.what() << std::endl;
+            }
+        }
+    } else {
         // The orderly stop runs on the main thread; a monitoring hook may only ask for it.
-        raise(SIGTERM);
-        queue->SetStatus(true);
+        m_seams.request_stop();
+        queue.SetStatus(true);
     }
+    if (m_health_channel) {
+        phm::PrintGlobalSupervisionStatusToDLT(*m_health_channel, kApplicationId);
+    }
+}
+
+void Delegate_Pimpl::SetAllDtcsPassed() {
+    m_diagnostics->SetAllDtcsPassed();
+}
+
+std::string Delegate_Pimpl::CurrentState() const {
+    std::lock_guard<std::mutex> lock(m_state_mutex);
+    return m_current_state;
+}
+
+void Delegate_Pimpl::SaveStatistic() {
+    std::lock_guard<std::mutex> lock(m_recorder_mutex);
+    if (m_session_recorder && !m_session_recorder->SaveModelData()) {
+        PLOM_LOG(LogLevel::kError) << "Saving the charging statistic failed";
+    }
+}
+
+void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsigned int id, const std::string& state) {
+    PLOM_LOG(LogLevel::kInfo) << "Change of state requested from: " << CurrentState() << " to: " << state;
+    auto confirm = [&](ara::stm::ComponentClientReturnType result) {
+        {
+            std::lock_guard<std::mutex> lock(m_state_mutex);
+            m_current_state = state;
+        }
+        client.ConfirmComponentState(id, state, result);
+    };
+    if (state == "kPrepSD") {
+        PLOM_LOG(LogLevel::kInfo) << "state == kPrepSD";
+        bool saved = false;
+        {
+            std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
+            // The vehicle may cut the power after the answer: the statistic goes too.
+            Queue().Sync(
+                [this, &saved] {
+                    if (m_seeding_object) {
+                        saved = m_seeding_object->SaveModelData();
+                    }
+                    SaveStatistic();
+                },
+                __FILE__, __LINE__, {});
+        }
+        if (saved) {
+            PLOM_LOG(LogLevel::kInfo) << "Called SyncToStorage() with success.";
+            confirm(ara::stm::ComponentClientReturnType::kSuccess);
+            PLOM_LOG(LogLevel::kInfo) << "Sent kSuccess to ConfirmComponentState";
+            return;
+        }
+        PLOM_LOG(LogLevel::kError) << "Called SyncToStorage() failure";
+    } else if (state == "kOn") {
+        PLOM_LOG(LogLevel::kInfo) << "state == kOn";
+        confirm(ara::stm::ComponentClientReturnType::kSuccess);
+        PLOM_LOG(LogLevel::kInfo) << "Sent kSuccess to ConfirmComponentState";
+        return;
+    } else {
+        PLOM_LOG(LogLevel::kInfo) << "state is not handled.";
+    }
+    confirm(ara::stm::ComponentClientReturnType::kGeneralError);
+    PLOM_LOG(LogLevel::kInfo) << "Sent kGeneralError to ConfirmComponentState";
+}
+
+bool Delegate_Pimpl::CheckMajorMinorVersion(const Parameter& parameter) {
+    const Parameter& current = CurrentParameter();
+    if (parameter.p_u8MajorVersion != current.p_u8MajorVersion) {
+        PLOM_LOG(LogLevel::kError) << "Major Version has Changed - Initialize LTPV with last DS";
+        return false;
+    }
+    if (parameter.p_u8MinorVersion < current.p_u8MinorVersion) {
+        PLOM_LOG(LogLevel::kError) << "Minor Version has Changed - Initialize LTPV with last DS";
+        return false;
+    }
+    PLOM_LOG(LogLevel::kInfo)
+        << "Minor Version from the DS is smaller or equal as the version from the ROM - Save new DS and initialized "
+           "LTPV with it";
+    return true;
+}
+
+void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes) {
+    const auto created = basic_functions::ltpv::CreateParameter(bytes);
+    if (!created.second) {
+        return;
+    }
+    const Parameter& incoming = created.first;
+    bool equal = false;
+    bool take_over = false;
+    bool cme_was = false;
+    bool ecs_was = false;
+    {
+        std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
+        if (!m_seeded) {
+            // Before start-up has seeded the model the current set is the
+            // built-in default, not what is stored: decide once seeded.
+            m_deferred_data_set = bytes;
+            return;
+        }
+        const Parameter& current = CurrentParameter();
+        equal = incoming == current;
+        take_over = !equal && CheckMajorMinorVersion(incoming);
+        cme_was = current.p_blStartCmeServer;
+        ecs_was = current.p_blStartEcsServer;
+    }
+    if (equal) {
+        init_ltpv(&incoming);
+        return;
+    }
+    if (!take_over) {
+        return;
+    }
+    m_persistency_manager->SaveLTPVDatensatzData(std::string(bytes.begin(), bytes.end()));
+    ResetChargingManagementExtended(false, &incoming);
+    if (incoming.p_blStartCmeServer != cme_was) {
+        incoming.p_blStartCmeServer ? StartNaroServerCME() : StopNaroServerCME();
+    }
+    if (incoming.p_blStartEcsServer != ecs_was) {
+        incoming.p_blStartEcsServer ? StartNaroServerECS() : StopNaroServerECS();
+    }
+}
+
+void Delegate_Pimpl::ResetChargingManagementExtended() {
+    ResetChargingManagementExtended(true, nullptr);
+}
+
+void Delegate_Pimpl::ResetChargingManagementExtended(bool clear_stored_data_set, const Parameter* parameter) {
+    std::optional<Parameter> copy;
+    if (parameter != nullptr) {
+        copy = *parameter;
+    }
+    // No lock: this may run inside a job while another thread holds the
+    // seeding mutex and waits for that job.
+    m_reset_pending = true;
+    Queue().Async(
+        __FILE__, __LINE__, [this, clear_stored_data_set, copy] { ResetJob(clear_stored_data_set, copy); },
+        [this] {
+            // Refused (queue paused or stopping): no reset is on its way.
+            m_reset_pending = false;
+        });
+}
+
+void Delegate_Pimpl::ResetJob(bool clear_stored_data_set, std::optional<Parameter> parameter) {
+    auto& queue = Queue();
+    queue.SetPause(true, true);
+    {
+        std::lock_guard<std::mutex> lock(m_cme_server_mutex);
+        RemoveServices(m_cme_server.get());
+    }
+    {
+        std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
+        m_seeding_object.reset();
+        m_persistency_manager->ClearChargingManagementExtended();
+        if (clear_stored_data_set) {
+            m_persistency_manager->ClearLTPVDatensatzData();
+        }
+    }
+    init_ltpv(parameter ? &*parameter : nullptr);
+    bool start_cme = false;
+    {
+        // Read under the seeding mutex: a takeover may replace the set meanwhile.
+        std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
+        start_cme = CurrentParameter().p_blStartCmeServer;
+        m_reset_pending = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_cme_server_mutex);
+        InstallServices(m_cme_server.get(), start_cme);
+    }
+    queue.SetPause(false, true);
+}
+
+void Delegate_Pimpl::ResetSmartChargingStatistic() {
+    {
+        std::lock_guard<std::mutex> lock(m_scs_server_mutex);
+        RemoveServices(m_scs_server.get());
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_recorder_mutex);
+        m_session_recorder.reset();
+        m_persistency_manager->ClearSmartChargingStatistic();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_recorder_mutex);
+        m_session_recorder = m_seams.make_session_recorder(this);
+    }
+    bool start_ecs = false;
+    {
+        std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
+        start_ecs = CurrentParameter().p_blStartEcsServer;
+    }
+    std::lock_guard<std::mutex> lock(m_scs_server_mutex);
+    InstallServices(m_scs_server.get(), start_ecs);
 }
 
 }  // namespace plom

@@ -1,28 +1,118 @@
 #ifndef PLOM_DELEGATE_PIMPL_H
 #define PLOM_DELEGATE_PIMPL_H
 
+#include "Adapter/environment.h"
 #include "Adapter/persistency_manager/persistency_manager.h"
+#include "Adapter/seams.h"
+#include "BasicFunctions/ltpv/parameter.h"
+#include "ara/exec/application_client.h"
+#include "ara/phm/phm.h"
+#include "ara/stm/component_client.h"
 #include "option_parser.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace plom {
 
-/// The environment of the application: owns and wires its parts.
-class Delegate_Pimpl {
+namespace phm {
+
+/// Asks the channel for the global supervision status of the application; the
+/// answer is not used, an exception is reported on standard error.
+void PrintGlobalSupervisionStatusToDLT(ara::phm::HealthChannel& channel, const std::string& application_id);
+
+}  // namespace phm
+
+/// The environment of the application: owns and wires every part of it.
+class Delegate_Pimpl final : public Environment {
 public:
-    explicit Delegate_Pimpl(yorn::Options options);
+    /// Longest wait of the orderly stop for the seeding object when a job of
+    /// the queue holds it.
+    static constexpr std::chrono::milliseconds kStopWait{3000};
+    /// Longest wait at exit for the queue's running job before the recorder goes.
+    static constexpr std::chrono::milliseconds kExitQueueWait{6000};
 
-    void will_start_ara();
-    void will_terminate_ara();
+    Delegate_Pimpl(yorn::Options options, Seams seams);
+    ~Delegate_Pimpl() override;
+    Delegate_Pimpl(const Delegate_Pimpl&) = delete;
+    Delegate_Pimpl& operator=(const Delegate_Pimpl&) = delete;
+
+    // Environment
+    PersistencyManager& GetPersistencyManager() override;
+    void ResetChargingManagementExtended() override;
+    void ResetSmartChargingStatistic() override;
+
+    // Life-cycle, in the order the application calls them.
+    void will_start();
+    void did_start();
+    void monitoring_loop_will_start();
     void monitoring_loop_callback();
+    void will_terminate_ara();
 
-    /// The persistency manager; a call before `will_start` ends the process.
-    Environment::PersistencyManager& GetPersistencyManager();
+    void SetAllDtcsPassed();
+    SessionRecorder* GetSessionRecorder() const { return m_session_recorder.get(); }
+
+    /// The state-management callback.
+    void ChangeState(const ara::stm::ComponentClient& client, unsigned int id, const std::string& state);
+    /// The coding-data-set callback.
+    void HandleCodingDataSet(const std::vector<std::uint8_t>& bytes);
+    /// True when `parameter` may replace the current parameter set; logs why not.
+    bool CheckMajorMinorVersion(const basic_functions::ltpv::Parameter& parameter);
+    /// Posts the rebuild of the charging model and returns.
+    void ResetChargingManagementExtended(bool clear_stored_data_set, const basic_functions::ltpv::Parameter* parameter);
+
+    const ara::exec::ApplicationClient& ExecutionClient() const { return m_execution_client; }
+    std::string CurrentState() const;
 
 private:
+    void will_start_ara();
+    void init_ltpv(const basic_functions::ltpv::Parameter* parameter);
+    void StartNaroServerCME();
+    void StartNaroServerECS();
+    void StopNaroServerCME();
+    void StopNaroServerECS();
+    void ResetJob(bool clear_stored_data_set, std::optional<basic_functions::ltpv::Parameter> parameter);
+    /// Runs `job` on the shared queue while `seeding` is held. A job the queue
+    /// refuses because a reset pauses it is tried again, with the seeding mutex
+    /// let go meanwhile, until it runs, the queue is found unhealthy, a stop is
+    /// asked for or `deadline` passes; false then.
+    bool RunSeedingJob(std::unique_lock<std::timed_mutex>& seeding, const std::function<void()>& job,
+                       std::chrono::steady_clock::time_point deadline);
+    void SaveStatistic();
+    void QuiesceSharedQueue();
+
+    Seams m_seams;
+    ara::exec::ApplicationClient m_execution_client;
     yorn::Options m_options;
+    std::unique_ptr<Diagnostics> m_diagnostics;
+    std::unique_ptr<VehicleServices> m_vehicle_services;
+
+    // Lock order: seeding, then a server mutex; the recorder mutex stands alone.
+    std::timed_mutex m_seeding_mutex;
+    std::unique_ptr<SeedingObject> m_seeding_object;
+    bool m_seeded{false};                                          // a seeding object has been made once
+    std::atomic<bool> m_reset_pending{false};                      // a reset job is posted and not finished
+    std::optional<std::vector<std::uint8_t>> m_deferred_data_set;  // arrived before the first seeding
+
+    std::mutex m_recorder_mutex;
+    std::unique_ptr<SessionRecorder> m_session_recorder;
+    std::mutex m_cme_server_mutex;
+    std::shared_ptr<RestServer> m_cme_server;
+    std::mutex m_scs_server_mutex;
+    std::shared_ptr<RestServer> m_scs_server;
     std::unique_ptr<adapter::persistency::PersistencyManager> m_persistency_manager;
+    std::unique_ptr<ara::phm::SupervisionEntity> m_supervision_entity;
+    std::unique_ptr<ara::phm::HealthChannel> m_health_channel;
+    std::unique_ptr<ara::stm::ComponentClient> m_state_client;
+    mutable std::mutex m_state_mutex;
+    std::string m_current_state{"kInit"};
 };
 
 }  // namespace plom

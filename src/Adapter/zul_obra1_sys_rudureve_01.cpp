@@ -9,19 +9,24 @@
 namespace plom {
 
 ZUL__OBRA1_Sys_Rudureve_01::ZUL__OBRA1_Sys_Rudureve_01(int argc, char** argv)
+    : ZUL__OBRA1_Sys_Rudureve_01(argc, argv, ProcessSeams()) {}
+
+ZUL__OBRA1_Sys_Rudureve_01::ZUL__OBRA1_Sys_Rudureve_01(int argc, char** argv, Seams seams)
     : Application::Delegate(argc, const_cast<const char**>(argv)) {
     yorn::Options options = yorn::OptionParser(argc, argv);
     async::IDispatchQueue::SetSharedQueue(std::make_unique<async::SerialDispatchQueue>());
-    m_pimpl = std::make_unique<Delegate_Pimpl>(std::move(options));
+    m_pimpl = std::make_unique<Delegate_Pimpl>(std::move(options), std::move(seams));
 }
 
 ZUL__OBRA1_Sys_Rudureve_01::~ZUL__OBRA1_Sys_Rudureve_01() = default;
 
 void ZUL__OBRA1_Sys_Rudureve_01::will_start() {
-    m_pimpl->will_start_ara();
+    m_pimpl->will_start();
 }
 
-void ZUL__OBRA1_Sys_Rudureve_01::did_start() {}
+void ZUL__OBRA1_Sys_Rudureve_01::did_start() {
+    m_pimpl->did_start();
+}
 
 void ZUL__OBRA1_Sys_Rudureve_01::will_terminate() {
     m_pimpl->will_terminate_ara();
@@ -33,8 +38,20 @@ int ZUL__OBRA1_Sys_Rudureve_01::monitoring_loop_interval() {
     return 1;
 }
 
+void ZUL__OBRA1_Sys_Rudureve_01::monitoring_loop_will_start() {
+    m_pimpl->monitoring_loop_will_start();
+}
+
 void ZUL__OBRA1_Sys_Rudureve_01::monitoring_loop_callback(unsigned long /*pass*/) {
     m_pimpl->monitoring_loop_callback();
+}
+
+void ZUL__OBRA1_Sys_Rudureve_01::SetAllDtcsPassed() {
+    m_pimpl->SetAllDtcsPassed();
+}
+
+void ZUL__OBRA1_Sys_Rudureve_01::ResetChargingManagementExtended() {
+    m_pimpl->ResetChargingManagementExtended();
 }
 
 std::string BuildTimestamp() {

@@ -9,6 +9,7 @@
 namespace plom {
 
 class Delegate_Pimpl;
+struct Seams;
 
 /// The application id: also the logging id and the platform client name.
 constexpr const char* kApplicationId = "ZUL__OBRA1_Sys_Rudureve_01";
@@ -18,6 +19,8 @@ constexpr const char* kApplicationVersion = "15.04.00";
 class ZUL__OBRA1_Sys_Rudureve_01 : public Application::Delegate {
 public:
     ZUL__OBRA1_Sys_Rudureve_01(int argc, char** argv);
+    /// With the parts of other subsystems given by the caller.
+    ZUL__OBRA1_Sys_Rudureve_01(int argc, char** argv, Seams seams);
     ~ZUL__OBRA1_Sys_Rudureve_01() override;
 
     void will_start() override;
@@ -25,7 +28,13 @@ public:
     void will_terminate() override;
     void did_terminate() override;
     int monitoring_loop_interval() override;
+    void monitoring_loop_will_start() override;
     void monitoring_loop_callback(unsigned long pass) override;
+
+    void SetAllDtcsPassed();
+    void ResetChargingManagementExtended();
+
+    Delegate_Pimpl& Environment() { return *m_pimpl; }
 
 private:
     std::unique_ptr<Delegate_Pimpl> m_pimpl;

@@ -51,6 +51,7 @@ for _ in $(seq 1 50); do
 done
 
 export ZUL_KVS_ROOT="$tmp/kvs"
+export ZUL_STM_SOCKET="$tmp/state_request.sock"
 DLT_PIPE_DIR="$tmp/run" "$app" -m remote -l info >"$tmp/app.log" 2>&1 &
 app_pid=$!
 for _ in $(seq 1 50); do

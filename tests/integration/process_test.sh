@@ -6,6 +6,7 @@ app="$1"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export ZUL_KVS_ROOT="$tmp/kvs"
+export ZUL_STM_SOCKET="$tmp/state_request.sock"
 fail=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 

@@ -1,0 +1,74 @@
+#include "Adapter/seams.h"
+
+#include "BasicFunctions/ltpv/ltpv.h"
+
+#include <signal.h>
+
+namespace plom {
+
+namespace {
+
+// Stand-ins until the REST services, vehicle-service adapters, diagnostics
+// and recorder take their places: each does what the environment relies on
+// and nothing more.
+
+class PendingRestServer final : public RestServer {
+public:
+    void Start(bool /*wait*/) override {}
+    void Stop(bool /*wait*/) override {}
+    void InitServices() override {}
+    void RemoveServices() override {}
+};
+
+class PendingVehicleServices final : public VehicleServices {
+public:
+    void SetParameterCallback(const CodingDataSetCallback& callback) override { m_callback = callback; }
+    void InitProxies() override {}
+    void InitSkeleton() override {}
+    void StopDeliveries() override { m_callback = nullptr; }
+
+private:
+    CodingDataSetCallback m_callback;
+};
+
+class PendingDiagnostics final : public Diagnostics {
+public:
+    void Start() override {}
+    void Stop() override {}
+    void SetAllDtcsPassed() override {}
+};
+
+class ChargingSeeding final : public SeedingObject {
+public:
+    ChargingSeeding(const basic_functions::ltpv::Parameter& parameter, Environment* environment)
+        : m_ltpv(parameter, environment) {}
+    void Init() override { m_ltpv.Init(); }
+    bool SaveModelData() override { return m_ltpv.SaveModelData(); }
+
+private:
+    basic_functions::ltpv::LTPV m_ltpv;
+};
+
+class PendingSessionRecorder final : public SessionRecorder {
+public:
+    bool SaveModelData() override { return false; }
+};
+
+}  // namespace
+
+Seams ProcessSeams() {
+    Seams seams;
+    seams.make_rest_server = [](const std::string&, const std::string&) {
+        return std::make_shared<PendingRestServer>();
+    };
+    seams.make_vehicle_services = [] { return std::make_unique<PendingVehicleServices>(); };
+    seams.make_diagnostics = [] { return std::make_unique<PendingDiagnostics>(); };
+    seams.make_seeding_object = [](const basic_functions::ltpv::Parameter& parameter, Environment* environment) {
+        return std::make_unique<ChargingSeeding>(parameter, environment);
+    };
+    seams.make_session_recorder = [](Environment*) { return std::make_unique<PendingSessionRecorder>(); };
+    seams.request_stop = [] { raise(SIGTERM); };
+    return seams;
+}
+
+}  // namespace plom

@@ -1,0 +1,102 @@
+#ifndef PLOM_SEAMS_H
+#define PLOM_SEAMS_H
+
+#include "BasicFunctions/ltpv/parameter.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plom {
+
+class Environment;
+
+/// The REST server of one service as the environment drives it: made not
+/// started, started, given its service and resources, stripped of them,
+/// stopped. `m_services_active` is set and cleared by the environment, under
+/// the server's mutex, around InitServices and RemoveServices.
+class RestServer {
+public:
+    virtual ~RestServer() = default;
+    /// A std::exception means the server did not start.
+    virtual void Start(bool wait) = 0;
+    /// May throw std::system_error.
+    virtual void Stop(bool wait) = 0;
+    virtual void InitServices() = 0;
+    virtual void RemoveServices() = 0;
+
+    bool m_services_active{false};
+};
+
+/// Makes the server of a service ("charging_management_extended" or
+/// "smart_charging_statistic") with the REST configuration path.
+using RestServerFactory =
+    std::function<std::shared_ptr<RestServer>(const std::string& name, const std::string& config)>;
+
+/// The seven consumed vehicle services and the offered sync service, built
+/// with the environment (nothing searched or offered yet).
+class VehicleServices {
+public:
+    using CodingDataSetCallback = std::function<void(const std::vector<std::uint8_t>&)>;
+    virtual ~VehicleServices() = default;
+    /// Replaces the process-wide coding-data-set callback.
+    virtual void SetParameterCallback(const CodingDataSetCallback& callback) = 0;
+    /// Starts the search for each consumed service, in the environment's order.
+    virtual void InitProxies() = 0;
+    /// Offers the sync service and connects it to the sync model.
+    virtual void InitSkeleton() = 0;
+    /// From here on no received sample reaches the models or the recorder.
+    virtual void StopDeliveries() = 0;
+};
+
+/// Diagnostic routines, data identifiers and monitors.
+class Diagnostics {
+public:
+    virtual ~Diagnostics() = default;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    virtual void SetAllDtcsPassed() = 0;
+};
+
+/// The charging-management seeding object of one life of the charging model.
+class SeedingObject {
+public:
+    virtual ~SeedingObject() = default;
+    virtual void Init() = 0;
+    /// Exports the charging model and stores it; true when stored.
+    virtual bool SaveModelData() = 0;
+};
+
+/// Makes a seeding object, which makes `parameter` the current parameter set.
+using SeedingFactory = std::function<std::unique_ptr<SeedingObject>(const basic_functions::ltpv::Parameter& parameter,
+                                                                    Environment* environment)>;
+
+/// The charging-session recorder; its destruction saves the statistic.
+class SessionRecorder {
+public:
+    virtual ~SessionRecorder() = default;
+    /// Exports the statistic and stores it; true when stored.
+    virtual bool SaveModelData() = 0;
+};
+
+using RecorderFactory = std::function<std::unique_ptr<SessionRecorder>(Environment* environment)>;
+
+/// Everything the environment builds of other parts of the system.
+struct Seams {
+    RestServerFactory make_rest_server;
+    std::function<std::unique_ptr<VehicleServices>()> make_vehicle_services;
+    std::function<std::unique_ptr<Diagnostics>()> make_diagnostics;
+    SeedingFactory make_seeding_object;
+    RecorderFactory make_session_recorder;
+    /// Asks for the orderly stop from a monitoring pass (raises SIGTERM).
+    std::function<void()> request_stop;
+};
+
+/// The seams of the running process.
+Seams ProcessSeams();
+
+}  // namespace plom
+
+#endif  // PLOM_SEAMS_H

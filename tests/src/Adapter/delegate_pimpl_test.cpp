@@ -1,0 +1,515 @@
+#include "Adapter/delegate_pimpl.h"
+
+#include "Adapter/persistency_manager/persistency_manager.h"
+#include "Adapter/zul_obra1_sys_rudureve_01.h"
+#include "ara/log/log_sink.h"
+#include "async/serial_dispatch_queue.h"
+#include "support/log_capture.h"
+#include "support/temporary_storage_root.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace plom {
+namespace {
+
+using basic_functions::ltpv::Parameter;
+using std::chrono::milliseconds;
+
+/// What the fakes were asked to do, in order.
+class Journal {
+public:
+    void Add(const std::string& entry) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.push_back(entry);
+    }
+    std::vector<std::string> Entries() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_entries;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.clear();
+    }
+    /// Position of the first entry, or -1.
+    long IndexOf(const std::string& entry) const {
+        const auto entries = Entries();
+        const auto found = std::find(entries.begin(), entries.end(), entry);
+        return found == entries.end() ? -1 : static_cast<long>(found - entries.begin());
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_entries;
+};
+
+struct FakeSettings {
+    bool fail_cme_start{false};
+    bool model_saves{true};
+    bool statistic_saves{true};
+};
+
+class FakeRestServer final : public RestServer {
+public:
+    FakeRestServer(Journal& journal, std::string name, bool fail_start)
+        : m_journal(journal), m_name(std::move(name)), m_fail_start(fail_start) {}
+    void Start(bool) override {
+        m_journal.Add(m_name + ".Start");
+        if (m_fail_start) {
+            throw std::runtime_error("port taken");
+        }
+    }
+    void Stop(bool) override { m_journal.Add(m_name + ".Stop"); }
+    void InitServices() override { m_journal.Add(m_name + ".InitServices"); }
+    void RemoveServices() override { m_journal.Add(m_name + ".RemoveServices"); }
+
+private:
+    Journal& m_journal;
+    std::string m_name;
+    bool m_fail_start;
+};
+
+class FakeVehicleServices final : public VehicleServices {
+public:
+    FakeVehicleServices(Journal& journal, CodingDataSetCallback& callback) : m_journal(journal), m_callback(callback) {}
+    void SetParameterCallback(const CodingDataSetCallback& callback) override {
+        m_journal.Add("vehicle.SetParameterCallback");
+        m_callback = callback;
+    }
+    void InitProxies() override { m_journal.Add("vehicle.InitProxies"); }
+    void InitSkeleton() override { m_journal.Add("vehicle.InitSkeleton"); }
+    void StopDeliveries() override { m_journal.Add("vehicle.StopDeliveries"); }
+
+private:
+    Journal& m_journal;
+    CodingDataSetCallback& m_callback;
+};
+
+class FakeDiagnostics final : public Diagnostics {
+public:
+    explicit FakeDiagnostics(Journal& journal) : m_journal(journal) {}
+    void Start() override { m_journal.Add("diag.Start"); }
+    void Stop() override { m_journal.Add("diag.Stop"); }
+    void SetAllDtcsPassed() override { m_journal.Add("diag.SetAllDtcsPassed"); }
+
+private:
+    Journal& m_journal;
+};
+
+class FakeSeeding final : public SeedingObject {
+public:
+    FakeSeeding(Journal& journal, const FakeSettings& settings, const Parameter& parameter)
+        : m_journal(journal), m_settings(settings) {
+        basic_functions::ltpv::SetCurrentParameter(parameter);
+        m_journal.Add("seeding.make");
+    }
+    ~FakeSeeding() override { m_journal.Add("seeding.destroy"); }
+    void Init() override { m_journal.Add("seeding.Init"); }
+    bool SaveModelData() override {
+        m_journal.Add("seeding.Save");
+        return m_settings.model_saves;
+    }
+
+private:
+    Journal& m_journal;
+    const FakeSettings& m_settings;
+};
+
+/// Saves a statistic text through the environment, as the recorder does at exit.
+class FakeRecorder final : public SessionRecorder {
+public:
+    FakeRecorder(Journal& journal, const FakeSettings& settings, Environment* environment)
+        : m_journal(journal), m_settings(settings), m_environment(environment) {}
+    ~FakeRecorder() override {
+        m_journal.Add("recorder.destroy");
+        m_environment->GetPersistencyManager().SaveSmartChargingStatistic("statistic at exit", false);
+    }
+    bool SaveModelData() override {
+        m_journal.Add("recorder.Save");
+        return m_settings.statistic_saves;
+    }
+
+private:
+    Journal& m_journal;
+    const FakeSettings& m_settings;
+    Environment* m_environment;
+};
+
+/// Logs each message together with whether the storage folder exists yet.
+struct FolderWatchingSink : ara::log::LogSink {
+    explicit FolderWatchingSink(std::filesystem::path watched) : folder(std::move(watched)) {}
+    void Write(const ara::log::LogRecord& record) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.emplace_back(record.text, std::filesystem::exists(folder));
+    }
+    std::filesystem::path folder;
+    std::mutex mutex;
+    std::vector<std::pair<std::string, bool>> lines;
+};
+
+std::vector<std::uint8_t> DataSet(std::uint8_t major, std::uint8_t minor, bool cme = true, bool ecs = true) {
+    // The built-in defaults as a data set, with the given versions and server flags.
+    std::vector<std::uint8_t> bytes = {0x02, 0x00, 0x06, 0x03, 0x01, 0x00, 0x64, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00,
+                                       0x01, 0x02, 0x03, 0x03, 0x64, 0x32, 0x64, 0x0A, 0x00, 0x00, 0x32, 0x0A, 0x00,
+                                       0x07, 0x00, 0x01, 0x1F, 0x00, 0x01, 0x00, 0x09, 0x00, 0x01, 0x60, 0x00, 0x01,
+                                       0x00, 0x07, 0x00, 0x01, 0x7F, 0x00, 0x01, 0x04, 0x04, 0x00, 0x16, 0x00, 0x06,
+                                       0x00, 0x00, 0x01, 0x13, 0x88, 0x00, 0x0A, 0x00, 0x1E, 0x00, 0x3C, 0x03, 0xE8,
+                                       0x01, 0x01, 0x01, 0x00, 0x02, 0x02, 0x01, 0x01};
+    bytes[0] = major;
+    bytes[1] = minor;
+    bytes[71] = cme ? 1 : 0;
+    bytes[72] = ecs ? 1 : 0;
+    return bytes;
+}
+
+class DelegatePimplTest : public testing::Test {
+protected:
+    void SetUp() override {
+        zul_test::InitTestLogger();
+        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+        ::setenv(ara::stm::kStateSocketVariable, (m_root.Path() / "state.sock").c_str(), 1);
+        NewQueue();
+        ara::phm::SetCheckpointObserver([this](const std::string& app, std::uint16_t a, std::uint16_t b) {
+            m_journal.Add("checkpoint " + app + " " + std::to_string(a) + " " + std::to_string(b));
+        });
+    }
+    void TearDown() override {
+        m_pimpl.reset();
+        async::IDispatchQueue::SetSharedQueue(nullptr);
+        ara::phm::SetCheckpointObserver(nullptr);
+        ::unsetenv(ara::stm::kStateSocketVariable);
+        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+    }
+
+    void NewQueue() {
+        async::IDispatchQueue::SetSharedQueue(std::make_unique<async::SerialDispatchQueue>(
+            async::QueueClock{[this] { return m_now.load(); }, [](milliseconds) {}}));
+    }
+
+    /// Destroys the environment as at exit (which leaves the queue paused) and
+    /// gives the next one a fresh queue, as a new process would have.
+    void Exit() {
+        m_pimpl.reset();
+        NewQueue();
+    }
+
+    Seams FakeSeams() {
+        Seams seams;
+        seams.make_rest_server = [this](const std::string& name, const std::string& config) {
+            m_journal.Add(std::string(name == "charging_management_extended" ? "cme" : "scs") + ".make " + config);
+            return std::make_shared<FakeRestServer>(
+                m_journal, name == "charging_management_extended" ? "cme" : "scs",
+                name == "charging_management_extended" && m_settings.fail_cme_start);
+        };
+        seams.make_vehicle_services = [this] {
+            return std::make_unique<FakeVehicleServices>(m_journal, m_data_set_callback);
+        };
+        seams.make_diagnostics = [this] { return std::make_unique<FakeDiagnostics>(m_journal); };
+        seams.make_seeding_object = [this](const Parameter& parameter, Environment*) {
+            m_seeding_on_worker = std::this_thread::get_id() != m_test_thread;
+            return std::make_unique<FakeSeeding>(m_journal, m_settings, parameter);
+        };
+        seams.make_session_recorder = [this](Environment* environment) {
+            m_journal.Add("recorder.make");
+            return std::make_unique<FakeRecorder>(m_journal, m_settings, environment);
+        };
+        seams.request_stop = [this] { m_journal.Add("request_stop"); };
+        return seams;
+    }
+
+    void Make() {
+        yorn::Options options;
+        options.log_level = 6;
+        options.log_mode = 2;  // neither console nor DLT
+        options.program_name = "zul";
+        m_pimpl = std::make_unique<Delegate_Pimpl>(options, FakeSeams());
+    }
+
+    void StartUp() {
+        Make();
+        m_pimpl->will_start();
+        m_pimpl->did_start();
+    }
+
+    std::string Ask(const std::string& state) {
+        return ara::stm::SendStateRequest(ara::stm::StateSocketPath(), state, milliseconds(3000));
+    }
+
+    /// Waits until the queue has run what it holds (a reset job included).
+    static void Drain() {
+        for (int i = 0; i < 3; ++i) {
+            async::IDispatchQueue::SharedQueue()->Sync([] {}, __FILE__, __LINE__, {});
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+    }
+
+    zul_test::TemporaryStorageRoot m_root;
+    std::atomic<std::int64_t> m_now{1000};
+    Journal m_journal;
+    FakeSettings m_settings;
+    VehicleServices::CodingDataSetCallback m_data_set_callback;
+    std::thread::id const m_test_thread = std::this_thread::get_id();
+    std::atomic<bool> m_seeding_on_worker{false};
+    std::unique_ptr<Delegate_Pimpl> m_pimpl;
+};
+
+TEST_F(DelegatePimplTest, WillStartLogsTheBannerAndStartsEveryPartInOrder) {
+    auto sink = std::make_shared<FolderWatchingSink>(m_root.Path() / "ZUL_Key_Value_Port");
+    ara::log::SetLogSink(sink);
+    Make();
+    m_pimpl->will_start();
+    ara::log::SetLogSink(nullptr);
+
+    std::vector<std::string> bodies;
+    for (const auto& line : sink->lines) {
+        bodies.push_back(line.first.substr(line.first.find("> ") + 2));
+    }
+    ASSERT_GE(bodies.size(), 10u);
+    std::string const rule(84, '#');
+    const std::vector<std::string> expected = {rule,
+                                               "ZUL__OBRA1_Sys_Rudureve_01 jumped in main function",
+                                               "Version: 15.04.00",
+                                               "BuildInfo: " + BuildTimestamp(),
+                                               rule,
+                                               "options.log_level: 6",
+                                               "options.naro_config_file: /etc/naro_config.json",
+                                               "ZUL__OBRA1_Sys_Rudureve_01 - ApplicationState::kRunning",
+                                               "### START INITIALIZE STATE MANAGER ####",
+                                               "### END INITIALIZE STATE MANAGER ####"};
+    EXPECT_EQ(std::vector<std::string>(bodies.begin(), bodies.begin() + 10), expected);
+    EXPECT_EQ(sink->lines[0].first.rfind("[INFO][delegate_pimpl.cpp:", 0), 0u) << sink->lines[0].first;
+    EXPECT_FALSE(sink->lines[8].second) << "storage opened before the START line";
+    EXPECT_TRUE(sink->lines[9].second) << "storage not opened before the END line";
+
+    EXPECT_EQ(m_pimpl->ExecutionClient().ReportedStates(),
+              std::vector<ara::exec::ApplicationState>{ara::exec::ApplicationState::kRunning});
+    EXPECT_EQ(
+        m_journal.Entries(),
+        (std::vector<std::string>{"diag.Start", "vehicle.SetParameterCallback", "recorder.make", "vehicle.InitProxies",
+                                  "vehicle.InitSkeleton", "cme.make /etc/naro_config.json", "cme.Start",
+                                  "scs.make /etc/naro_config.json", "scs.Start", "scs.InitServices"}));
+}
+
+TEST_F(DelegatePimplTest, DidStartSeedsOnTheWorkerFromTheStoredDataSetAndThenInstallsTheChargingService) {
+    struct Case {
+        bool stored;
+        bool cme_flag;
+        bool services;
+    };
+    for (const auto& c : {Case{false, true, true}, Case{true, true, true}, Case{true, false, false}}) {
+        if (c.stored) {
+            adapter::persistency::PersistencyManager().SaveLTPVDatensatzData([&] {
+                auto bytes = DataSet(2, 7, c.cme_flag);
+                return std::string(bytes.begin(), bytes.end());
+            }());
+        }
+        Make();
+        m_pimpl->will_start();
+        m_journal.Clear();
+        m_pimpl->did_start();
+        EXPECT_TRUE(m_seeding_on_worker);
+        EXPECT_EQ(basic_functions::ltpv::CurrentParameter().p_u8MinorVersion, c.stored ? 7 : 0);
+        std::vector<std::string> expected = {"seeding.make", "seeding.Init"};
+        if (c.services) {
+            expected.push_back("cme.InitServices");
+        }
+        EXPECT_EQ(m_journal.Entries(), expected) << "stored " << c.stored << " cme " << c.cme_flag;
+        Exit();
+        adapter::persistency::PersistencyManager().ClearLTPVDatensatzData();
+        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+        m_journal.Clear();
+    }
+}
+
+TEST_F(DelegatePimplTest, MonitoringPassReportsTheCheckpointWhileHealthyAndAsksForTheStopOtherwise) {
+    StartUp();
+    m_pimpl->monitoring_loop_will_start();
+    m_journal.Clear();
+    m_pimpl->monitoring_loop_callback();
+    m_pimpl->monitoring_loop_callback();
+    EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"checkpoint ZUL__OBRA1_Sys_Rudureve_01 6001 12",
+                                                             "checkpoint ZUL__OBRA1_Sys_Rudureve_01 6001 12"}));
+
+    // A job that runs past 5000 ms makes the queue unhealthy for good.
+    async::IDispatchQueue::SharedQueue()->Sync([this] { m_now += 5001; }, __FILE__, __LINE__, {});
+    m_journal.Clear();
+    m_pimpl->monitoring_loop_callback();
+    m_pimpl->monitoring_loop_callback();
+    EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"request_stop", "request_stop"}));
+}
+
+TEST_F(DelegatePimplTest, StateRequestsAreConfirmedAsTheStateAsks) {
+    struct Case {
+        const char* state;
+        bool model_saves;
+        bool statistic_saves;
+        const char* answer;
+        std::vector<std::string> saves;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"kOn", true, true, "kSuccess", {}, "state == kOn"},
+        {"kOff", true, true, "kGeneralError", {}, "state is not handled."},
+        {"", true, true, "kGeneralError", {}, "state is not handled."},
+        {"kPrepSD", true, true, "kSuccess", {"seeding.Save", "recorder.Save"}, "Called SyncToStorage() with success."},
+        {"kPrepSD", true, false, "kSuccess", {"seeding.Save", "recorder.Save"}, "Saving the charging statistic failed"},
+        {"kPrepSD", false, true, "kGeneralError", {"seeding.Save", "recorder.Save"}, "Called SyncToStorage() failure"},
+    };
+    StartUp();
+    std::string previous = "kInit";
+    for (const auto& c : cases) {
+        m_settings.model_saves = c.model_saves;
+        m_settings.statistic_saves = c.statistic_saves;
+        zul_test::LogCapture capture;
+        m_journal.Clear();
+        EXPECT_EQ(Ask(c.state), c.answer) << c.state;
+        EXPECT_EQ(m_journal.Entries(), c.saves) << c.state;
+        EXPECT_TRUE(capture.Contains("Change of state requested from: " + previous + " to: " + c.state));
+        EXPECT_TRUE(capture.Contains(c.message)) << c.message;
+        // Logged right after the answer went out.
+        const auto deadline = std::chrono::steady_clock::now() + milliseconds(2000);
+        while (!capture.Contains(std::string("Sent ") + c.answer + " to ConfirmComponentState") &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        EXPECT_TRUE(capture.Contains(std::string("Sent ") + c.answer + " to ConfirmComponentState"));
+        EXPECT_EQ(m_pimpl->CurrentState(), c.state);
+        previous = c.state;
+    }
+}
+
+TEST_F(DelegatePimplTest, PrepareShutdownWithoutSeedingObjectIsAnError) {
+    Make();
+    m_pimpl->will_start();
+    EXPECT_EQ(Ask("kPrepSD"), "kGeneralError");
+}
+
+TEST_F(DelegatePimplTest, CodingDataSetsAreTakenOverByTheirVersion) {
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        bool taken_over;
+        const char* message;
+    };
+    std::vector<std::uint8_t> other_values = DataSet(2, 3);
+    other_values[2] = 5;
+    std::vector<std::uint8_t> too_short = DataSet(2, 4);
+    too_short.pop_back();
+    const Case cases[] = {
+        {too_short, false, nullptr},
+        {DataSet(3, 5), false, "Major Version has Changed - Initialize LTPV with last DS"},
+        {DataSet(2, 2), false, "Minor Version has Changed - Initialize LTPV with last DS"},
+        {DataSet(2, 3), false, nullptr},  // equal to the current set
+        {other_values, true, "Minor Version from the DS is smaller or equal"},
+        {DataSet(2, 4), true, "Minor Version from the DS is smaller or equal"},
+    };
+    for (const auto& c : cases) {
+        adapter::persistency::PersistencyManager().SaveLTPVDatensatzData([] {
+            auto bytes = DataSet(2, 3);
+            return std::string(bytes.begin(), bytes.end());
+        }());
+        StartUp();
+        m_journal.Clear();
+        zul_test::LogCapture capture;
+        m_data_set_callback(c.bytes);
+        Drain();
+        const auto stored_set = adapter::persistency::PersistencyManager().GetLTPVDatensatzData().first;
+        if (c.taken_over) {
+            EXPECT_EQ(stored_set, std::string(c.bytes.begin(), c.bytes.end()));
+            EXPECT_EQ(m_journal.Entries(),
+                      (std::vector<std::string>{"cme.RemoveServices", "seeding.destroy", "seeding.make", "seeding.Init",
+                                                "cme.InitServices"}));
+            EXPECT_TRUE(basic_functions::ltpv::CurrentParameter() ==
+                        basic_functions::ltpv::CreateParameter(c.bytes).first);
+        } else {
+            EXPECT_EQ(m_journal.Entries(), std::vector<std::string>{});
+        }
+        if (c.message != nullptr) {
+            EXPECT_TRUE(capture.Contains(c.message)) << c.message;
+        } else {
+            EXPECT_FALSE(capture.Contains("Version")) << "logged a version verdict";
+        }
+        Exit();
+        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+    }
+}
+
+TEST_F(DelegatePimplTest, DataSetBeforeTheFirstSeedingIsComparedWithTheStoredOne) {
+    const auto stored = DataSet(2, 3);
+    adapter::persistency::PersistencyManager().SaveLTPVDatensatzData(std::string(stored.begin(), stored.end()));
+    Make();
+    m_pimpl->will_start();
+    // Differs from the built-in default (2.0), equals what is stored.
+    m_data_set_callback(stored);
+    m_journal.Clear();
+    m_pimpl->did_start();
+    Drain();
+    EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"seeding.make", "seeding.Init", "cme.InitServices"}))
+        << "the stored profiles were reset";
+}
+
+TEST_F(DelegatePimplTest, TakenOverServerFlagsStartAndStopTheServers) {
+    StartUp();
+    m_journal.Clear();
+    m_data_set_callback(DataSet(2, 1, false, true));
+    Drain();
+    EXPECT_EQ(m_journal.IndexOf("cme.Stop") >= 0, true);
+    m_journal.Clear();
+    m_data_set_callback(DataSet(2, 2, true, true));
+    Drain();
+    // The charging server started by the takeover gets its services once seeded.
+    EXPECT_GE(m_journal.IndexOf("cme.Start"), 0);
+    EXPECT_GE(m_journal.IndexOf("cme.InitServices"), 0);
+}
+
+TEST_F(DelegatePimplTest, ResetOfTheEnvironmentForgetsTheStoredModelAndDataSet) {
+    const auto stored = DataSet(2, 3);
+    adapter::persistency::PersistencyManager().SaveLTPVDatensatzData(std::string(stored.begin(), stored.end()));
+    StartUp();
+    m_pimpl->GetPersistencyManager().SaveChargingManagementExtended("model", true);
+    m_journal.Clear();
+    m_pimpl->ResetChargingManagementExtended();
+    Drain();
+    EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"cme.RemoveServices", "seeding.destroy", "seeding.make",
+                                                             "seeding.Init", "cme.InitServices"}));
+    EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
+    EXPECT_FALSE(adapter::persistency::PersistencyManager().GetLTPVDatensatzData().second);
+    EXPECT_EQ(basic_functions::ltpv::CurrentParameter().p_u8MinorVersion, 3) << "kept until restart";
+}
+
+TEST_F(DelegatePimplTest, StopAndExitRunInOrderAndSaveTheStatisticWhileStorageExists) {
+    StartUp();
+    m_journal.Clear();
+    zul_test::LogCapture capture;
+    m_pimpl->will_terminate_ara();
+    EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"cme.RemoveServices", "cme.Stop", "scs.RemoveServices",
+                                                             "scs.Stop", "seeding.destroy", "diag.Stop"}));
+    EXPECT_TRUE(capture.Contains("> zul exiting."));
+    EXPECT_EQ(m_pimpl->ExecutionClient().ReportedStates().back(), ara::exec::ApplicationState::kTerminating);
+
+    m_journal.Clear();
+    m_pimpl.reset();
+    EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"vehicle.StopDeliveries", "recorder.destroy"}));
+    EXPECT_EQ(adapter::persistency::PersistencyManager().GetSmartChargingStatistic().first, "statistic at exit");
+}
+
+TEST_F(DelegatePimplTest, ServerThatFailsToStartIsLoggedAndLeftOut) {
+    m_settings.fail_cme_start = true;
+    zul_test::LogCapture capture;
+    StartUp();
+    EXPECT_TRUE(capture.Contains("ChargingManagementExtended NARO Server Start failed with exception:\nport taken"));
+    EXPECT_EQ(m_journal.IndexOf("cme.InitServices"), -1);
+    m_journal.Clear();
+    m_pimpl->will_terminate_ara();
+    EXPECT_EQ(m_journal.IndexOf("cme.Stop"), -1);
+}
+
+}  // namespace
+}  // namespace plom
