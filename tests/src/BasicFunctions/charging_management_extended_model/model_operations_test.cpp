@@ -715,6 +715,34 @@ TEST_F(ModelOperationsTest, ImportRefusesAControlElementHeldTwiceOrAnIdStoredTwi
     EXPECT_TRUE(model->ImportResources(alone.first));
 }
 
+// A text without next-timer or setting record keeps the model's own, which
+// must not be left with control elements or references the export cannot write.
+TEST_F(ModelOperationsTest, KeptSingleElementsStayWhole) {
+    ltpv::SetCurrentParameter(Unlocked());
+    ASSERT_EQ(model->Add(*Profile("a")), kOk);
+    Activate("a");
+    ASSERT_EQ(model->Add(Timer("t")), kOk);
+    const auto next = model->GetNextChargingTimers();
+    ASSERT_TRUE(next->SetNextChargingTimerByID("t"));
+    const auto settings = model->GetSettings();
+
+    const auto text = StoredText({std::make_shared<ResetToFactoryDataElement>("r")});
+    ASSERT_TRUE(text.second);
+    ASSERT_TRUE(model->ImportResources(text.first));
+    EXPECT_EQ(model->GetNextChargingTimers(), next);
+    EXPECT_EQ(model->GetSettings(), settings);
+    EXPECT_EQ(next->GetNextChargingTimer(), nullptr);
+    EXPECT_EQ(settings->GetActiveProfile(), nullptr);
+    EXPECT_EQ(IdsOf<SwitchControlElement>(*model), std::vector<std::string>{next->GetSkipTimerStateElement()->GetID()});
+    EXPECT_EQ(IdsOf<ValueIndicationElement>(*model).size(), 2u);
+
+    const auto stored = model->ExportResources();
+    ASSERT_TRUE(stored.second);
+    Model::Reset();
+    model = Model::Instance();
+    EXPECT_TRUE(model->ImportResources(stored.first));
+}
+
 }  // namespace
 }  // namespace charging_management_extended_model
 }  // namespace basic_functions
