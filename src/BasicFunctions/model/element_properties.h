@@ -35,6 +35,7 @@
 
 #include "BasicFunctions/model/element.h"
 #include "BasicFunctions/model/enum_map.h"
+#include "BasicFunctions/model/record_limits.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -79,9 +80,16 @@ constexpr unsigned char PropertyBit(Property property) noexcept {
     return static_cast<unsigned char>(property);
 }
 
-/// Stores an accepted value, marks its property set and notifies; true.
+/// Stores an accepted value, marks its property set and notifies; true. An
+/// enumerated value that a stored record cannot hold in its one byte (below
+/// 0 or above 255) is refused: false, nothing changed, nobody notified.
 template <typename Value, typename Property>
 bool StoreProperty(Element& element, Value& field, Value value, Property property) {
+    if constexpr (std::is_enum_v<Value>) {
+        if (!FitsRecord(value)) {
+            return false;
+        }
+    }
     field = std::move(value);
     element.MarkPropertyAsSet(PropertyBit(property));
     element.NotifyObservers();

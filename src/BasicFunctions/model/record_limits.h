@@ -4,6 +4,7 @@
 #include "BasicFunctions/model/schema.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace basic_functions {
@@ -34,6 +35,14 @@ inline bool FitsRecord(const std::vector<std::string>& texts) noexcept {
 template <typename T>
 bool FitsRecord(const std::vector<T>& items) noexcept {
     return items.size() <= serialize::Schema::kMaxListLength;
+}
+
+/// An enumerated value fits the one byte a record keeps: 0 to 255. The
+/// by-value setters that take any value of their enumeration check this.
+template <typename E, typename = std::enable_if_t<std::is_enum_v<E>>>
+constexpr bool FitsRecord(E value) noexcept {
+    const auto number = static_cast<long long>(value);
+    return number >= 0 && number <= 255;
 }
 
 }  // namespace model
