@@ -205,6 +205,16 @@ protected:
         return snapshot;
     }
 
+    /// Unlocked per-profile mode: profile "a" active with its timer "t", the
+    /// next charging timer on "t".
+    void NextTimerOnTheActiveProfilesTimer() {
+        ltpv::SetCurrentParameter(Unlocked());
+        ASSERT_EQ(model->Add(*Profile("a")), kOk);
+        Activate("a");
+        ASSERT_EQ(model->Add(Timer("t")), kOk);
+        ASSERT_TRUE(model->GetNextChargingTimers()->SetNextChargingTimerByID("t"));
+    }
+
     void Activate(const std::string& profile_id) {
         ASSERT_TRUE(model->GetSettings()->SetActiveProfileByID(profile_id));
     }
@@ -471,12 +481,8 @@ TEST_F(ModelOperationsTest, NextTimerLetsGoOfARemovedTimer) {
         SCOPED_TRACE(with_profile);
         Model::Reset();
         model = Model::Instance();
-        ltpv::SetCurrentParameter(Unlocked());
-        ASSERT_EQ(model->Add(*Profile("a")), kOk);
-        Activate("a");
-        ASSERT_EQ(model->Add(Timer("t")), kOk);
+        NextTimerOnTheActiveProfilesTimer();
         const auto next = model->GetNextChargingTimers();
-        ASSERT_TRUE(next->SetNextChargingTimerByID("t"));
 
         ASSERT_EQ(with_profile ? model->Remove<ChargingProfileElement>("a") : model->Remove<ChargingTimerElement>("t"),
                   kOk);
@@ -718,12 +724,8 @@ TEST_F(ModelOperationsTest, ImportRefusesAControlElementHeldTwiceOrAnIdStoredTwi
 // A text without next-timer or setting record keeps the model's own, which
 // must not be left with control elements or references the export cannot write.
 TEST_F(ModelOperationsTest, KeptSingleElementsStayWhole) {
-    ltpv::SetCurrentParameter(Unlocked());
-    ASSERT_EQ(model->Add(*Profile("a")), kOk);
-    Activate("a");
-    ASSERT_EQ(model->Add(Timer("t")), kOk);
+    NextTimerOnTheActiveProfilesTimer();
     const auto next = model->GetNextChargingTimers();
-    ASSERT_TRUE(next->SetNextChargingTimerByID("t"));
     const auto settings = model->GetSettings();
 
     const auto text = StoredText({std::make_shared<ResetToFactoryDataElement>("r")});
