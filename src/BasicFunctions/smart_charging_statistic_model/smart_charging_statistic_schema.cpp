@@ -120,7 +120,8 @@ template <>
 const std::vector<PropertyCodec<ChargingHistorieElement>>& Codecs() {
     using H = ChargingHistorieElement;
     using P = H::Property;
-    static const std::vector<PropertyCodec<H>> codecs{
+    // Never destroyed: the recorder saves the statistic while the process exits.
+    static const auto& codecs = *new const std::vector<PropertyCodec<H>>{
         Text<H, std::string>(P::beginnChargingSession, &H::GetBeginnChargingSession, &H::SetBeginnChargingSession),
         Text<H, std::string>(P::chargingAccountName, &H::GetChargingAccountName, &H::SetChargingAccountName),
         Int64<H>(P::chargingBatteryEnergy, &H::GetChargingBatteryEnergy, &H::SetChargingBatteryEnergy),
@@ -144,7 +145,8 @@ template <>
 const std::vector<PropertyCodec<PowerCurveElement>>& Codecs() {
     using C = PowerCurveElement;
     using P = C::Property;
-    static const std::vector<PropertyCodec<C>> codecs{
+    // Never destroyed: the recorder saves the statistic while the process exits.
+    static const auto& codecs = *new const std::vector<PropertyCodec<C>>{
         Int64<C>(P::chargingHistoryId, &C::GetChargingHistoryId, &C::SetChargingHistoryId),
         Int64<C>(P::chargingPower, &C::GetChargingPower, &C::SetChargingPower),
         Enum<C, C::ChargingReason>(P::chargingReason, &C::GetChargingReason, &C::SetChargingReason),
@@ -160,7 +162,8 @@ template <>
 const std::vector<PropertyCodec<PowerPlanElement>>& Codecs() {
     using L = PowerPlanElement;
     using P = L::Property;
-    static const std::vector<PropertyCodec<L>> codecs{
+    // Never destroyed: the recorder saves the statistic while the process exits.
+    static const auto& codecs = *new const std::vector<PropertyCodec<L>>{
         Int64<L>(P::chargingHistoryId, &L::GetChargingHistoryId, &L::SetChargingHistoryId),
         IntegerList<L>(P::plannedPower, &L::GetPlannedPower, &L::SetPlannedPower),
         TextList<L>(P::timestamp, &L::GetTimestamp, &L::SetTimestamp),
@@ -171,7 +174,8 @@ const std::vector<PropertyCodec<PowerPlanElement>>& Codecs() {
 template <>
 const std::vector<PropertyCodec<ResetToFactoryDataElement>>& Codecs() {
     using R = ResetToFactoryDataElement;
-    static const std::vector<PropertyCodec<R>> codecs{
+    // Never destroyed: the recorder saves the statistic while the process exits.
+    static const auto& codecs = *new const std::vector<PropertyCodec<R>>{
         Enum<R, R::ResetToFactoryData>(R::Property::resetToFactoryData, &R::GetResetToFactoryData,
                                        &R::SetResetToFactoryData),
     };
