@@ -57,7 +57,8 @@ public:
     void will_terminate_ara();
 
     void SetAllDtcsPassed();
-    SessionRecorder* GetSessionRecorder() const { return m_session_recorder.get(); }
+    /// The current session recorder, without the recorder mutex.
+    basic_functions::ecs::ECS* GetECS() const { return m_session_recorder ? m_session_recorder->GetECS() : nullptr; }
 
     /// The state-management callback.
     void ChangeState(const ara::stm::ComponentClient& client, unsigned int id, const std::string& state);

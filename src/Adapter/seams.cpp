@@ -1,5 +1,6 @@
 #include "Adapter/seams.h"
 
+#include "BasicFunctions/ecs/ecs.h"
 #include "BasicFunctions/ltpv/ltpv.h"
 
 #include <signal.h>
@@ -8,8 +9,8 @@ namespace plom {
 
 namespace {
 
-// Stand-ins until the REST services, vehicle-service adapters, diagnostics
-// and recorder take their places: each does what the environment relies on
+// Stand-ins until the REST services, vehicle-service adapters and
+// diagnostics take their places: each does what the environment relies on
 // and nothing more.
 
 class PendingRestServer final : public RestServer {
@@ -49,9 +50,14 @@ private:
     basic_functions::ltpv::LTPV m_ltpv;
 };
 
-class PendingSessionRecorder final : public SessionRecorder {
+class ChargingSessionRecorder final : public SessionRecorder {
 public:
-    bool SaveModelData() override { return false; }
+    explicit ChargingSessionRecorder(Environment* environment) : m_ecs(environment) {}
+    bool SaveModelData() override { return m_ecs.SaveModelData(); }
+    basic_functions::ecs::ECS* GetECS() override { return &m_ecs; }
+
+private:
+    basic_functions::ecs::ECS m_ecs;  // saves the statistic when destroyed
 };
 
 }  // namespace
@@ -66,7 +72,9 @@ Seams ProcessSeams() {
     seams.make_seeding_object = [](const basic_functions::ltpv::Parameter& parameter, Environment* environment) {
         return std::make_unique<ChargingSeeding>(parameter, environment);
     };
-    seams.make_session_recorder = [](Environment*) { return std::make_unique<PendingSessionRecorder>(); };
+    seams.make_session_recorder = [](Environment* environment) {
+        return std::make_unique<ChargingSessionRecorder>(environment);
+    };
     seams.request_stop = [] { raise(SIGTERM); };
     return seams;
 }

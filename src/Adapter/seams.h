@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+namespace basic_functions {
+namespace ecs {
+class ECS;
+}  // namespace ecs
+}  // namespace basic_functions
+
 namespace plom {
 
 class Environment;
@@ -79,6 +85,8 @@ public:
     virtual ~SessionRecorder() = default;
     /// Exports the statistic and stores it; true when stored.
     virtual bool SaveModelData() = 0;
+    /// The recorder itself, for the vehicle-service user code.
+    virtual basic_functions::ecs::ECS* GetECS() = 0;
 };
 
 using RecorderFactory = std::function<std::unique_ptr<SessionRecorder>(Environment* environment)>;

@@ -50,6 +50,10 @@ void ZUL__OBRA1_Sys_Rudureve_01::SetAllDtcsPassed() {
     m_pimpl->SetAllDtcsPassed();
 }
 
+basic_functions::ecs::ECS* ZUL__OBRA1_Sys_Rudureve_01::GetECS() {
+    return m_pimpl->GetECS();
+}
+
 void ZUL__OBRA1_Sys_Rudureve_01::ResetChargingManagementExtended() {
     m_pimpl->ResetChargingManagementExtended();
 }

@@ -6,6 +6,12 @@
 #include <memory>
 #include <string>
 
+namespace basic_functions {
+namespace ecs {
+class ECS;
+}  // namespace ecs
+}  // namespace basic_functions
+
 namespace plom {
 
 class Delegate_Pimpl;
@@ -32,6 +38,7 @@ public:
     void monitoring_loop_callback(unsigned long pass) override;
 
     void SetAllDtcsPassed();
+    basic_functions::ecs::ECS* GetECS();
     void ResetChargingManagementExtended();
 
     Delegate_Pimpl& Environment() { return *m_pimpl; }

@@ -136,6 +136,7 @@ public:
         m_journal.Add("recorder.Save");
         return m_settings.statistic_saves;
     }
+    basic_functions::ecs::ECS* GetECS() override { return nullptr; }
 
 private:
     Journal& m_journal;

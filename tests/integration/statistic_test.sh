@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The charging statistic is stored at exit and survives restarts.
+set -u
+app="$1"
+statistic_file="$2"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export ZUL_KVS_ROOT="$tmp/kvs"
+export ZUL_STM_SOCKET="$tmp/state_request.sock"
+stored="$ZUL_KVS_ROOT/ZUL_Key_Value_Port/dataset_SmartChargingStatistic"
+fail=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+
+run_once() {
+  "$app" -m console -l debug >"$tmp/out.txt" 2>&1 &
+  local pid=$!
+  for _ in $(seq 1 50); do
+    [ -S "$ZUL_STM_SOCKET" ] && break
+    sleep 0.1
+  done
+  kill -TERM "$pid"
+  wait "$pid"
+  local status=$?
+  check "stops with 0 (got $status)" '[ "$status" -eq 0 ]'
+}
+
+run_once
+check "empty statistic stored at exit" '"$statistic_file" read "$stored" >"$tmp/ids.txt" && [ ! -s "$tmp/ids.txt" ]'
+
+# A statistic with one finished session, as a previous run left it.
+"$statistic_file" write "$stored" 41
+run_once
+run_once
+check "the session survives two restarts, each storing it at exit" \
+  '[ "$("$statistic_file" read "$stored")" = 41 ]'
+[ "$fail" -eq 0 ] && echo "the statistic survives restarts"
+exit "$fail"
