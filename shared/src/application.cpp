@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "posix/unique_fd.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -27,18 +29,7 @@ constexpr int kMaxFrames = 64;
 sem_t g_stop_wakeup;
 
 void WriteRaw(const char* text) {
-    std::size_t length = std::strlen(text);
-    while (length > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, text, length);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        text += written;
-        length -= static_cast<std::size_t>(written);
-    }
+    posix::WriteAll(STDOUT_FILENO, text, std::strlen(text));
 }
 
 bool InstallHandler(int signal, void (*handler)(int)) {

@@ -4,7 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-namespace zul_test {
+namespace test_support {
 
 /// While it lives, no file of this process may grow beyond the given size: a
 /// write past it fails with EFBIG, as on a full disk. Keep its scope to the
@@ -30,6 +30,6 @@ private:
     sighandler_t m_previous_handler;
 };
 
-}  // namespace zul_test
+}  // namespace test_support
 
 #endif  // ZUL_TEST_SUPPORT_FILE_SIZE_LIMIT_H

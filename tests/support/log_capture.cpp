@@ -2,11 +2,11 @@
 
 #include "logger.h"
 
-namespace zul_test {
+namespace test_support {
 
 void InitTestLogger(ara::log::LogLevel level, bool force) {
     // File mode: neither the console nor DLT; the capture sink still sees everything.
     plom::log::Logger::Instance().Init("ZUL__OBRA1_Sys_Rudureve_01", level, ara::log::LogMode::kFile, force);
 }
 
-}  // namespace zul_test
+}  // namespace test_support

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace zul_test {
+namespace test_support {
 
 /// Collects every emitted message while it lives.
 class LogCapture {
@@ -59,6 +59,6 @@ private:
 /// Initialises the process logger for a test: console off, nothing sent to DLT.
 void InitTestLogger(ara::log::LogLevel level = ara::log::LogLevel::kVerbose, bool force = false);
 
-}  // namespace zul_test
+}  // namespace test_support
 
 #endif  // ZUL_TESTS_SUPPORT_LOG_CAPTURE_H

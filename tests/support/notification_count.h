@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace zul_test {
+namespace test_support {
 
 /// Counts the notifications of one element while it lives.
 class Notifications {
@@ -20,6 +20,6 @@ private:
     std::unique_ptr<basic_functions::model::ElementObserverReference> m_registration;
 };
 
-}  // namespace zul_test
+}  // namespace test_support
 
 #endif  // ZUL_TESTS_SUPPORT_NOTIFICATION_COUNT_H

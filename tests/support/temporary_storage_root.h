@@ -11,7 +11,7 @@
 #include <stdlib.h>
 #include <string>
 
-namespace zul_test {
+namespace test_support {
 
 /// A fresh, empty folder that the key-value storage uses as its root for the
 /// lifetime of this object; removed afterwards, and the previous root restored.
@@ -57,6 +57,6 @@ private:
     std::optional<std::string> m_previous;
 };
 
-}  // namespace zul_test
+}  // namespace test_support
 
 #endif  // ZUL_TEST_SUPPORT_TEMPORARY_STORAGE_ROOT_H

@@ -2,6 +2,7 @@
 
 #include "ara/per/error_name.h"
 #include "ara/per/exception_physical_storage_error.h"
+#include "posix/unique_fd.h"
 
 #include <atomic>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace ara {
 namespace per {
@@ -23,29 +25,6 @@ constexpr std::size_t kReadChunk = 64 * 1024;  // bytes
 [[noreturn]] void ThrowError(const std::string& operation, const std::string& path, int error_number) {
     throw ExceptionPhysicalStorageError(operation + " " + path + ": " + ErrorName(error_number), error_number);
 }
-
-/// Closes the descriptor when it goes out of scope, unless released.
-class ScopedFd {
-public:
-    explicit ScopedFd(int fd) noexcept : m_fd(fd) {}
-    ~ScopedFd() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
-
-    int Get() const noexcept { return m_fd; }
-    int Release() noexcept {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 bool IsTemporaryName(const char* name) {
     return std::char_traits<char>::compare(name, kTemporaryPrefix, sizeof(kTemporaryPrefix) - 1) == 0;
@@ -70,7 +49,7 @@ StorageFolder::StorageFolder(std::string path) : m_path(std::move(path)) {
         ThrowError("open folder", "\"\"", ENOENT);
     }
     MakeFolders(m_path);
-    ScopedFd folder(::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    posix::UniqueFd folder(::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() < 0) {
         ThrowError("open folder", m_path, errno);
     }
@@ -102,11 +81,7 @@ StorageFolder::StorageFolder(std::string path) : m_path(std::move(path)) {
     if (read_error != 0) {
         ThrowError("read folder", m_path, read_error);
     }
-    m_fd = folder.Release();
-}
-
-StorageFolder::~StorageFolder() {
-    ::close(m_fd);
+    m_fd = std::move(folder);
 }
 
 std::string StorageFolder::EncodeName(const std::string& text) {
@@ -133,12 +108,12 @@ std::string StorageFolder::EncodeName(const std::string& text) {
 
 bool StorageFolder::Contains(const std::string& name) const {
     struct stat status {};
-    return ::fstatat(m_fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
+    return ::fstatat(m_fd.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
 }
 
 KvsType StorageFolder::Read(const std::string& name) const {
     // O_NONBLOCK: a FIFO planted under the name must not block the reader.
-    ScopedFd file(::openat(m_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    posix::UniqueFd file(::openat(m_fd.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0) {
         return KvsType(errno == ENOENT ? KvsType::Status::kNotFound : KvsType::Status::kGeneralError);
     }
@@ -151,10 +126,7 @@ KvsType StorageFolder::Read(const std::string& name) const {
     bytes.reserve(static_cast<std::size_t>(status.st_size));
     char chunk[kReadChunk];
     while (true) {
-        const ssize_t count = ::read(file.Get(), chunk, sizeof(chunk));
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t count = posix::RetryOnEintr([&] { return ::read(file.Get(), chunk, sizeof(chunk)); });
         if (count < 0 || bytes.size() + static_cast<std::size_t>(count) > kMaxValueSize) {
             return KvsType(KvsType::Status::kGeneralError);
         }
@@ -169,7 +141,7 @@ int StorageFolder::CreateTemporaryFile(std::string& name) {
     static std::atomic<unsigned long> counter{0};
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         name = kTemporaryPrefix + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        const int fd = ::openat(m_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::openat(m_fd.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             return fd;
         }
@@ -182,25 +154,15 @@ int StorageFolder::CreateTemporaryFile(std::string& name) {
 
 void StorageFolder::WriteAtomically(const std::string& name, const std::string& bytes) {
     std::string temporary;
-    ScopedFd file(CreateTemporaryFile(temporary));
+    posix::UniqueFd file(CreateTemporaryFile(temporary));
     std::string const temporary_path = m_path + "/" + temporary;
     auto fail = [&](const char* operation, int error_number) {
-        ::unlinkat(m_fd, temporary.c_str(), 0);
+        ::unlinkat(m_fd.Get(), temporary.c_str(), 0);
         ThrowError(operation, temporary_path, error_number);
     };
 
-    const char* data = bytes.data();
-    std::size_t remaining = bytes.size();
-    while (remaining > 0) {
-        const ssize_t count = ::write(file.Get(), data, remaining);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("write", errno);
-        }
-        data += count;
-        remaining -= static_cast<std::size_t>(count);
+    if (const int error_number = posix::WriteAll(file.Get(), bytes.data(), bytes.size())) {
+        fail("write", error_number);
     }
     if (::fsync(file.Get()) != 0) {
         fail("fsync", errno);
@@ -208,21 +170,21 @@ void StorageFolder::WriteAtomically(const std::string& name, const std::string& 
     if (::close(file.Release()) != 0) {
         fail("close", errno);
     }
-    if (::renameat(m_fd, temporary.c_str(), m_fd, name.c_str()) != 0) {
+    if (::renameat(m_fd.Get(), temporary.c_str(), m_fd.Get(), name.c_str()) != 0) {
         const int error_number = errno;
-        ::unlinkat(m_fd, temporary.c_str(), 0);
+        ::unlinkat(m_fd.Get(), temporary.c_str(), 0);
         ThrowError("rename to", m_path + "/" + name, error_number);
     }
 }
 
 void StorageFolder::Remove(const std::string& name) {
-    if (::unlinkat(m_fd, name.c_str(), 0) != 0 && errno != ENOENT) {
+    if (::unlinkat(m_fd.Get(), name.c_str(), 0) != 0 && errno != ENOENT) {
         ThrowError("remove", m_path + "/" + name, errno);
     }
 }
 
 void StorageFolder::Sync() {
-    if (::fsync(m_fd) != 0) {
+    if (::fsync(m_fd.Get()) != 0) {
         ThrowError("fsync folder", m_path, errno);
     }
 }

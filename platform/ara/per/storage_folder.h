@@ -2,6 +2,7 @@
 #define ARA_PER_STORAGE_FOLDER_H
 
 #include "ara/per/kvs_type.h"
+#include "posix/unique_fd.h"
 
 #include <cstddef>
 #include <string>
@@ -28,7 +29,6 @@ public:
     /// ExceptionPhysicalStorageError when the folder cannot be created, opened
     /// or listed.
     explicit StorageFolder(std::string path);
-    ~StorageFolder();
     StorageFolder(const StorageFolder&) = delete;
     StorageFolder& operator=(const StorageFolder&) = delete;
 
@@ -63,7 +63,7 @@ private:
     int CreateTemporaryFile(std::string& name);
 
     std::string m_path;
-    int m_fd{-1};
+    posix::UniqueFd m_fd;
 };
 
 }  // namespace per

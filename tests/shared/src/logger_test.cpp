@@ -45,7 +45,7 @@ TEST(LoggerDeathTest, DropsMessagesBeforeInit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            zul_test::LogCapture capture;
+            test_support::LogCapture capture;
             PLOM_LOG(LogLevel::kFatal) << "early";
             std::exit(capture.Records().empty() ? 0 : 1);
         },
@@ -64,8 +64,8 @@ class LoggerThresholdTest : public ::testing::TestWithParam<ThresholdCase> {};
 
 TEST_P(LoggerThresholdTest, WritesByThresholdOrForce) {
     const auto& c = GetParam();
-    zul_test::InitTestLogger(c.threshold, c.force);
-    zul_test::LogCapture capture;
+    test_support::InitTestLogger(c.threshold, c.force);
+    test_support::LogCapture capture;
     // A message that is not written does not even compute its parts.
     int evaluated = 0;
     auto part = [&evaluated] {
@@ -95,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         ThresholdCase{ara::log::LogLevel::kVerbose, false, LogLevel::kError, true, ara::log::LogLevel::kError}));
 
 TEST(LoggerSessionTest, StreamsValueTypesAndCutsStringsAtZero) {
-    zul_test::InitTestLogger();
-    zul_test::LogCapture capture;
+    test_support::InitTestLogger();
+    test_support::LogCapture capture;
     int object = 0;
     PLOM_LOG(LogLevel::kInfo) << plom::diag::PrintData({0x41, 0x00, 0x42}) << "|" << static_cast<unsigned short>(7)
                               << "|" << 18446744073709551615UL << "|" << -3L << "|" << &object;
@@ -108,8 +108,8 @@ TEST(LoggerSessionTest, StreamsValueTypesAndCutsStringsAtZero) {
 }
 
 TEST(LoggerSessionTest, StreamsMutableCharacterPointersAsText) {
-    zul_test::InitTestLogger();
-    zul_test::LogCapture capture;
+    test_support::InitTestLogger();
+    test_support::LogCapture capture;
     char text[] = "abc";
     char* mutable_text = text;
     PLOM_LOG(LogLevel::kInfo) << mutable_text << "|" << std::strerror(ENOENT);
@@ -119,8 +119,8 @@ TEST(LoggerSessionTest, StreamsMutableCharacterPointersAsText) {
 }
 
 TEST(LoggerSessionTest, MessageWithNothingStreamedIsNotEmitted) {
-    zul_test::InitTestLogger(ara::log::LogLevel::kInfo);
-    zul_test::LogCapture capture;
+    test_support::InitTestLogger(ara::log::LogLevel::kInfo);
+    test_support::LogCapture capture;
     { auto session = Logger::Instance().Log(LogLevel::kDebug); }
     PLOM_LOG(LogLevel::kDebug) << "below";
     EXPECT_TRUE(capture.Records().empty());

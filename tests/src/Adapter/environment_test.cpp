@@ -44,7 +44,7 @@ TEST(EnvironmentTest, GivesTheManagerOnceItExists) {
 
 TEST(EnvironmentDeathTest, AccessBeforeTheManagerExistsExitsWith255) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    zul_test::InitTestLogger();
+    test_support::InitTestLogger();
     ara::log::SetLogSink(std::make_shared<StderrSink>());
     TestEnvironment environment(nullptr);
     EXPECT_EXIT(environment.GetPersistencyManager(), testing::ExitedWithCode(255),

@@ -30,7 +30,7 @@ TEST(DltIdTest, KeepsTheFirstFourCharacters) {
 }
 
 TEST(LogStreamTest, FormatsPartsAndEmitsOnlyWhenFlushed) {
-    zul_test::LogCapture capture;
+    test_support::LogCapture capture;
     ara::log::InitLogging("TEST", "test", ara::log::LogLevel::kVerbose, ara::log::LogMode::kFile, "");
     ara::log::Logger& logger = ara::log::CreateLogger("Ctx", "context");
     EXPECT_EQ(&logger, &ara::log::CreateLogger("Ctx", "again"));

@@ -18,7 +18,7 @@ namespace per {
 namespace {
 
 using std::chrono::milliseconds;
-using zul_test::TemporaryStorageRoot;
+using test_support::TemporaryStorageRoot;
 
 /// A second process that holds the storage of a port until told to let go.
 class OtherProcess {

@@ -14,8 +14,8 @@ namespace per {
 namespace {
 
 namespace fs = std::filesystem;
-using zul_test::FileSizeLimit;
-using zul_test::TemporaryStorageRoot;
+using test_support::FileSizeLimit;
+using test_support::TemporaryStorageRoot;
 
 constexpr char kPort[] = "Test_Port";
 

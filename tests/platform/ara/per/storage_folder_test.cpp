@@ -15,7 +15,7 @@ namespace per {
 namespace {
 
 namespace fs = std::filesystem;
-using zul_test::TemporaryStorageRoot;
+using test_support::TemporaryStorageRoot;
 
 struct NameCase {
     std::string text;

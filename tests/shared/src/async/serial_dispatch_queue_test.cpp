@@ -34,7 +34,7 @@ struct FakeClock {
 
 class SerialDispatchQueueTest : public ::testing::Test {
 protected:
-    void SetUp() override { zul_test::InitTestLogger(); }
+    void SetUp() override { test_support::InitTestLogger(); }
 
     /// Waits until every job accepted so far has run.
     void Drain() {
@@ -55,7 +55,7 @@ TEST_F(SerialDispatchQueueTest, EmptyJobIsIgnored) {
 }
 
 TEST_F(SerialDispatchQueueTest, LogsAcceptedJobWithOriginAndNumber) {
-    zul_test::LogCapture capture;
+    test_support::LogCapture capture;
     queue->Async("f", 590, [] {}, {});
     const auto number = SerialDispatchQueue::JobCounter();
     Drain();
@@ -244,7 +244,7 @@ TEST_F(SerialDispatchQueueTest, DestructionDoesNotWaitForAJobThatOverran) {
 }
 
 TEST_F(SerialDispatchQueueTest, AfterSyncJobFromAnotherThreadIsDropped) {
-    zul_test::LogCapture capture;
+    test_support::LogCapture capture;
     bool ran = false;
     queue->AfterSyncJob([&] { ran = true; }, std::make_shared<std::recursive_mutex>(), 49);
     EXPECT_FALSE(ran);
@@ -281,7 +281,7 @@ TEST_F(SerialDispatchQueueTest, AfterSyncJobOutsideSyncRunsWhenMutexIsFree) {
 }
 
 TEST_F(SerialDispatchQueueTest, AfterSyncJobWithoutRetriesOnBusyMutexClearsStatus) {
-    zul_test::LogCapture capture;
+    test_support::LogCapture capture;
     auto mutex = std::make_shared<std::recursive_mutex>();
     std::lock_guard<std::recursive_mutex> busy(*mutex);
     bool ran = false;
@@ -353,7 +353,7 @@ TEST_F(SerialDispatchQueueTest, DestructionReleasesSyncCallersOfWaitingJobs) {
                },
                {});
     started.get_future().wait();
-    zul_test::LogCapture capture;
+    test_support::LogCapture capture;
     std::atomic<bool> job_ran{false};
     std::atomic<bool> cleared{false};
     std::thread rest_thread([&] { raw->Sync([&] { job_ran = true; }, "rest", 1, [&] { cleared = true; }); });

@@ -19,8 +19,8 @@ namespace persistency {
 namespace {
 
 namespace fs = std::filesystem;
-using zul_test::FileSizeLimit;
-using zul_test::TemporaryStorageRoot;
+using test_support::FileSizeLimit;
+using test_support::TemporaryStorageRoot;
 using Result = PersistencyManager::Result;
 
 constexpr char kWriteFailure[] = "WriteToKvs operation failed. exception e.what() = ";
@@ -28,7 +28,7 @@ constexpr char kClearFailure[] = "ClearFromKvs operation failed. exception e.wha
 
 class PersistencyManagerTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { zul_test::InitTestLogger(); }
+    static void SetUpTestSuite() { test_support::InitTestLogger(); }
 
     fs::path File(const std::string& key) const { return m_root.Path() / kStoragePort / key; }
 
@@ -134,7 +134,7 @@ TEST_F(PersistencyManagerTest, WriteWithoutSyncIsLostWhenClosed) {
 // A save that fails, with remove_first too, keeps the last good model on the
 // storage; the new value is not taken back from memory.
 TEST_F(PersistencyManagerTest, FailedSaveKeepsThePreviousValueAndSaysWhy) {
-    zul_test::LogCapture log;
+    test_support::LogCapture log;
     ASSERT_TRUE(m_manager->SaveChargingManagementExtended("last good model", true));
     std::string const big(64 * 1024, 'm');
     bool saved = true;
@@ -162,7 +162,7 @@ TEST_F(PersistencyManagerTest, FailedSaveKeepsThePreviousValueAndSaysWhy) {
 }
 
 TEST_F(PersistencyManagerTest, OversizedTextIsRefusedWithoutLosingTheStoredOne) {
-    zul_test::LogCapture log;
+    test_support::LogCapture log;
     ASSERT_TRUE(m_manager->SaveChargingManagementExtended("last good model", true));
     EXPECT_FALSE(m_manager->SaveChargingManagementExtended(std::string(ara::per::kMaxValueSize + 1, 'm'), true));
     EXPECT_TRUE(log.Contains(kWriteFailure));

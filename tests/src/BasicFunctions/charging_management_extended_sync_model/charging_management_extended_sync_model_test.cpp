@@ -16,7 +16,7 @@ using SwitchValue = ActiveChargingProfileElement::SwitchValue;
 using TargetReachable = EstimatedTimesAndInfosElement::TargetReachable;
 using SyncModel = ChargingManagementExtendedSyncModel;
 
-using zul_test::Notifications;
+using test_support::Notifications;
 
 class SyncModelTest : public ::testing::Test {
 protected:

@@ -65,7 +65,7 @@ public:
     int resets = 0;
 };
 
-using zul_test::Notifications;
+using test_support::Notifications;
 
 // 2024-05-01 is a Wednesday; 2024-05-06 a Monday.
 constexpr std::int64_t kHour = 3600;

@@ -26,7 +26,7 @@ std::string NextId() {
     return next ? next->GetID() : "none";
 }
 
-long Count(const zul_test::LogCapture& log, const std::string& text) {
+long Count(const test_support::LogCapture& log, const std::string& text) {
     const auto texts = log.Texts();
     return std::count_if(texts.begin(), texts.end(),
                          [&text](const std::string& t) { return t.find(text) != std::string::npos; });
@@ -91,8 +91,8 @@ TEST_F(LtpvRoutingTest, ClearedActiveProfileLeavesTheOldValuesUnavailable) {
 
 TEST_F(LtpvRoutingTest, TargetSocChangeIsRoutedWithoutLookingForAnotherTimer) {
     Activate("first");
-    zul_test::InitTestLogger();
-    zul_test::LogCapture log;
+    test_support::InitTestLogger();
+    test_support::LogCapture log;
     Notifications routed(Routed());
     first->SetTargetSoc(70);
     EXPECT_EQ(Routed().GetTargetSoc(), 70u);

@@ -150,8 +150,8 @@ TEST_F(LtpvTest, ProfileTypeByteAboveTwoGivesLocationBased) {
 }
 
 TEST_F(LtpvTest, InitLogsTheSeedingSteps) {
-    zul_test::InitTestLogger();
-    zul_test::LogCapture log;
+    test_support::InitTestLogger();
+    test_support::LogCapture log;
     Start(Parameter{});
     EXPECT_TRUE(log.Contains("#### m_environment->GetPersistencyManager().GetChargingManagementExtended() status:0"));
     EXPECT_FALSE(log.Contains("#### m_cme_model->ImportResources status:"));
@@ -168,8 +168,8 @@ TEST_F(LtpvTest, StoredModelIsImportedAndNothingIsAdded) {
     ltpv.reset();  // resets the model
     ASSERT_EQ(CountOf<ChargingProfileElement>(), 0u);
 
-    zul_test::InitTestLogger();
-    zul_test::LogCapture log;
+    test_support::InitTestLogger();
+    test_support::LogCapture log;
     Start(parameter);
     EXPECT_EQ(CountOf<ChargingProfileElement>(), 1u);  // imported, no second one added
     EXPECT_EQ(CountOf<ChargingTimerElement>(), 3u);
