@@ -39,7 +39,9 @@ public:
     bool ToStream(const std::shared_ptr<const SampleElement>& element, OutputStream& out) const {
         unsigned char count = 1;
         for (std::uint64_t p = 1; p <= 9; ++p) {
-            count += element->IsPropertySet(static_cast<Property>(p)) ? 1 : 0;
+            if (element->IsPropertySet(static_cast<Property>(p))) {
+                ++count;
+            }
         }
         if (!AppendRecordHead(kSampleTag, count, element->GetID(), out)) {
             return false;

@@ -175,7 +175,8 @@ std::string DltId(const std::string& id) {
 std::string ConsoleLine(const std::string& text) {
     std::string line;
     line.reserve(text.size());
-    for (unsigned char c : text) {
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c == '\\') {
             line += "\\\\";
         } else if (c < 0x20 || c == 0x7f) {

@@ -193,7 +193,7 @@ TEST_F(PersistencyManagerTest, ConcurrentReadersSeeWholeValues) {
             }
         });
     }
-    for (int i = 0; i < 50; ++i) {
+    for (std::size_t i = 0; i < 50; ++i) {
         EXPECT_TRUE(m_manager->SaveSmartChargingStatistic(texts[i % 2], false));
         if (i % 10 == 9) {
             EXPECT_TRUE(m_manager->ClearSmartChargingStatistic());

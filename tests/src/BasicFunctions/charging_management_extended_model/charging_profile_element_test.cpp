@@ -212,9 +212,10 @@ TEST_F(ChargingProfileElementTest, ControlValuesGoThroughTheControlElements) {
 TEST_F(ChargingProfileElementTest, ProfileTypeTakesOnlyTableValues) {
     const Names names{"locationIndependent", "locationBased", "navigationBased"};
     for (int value = 0; value < 3; ++value) {
+        const std::string& name = names[static_cast<std::size_t>(value)];
         ASSERT_TRUE(profile.SetProfileType(ProfileType{value}));
-        EXPECT_EQ(profile.GetProfileTypeString(), names[value]);
-        ASSERT_TRUE(profile.SetProfileType(names[value]));
+        EXPECT_EQ(profile.GetProfileTypeString(), name);
+        ASSERT_TRUE(profile.SetProfileType(name));
         EXPECT_EQ(profile.GetProfileType(), ProfileType{value});
     }
     // A stored profile type outside the table would make the stored model

@@ -28,7 +28,7 @@ public:
     }
 };
 
-class RecordingObserver : public ElementObserver {
+class RecordingObserver final : public ElementObserver {
 public:
     void UpdateElementCallback(const std::string& id) override { ids.push_back(id); }
     std::vector<std::string> ids;

@@ -21,11 +21,11 @@ TEST(GetUuidTest, GivesVersion5UuidTextsThatReadBackUnchanged) {
 }
 
 TEST(GetUuidTest, NeverRepeatsAcrossThreads) {
-    constexpr int kThreads = 4;
+    constexpr std::size_t kThreads = 4;
     constexpr int kPerThread = 2000;
     std::vector<std::vector<std::string>> made(kThreads);
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (std::size_t t = 0; t < kThreads; ++t) {
         threads.emplace_back([&made, t] {
             for (int i = 0; i < kPerThread; ++i) {
                 made[t].push_back(GetUUID());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <thread>
@@ -216,7 +217,7 @@ TEST(WeekdayDeparture, RefusesUnreadableTimeAndUnknownWeekday) {
         EXPECT_FALSE(result.second) << time;
         EXPECT_TRUE(IsZero(result.first)) << time;
     }
-    for (std::uint8_t const weekday : {7, 8, 255}) {
+    for (std::uint8_t const weekday : std::initializer_list<std::uint8_t>{7, 8, 255}) {
         EXPECT_FALSE(GetDepartureDateTime(Wednesday(), "10:00:00", weekday).second) << int{weekday};
     }
 }
@@ -307,18 +308,18 @@ TEST(Formatters, TimeStringCarriesOver) {
 
 // The model's worker and the start-up seeding convert at the same time.
 TEST(Conversions, SeveralThreadsGetTheirOwnResults) {
-    constexpr int kThreads = 4;
-    constexpr int kDays = 366;
+    constexpr std::size_t kThreads = 4;
+    constexpr std::uint32_t kDays = 366;
     std::vector<std::string> expected;
-    for (int day = 0; day < kDays; ++day) {
+    for (std::uint32_t day = 0; day < kDays; ++day) {
         expected.push_back(GetDateString(GetDateTime(2024, 1, 1 + day, 12, 0)));
     }
     std::vector<int> mismatches(kThreads, 0);
     std::vector<std::thread> threads;
-    for (int index = 0; index < kThreads; ++index) {
+    for (std::size_t index = 0; index < kThreads; ++index) {
         threads.emplace_back([&, index] {
             for (int round = 0; round < 20; ++round) {
-                for (int day = index; day < kDays; day += kThreads) {
+                for (std::size_t day = index; day < kDays; day += kThreads) {
                     auto const departure = GetDepartureDateTime(expected[day], "12:00:00");
                     if (!departure.second || GetDateString(departure.first) != expected[day] ||
                         GetDateTimeString(AddSeconds(departure.first, 1)) != expected[day] + "T12:00:01") {
