@@ -1,55 +1,100 @@
-# zul_module(<name> DIRS <dir>... [ONLY <file>...] [EXCLUDE <file>...] [DEPS <target>...])
-# Builds the *.cpp files directly inside each folder into one static library;
-# ONLY keeps just the named files, for a folder that holds two modules.
-set(ZUL_INCLUDE_ROOTS
-  ${PROJECT_SOURCE_DIR}/src
-  ${PROJECT_SOURCE_DIR}/shared/src
-  ${PROJECT_SOURCE_DIR}/platform)
+# How to declare a module (in the top CMakeLists.txt, lower layers first):
+#
+#   zul_module(<name> [DIRS <dir>...] [FILES <file>...] [EXCLUDE <file name>...]
+#              [DEPS <target>...] [TEST_DEPS <target>...])
+#
+# DIRS    source folders (relative to the top folder); the module owns every
+#         *.h and *.cpp directly inside them, except the file names in EXCLUDE.
+# FILES   single files the module owns besides (exclude them from the module
+#         whose DIRS hold them).
+# DEPS    exactly the modules whose headers the module's files include, plus
+#         any outside targets (Threads::Threads, PkgConfig::...). The layering
+#         test fails on an include of a module missing from DEPS and on a DEPS
+#         module that no include needs.
+# Tests:  the *_test.cpp files in tests/<dir> for each of DIRS become one
+#         GoogleTest program <name>_test that links the module, the test
+#         support library and TEST_DEPS.
+#
+# A module with *.cpp files is a static library, one without an interface
+# library. Headers are included by their path below src/, shared/src/ or
+# platform/, e.g. "BasicFunctions/model/element.h" or "ara/per/kvs_type.h".
+set(ZUL_INCLUDE_ROOTS src shared/src platform)
+set(ZUL_INCLUDE_DIRS)
+foreach(root IN LISTS ZUL_INCLUDE_ROOTS)
+  list(APPEND ZUL_INCLUDE_DIRS ${PROJECT_SOURCE_DIR}/${root})
+endforeach()
+
+if(ZUL_BUILD_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
 
 function(zul_module name)
-  cmake_parse_arguments(M "" "" "DIRS;ONLY;EXCLUDE;DEPS" ${ARGN})
-  set(sources)
+  cmake_parse_arguments(M "" "" "DIRS;FILES;EXCLUDE;DEPS;TEST_DEPS" ${ARGN})
+  set(files)
   foreach(dir IN LISTS M_DIRS)
-    file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
-    if(M_ONLY)
-      set(kept)
-      foreach(file IN LISTS found)
-        get_filename_component(file_name ${file} NAME)
-        if(file_name IN_LIST M_ONLY)
-          list(APPEND kept ${file})
-        endif()
-      endforeach()
-      set(found ${kept})
-    endif()
+    file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.h)
     foreach(ex IN LISTS M_EXCLUDE)
       list(FILTER found EXCLUDE REGEX "/${ex}$")
     endforeach()
-    list(APPEND sources ${found})
+    list(APPEND files ${found})
   endforeach()
+  foreach(file IN LISTS M_FILES)
+    list(APPEND files ${PROJECT_SOURCE_DIR}/${file})
+  endforeach()
+  set(sources ${files})
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${ZUL_INCLUDE_ROOTS})
+    target_include_directories(${name} PUBLIC ${ZUL_INCLUDE_DIRS})
     target_link_libraries(${name} PUBLIC ${M_DEPS})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${ZUL_INCLUDE_ROOTS})
+    target_include_directories(${name} INTERFACE ${ZUL_INCLUDE_DIRS})
     target_link_libraries(${name} INTERFACE ${M_DEPS})
+  endif()
+
+  # One line per module for the layering test: name, owned files, DEPS.
+  set(relative)
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${file})
+    list(APPEND relative ${path})
+  endforeach()
+  list(JOIN relative "," relative)
+  list(JOIN M_DEPS "," deps)
+  set_property(GLOBAL APPEND PROPERTY ZUL_MODULES ${name})
+  set_property(GLOBAL APPEND PROPERTY ZUL_MODULE_LINES "${name} ${relative} ${deps}")
+
+  if(ZUL_BUILD_TESTS)
+    set(tests)
+    foreach(dir IN LISTS M_DIRS)
+      file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*_test.cpp)
+      list(APPEND tests ${found})
+    endforeach()
+    if(tests)
+      add_executable(${name}_test ${tests})
+      target_link_libraries(${name}_test PRIVATE ${name} ${M_TEST_DEPS} zul_test_support GTest::gtest GTest::gmock
+                                                 GTest::gtest_main)
+      gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 60)
+    endif()
   endif()
 endfunction()
 
-# zul_test(<name> DIRS <dir>... DEPS <target>...)
-# One GoogleTest executable from the *_test.cpp files of the given test folders.
-function(zul_test name)
-  cmake_parse_arguments(T "" "" "DIRS;DEPS" ${ARGN})
-  set(sources)
-  foreach(dir IN LISTS T_DIRS)
-    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
-    list(APPEND sources ${found})
-  endforeach()
-  if(NOT sources)
-    return()
+# After the last module: zul_system links every module; with tests on, the
+# layering test checks each module's includes against its DEPS.
+function(zul_modules_done)
+  get_property(modules GLOBAL PROPERTY ZUL_MODULES)
+  add_library(zul_system INTERFACE)
+  target_link_libraries(zul_system INTERFACE ${modules})
+  if(ZUL_BUILD_TESTS)
+    get_property(lines GLOBAL PROPERTY ZUL_MODULE_LINES)
+    list(JOIN lines "\n" text)
+    file(WRITE ${PROJECT_BINARY_DIR}/zul_modules.txt "${text}\n")
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    add_test(NAME layering
+             COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/check_layering.py ${PROJECT_SOURCE_DIR}
+                     ${PROJECT_BINARY_DIR}/zul_modules.txt ${ZUL_INCLUDE_ROOTS})
   endif()
-  add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${T_DEPS} zul_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""Checks that each module's DEPS are exactly the modules its files include.
+
+Usage: check_layering.py <source folder> <module list> <include root>...
+The module list (written by cmake/ZulModules.cmake) holds one line per module:
+"<name> <file>,<file>... <dep>,<dep>...". Quoted includes are resolved as the
+compiler does: beside the including file first, then below each root. An
+include of a project file that no module owns fails too.
+"""
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+
+
+def main(source, module_list, roots):
+    owner, files, deps = {}, {}, {}
+    problems = []
+    with open(module_list, encoding="utf-8") as lines:
+        for line in lines:
+            fields = line.split(" ")
+            if len(fields) != 3:
+                continue
+            name, owned, declared = (field.strip() for field in fields)
+            files[name] = [f for f in owned.split(",") if f]
+            deps[name] = {d for d in declared.split(",") if d}
+            for path in files[name]:
+                if path in owner:
+                    problems.append(f"{path}: owned by both {owner[path]} and {name}")
+                owner[path] = name
+    if not files:
+        return [f"{module_list}: no modules"]
+
+    for name, paths in files.items():
+        used = set()
+        for path in paths:
+            with open(os.path.join(source, path), encoding="utf-8") as text:
+                includes = INCLUDE.findall(text.read())
+            for include in includes:
+                candidates = [os.path.join(os.path.dirname(path), include)]
+                candidates += [os.path.join(root, include) for root in roots]
+                for candidate in map(os.path.normpath, candidates):
+                    if os.path.isfile(os.path.join(source, candidate)):
+                        target = owner.get(candidate)
+                        if target is None:
+                            problems.append(f'{path}: includes "{include}", which no module owns')
+                        elif target != name:
+                            used.add(target)
+                            if target not in deps[name]:
+                                problems.append(f'{path}: includes "{include}" of {target}, missing from DEPS of {name}')
+                        break
+        for unused in sorted((deps[name] & files.keys()) - used):
+            problems.append(f"{name}: DEPS name {unused}, but no file of {name} includes it")
+    return problems
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    found = main(sys.argv[1], sys.argv[2], sys.argv[3:])
+    for problem in found:
+        print(problem)
+    sys.exit(1 if found else 0)
