@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds and runs the whole test suite: the normal
-# build, the AddressSanitizer + UndefinedBehaviorSanitizer build, and a short
-# run of the fuzz targets.
+# Installs what is needed, checks the format, builds and runs the whole test
+# suite: preset "test" (warnings as errors, includes checked against the
+# module layering), a short run of the fuzz targets, then preset "asan"
+# (AddressSanitizer + UndefinedBehaviorSanitizer).
+# JOBS sets the number of parallel build and test jobs (default: all cores);
+# FUZZ_SECONDS the time per fuzz target (default 60).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
-"$root/scripts/install_deps.sh"
+cd "$root"
+jobs="${JOBS:-$(nproc)}"
+scripts/install_deps.sh
+
+echo "== format"
+git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format-14 --dry-run -Werror
 
 echo "== build and test"
-# Tests and benchmarks named explicitly: run.sh configures the same folder without them.
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUL_BUILD_TESTS=ON -DZUL_BUILD_BENCH=ON -DZUL_STRICT=ON
-cmake --build "$root/build" -j "$jobs"
-ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --no-tests=error
+cmake --preset test
+cmake --build --preset test -j "$jobs"
+ctest --preset test -j "$jobs"
 
 echo "== fuzz"
-FUZZ_SECONDS="${FUZZ_SECONDS:-60}" FUZZ_BUILD_DIR="$root/build-fuzz" "$root/.ci/fuzz.sh"
+JOBS="$jobs" scripts/fuzz.sh
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUL_SANITIZE=ON -DZUL_BUILD_TESTS=ON -DZUL_BUILD_BENCH=OFF -DZUL_STRICT=ON
-cmake --build "$root/build-asan" -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure --no-tests=error
-
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"

@@ -1,19 +1,20 @@
 #!/bin/sh
-# Builds the libFuzzer targets with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer, then runs each for FUZZ_SECONDS (default 60)
+# Builds the libFuzzer targets (preset "fuzz": clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer), then runs each for FUZZ_SECONDS (default 60)
 # from its seed corpus in tests/fuzz/corpus/<target>/. Fails on any finding;
-# the crashing input is left in $BUILD/fuzz-artifacts/.
+# the crashing input is left in build-fuzz/fuzz-artifacts/. JOBS sets the
+# number of parallel build jobs (default: all cores).
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-BUILD=${FUZZ_BUILD_DIR:-"$ROOT/build-fuzz"}
+BUILD="$ROOT/build-fuzz"
 SECONDS_PER_TARGET=${FUZZ_SECONDS:-60}
 TARGETS="model_deserialize_fuzz json_deserialize_fuzz statistic_import_fuzz com_field_value_fuzz"
 
-CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUL_BUILD_FUZZ=ON -DZUL_SANITIZE=ON -DZUL_BUILD_BENCH=OFF
+cd "$ROOT"
+cmake --preset fuzz
 # shellcheck disable=SC2086
-cmake --build "$BUILD" --target $TARGETS
+cmake --build --preset fuzz -j "${JOBS:-$(nproc)}" --target $TARGETS
 
 mkdir -p "$BUILD/fuzz-artifacts"
 for target in $TARGETS; do
