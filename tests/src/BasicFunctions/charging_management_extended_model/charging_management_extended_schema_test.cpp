@@ -278,7 +278,7 @@ TEST(ChargingManagementExtendedSchemaTest, RecordsThatCannotBeRead) {
         {"typeTag 10", "\x0a\x01\x00"s + Str("x")},
         {"no typeTag", ""},
         {"id marker 1", "\x05\x01\x01"s + Str("x")},
-        {"id cut short", "\x05\x01\x00\x00\x05ab"s},
+        {"id cut short", "\x05\x01\x00\x00\x05"s + "ab"},
         {"pair missing", "\x05\x02\x00"s + Str("x")},
         {"value missing", "\x05\x02\x00"s + Str("x") + "\x01"s},
         {"value control propertyId 7", "\x08\x02\x00"s + Str("v") + "\x07"s + eight_bytes},
