@@ -377,7 +377,7 @@ TEST_F(EcsTest, DamagedStoredStatisticStartsEmpty) {
 
 TEST_F(EcsTest, NullEnvironmentLoadsAndSavesNothing) {
     Clock().SetUnix(kMarch1st10am);
-    zul_test::LogCapture log;
+    test_support::LogCapture log;
     {
         ECS recorder(nullptr);
         recorder.SetIsPlugConnected(true);
@@ -389,8 +389,8 @@ TEST_F(EcsTest, NullEnvironmentLoadsAndSavesNothing) {
 }
 
 TEST_F(EcsTest, FailedSaveAtExitIsLoggedAsError) {
-    zul_test::InitTestLogger();
-    zul_test::LogCapture log;
+    test_support::InitTestLogger();
+    test_support::LogCapture log;
     environment.persistency.save_succeeds = false;
     Start().reset();
     EXPECT_EQ(environment.persistency.saves, 1);
