@@ -269,7 +269,7 @@ TEST_F(BindingTest, BlockedHandlerKeepsTheNewestHundredSamples) {
 }
 
 TEST_F(BindingTest, MalformedSampleRunsNoHandlerAndIsTraced) {
-    zul_test::LogCapture capture;
+    test_support::LogCapture capture;
     Fake_provider provider("zul::test::Demo", "1");
     provider.offer();
     auto proxy = Connect();
