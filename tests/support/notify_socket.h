@@ -12,7 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace zul_test {
+namespace test_support {
 
 /// The service manager's side of NOTIFY_SOCKET: a datagram socket in a fresh
 /// folder, named in the environment while this object lives.
@@ -63,6 +63,6 @@ private:
     int m_fd{-1};
 };
 
-}  // namespace zul_test
+}  // namespace test_support
 
 #endif  // ZUL_TEST_SUPPORT_NOTIFY_SOCKET_H

@@ -10,7 +10,7 @@ namespace {
 using std::chrono::milliseconds;
 
 TEST(SystemdNotifyTest, SendsTheStateToTheSocketNamedInTheEnvironment) {
-    zul_test::NotifySocket manager;
+    test_support::NotifySocket manager;
     EXPECT_TRUE(systemd::Notify("READY=1"));
     EXPECT_EQ(manager.Receive(), "READY=1");
 }

@@ -174,7 +174,7 @@ std::vector<std::uint8_t> DataSet(std::uint8_t major, std::uint8_t minor, bool c
 class DelegatePimplTest : public testing::Test {
 protected:
     void SetUp() override {
-        zul_test::InitTestLogger();
+        test_support::InitTestLogger();
         basic_functions::ltpv::SetCurrentParameter(Parameter{});
         ::setenv(ara::stm::kStateSocketVariable, (m_root.Path() / "state.sock").c_str(), 1);
         NewQueue();
@@ -252,7 +252,7 @@ protected:
         }
     }
 
-    zul_test::TemporaryStorageRoot m_root;
+    test_support::TemporaryStorageRoot m_root;
     std::atomic<std::int64_t> m_now{1000};
     Journal m_journal;
     FakeSettings m_settings;
@@ -369,7 +369,7 @@ TEST_F(DelegatePimplTest, StateRequestsAreConfirmedAsTheStateAsks) {
     for (const auto& c : cases) {
         m_settings.model_saves = c.model_saves;
         m_settings.statistic_saves = c.statistic_saves;
-        zul_test::LogCapture capture;
+        test_support::LogCapture capture;
         m_journal.Clear();
         EXPECT_EQ(Ask(c.state), c.answer) << c.state;
         EXPECT_EQ(m_journal.Entries(), c.saves) << c.state;
@@ -418,7 +418,7 @@ TEST_F(DelegatePimplTest, CodingDataSetsAreTakenOverByTheirVersion) {
         }());
         StartUp();
         m_journal.Clear();
-        zul_test::LogCapture capture;
+        test_support::LogCapture capture;
         m_data_set_callback(c.bytes);
         Drain();
         const auto stored_set = adapter::persistency::PersistencyManager().GetLTPVDatensatzData().first;
@@ -488,7 +488,7 @@ TEST_F(DelegatePimplTest, ResetOfTheEnvironmentForgetsTheStoredModelAndDataSet) 
 TEST_F(DelegatePimplTest, StopAndExitRunInOrderAndSaveTheStatisticWhileStorageExists) {
     StartUp();
     m_journal.Clear();
-    zul_test::LogCapture capture;
+    test_support::LogCapture capture;
     m_pimpl->will_terminate_ara();
     EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"cme.RemoveServices", "cme.Stop", "scs.RemoveServices",
                                                              "scs.Stop", "seeding.destroy", "diag.Stop"}));
@@ -503,7 +503,7 @@ TEST_F(DelegatePimplTest, StopAndExitRunInOrderAndSaveTheStatisticWhileStorageEx
 
 TEST_F(DelegatePimplTest, ServerThatFailsToStartIsLoggedAndLeftOut) {
     m_settings.fail_cme_start = true;
-    zul_test::LogCapture capture;
+    test_support::LogCapture capture;
     StartUp();
     EXPECT_TRUE(capture.Contains("ChargingManagementExtended NARO Server Start failed with exception:\nport taken"));
     EXPECT_EQ(m_journal.IndexOf("cme.InitServices"), -1);

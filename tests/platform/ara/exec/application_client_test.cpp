@@ -9,7 +9,7 @@ namespace {
 using ara::exec::ApplicationState;
 
 TEST(ApplicationClientTest, ReportsStatesInOrderAndTellsSystemd) {
-    zul_test::NotifySocket manager;
+    test_support::NotifySocket manager;
     ara::exec::ApplicationClient client;
     client.ReportApplicationState(ApplicationState::kRunning);
     client.ReportApplicationState(ApplicationState::kTerminating);

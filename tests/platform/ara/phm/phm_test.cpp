@@ -42,7 +42,7 @@ TEST_F(PhmTest, CheckpointsAreRecordedInOrderAndTurnTheStatusOk) {
 }
 
 TEST_F(PhmTest, EveryCheckpointFeedsTheSystemdWatchdogWhenOneIsSet) {
-    zul_test::NotifySocket manager;
+    test_support::NotifySocket manager;
     ara::phm::Phm_client client("phm_test_watchdog");
     {
         ara::phm::SupervisionEntity unwatched(client);
