@@ -86,6 +86,9 @@ int Application::start(std::unique_ptr<Delegate> delegate) {
 
     m_monitoring_thread.join();
     m_delegate->did_terminate();
+    // Destroyed here, not by the exit handlers: what it still saves may use
+    // function-local statics that those handlers have already destroyed.
+    m_delegate.reset();
     return 0;
 }
 

@@ -27,6 +27,7 @@ stop() {
   wait "$pid"
   local status=$?
   check "stops with 0 on SIGTERM (got $status)" '[ "$status" -eq 0 ]'
+  [ "$status" -eq 0 ] || tail -n 40 "$1"
 }
 
 start "$tmp/first.txt"
@@ -38,7 +39,7 @@ check "kOff answered kGeneralError (got '$answer', $status)" '[ "$answer" = kGen
 answer=$("$tool" kPrepSD); status=$?
 check "kPrepSD answered kSuccess (got '$answer', $status)" '[ "$answer" = kSuccess ] && [ "$status" -eq 0 ]'
 check "confirmation logged" 'grep -q "Called SyncToStorage() with success\.$" "$tmp/first.txt"'
-stop
+stop "$tmp/first.txt"
 
 model="$ZUL_KVS_ROOT/ZUL_Key_Value_Port/dataset_ChargingManagementExtended"
 check "charging model stored as a file" '[ -s "$model" ]'
@@ -49,7 +50,7 @@ check "socket removed at exit" '[ ! -e "$ZUL_STM_SOCKET" ]'
 start "$tmp/second.txt"
 check "restart imports the stored model" \
   'grep -q "<Init> #### m_cme_model->ImportResources status:1$" "$tmp/second.txt"'
-stop
+stop "$tmp/second.txt"
 
 "$tool" kOn >/dev/null 2>"$tmp/tool_err.txt"; status=$?
 check "tool without a process: status 2 and a reason" '[ "$status" -eq 2 ] && grep -q "cannot reach" "$tmp/tool_err.txt"'

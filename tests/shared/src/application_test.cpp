@@ -76,6 +76,15 @@ TEST_F(ApplicationDeathTest, TwoSignalsStopOnce) {
                 "^<will_start><did_start><will_terminate><did_terminate><result 0>$");
 }
 
+TEST_F(ApplicationDeathTest, DelegateIsDestroyedBeforeStartReturns) {
+    struct Delegate : RecordingDelegate {
+        ~Delegate() override { Note("destroyed"); }
+        void startup_completed() override { raise(SIGTERM); }
+    };
+    EXPECT_EXIT(RunAndExit(std::make_unique<Delegate>()), ::testing::ExitedWithCode(0),
+                "<did_terminate><destroyed><result 0>$");
+}
+
 TEST_F(ApplicationDeathTest, PassesAreNumberedWithoutGapsAndNoneFollowsTheStop) {
     struct Delegate : RecordingDelegate {
         void will_start() override {}
