@@ -75,10 +75,11 @@ public:
     /// The element class's property number; 0 = no property.
     constexpr Builder& operator<<(const unsigned char& property) noexcept { return Store(0, property); }
 
-    constexpr Domain GetDomain() const noexcept { return static_cast<Domain>(Byte(24)); }
-    constexpr Resource GetResource() const noexcept { return static_cast<Resource>(Byte(16)); }
-    constexpr Reason GetReason() const noexcept { return static_cast<Reason>(Byte(8)); }
-    constexpr unsigned char GetProperty() const noexcept { return Byte(0); }
+    /// The four parts as plain numbers 0-255; 0 = none.
+    constexpr unsigned int GetDomain() const noexcept { return Byte(24); }
+    constexpr unsigned int GetResource() const noexcept { return Byte(16); }
+    constexpr unsigned int GetReason() const noexcept { return Byte(8); }
+    constexpr unsigned int GetProperty() const noexcept { return Byte(0); }
 
     constexpr std::uint32_t GetCode() const noexcept { return m_code; }
     constexpr operator unsigned int() const noexcept { return m_code; }

@@ -14,8 +14,10 @@ using basic_functions::error_code::Resource;
 TEST(ErrorCodeTest, EmptyBuilderReadsZero) {
     const Builder builder;
     EXPECT_EQ(static_cast<unsigned int>(builder), 0u);
-    EXPECT_EQ(builder.GetDomain(), Domain{});
-    EXPECT_EQ(builder.GetProperty(), 0);
+    EXPECT_EQ(builder.GetDomain(), 0u);
+    EXPECT_EQ(builder.GetResource(), 0u);
+    EXPECT_EQ(builder.GetReason(), 0u);
+    EXPECT_EQ(builder.GetProperty(), 0u);
 }
 
 TEST(ErrorCodeTest, PartsGoToTheirOwnByte) {
@@ -26,12 +28,13 @@ TEST(ErrorCodeTest, PartsGoToTheirOwnByte) {
     Builder stamped(builder.GetCode());
     stamped << Domain::Add;
     EXPECT_EQ(stamped.GetCode(), 0x01010400u);
-    EXPECT_EQ(stamped.GetResource(), Resource::ChargingProfiles);
-    EXPECT_EQ(stamped.GetReason(), Reason::TooManyProfiles);
+    EXPECT_EQ(stamped.GetDomain(), 1u);
+    EXPECT_EQ(stamped.GetResource(), 1u);
+    EXPECT_EQ(stamped.GetReason(), 4u);
 
     stamped << static_cast<unsigned char>(255);
     EXPECT_EQ(stamped.GetCode(), 0x010104ffu);
-    EXPECT_EQ(stamped.GetProperty(), 255);
+    EXPECT_EQ(stamped.GetProperty(), 255u);
 }
 
 TEST(ErrorCodeTest, SecondStoreOfAPartWins) {
