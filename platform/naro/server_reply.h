@@ -1,0 +1,42 @@
+#ifndef NARO_SERVER_REPLY_H
+#define NARO_SERVER_REPLY_H
+
+#include "ara/rest/header.h"
+
+#include <cstdint>
+#include <string>
+
+namespace naro {
+
+/// The answer to one request, collected while the handler runs; the server
+/// sends it when the handler returns. The first Send counts, later ones are
+/// ignored, so a refusal that was sent stays the answer.
+class ServerReply {
+public:
+    /// Answers status with text as a plain-text body.
+    void SendError(const std::string& text, std::uint16_t status);
+    /// 201 Created, no body; the "Location" field goes into GetHeader().
+    void SendCreated();
+    /// 200 OK with body (JSON text, may be empty).
+    void SendSuccess(std::string body = std::string());
+
+    /// Header fields of the answer.
+    ara::rest::Header& GetHeader() noexcept { return m_header; }
+    const ara::rest::Header& GetHeader() const noexcept { return m_header; }
+
+    bool IsSent() const noexcept { return m_status != 0; }
+    /// 0 while nothing was sent.
+    std::uint16_t GetStatus() const noexcept { return m_status; }
+    const std::string& GetBody() const noexcept { return m_body; }
+
+private:
+    void Send(std::uint16_t status, std::string body);
+
+    ara::rest::Header m_header;
+    std::uint16_t m_status{0};
+    std::string m_body;
+};
+
+}  // namespace naro
+
+#endif  // NARO_SERVER_REPLY_H
