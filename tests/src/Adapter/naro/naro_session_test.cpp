@@ -28,7 +28,7 @@ std::string CurrentUri() {
 
 class NaroSessionTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { zul_test::InitTestLogger(); }
+    static void SetUpTestSuite() { test_support::InitTestLogger(); }
 
     Route::Upshot Run(const std::string& uri, const RequestHandler::Handler& handler) {
         naro::ServerReply reply;
@@ -79,7 +79,7 @@ TEST_F(NaroSessionTest, TwoThreadsEachSeeTheirOwnUri) {
 }
 
 TEST_F(NaroSessionTest, NestedStartLogsBothUrisAndKeepsTheOuterSession) {
-    zul_test::LogCapture log;
+    test_support::LogCapture log;
     std::string inner_seen;
     Run("/outer", [&](auto&&...) {
         Run("/inner?x=1", [&](auto&&...) {
