@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git python3
   libdlt-dev dlt-daemon dlt-tools
-  nlohmann-json3-dev uuid-dev
+  nlohmann-json3-dev uuid-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
 )

@@ -1,5 +1,7 @@
 #include "naro/server_reply.h"
 
+#include "naro/library_log.h"
+
 #include <utility>
 
 namespace naro {
@@ -18,6 +20,8 @@ void ServerReply::SendSuccess(std::string body) {
 
 void ServerReply::Send(std::uint16_t status, std::string body) {
     if (IsSent()) {
+        LogLibrary(ara::log::LogLevel::kWarn, "Reply already sent with status " + std::to_string(m_status) +
+                                                  ", ignored a second answer with status " + std::to_string(status));
         return;
     }
     m_status = status;

@@ -9,8 +9,8 @@
 namespace naro {
 
 /// The answer to one request, collected while the handler runs; the server
-/// sends it when the handler returns. The first Send counts, later ones are
-/// ignored, so a refusal that was sent stays the answer.
+/// sends it when the handler returns. The first Send counts; later ones are
+/// ignored and logged, so a refusal that was sent stays the answer.
 class ServerReply {
 public:
     /// Answers status with text as a plain-text body.
@@ -28,6 +28,8 @@ public:
     /// 0 while nothing was sent.
     std::uint16_t GetStatus() const noexcept { return m_status; }
     const std::string& GetBody() const noexcept { return m_body; }
+    /// "text/plain" for errors, "application/json" otherwise.
+    const char* GetContentType() const noexcept { return m_status >= 400 ? "text/plain" : "application/json"; }
 
 private:
     void Send(std::uint16_t status, std::string body);

@@ -7,11 +7,30 @@
 namespace naro {
 
 ServerRequest::ServerRequest(ara::rest::Header header, std::string body)
-    : m_header(std::move(header)), m_body(std::move(body)) {}
+    : m_header(std::move(header)), m_body(std::move(body)) {
+    if (m_body.empty()) {
+        m_object = std::make_shared<const ara::rest::ogm::Object>();
+        return;
+    }
+    try {
+        m_object = ara::rest::serialize::JSONSerializer().Deserialize(m_body);
+    } catch (...) {
+        m_error = std::current_exception();
+    }
+}
 
 std::future<ara::rest::Pointer<ara::rest::ogm::Object>> ServerRequest::GetObject() const {
-    return std::async(std::launch::deferred,
-                      [this] { return ara::rest::serialize::JSONSerializer().Deserialize(m_body); });
+    std::promise<ara::rest::Pointer<ara::rest::ogm::Object>> promise;
+    if (m_error) {
+        promise.set_exception(m_error);
+    } else {
+        try {
+            promise.set_value(m_object->Clone());
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+        }
+    }
+    return promise.get_future();
 }
 
 }  // namespace naro

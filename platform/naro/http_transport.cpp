@@ -1,0 +1,358 @@
+// The only translation unit that includes Boost.Beast and Boost.Asio.
+#include "naro/endpoint.h"
+#include "naro/library_log.h"
+
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <condition_variable>
+#include <csignal>
+#include <optional>
+#include <sstream>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace naro {
+namespace detail {
+
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+using Parser = http::request_parser<http::string_body>;
+using Response = http::response<http::string_body>;
+
+/// A fresh parser per request: limits are per parser.
+void MakeParser(std::optional<Parser>& parser, const Settings& settings) {
+    parser.emplace();
+    parser->header_limit(static_cast<std::uint32_t>(settings.header_limit));
+    parser->body_limit(static_cast<std::uint64_t>(settings.body_limit));
+}
+
+/// The answer to a read error, or nothing when the connection just closes
+/// (peer gone, deadline passed, shutting down).
+std::optional<HttpResponse> ReadErrorAnswer(const beast::error_code& error) {
+    if (error == http::error::header_limit) {
+        return TextResponse(431, "Request header fields too large");
+    }
+    if (error == http::error::body_limit) {
+        return TextResponse(413, "Payload too large");
+    }
+    if (error.category() == http::make_error_code(http::error::end_of_stream).category() &&
+        error != http::error::end_of_stream && error != http::error::partial_message &&
+        error != http::error::need_more) {
+        return TextResponse(400, "Bad request");
+    }
+    return std::nullopt;
+}
+
+HttpRequest ToRequest(const http::request<http::string_body>& message) {
+    HttpRequest request;
+    request.method = std::string(message.method_string());
+    request.target = std::string(message.target());
+    for (const auto& field : message) {
+        request.fields.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    }
+    request.body = message.body();
+    return request;
+}
+
+Response ToResponse(const HttpResponse& answer, unsigned version, bool keep_alive) {
+    Response response{static_cast<http::status>(answer.status), version};
+    response.set(http::field::server, "naro");
+    response.set(http::field::content_type, answer.content_type);
+    for (const auto& field : answer.fields) {
+        response.insert(field.first, field.second);
+    }
+    response.body() = answer.body;
+    response.keep_alive(keep_alive);
+    response.prepare_payload();
+    return response;
+}
+
+class Session;
+
+struct State {
+    State(const Settings& s, RequestHandler h) : settings(s), handler(std::move(h)), acceptor(net::make_strand(io)) {}
+
+    Settings settings;
+    RequestHandler handler;
+    std::mutex mutex;  // guards running and sessions
+    std::condition_variable finished;
+    unsigned running{0};
+    std::unordered_set<Session*> sessions;
+    std::atomic<std::size_t> connections{0};
+    std::atomic<bool> stopping{false};
+    net::io_context io;
+    tcp::acceptor acceptor;
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    // The state outlives every handler: the io_context inside it destroys them.
+    Session(tcp::socket socket, State* state) : m_stream(std::move(socket)), m_state(state) {
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->sessions.insert(this);
+    }
+    ~Session() {
+        --m_state->connections;
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->sessions.erase(this);
+    }
+
+    /// Ends the connection at shutdown; one that is answering a request
+    /// closes once its answer is written.
+    void Drain() {
+        net::post(m_stream.get_executor(), [self = shared_from_this()] {
+            if (!self->m_busy) {
+                self->Close();
+            }
+        });
+    }
+
+    void Read() {
+        MakeParser(m_parser, m_state->settings);
+        m_stream.expires_after(m_state->settings.header_timeout);
+        http::async_read_header(
+            m_stream, m_buffer, *m_parser,
+            [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
+    }
+
+private:
+    void OnHeader(const beast::error_code& error) {
+        if (error) {
+            return Fail(error);
+        }
+        m_busy = true;
+        if (m_parser->is_done()) {
+            return Answer();
+        }
+        if (beast::iequals(m_parser->get()[http::field::expect], "100-continue")) {
+            http::response<http::empty_body> proceed{http::status::continue_, m_parser->get().version()};
+            beast::error_code ignored;
+            http::write(m_stream, proceed, ignored);
+        }
+        m_busy = false;  // a body still on its way is not waited for at shutdown
+        m_stream.expires_after(m_state->settings.body_timeout);
+        http::async_read(m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code e, std::size_t) {
+            if (e) {
+                return self->Fail(e);
+            }
+            self->m_busy = true;
+            self->Answer();
+        });
+    }
+
+    void Answer() {
+        const auto& message = m_parser->get();
+        const bool keep_alive = message.keep_alive();
+        HttpResponse answer;
+        try {
+            answer = m_state->handler(ToRequest(message));
+        } catch (...) {
+            answer = TextResponse(500, "Internal server error");
+        }
+        Write(ToResponse(answer, message.version(), keep_alive));
+    }
+
+    void Fail(const beast::error_code& error) {
+        if (const auto answer = ReadErrorAnswer(error)) {
+            return Write(ToResponse(*answer, 11, false));
+        }
+        Close();
+    }
+
+    void Write(Response response) {
+        m_response = std::move(response);
+        m_stream.expires_after(m_state->settings.body_timeout);
+        m_busy = true;
+        http::async_write(m_stream, m_response, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            self->m_busy = false;
+            if (error || !self->m_response.keep_alive() || self->m_state->stopping) {
+                return self->Close();
+            }
+            self->Read();
+        });
+    }
+
+    void Close() {
+        beast::error_code ignored;
+        m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        m_stream.close();
+    }
+
+    beast::tcp_stream m_stream;
+    State* m_state;
+    beast::flat_buffer m_buffer;
+    std::optional<Parser> m_parser;
+    Response m_response;
+    bool m_busy{false};  // between a whole head and the written answer; used on the strand only
+};
+
+void Accept(State* state) {
+    state->acceptor.async_accept(net::make_strand(state->io), [state](beast::error_code error, tcp::socket socket) {
+        if (error == net::error::operation_aborted || !state->acceptor.is_open() || state->stopping) {
+            return;
+        }
+        if (!error) {
+            if (++state->connections > state->settings.max_connections) {
+                --state->connections;
+                beast::error_code ignored;
+                socket.close(ignored);
+            } else {
+                beast::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
+                std::make_shared<Session>(std::move(socket), state)->Read();
+            }
+        }
+        Accept(state);
+    });
+}
+
+class HttpTransport final : public Transport {
+public:
+    HttpTransport(const Settings& settings, const std::string& address, std::uint16_t port, RequestHandler handler)
+        : m_state(std::make_shared<State>(settings, std::move(handler))) {
+        std::signal(SIGPIPE, SIG_IGN);  // a closed console or pipe must not end the process
+        beast::error_code error;
+        const auto ip = net::ip::make_address(address, error);
+        if (error) {
+            throw std::system_error(error, "naro: no address: " + address);
+        }
+        const tcp::endpoint endpoint(ip, port);
+        auto& acceptor = m_state->acceptor;
+        acceptor.open(endpoint.protocol(), error);
+        if (!error && ip.is_v6() && ip.is_unspecified()) {
+            acceptor.set_option(net::ip::v6_only(false), error);  // "::" serves IPv4 too
+        }
+        if (!error) {
+            acceptor.set_option(net::socket_base::reuse_address(true), error);
+        }
+        if (!error) {
+            acceptor.bind(endpoint, error);
+        }
+        if (!error) {
+            acceptor.listen(net::socket_base::max_listen_connections, error);
+        }
+        if (error) {
+            throw std::system_error(error, "naro: cannot listen on [" + address + "]:" + std::to_string(port));
+        }
+        m_port = acceptor.local_endpoint().port();
+        Accept(m_state.get());
+        m_state->running = settings.threads;
+        for (unsigned i = 0; i < settings.threads; ++i) {
+            std::thread([state = m_state] {
+                for (;;) {
+                    try {
+                        state->io.run();
+                        break;
+                    } catch (const std::exception& exception) {
+                        LogLibrary(ara::log::LogLevel::kError, std::string("Server thread: ") + exception.what());
+                    }
+                }
+                const std::lock_guard<std::mutex> lock(state->mutex);
+                --state->running;
+                state->finished.notify_all();
+            }).detach();
+        }
+    }
+
+    ~HttpTransport() override { Shutdown(m_state->settings.stop_timeout); }
+
+    std::uint16_t GetPort() const noexcept override { return m_port; }
+
+    void Shutdown(std::chrono::milliseconds bound) override {
+        if (m_shut) {
+            return;
+        }
+        m_shut = true;
+        auto* state = m_state.get();
+        state->stopping = true;
+        net::post(state->acceptor.get_executor(), [state] {
+            beast::error_code ignored;
+            state->acceptor.close(ignored);
+        });
+        std::vector<std::shared_ptr<Session>> alive;
+        {
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            for (Session* session : state->sessions) {
+                if (auto held = session->weak_from_this().lock()) {
+                    alive.push_back(std::move(held));
+                }
+            }
+        }
+        for (const auto& session : alive) {
+            session->Drain();
+        }
+        alive.clear();  // a last reference ends its session outside the mutex
+        // Without connections and acceptor the threads run out of work.
+        std::unique_lock<std::mutex> lock(state->mutex);
+        if (!state->finished.wait_for(lock, bound, [state] { return state->running == 0; })) {
+            LogLibrary(ara::log::LogLevel::kWarn,
+                       "Server threads still busy after " + std::to_string(bound.count()) + " ms; left to finish");
+            state->io.stop();
+            // Answers still being written are cut off; a thread inside a
+            // request keeps the state alive until it returns.
+        }
+    }
+
+private:
+    std::shared_ptr<State> m_state;
+    std::uint16_t m_port{0};
+    bool m_shut{false};
+};
+
+}  // namespace
+
+std::unique_ptr<Transport> OpenHttpTransport(const Settings& settings, const std::string& address, std::uint16_t port,
+                                             RequestHandler handler) {
+    return std::make_unique<HttpTransport>(settings, address, port, std::move(handler));
+}
+
+std::string ServeBytes(const std::string& bytes, const Settings& settings, const RequestHandler& handler) {
+    std::ostringstream out;
+    std::size_t used = 0;
+    while (used < bytes.size()) {
+        std::optional<Parser> parser;
+        MakeParser(parser, settings);
+        parser->eager(true);
+        beast::error_code error;
+        while (!parser->is_done()) {
+            const std::size_t taken =
+                used == bytes.size() ? 0 : parser->put(net::buffer(bytes.data() + used, bytes.size() - used), error);
+            used += taken;
+            if (error == http::error::need_more || (!error && taken == 0)) {
+                error = {};
+                parser->put_eof(error);  // every byte was offered: the message ends here
+                used = bytes.size();
+                break;
+            }
+            if (error) {
+                break;
+            }
+        }
+        if (error || !parser->is_done()) {
+            if (const auto answer = ReadErrorAnswer(error)) {
+                out << ToResponse(*answer, 11, false);
+            }
+            break;
+        }
+        const auto& message = parser->get();
+        HttpResponse answer = handler(ToRequest(message));
+        out << ToResponse(answer, message.version(), message.keep_alive());
+        if (!message.keep_alive()) {
+            break;
+        }
+    }
+    return out.str();
+}
+
+}  // namespace detail
+}  // namespace naro

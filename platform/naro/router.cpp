@@ -1,0 +1,245 @@
+#include "naro/router.h"
+
+#include "ara/rest/exceptions.h"
+#include "ara/rest/header.h"
+#include "naro/library_log.h"
+
+#include <exception>
+#include <utility>
+
+namespace naro {
+namespace detail {
+
+namespace {
+
+using ara::rest::RequestMethod;
+
+RequestMethod MethodOf(const std::string& method) {
+    if (method == "GET") {
+        return RequestMethod::kGet;
+    }
+    if (method == "POST") {
+        return RequestMethod::kPost;
+    }
+    if (method == "PUT") {
+        return RequestMethod::kPut;
+    }
+    if (method == "DELETE") {
+        return RequestMethod::kDelete;
+    }
+    return RequestMethod::kUnknown;
+}
+
+ara::rest::Route::Upshot Call(XObjectEndpoint& target, RequestMethod method, const ServerRequest& request,
+                              ServerReply& reply, const ara::rest::Matches& matches) {
+    switch (method) {
+        case RequestMethod::kPost:
+            return target.OnPost(request, reply, matches);
+        case RequestMethod::kPut:
+            return target.OnPut(request, reply, matches);
+        case RequestMethod::kDelete:
+            return target.OnDelete(request, reply, matches);
+        default:
+            return target.OnGet(request, reply, matches);
+    }
+}
+
+bool SameSegments(const ara::rest::Uri& uri, const std::vector<std::string>& segments, std::size_t count) {
+    const auto& own = uri.GetPath().GetSegments();
+    if (own.size() != count) {
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (own[i] != segments[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Counts a request in flight for as long as it runs.
+class InFlight {
+public:
+    InFlight(std::mutex& mutex, std::condition_variable& idle, std::size_t& count)
+        : m_mutex(mutex), m_idle(idle), m_count(count) {}
+    ~InFlight() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_count == 0) {
+            m_idle.notify_all();
+        }
+    }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+
+private:
+    std::mutex& m_mutex;
+    std::condition_variable& m_idle;
+    std::size_t& m_count;
+};
+
+}  // namespace
+
+void ServerCore::Add(const std::shared_ptr<ServerService>& service) {
+    if (!service) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_services.push_back(service);
+}
+
+std::vector<std::shared_ptr<ServerService>> ServerCore::GetServices() const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_services;
+}
+
+std::shared_ptr<ServerService> ServerCore::FindService(const std::string& segment) const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& service : m_services) {
+        const auto& own = service->GetUri().GetPath().GetSegments();
+        if (own.size() == 1 && own[0] == segment) {
+            return service;
+        }
+    }
+    return nullptr;
+}
+
+void ServerCore::BeginStop() noexcept {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping = true;
+}
+
+void ServerCore::Resume() noexcept {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping = false;
+}
+
+bool ServerCore::WaitIdle(std::chrono::milliseconds bound) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_idle.wait_for(lock, bound, [this] { return m_in_flight == 0; });
+}
+
+void ServerCore::Handle(const std::vector<std::string>& segments, const ServerRequest& request, ServerReply& reply) {
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopping) {
+            reply.SendError("Service unavailable", 503);
+            return;
+        }
+        ++m_in_flight;
+    }
+    const InFlight in_flight(m_mutex, m_idle, m_in_flight);
+    const auto& header = request.GetHeader();
+    try {
+        Route(segments, request, reply);
+        if (!reply.IsSent()) {
+            LogLibrary(ara::log::LogLevel::kError, "No answer to " + header.GetUri().ToString(false));
+            reply.SendError(text::kNoAnswer, 500);
+        }
+    } catch (const std::exception& error) {
+        LogLibrary(ara::log::LogLevel::kError,
+                   "Request " + header.GetUri().ToString(false) + " failed: " + error.what());
+        if (!reply.IsSent()) {
+            reply.SendError(text::kNoAnswer, 500);
+        }
+    } catch (...) {
+        LogLibrary(ara::log::LogLevel::kError, "Request " + header.GetUri().ToString(false) + " failed");
+        if (!reply.IsSent()) {
+            reply.SendError(text::kNoAnswer, 500);
+        }
+    }
+}
+
+void ServerCore::Route(const std::vector<std::string>& segments, const ServerRequest& request, ServerReply& reply) {
+    const auto method = request.GetHeader().GetMethod();
+    const auto service = segments.empty() ? nullptr : FindService(segments[0]);
+    if (!service || segments.size() > 3) {
+        reply.SendError(text::kNotFound, 404);
+        return;
+    }
+    const ara::rest::Matches matches(segments);
+    if (segments.size() == 1) {
+        Call(*service, method, request, reply, matches);
+        return;
+    }
+    std::shared_ptr<ServerResource> resource;
+    for (const auto& candidate : service->GetResources()) {
+        if (SameSegments(candidate->GetUri(), segments, 2)) {
+            resource = candidate;
+            break;
+        }
+    }
+    if (!resource) {
+        reply.SendError(text::kNotFound, 404);
+        return;
+    }
+    if (segments.size() == 2) {
+        Call(*resource, method, request, reply, matches);
+        return;
+    }
+    // A withdrawn element is gone for every request, before any callback.
+    const auto element = resource->FindByUuid(segments[2]);
+    if (!element || element->IsDeleted()) {
+        reply.SendError(text::kNotFound, 404);
+        return;
+    }
+    if (method == RequestMethod::kGet) {
+        element->OnGet(request, reply, matches);
+    } else {
+        Call(*resource, method, request, reply, matches);
+    }
+}
+
+HttpResponse Dispatch(const HttpRequest& in, const std::vector<Route>& routes) {
+    const auto method = MethodOf(in.method);
+    if (method == RequestMethod::kUnknown) {
+        auto response = TextResponse(405, text::kMethodNotAllowed);
+        response.fields.emplace_back("Allow", "GET, POST, PUT, DELETE");
+        return response;
+    }
+    // Only origin-form targets: "/path[?query]".
+    if (in.target.empty() || in.target[0] != '/' || in.target.compare(0, 2, "//") == 0) {
+        return TextResponse(400, "Bad request target");
+    }
+    std::optional<ara::rest::Uri> uri;
+    try {
+        uri = ara::rest::Uri::Builder(in.target).ToUri();
+    } catch (const std::exception&) {
+        return TextResponse(400, "Bad request target");
+    }
+    if (uri->HasFragment()) {
+        return TextResponse(400, "Bad request target");
+    }
+    ara::rest::Header header(method, *uri);
+    for (const auto& field : in.fields) {
+        header.InsertField(field.first, field.second);
+    }
+    const bool reads_body = method != RequestMethod::kGet;
+    const ServerRequest request(std::move(header), reads_body ? in.body : std::string());
+    if (request.HasBodyError()) {
+        return TextResponse(400, "Body is no JSON object");
+    }
+    const auto& segments = request.GetHeader().GetUri().GetPath().GetSegments();
+    for (const auto& route : routes) {
+        if (segments.size() <= route.base.size() ||
+            !std::equal(route.base.begin(), route.base.end(), segments.begin())) {
+            continue;
+        }
+        if (!route.core->FindService(segments[route.base.size()])) {
+            continue;
+        }
+        ServerReply reply;
+        route.core->Handle(
+            std::vector<std::string>(segments.begin() + static_cast<std::ptrdiff_t>(route.base.size()), segments.end()),
+            request, reply);
+        HttpResponse response;
+        response.status = reply.GetStatus();
+        response.content_type = reply.GetContentType();
+        response.body = reply.GetBody();
+        response.fields = reply.GetHeader().GetFields();
+        return response;
+    }
+    return TextResponse(404, text::kNotFound);
+}
+
+}  // namespace detail
+}  // namespace naro

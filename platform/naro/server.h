@@ -1,0 +1,74 @@
+#ifndef NARO_SERVER_H
+#define NARO_SERVER_H
+
+#include "ara/rest/uri.h"
+#include "naro/http_message.h"
+#include "naro/server_service.h"
+#include "naro/settings.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace naro {
+
+namespace detail {
+class ServerCore;
+class Endpoint;
+}  // namespace detail
+
+/// An HTTP/1.1 server of services. Registered under a base URI
+/// ("http://[::]:80/"), a service with URI "/S" is served at "<base>S":
+/// "/S" describes the service, "/S/R" is the collection of resource R,
+/// "/S/R/<uuid>" its element. Every server of the process that listens on
+/// one address and port shares one socket; it closes when the last stops.
+/// Each request runs wholly on one of the listener's threads.
+class Server {
+public:
+    /// Settings come from config_path when it exists (see Settings).
+    Server(std::string name, std::string config_path);
+    virtual ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    /// Serves the registered services; true blocks until Stop. Throws
+    /// std::system_error when the address cannot be listened on.
+    void Start(bool block);
+    /// Withdraws the routes. true first waits for requests in flight, at
+    /// most the stop timeout; meanwhile new requests get 503.
+    void Stop(bool wait);
+
+    void Add(const std::shared_ptr<ServerService>& service);
+    /// In the order added.
+    std::vector<std::shared_ptr<ServerService>> GetServices() const;
+    /// Serves the services under each base URI (once started).
+    void RegisterServices(const std::vector<ara::rest::Uri>& bases);
+
+    const std::string& GetName() const noexcept { return m_name; }
+    const Settings& GetSettings() const noexcept { return m_settings; }
+    /// The port listened on, 0 when not listening.
+    std::uint16_t GetPort() const;
+
+    /// Answers one request as the listener would, without a socket.
+    detail::HttpResponse Handle(const detail::HttpRequest& request) const;
+
+private:
+    void Bind();
+
+    std::string m_name;
+    std::string m_config_path;
+    Settings m_settings;
+    std::shared_ptr<detail::ServerCore> m_core;
+    mutable std::mutex m_mutex;  // guards the members below
+    std::vector<ara::rest::Uri> m_bases;
+    std::vector<std::shared_ptr<detail::Endpoint>> m_endpoints;
+    bool m_started{false};
+    std::condition_variable m_stopped;
+};
+
+}  // namespace naro
+
+#endif  // NARO_SERVER_H

@@ -1,0 +1,133 @@
+#include "naro/server_resource.h"
+
+#include "ara/rest/ogm/array.h"
+#include "ara/rest/ogm/value.h"
+#include "naro/library_log.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+namespace naro {
+
+using ara::rest::Route;
+
+ServerResource::ServerResource(const ara::rest::Uuid& uuid, const ara::rest::Uri& uri, std::string name)
+    : XObjectEndpoint(uuid, uri, std::move(name)), m_logger(GetLibraryLogger()) {}
+
+ServerResource::~ServerResource() = default;
+
+void ServerResource::Add(const std::shared_ptr<ServerElement>& element) {
+    if (!element) {
+        return;
+    }
+    element->SetParent(weak_from_this().lock());
+    element->SetNew(false);
+    const std::lock_guard<std::recursive_mutex> lock(*m_mutex);
+    const auto same = std::find_if(m_elements.begin(), m_elements.end(),
+                                   [&](const auto& existing) { return existing->GetUuid() == element->GetUuid(); });
+    if (same != m_elements.end()) {
+        *same = element;
+    } else {
+        m_elements.push_back(element);
+    }
+}
+
+bool ServerResource::Remove(const ara::rest::Uuid& uuid) {
+    std::shared_ptr<ServerElement> removed;  // released after the mutex
+    const std::lock_guard<std::recursive_mutex> lock(*m_mutex);
+    const auto found = std::find_if(m_elements.begin(), m_elements.end(),
+                                    [&](const auto& element) { return element->GetUuid() == uuid; });
+    if (found == m_elements.end()) {
+        return false;
+    }
+    removed = std::move(*found);
+    m_elements.erase(found);
+    return true;
+}
+
+std::shared_ptr<ServerElement> ServerResource::Target(const ara::rest::Matches& matches) const {
+    const auto& captures = matches.GetCaptures();
+    if (captures.size() != 3) {
+        return nullptr;
+    }
+    auto element = FindByUuid(captures[2]);
+    if (element && element->IsDeleted()) {
+        return nullptr;
+    }
+    return element;
+}
+
+Route::Upshot ServerResource::OnPost(const ServerRequest& request, ServerReply& reply,
+                                     const ara::rest::Matches& matches) {
+    if (matches.GetSize() < 3) {
+        reply.SendError(text::kMethodNotAllowed, 405);
+        return Route::Upshot::kAccept;
+    }
+    if (auto element = Target(matches)) {
+        return element->OnPost(request, reply, matches);
+    }
+    reply.SendError(text::kNotFound, 404);
+    return Route::Upshot::kAccept;
+}
+
+Route::Upshot ServerResource::OnPut(const ServerRequest& request, ServerReply& reply,
+                                    const ara::rest::Matches& matches) {
+    if (matches.GetSize() < 3) {
+        reply.SendError(text::kMethodNotAllowed, 405);
+        return Route::Upshot::kAccept;
+    }
+    if (auto element = Target(matches)) {
+        return element->OnPut(request, reply, matches);
+    }
+    reply.SendError(text::kNotFound, 404);
+    return Route::Upshot::kAccept;
+}
+
+Route::Upshot ServerResource::OnDelete(const ServerRequest& request, ServerReply& reply,
+                                       const ara::rest::Matches& matches) {
+    if (matches.GetSize() < 3) {
+        reply.SendError(text::kMethodNotAllowed, 405);
+        return Route::Upshot::kAccept;
+    }
+    if (auto element = Target(matches)) {
+        return element->OnDelete(request, reply, matches);
+    }
+    reply.SendError(text::kNotFound, 404);
+    return Route::Upshot::kAccept;
+}
+
+ara::rest::Pointer<ara::rest::ogm::Object> ServerResource::Render(const ServerRequest& request) const {
+    const bool expand = ExpandLevel(request.GetHeader().GetUri()) >= 1;
+    auto* allocator = ara::rest::GetDefaultAllocator();
+    auto object = GetOGM()->Clone(allocator);
+    auto items = ara::rest::MakePointer<ara::rest::ogm::Array>(allocator);
+    for (const auto& element : GetElements()) {  // rendered without the mutex
+        if (element->IsDeleted()) {
+            continue;
+        }
+        auto item = expand ? element->ToOGM() : element->GetOGM()->Clone(allocator);
+        if (item) {
+            items->Append(std::move(item));
+        }
+    }
+    object->SetField("items", std::move(items));
+    return object;
+}
+
+int ExpandLevel(const ara::rest::Uri& uri) {
+    if (!uri.HasQuery() || !uri.GetQuery().HasKey("$expand")) {
+        return 0;
+    }
+    const std::string& value = uri.GetQuery().GetValue("$expand");
+    char* end = nullptr;
+    errno = 0;
+    const long level = std::strtol(value.c_str(), &end, 10);
+    if (end == value.c_str() || errno != 0 || level < -32768 || level > 32767) {
+        return 0;
+    }
+    return static_cast<int>(level);
+}
+
+}  // namespace naro

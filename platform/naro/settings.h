@@ -1,0 +1,43 @@
+#ifndef NARO_SETTINGS_H
+#define NARO_SETTINGS_H
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace naro {
+
+/// Settings of a server, read from its configuration file (JSON object)
+/// when that exists:
+///   {"address": "::1", "port": 8080, "threads": 4, "header_limit": 8192,
+///    "body_limit": 65536, "max_connections": 512, "header_timeout_ms": 5000,
+///    "body_timeout_ms": 10000, "stop_timeout_ms": 3000}
+/// Every key is optional. Without an address and port the server listens
+/// where its registered base URI says. NARO_LISTEN ("[::1]:8080",
+/// "127.0.0.1:0") overrides address and port; port 0 picks a free port.
+struct Settings {
+    std::optional<std::string> address;
+    std::optional<std::uint16_t> port;
+    unsigned threads{4};
+    std::size_t header_limit{8 * 1024};  // bytes
+    std::size_t body_limit{64 * 1024};   // bytes
+    std::size_t max_connections{512};
+    std::chrono::milliseconds header_timeout{5000};  // whole head, idle keep-alive time included
+    std::chrono::milliseconds body_timeout{10000};
+    std::chrono::milliseconds stop_timeout{3000};  // Stop(true) waits no longer for requests in flight
+
+    /// Reads config_path (absent file: defaults) and NARO_LISTEN. A file or
+    /// variable that cannot be read is logged and left out.
+    static Settings Load(const std::string& config_path);
+    /// Reads a JSON settings text over the defaults; throws
+    /// std::invalid_argument naming the first bad key.
+    static Settings Parse(const std::string& text);
+    /// Reads "[v6]:port" or "v4:port"; nothing for any other text.
+    static bool ParseListen(const std::string& text, std::string& address, std::uint16_t& port);
+};
+
+}  // namespace naro
+
+#endif  // NARO_SETTINGS_H

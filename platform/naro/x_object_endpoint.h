@@ -1,0 +1,48 @@
+#ifndef NARO_X_OBJECT_ENDPOINT_H
+#define NARO_X_OBJECT_ENDPOINT_H
+
+#include "ara/rest/route.h"
+#include "naro/server_reply.h"
+#include "naro/server_request.h"
+#include "naro/server_x_object.h"
+
+namespace naro {
+
+/// An object that answers requests. The defaults are those of an element:
+/// GET answers ToOGM(); POST and PUT run the pre-update callback (without
+/// one, the body is merged into the stored object); DELETE with a body runs
+/// the pre-remove-field callback and removes those fields, without a body
+/// the pre-remove callback and takes the element out of its resource. An
+/// accepted request that the callback left unanswered is answered 200. A
+/// deleted object answers 404 and runs no callback.
+class XObjectEndpoint : public ServerXObject {
+public:
+    using ServerXObject::ServerXObject;
+
+    virtual ara::rest::Route::Upshot OnPost(const ServerRequest& request, ServerReply& reply,
+                                            const ara::rest::Matches& matches);
+    virtual ara::rest::Route::Upshot OnPut(const ServerRequest& request, ServerReply& reply,
+                                           const ara::rest::Matches& matches);
+    virtual ara::rest::Route::Upshot OnDelete(const ServerRequest& request, ServerReply& reply,
+                                              const ara::rest::Matches& matches);
+    virtual ara::rest::Route::Upshot OnGet(const ServerRequest& request, ServerReply& reply,
+                                           const ara::rest::Matches& matches);
+
+protected:
+    /// What a GET of this object answers; ToOGM() unless overridden.
+    virtual ara::rest::Pointer<ara::rest::ogm::Object> Render(const ServerRequest& request) const;
+
+private:
+    ara::rest::Route::Upshot Write(const ServerRequest& request, ServerReply& reply);
+};
+
+/// Texts of the library's own answers.
+namespace text {
+constexpr const char* kNotFound = "Not found";
+constexpr const char* kMethodNotAllowed = "Method not allowed";
+constexpr const char* kNoAnswer = "Internal server error";
+}  // namespace text
+
+}  // namespace naro
+
+#endif  // NARO_X_OBJECT_ENDPOINT_H
