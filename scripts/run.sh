@@ -13,4 +13,6 @@ cmake --build --preset run -j "${JOBS:-$(nproc)}"
 export ZUL_KVS_ROOT="${ZUL_KVS_ROOT:-$root/var/kvs}"
 mkdir -p "$ZUL_KVS_ROOT"
 export ZUL_STM_SOCKET="${ZUL_STM_SOCKET:-$root/var/state_request.sock}"
+# REST services on loopback only; set NARO_LISTEN to serve elsewhere.
+export NARO_LISTEN="${NARO_LISTEN:-[::1]:8080}"
 exec "$root/build-run/ZUL__OBRA1_Sys_Rudureve_01" -m console "$@"

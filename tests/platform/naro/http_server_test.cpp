@@ -1,0 +1,238 @@
+#include "http_client.h"
+#include "naro/server.h"
+#include "naro_fixture.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using naro_test::HttpAnswer;
+using naro_test::RawClient;
+using std::chrono::milliseconds;
+
+/// A server on a free loopback port with short deadlines.
+class HttpServerTest : public ::testing::Test {
+protected:
+    HttpServerTest() {
+        config = ::testing::TempDir() + "naro_http_server_test.json";
+        std::ofstream(config) << R"({"threads":4,"header_timeout_ms":400,"body_timeout_ms":400,"stop_timeout_ms":500})";
+        ::setenv("NARO_LISTEN", "[::1]:0", 1);
+        server = MakeServer(tree.service);
+    }
+    ~HttpServerTest() override {
+        server.reset();
+        ::unsetenv("NARO_LISTEN");
+        std::remove(config.c_str());
+    }
+
+    std::unique_ptr<naro::Server> MakeServer(const std::shared_ptr<naro::ServerService>& service) {
+        auto made = std::make_unique<naro::Server>("test", config);
+        made->Start(false);
+        made->Add(service);
+        made->RegisterServices({naro_test::MakeUri("http://[::]:80/")});
+        return made;
+    }
+
+    std::uint16_t Port() const { return server->GetPort(); }
+    HttpAnswer Once(const std::string& method, const std::string& target, const std::string& body = std::string()) {
+        RawClient client(Port());
+        return client.Exchange(method, target, body);
+    }
+    std::string ElementPath(std::size_t index) const { return tree.elements[index]->Path(); }
+
+    std::string config;
+    naro_test::TestTree tree;
+    std::unique_ptr<naro::Server> server;
+};
+
+TEST_F(HttpServerTest, CreatesWithLocationAndRefusesWithA409Text) {
+    ASSERT_NE(Port(), 0);
+    const auto created = Once("POST", "/S/items", R"({"value":"n"})");
+    EXPECT_EQ(created.status, 201u);
+    ASSERT_EQ(created.fields.count("location"), 1u);
+    const auto read = Once("GET", created.fields.at("location"));
+    EXPECT_EQ(read.status, 200u);
+    EXPECT_EQ(read.fields.at("content-type"), "application/json");
+    EXPECT_NE(read.body.find(R"("value":"n")"), std::string::npos) << read.body;
+
+    tree.elements[0]->hook = [](const ara::rest::ogm::Object&, naro::ServerReply& reply) {
+        reply.SendError("error_code=(2020709) resource=(chargingTimers) reason=(InvalidValue)", 409);
+        return false;
+    };
+    const auto refused = Once("PUT", ElementPath(0), R"({"value":"x"})");
+    EXPECT_EQ(refused.status, 409u);
+    EXPECT_EQ(refused.fields.at("content-type"), "text/plain");
+    EXPECT_EQ(refused.body, "error_code=(2020709) resource=(chargingTimers) reason=(InvalidValue)");
+}
+
+TEST_F(HttpServerTest, DeleteWithAndWithoutBody) {
+    auto& a = *tree.elements[0];
+    EXPECT_EQ(Once("DELETE", a.Path(), R"({"value":null})").status, 200u);
+    EXPECT_EQ(a.field_removes, 1);
+    EXPECT_EQ(a.removes, 0);
+    EXPECT_EQ(Once("DELETE", a.Path()).status, 200u);
+    EXPECT_EQ(a.removes, 1);
+    EXPECT_EQ(Once("GET", a.Path()).status, 404u);
+}
+
+TEST_F(HttpServerTest, ErrorAnswersHaveAShortTextBody) {
+    const struct {
+        const char* method;
+        std::string target;
+        std::string body;
+        unsigned status;
+    } cases[] = {
+        {"POST", ElementPath(0), R"({"value":)", 400},
+        {"POST", ElementPath(0), "[]", 400},
+        {"GET", "/S/missing", "", 404},
+        {"PATCH", ElementPath(0), "{}", 405},
+        {"PUT", ElementPath(0), R"({"value":")" + std::string(70000, 'x') + R"("})", 413},
+    };
+    for (const auto& c : cases) {
+        const auto answer = Once(c.method, c.target, c.body);
+        EXPECT_EQ(answer.status, c.status) << c.method << " " << c.target.substr(0, 40);
+        EXPECT_EQ(answer.fields.count("content-type") ? answer.fields.at("content-type") : "", "text/plain");
+        EXPECT_FALSE(answer.body.empty());
+        EXPECT_LT(answer.body.size(), 64u);
+    }
+    EXPECT_EQ(tree.elements[0]->updates, 0);
+}
+
+TEST_F(HttpServerTest, TwoServersShareOnePortUntilTheLastStops) {
+    auto other_service = std::make_shared<naro::ServerService>(ara::rest::Uuid(), naro_test::MakeUri("/T"), "T");
+    auto other = MakeServer(other_service);
+    ASSERT_EQ(other->GetPort(), Port());
+    const auto port = Port();
+    EXPECT_EQ(Once("GET", "/S").status, 200u);
+    EXPECT_EQ(Once("GET", "/T").status, 200u);
+
+    server->Stop(true);
+    RawClient client(port);
+    ASSERT_TRUE(client.Connected()) << "the other server keeps the socket";
+    EXPECT_EQ(client.Exchange("GET", "/S").status, 404u);
+    EXPECT_EQ(client.Exchange("GET", "/T").status, 200u);
+
+    other->Stop(true);
+    EXPECT_FALSE(RawClient(port).Connected());
+}
+
+TEST_F(HttpServerTest, KeepAliveAndPipelinedRequestsAnswerInOrder) {
+    RawClient client(Port());
+    const std::string get = "GET " + ElementPath(1) + " HTTP/1.1\r\nHost: t\r\n\r\n";
+    const std::string put = "PUT " + ElementPath(2) + " HTTP/1.1\r\nHost: t\r\nContent-Length: 2\r\n\r\n{}";
+    client.Send(get + put + "GET /S/missing HTTP/1.1\r\nHost: t\r\n\r\n" + get);
+    const auto first = client.Read();
+    EXPECT_EQ(first.status, 200u);
+    EXPECT_NE(first.body.find(R"("value":"b")"), std::string::npos);
+    EXPECT_EQ(client.Read().status, 200u);
+    EXPECT_EQ(client.Read().status, 404u);
+    EXPECT_EQ(client.Read().status, 200u);
+    EXPECT_EQ(tree.elements[2]->updates, 1);
+    EXPECT_EQ(client.Exchange("GET", "/S").status, 200u) << "still open after the pipeline";
+
+    client.Send("GET /S HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(client.Read().status, 200u);
+    EXPECT_TRUE(client.ServerClosed());
+}
+
+TEST_F(HttpServerTest, MalformedRequestsAre4xxOrClosedAndOthersAreStillServed) {
+    const std::string big_header = "GET /S HTTP/1.1\r\nHost: t\r\nX-Big: " + std::string(9000, 'a') + "\r\n\r\n";
+    const std::string cases[] = {
+        "GARBAGE\r\n\r\n",
+        "GET /S HTTP/1.1\r\nHost: t\r\nContent-Length: -1\r\n\r\n",
+        "GET /S HTTP/1.1\r\nHost: t\r\nContent-Length: 99999999999999999999999\r\n\r\n",
+        "PUT /S HTTP/1.1\r\nHost: t\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}",
+        "PUT /S HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n",
+        "PUT /S HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n-2\r\n{}\r\n0\r\n\r\n",
+        "PUT /S HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFF\r\n",
+        big_header,
+        "GET /S HTTP/1.1\r\nHost: t\r\nBad Field: x\r\n\r\n",
+        "GET /S HTTP/1.1\r\nHost: t\r\n: empty\r\n\r\n",
+        "GET /S\x01 HTTP/1.1\r\nHost: t\r\n\r\n",
+        "GET /S HTTP/2.7\r\nHost: t\r\n\r\n",
+        std::string("\0\0\0\0\r\n\r\n", 8),
+        "GET /S HTTP/1.1\nHost: t\n\n\n",
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string& bytes = cases[i];
+        RawClient client(Port());
+        client.Send(bytes);
+        const auto answer = client.Read(milliseconds(2000));
+        const bool refused = answer.closed || (answer.status >= 400 && answer.status < 500);
+        EXPECT_TRUE(refused) << "status " << answer.status << " for case " << i;
+    }
+    EXPECT_EQ(Once("GET", "/S").status, 200u);
+}
+
+TEST_F(HttpServerTest, IdleSlowAndVanishingClientsDoNotStopTheOthers) {
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < 64; ++i) {
+        idle.push_back(std::make_unique<RawClient>(Port()));
+        ASSERT_TRUE(idle.back()->Connected());
+        if (i % 2 == 0) {
+            idle.back()->Send("PUT " + ElementPath(0) + " HTTP/1.1\r\nHost: t\r\nContent-Length: 10\r\n\r\n{");
+        }
+    }
+    {
+        RawClient vanishing(Port());
+        vanishing.Send("PUT " + ElementPath(0) + " HTTP/1.1\r\nHost: t\r\nContent-Length: 100\r\n\r\n{\"va");
+    }
+    EXPECT_EQ(Once("GET", "/S/items").status, 200u);
+
+    // Past the 400 ms deadlines every idle and half-sent connection is closed.
+    for (auto& client : idle) {
+        EXPECT_TRUE(client->ServerClosed(milliseconds(3000)));
+    }
+    EXPECT_EQ(tree.elements[0]->updates, 0);
+    EXPECT_EQ(Once("GET", "/S").status, 200u);
+}
+
+TEST_F(HttpServerTest, StopWaitsForARequestInFlightAndAnswers503Meanwhile) {
+    std::promise<void> release;
+    std::shared_future<void> released(release.get_future());
+    std::promise<void> entered;
+    tree.elements[0]->hook = [&](const ara::rest::ogm::Object&, naro::ServerReply&) {
+        entered.set_value();
+        released.wait();
+        return true;
+    };
+    const auto port = Port();
+    auto in_flight = std::async(std::launch::async, [&] { return Once("PUT", ElementPath(0), "{}"); });
+    entered.get_future().wait();
+    auto stopping = std::async(std::launch::async, [&] { server->Stop(true); });
+    EXPECT_EQ(stopping.wait_for(milliseconds(100)), std::future_status::timeout);
+    RawClient late(port);
+    EXPECT_EQ(late.Exchange("GET", "/S").status, 503u);
+    release.set_value();
+    stopping.get();
+    EXPECT_EQ(in_flight.get().status, 200u);
+    EXPECT_FALSE(RawClient(port).Connected());
+}
+
+TEST_F(HttpServerTest, StopIsBoundedWhenARequestIsStuck) {
+    std::promise<void> release;
+    std::shared_future<void> released(release.get_future());
+    std::promise<void> entered;
+    tree.elements[0]->hook = [&](const ara::rest::ogm::Object&, naro::ServerReply&) {
+        entered.set_value();
+        released.wait();
+        return true;
+    };
+    auto in_flight = std::async(std::launch::async, [&] { return Once("PUT", ElementPath(0), "{}"); });
+    entered.get_future().wait();
+    auto stopping = std::async(std::launch::async, [&] { server->Stop(true); });
+    // 500 ms stop timeout, for the requests in flight and again for the threads.
+    EXPECT_EQ(stopping.wait_for(milliseconds(5000)), std::future_status::ready);
+    release.set_value();
+    in_flight.get();
+}
+
+}  // namespace
