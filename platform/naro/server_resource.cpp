@@ -1,7 +1,6 @@
 #include "naro/server_resource.h"
 
-#include "ara/rest/ogm/array.h"
-#include "ara/rest/ogm/value.h"
+#include "ara/rest/serialize/json_serializer.h"
 #include "naro/library_log.h"
 
 #include <algorithm>
@@ -98,22 +97,30 @@ Route::Upshot ServerResource::OnDelete(const ServerRequest& request, ServerReply
     return Route::Upshot::kAccept;
 }
 
-ara::rest::Pointer<ara::rest::ogm::Object> ServerResource::Render(const ServerRequest& request) const {
+std::string ServerResource::RenderJson(const ServerRequest& request) const {
+    // Written as text from the stored snapshots: no copy of the objects.
+    const ara::rest::serialize::JSONSerializer serializer;
     const bool expand = ExpandLevel(request.GetHeader().GetUri()) >= 1;
-    auto* allocator = ara::rest::GetDefaultAllocator();
-    auto object = GetOGM()->Clone(allocator);
-    auto items = ara::rest::MakePointer<ara::rest::ogm::Array>(allocator);
+    std::string text = serializer.Serialize(*GetOGM());
+    text.pop_back();  // "}"
+    text += text.size() > 1 ? ",\"items\":[" : "\"items\":[";
+    bool first = true;
     for (const auto& element : GetElements()) {  // rendered without the mutex
         if (element->IsDeleted()) {
             continue;
         }
-        auto item = expand ? element->ToOGM() : element->GetOGM()->Clone(allocator);
-        if (item) {
-            items->Append(std::move(item));
+        const auto rendered = expand ? element->ToOGM() : nullptr;
+        if (expand && !rendered) {
+            continue;
         }
+        if (!first) {
+            text += ',';
+        }
+        first = false;
+        text += expand ? serializer.Serialize(*rendered) : serializer.Serialize(*element->GetOGM());
     }
-    object->SetField("items", std::move(items));
-    return object;
+    text += "]}";
+    return text;
 }
 
 int ExpandLevel(const ara::rest::Uri& uri) {

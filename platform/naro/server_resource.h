@@ -40,7 +40,7 @@ public:
     ara::log::Logger& GetLogger() const noexcept { return m_logger; }
 
 protected:
-    ara::rest::Pointer<ara::rest::ogm::Object> Render(const ServerRequest& request) const override;
+    std::string RenderJson(const ServerRequest& request) const override;
 
     ara::log::Logger& m_logger;
 

@@ -2,6 +2,7 @@
 
 #include "ara/rest/ogm/array.h"
 #include "ara/rest/ogm/value.h"
+#include "ara/rest/serialize/json_serializer.h"
 
 #include <utility>
 
@@ -53,7 +54,7 @@ Route::Upshot ServerService::OnDelete(const ServerRequest&, ServerReply& reply, 
     return Route::Upshot::kAccept;
 }
 
-ara::rest::Pointer<ara::rest::ogm::Object> ServerService::Render(const ServerRequest&) const {
+std::string ServerService::RenderJson(const ServerRequest&) const {
     auto* allocator = ara::rest::GetDefaultAllocator();
     auto object = GetOGM()->Clone(allocator);
     auto versions = ara::rest::MakePointer<ara::rest::ogm::Array>(allocator);
@@ -72,7 +73,7 @@ ara::rest::Pointer<ara::rest::ogm::Object> ServerService::Render(const ServerReq
         resources->Append(std::move(reference));
     }
     object->SetField("resources", std::move(resources));
-    return object;
+    return ara::rest::serialize::JSONSerializer().Serialize(*object);
 }
 
 }  // namespace naro

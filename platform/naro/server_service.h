@@ -36,7 +36,7 @@ public:
                                       const ara::rest::Matches& matches) override;
 
 protected:
-    ara::rest::Pointer<ara::rest::ogm::Object> Render(const ServerRequest& request) const override;
+    std::string RenderJson(const ServerRequest& request) const override;
 
 private:
     mutable std::mutex m_service_mutex;  // guards the two lists

@@ -3,6 +3,8 @@
 #include "ara/rest/serialize/json_serializer.h"
 #include "naro/server_resource.h"
 
+#include <new>
+
 namespace naro {
 
 using ara::rest::Route;
@@ -67,17 +69,16 @@ Route::Upshot XObjectEndpoint::OnDelete(const ServerRequest& request, ServerRepl
 }
 
 Route::Upshot XObjectEndpoint::OnGet(const ServerRequest& request, ServerReply& reply, const ara::rest::Matches&) {
-    const auto object = Render(request);
-    if (!object) {
-        reply.SendError(text::kNoAnswer, 500);
-        return Route::Upshot::kAccept;
-    }
-    reply.SendSuccess(ara::rest::serialize::JSONSerializer().Serialize(*object));
+    reply.SendSuccess(RenderJson(request));
     return Route::Upshot::kAccept;
 }
 
-ara::rest::Pointer<ara::rest::ogm::Object> XObjectEndpoint::Render(const ServerRequest&) const {
-    return ToOGM();
+std::string XObjectEndpoint::RenderJson(const ServerRequest&) const {
+    const auto object = ToOGM();
+    if (!object) {
+        throw std::bad_alloc();
+    }
+    return ara::rest::serialize::JSONSerializer().Serialize(*object);
 }
 
 }  // namespace naro

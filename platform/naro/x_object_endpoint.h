@@ -6,6 +6,8 @@
 #include "naro/server_request.h"
 #include "naro/server_x_object.h"
 
+#include <string>
+
 namespace naro {
 
 /// An object that answers requests. The defaults are those of an element:
@@ -29,8 +31,8 @@ public:
                                            const ara::rest::Matches& matches);
 
 protected:
-    /// What a GET of this object answers; ToOGM() unless overridden.
-    virtual ara::rest::Pointer<ara::rest::ogm::Object> Render(const ServerRequest& request) const;
+    /// The JSON text a GET of this object answers; ToOGM() unless overridden.
+    virtual std::string RenderJson(const ServerRequest& request) const;
 
 private:
     ara::rest::Route::Upshot Write(const ServerRequest& request, ServerReply& reply);
