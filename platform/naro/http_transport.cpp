@@ -1,5 +1,6 @@
 // The only translation unit that includes Boost.Beast and Boost.Asio.
-#include "naro/endpoint.h"
+#include "naro/http_transport.h"
+
 #include "naro/library_log.h"
 
 #include <atomic>

@@ -60,38 +60,27 @@ std::shared_ptr<ServerElement> ServerResource::Target(const ara::rest::Matches& 
 
 Route::Upshot ServerResource::OnPost(const ServerRequest& request, ServerReply& reply,
                                      const ara::rest::Matches& matches) {
-    if (matches.GetSize() < 3) {
-        reply.SendError(text::kMethodNotAllowed, 405);
-        return Route::Upshot::kAccept;
-    }
-    if (auto element = Target(matches)) {
-        return element->OnPost(request, reply, matches);
-    }
-    reply.SendError(text::kNotFound, 404);
-    return Route::Upshot::kAccept;
+    return ToElement(&XObjectEndpoint::OnPost, request, reply, matches);
 }
 
 Route::Upshot ServerResource::OnPut(const ServerRequest& request, ServerReply& reply,
                                     const ara::rest::Matches& matches) {
-    if (matches.GetSize() < 3) {
-        reply.SendError(text::kMethodNotAllowed, 405);
-        return Route::Upshot::kAccept;
-    }
-    if (auto element = Target(matches)) {
-        return element->OnPut(request, reply, matches);
-    }
-    reply.SendError(text::kNotFound, 404);
-    return Route::Upshot::kAccept;
+    return ToElement(&XObjectEndpoint::OnPut, request, reply, matches);
 }
 
 Route::Upshot ServerResource::OnDelete(const ServerRequest& request, ServerReply& reply,
                                        const ara::rest::Matches& matches) {
+    return ToElement(&XObjectEndpoint::OnDelete, request, reply, matches);
+}
+
+Route::Upshot ServerResource::ToElement(Handler handler, const ServerRequest& request, ServerReply& reply,
+                                        const ara::rest::Matches& matches) {
     if (matches.GetSize() < 3) {
         reply.SendError(text::kMethodNotAllowed, 405);
         return Route::Upshot::kAccept;
     }
     if (auto element = Target(matches)) {
-        return element->OnDelete(request, reply, matches);
+        return ((*element).*handler)(request, reply, matches);
     }
     reply.SendError(text::kNotFound, 404);
     return Route::Upshot::kAccept;

@@ -45,6 +45,12 @@ protected:
     ara::log::Logger& m_logger;
 
 private:
+    using Handler = ara::rest::Route::Upshot (XObjectEndpoint::*)(const ServerRequest&, ServerReply&,
+                                                                  const ara::rest::Matches&);
+    /// Runs handler on the element that matches names: 405 on the collection
+    /// itself, 404 for an absent or withdrawn element.
+    ara::rest::Route::Upshot ToElement(Handler handler, const ServerRequest& request, ServerReply& reply,
+                                       const ara::rest::Matches& matches);
     /// The element that matches names, or none when it is absent or deleted.
     std::shared_ptr<ServerElement> Target(const ara::rest::Matches& matches) const;
 };

@@ -1,6 +1,6 @@
 // Raw bytes of one connection through the HTTP parser, the limits, the
 // router and the library's default handlers of a small tree.
-#include "naro/endpoint.h"
+#include "naro/http_transport.h"
 #include "naro/server.h"
 #include "platform/naro/naro_fixture.h"
 

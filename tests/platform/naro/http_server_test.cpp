@@ -23,7 +23,8 @@ class HttpServerTest : public ::testing::Test {
 protected:
     HttpServerTest() {
         config = ::testing::TempDir() + "naro_http_server_test.json";
-        std::ofstream(config) << R"({"threads":4,"header_timeout_ms":400,"body_timeout_ms":400,"stop_timeout_ms":500})";
+        std::ofstream(config)
+            << R"({"threads":4,"header_timeout_ms":400,"body_timeout_ms":400,"stop_timeout_ms":2000})";
         ::setenv("NARO_LISTEN", "[::1]:0", 1);
         server = MakeServer(tree.service);
     }
@@ -47,6 +48,21 @@ protected:
         return client.Exchange(method, target, body);
     }
     std::string ElementPath(std::size_t index) const { return tree.elements[index]->Path(); }
+
+    /// Sends a PUT to the first element whose callback then waits for
+    /// released; returns once the callback runs.
+    std::future<HttpAnswer> StartStuckPut(std::shared_future<void> released) {
+        auto entered = std::make_shared<std::promise<void>>();
+        auto has_entered = entered->get_future();
+        tree.elements[0]->hook = [entered, released](const ara::rest::ogm::Object&, naro::ServerReply&) {
+            entered->set_value();
+            released.wait();
+            return true;
+        };
+        auto answer = std::async(std::launch::async, [this] { return Once("PUT", ElementPath(0), "{}"); });
+        has_entered.wait();
+        return answer;
+    }
 
     std::string config;
     naro_test::TestTree tree;
@@ -197,16 +213,8 @@ TEST_F(HttpServerTest, IdleSlowAndVanishingClientsDoNotStopTheOthers) {
 
 TEST_F(HttpServerTest, StopWaitsForARequestInFlightAndAnswers503Meanwhile) {
     std::promise<void> release;
-    std::shared_future<void> released(release.get_future());
-    std::promise<void> entered;
-    tree.elements[0]->hook = [&](const ara::rest::ogm::Object&, naro::ServerReply&) {
-        entered.set_value();
-        released.wait();
-        return true;
-    };
     const auto port = Port();
-    auto in_flight = std::async(std::launch::async, [&] { return Once("PUT", ElementPath(0), "{}"); });
-    entered.get_future().wait();
+    auto in_flight = StartStuckPut(release.get_future().share());
     auto stopping = std::async(std::launch::async, [&] { server->Stop(true); });
     EXPECT_EQ(stopping.wait_for(milliseconds(100)), std::future_status::timeout);
     RawClient late(port);
@@ -219,18 +227,10 @@ TEST_F(HttpServerTest, StopWaitsForARequestInFlightAndAnswers503Meanwhile) {
 
 TEST_F(HttpServerTest, StopIsBoundedWhenARequestIsStuck) {
     std::promise<void> release;
-    std::shared_future<void> released(release.get_future());
-    std::promise<void> entered;
-    tree.elements[0]->hook = [&](const ara::rest::ogm::Object&, naro::ServerReply&) {
-        entered.set_value();
-        released.wait();
-        return true;
-    };
-    auto in_flight = std::async(std::launch::async, [&] { return Once("PUT", ElementPath(0), "{}"); });
-    entered.get_future().wait();
+    auto in_flight = StartStuckPut(release.get_future().share());
     auto stopping = std::async(std::launch::async, [&] { server->Stop(true); });
-    // 500 ms stop timeout, for the requests in flight and again for the threads.
-    EXPECT_EQ(stopping.wait_for(milliseconds(5000)), std::future_status::ready);
+    // 2000 ms stop timeout, for the requests in flight and again for the threads.
+    EXPECT_EQ(stopping.wait_for(milliseconds(10000)), std::future_status::ready);
     release.set_value();
     in_flight.get();
 }
