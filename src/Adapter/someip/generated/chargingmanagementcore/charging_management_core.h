@@ -2,10 +2,26 @@
 #define QEL_SERVICES_CHARGINGMANAGEMENTCORE_CHARGING_MANAGEMENT_CORE_H
 
 #include "Adapter/someip/generated/chargingmanagementcore/datatypes.h"
+#include "Adapter/someip/generated/interfaces/service_shape.h"
 
 #include <cstdint>
-#include <exception>
-#include <vector>
+
+// Fields in ASCII order: F(name, event, Get) for read-only, W(name, event,
+// Get, Set) for writable fields.
+#define QEL_CHARGINGMANAGEMENTCORE_FIELDS(F, W) \
+    F(chargingPlugs, 0, 0)                      \
+    F(chargingProcessInformation, 1, 1)         \
+    F(immediateActions, 2, 2)                   \
+    F(immediateChargingOptions, 3, 3)           \
+    F(notificationMarkers, 4, 4)                \
+    F(notifications, 5, 5)                      \
+    F(oruUpdateApprovals, 6, 6)                 \
+    W(pastErrorInformation, 7, 7, 8)            \
+    W(resetToFactoryData, 8, 9, 10)             \
+    W(switchControls, 9, 11, 12)                \
+    W(valueControls, 10, 13, 14)                \
+    F(valueIndications, 11, 15)                 \
+    W(views, 12, 16, 17)
 
 namespace qel {
 namespace services {
@@ -17,40 +33,7 @@ struct ChargingManagementCore {
     static const char* interface_name() { return "qel::services::chargingmanagementcore::ChargingManagementCore"; }
     static constexpr std::uint32_t k_interface_description = 0x0012000D;  // 13 events, 18 methods
 
-    struct No_application_errors {
-        static std::exception_ptr GetApplicationErrorExceptionPtr(unsigned char, const std::vector<unsigned char>&) {
-            return nullptr;
-        }
-    };
-
-#define QEL_CMC_FIELD(name)                                            \
-    struct name {                                                      \
-        using value_type = std::vector<datatypes::DT_##name##_struct>; \
-        struct Notify {};                                              \
-        struct Get : No_application_errors {};                         \
-    };
-#define QEL_CMC_WRITABLE_FIELD(name)                                   \
-    struct name {                                                      \
-        using value_type = std::vector<datatypes::DT_##name##_struct>; \
-        struct Notify {};                                              \
-        struct Get : No_application_errors {};                         \
-        struct Set : No_application_errors {};                         \
-    };
-    QEL_CMC_FIELD(chargingPlugs)
-    QEL_CMC_FIELD(chargingProcessInformation)
-    QEL_CMC_FIELD(immediateActions)
-    QEL_CMC_FIELD(immediateChargingOptions)
-    QEL_CMC_FIELD(notificationMarkers)
-    QEL_CMC_FIELD(notifications)
-    QEL_CMC_FIELD(oruUpdateApprovals)
-    QEL_CMC_WRITABLE_FIELD(pastErrorInformation)
-    QEL_CMC_WRITABLE_FIELD(resetToFactoryData)
-    QEL_CMC_WRITABLE_FIELD(switchControls)
-    QEL_CMC_WRITABLE_FIELD(valueControls)
-    QEL_CMC_FIELD(valueIndications)
-    QEL_CMC_WRITABLE_FIELD(views)
-#undef QEL_CMC_FIELD
-#undef QEL_CMC_WRITABLE_FIELD
+    QEL_CHARGINGMANAGEMENTCORE_FIELDS(QEL_FIELD_DESCRIPTION, QEL_WRITABLE_FIELD_DESCRIPTION)
 };
 
 }  // namespace chargingmanagementcore

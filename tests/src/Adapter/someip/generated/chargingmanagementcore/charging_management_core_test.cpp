@@ -1,6 +1,7 @@
 #include "Adapter/someip/generated/chargingmanagementcore/charging_management_core_proxy.h"
 #include "com/runtime/component_singleton.h"
 #include "com/testing/fake_provider.h"
+#include "support/proxy_field_check.h"
 
 #include <algorithm>
 #include <atomic>
@@ -137,6 +138,26 @@ TEST(ChargingManagementCoreProxy, PlugStateArrivesThroughTheTransport) {
     EXPECT_EQ(state.load(), 1U);
     std::lock_guard<std::mutex> lock(mutex);
     proxy.reset();
+}
+
+TEST(ChargingManagementCoreProxy, FieldsUseTheirIndices) {
+    zul::wire::Provided_service<cmc::ChargingManagementCore> service;
+    cmc::proxy::ChargingManagementCoreProxy proxy(service.handle);
+    DT_oruUpdateApprovals_struct approval;
+    approval.value1 = true;
+    zul::wire::Expect_readable_field(service.provider, proxy.oruUpdateApprovals, 6, 6,
+                                     std::vector<DT_oruUpdateApprovals_struct>{approval});
+    DT_valueIndications_struct indication;
+    indication.value4 = std::string("42 %");
+    zul::wire::Expect_readable_field(service.provider, proxy.valueIndications, 11, 15,
+                                     std::vector<DT_valueIndications_struct>{indication});
+    DT_pastErrorInformation_struct error;
+    error.value3 = false;
+    zul::wire::Expect_writable_field(service.provider, proxy.pastErrorInformation, 7, 7, 8,
+                                     std::vector<DT_pastErrorInformation_struct>{error});
+    DT_views_struct view;
+    view.visibility = DT_ChargingManagementCore_views_visibility{2};
+    zul::wire::Expect_writable_field(service.provider, proxy.views, 12, 16, 17, std::vector<DT_views_struct>{view});
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#ifndef QEL_SERVICES_SMARTCHARGINGSTATISTICSYNC_DESCRIPTION_H
+#define QEL_SERVICES_SMARTCHARGINGSTATISTICSYNC_DESCRIPTION_H
+
+#include "Adapter/someip/generated/interfaces/service_shape.h"
+#include "Adapter/someip/generated/interfaces/smartchargingstatisticsync/datatypes.h"
+
+#include <cstdint>
+
+// Fields in ASCII order: F(name, event, Get) for read-only, W(name, event,
+// Get, Set) for writable fields.
+#define QEL_SMARTCHARGINGSTATISTICSYNC_FIELDS(F, W) \
+    W(chargingCoreInformations, 0, 0, 1) W(chargingExtendedInformations, 1, 2, 3)
+
+namespace qel {
+namespace services {
+namespace smartchargingstatisticsync {
+
+struct SmartChargingStatisticSync {
+    static const char* interface_name() {
+        return "qel::services::smartchargingstatisticsync::SmartChargingStatisticSync";
+    }
+    static constexpr std::uint32_t k_interface_description = 0x00040002;  // 2 events, 4 methods
+
+    QEL_SMARTCHARGINGSTATISTICSYNC_FIELDS(QEL_FIELD_DESCRIPTION, QEL_WRITABLE_FIELD_DESCRIPTION)
+};
+
+}  // namespace smartchargingstatisticsync
+}  // namespace services
+}  // namespace qel
+
+#endif  // QEL_SERVICES_SMARTCHARGINGSTATISTICSYNC_DESCRIPTION_H
