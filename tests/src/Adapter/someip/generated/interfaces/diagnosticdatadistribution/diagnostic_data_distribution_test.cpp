@@ -61,8 +61,9 @@ TEST(DiagnosticDataDistributionProxy, RefusesBrokenReplies) {
         // Members that take more than the record length.
         {"00 00 00 08, 00 00 00 01, 00 00 00 02, 00 00 00 00 00 00 00 03, 00 00 00 04, 00 00 00 00, 00 00 00 00",
          ser::k_record_length_too_small},
-        // A data length that runs past the record.
-        {"00 00 00 18, 00 00 00 01, 00 00 00 02, 00 00 00 00 00 00 00 03, 00 00 00 04, 00 00 00 FF",
+        // A data length that runs past the record but not past the payload.
+        {"00 00 00 18, 00 00 00 01, 00 00 00 02, 00 00 00 00 00 00 00 03, 00 00 00 04, 00 00 00 08, "
+         "00 00 00 00 00 00 00 00",
          ser::k_record_length_too_small},
     };
     zul::wire::Provided_service<ddd::DiagnosticDataDistribution> service;
@@ -80,7 +81,8 @@ TEST(DiagnosticDataDistributionProxy, RefusesBrokenReplies) {
             future.get();
             ADD_FAILURE() << "no error";
         } catch (const ac::com::Communication_exception& error) {
-            EXPECT_STREQ(error.what(), c.text);
+            // The binding names the reply before the decoder's text.
+            EXPECT_EQ(std::string(error.what()), std::string("Invalid reply: ") + c.text);
         }
     }
 }
