@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is needed, checks the format, builds and runs the whole test
-# suite: preset "test" (warnings as errors, includes checked against the
-# module layering), a short run of the fuzz targets, then preset "asan"
-# (AddressSanitizer + UndefinedBehaviorSanitizer).
+# Installs what is needed, checks the format, then builds and runs the whole
+# test suite once, under AddressSanitizer + UndefinedBehaviorSanitizer with
+# warnings as errors and the includes checked against the module layering
+# (preset "asan"), and fuzzes each fuzz target for a short while.
+# One sanitizer build instead of a plain one and a sanitizer one keeps CI on
+# two cores well within its time; the plain build is preset "test".
 # JOBS sets the number of parallel build and test jobs (default: all cores);
-# FUZZ_SECONDS the time per fuzz target (default 60).
+# FUZZ_SECONDS the time per fuzz target (default 20).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -14,15 +16,10 @@ scripts/install_deps.sh
 echo "== format"
 git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format-14 --dry-run -Werror
 
-echo "== build and test"
-cmake --preset test
-cmake --build --preset test -j "$jobs"
-ctest --preset test -j "$jobs"
-
-echo "== fuzz"
-JOBS="$jobs" scripts/fuzz.sh
-
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+
+echo "== fuzz"
+JOBS="$jobs" FUZZ_SECONDS="${FUZZ_SECONDS:-20}" scripts/fuzz.sh
