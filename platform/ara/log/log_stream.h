@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace ara {
 namespace log {
@@ -13,15 +14,22 @@ class Logger;
 
 /// One message under construction. Parts are appended as text; `Flush` emits
 /// the message and starts a new one. Destroying an unflushed stream emits
-/// nothing, so a message that was never filled never shows up.
+/// nothing, so a message that was never filled never shows up, unless the
+/// stream was made to emit at its end (the default log streams, `LogInfo`).
 class LogStream {
 public:
     LogStream(LogLevel level, Logger& logger) noexcept : level_(level), logger_(&logger) {}
+    LogStream(LogLevel level, Logger& logger, bool emit_at_end) noexcept
+        : level_(level), logger_(&logger), emit_at_end_(emit_at_end) {}
     LogStream(const LogStream&) = delete;
     LogStream& operator=(const LogStream&) = delete;
-    LogStream(LogStream&&) noexcept = default;
-    LogStream& operator=(LogStream&&) noexcept = default;
-    ~LogStream() = default;
+    LogStream(LogStream&& other) noexcept
+        : level_(other.level_),
+          logger_(other.logger_),
+          text_(std::move(other.text_)),
+          emit_at_end_(std::exchange(other.emit_at_end_, false)) {}
+    LogStream& operator=(LogStream&& other) noexcept;
+    ~LogStream();
 
     void Flush();
 
@@ -49,6 +57,7 @@ private:
     LogLevel level_;
     Logger* logger_;
     std::string text_;
+    bool emit_at_end_{false};
 };
 
 }  // namespace log

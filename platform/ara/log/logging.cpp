@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <dlt.h>
+#include <utility>
 
 namespace ara {
 namespace log {
@@ -46,6 +47,27 @@ void Logger::Emit(LogLevel level, const std::string& text) {
         dlt_log_string(&remote_->context, ToDlt(level), text.c_str());
     }
     backend_.Write(*this, level, text);
+}
+
+LogStream& LogStream::operator=(LogStream&& other) noexcept {
+    if (this != &other) {
+        level_ = other.level_;
+        logger_ = other.logger_;
+        text_ = std::move(other.text_);
+        emit_at_end_ = std::exchange(other.emit_at_end_, false);
+    }
+    return *this;
+}
+
+LogStream::~LogStream() {
+    if (!emit_at_end_) {
+        return;
+    }
+    try {
+        Flush();
+    } catch (...) {
+        // Out of memory while handing the message over: it is lost.
+    }
 }
 
 void LogStream::Flush() {
@@ -162,6 +184,10 @@ void InitLogging(std::string app_id, std::string app_description, LogLevel /*app
 
 Logger& CreateLogger(std::string context_id, std::string context_description) {
     return LogBackend::Instance().GetLogger(context_id, context_description);
+}
+
+LogStream LogInfo() {
+    return LogStream(LogLevel::kInfo, CreateLogger("DFLT", "Default log stream"), true);
 }
 
 void SetLogSink(std::shared_ptr<LogSink> sink) {

@@ -19,6 +19,10 @@ void InitLogging(std::string app_id, std::string app_description, LogLevel app_d
 /// The logger of one context; asking twice for one id gives the same logger.
 Logger& CreateLogger(std::string context_id, std::string context_description);
 
+/// A message at info level on the process's default context, emitted when
+/// the stream goes (at the end of the statement that wrote it).
+LogStream LogInfo();
+
 /// The first four characters of an id: DLT keeps no more.
 std::string DltId(const std::string& id);
 

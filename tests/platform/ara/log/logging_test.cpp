@@ -47,4 +47,27 @@ TEST(LogStreamTest, FormatsPartsAndEmitsOnlyWhenFlushed) {
     EXPECT_EQ(records[0].context_id, "Ctx");
 }
 
+// The default stream emits its one message at info level when it goes,
+// also after being moved, and only once.
+TEST(LogStreamTest, DefaultInfoStreamEmitsOnceWhenItGoes) {
+    test_support::LogCapture capture;
+    ara::log::InitLogging("TEST", "test", ara::log::LogLevel::kVerbose, ara::log::LogMode::kFile, "");
+    ara::log::LogInfo() << "first " << std::uint8_t{1};
+    {
+        ara::log::LogStream stream = ara::log::LogInfo();
+        stream << "second";
+        ara::log::LogStream moved(std::move(stream));
+        moved << " moved";
+        EXPECT_EQ(capture.Records().size(), 1u);
+    }
+    const auto records = capture.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].text, "first 1");
+    EXPECT_EQ(records[1].text, "second moved");
+    for (const auto& record : records) {
+        EXPECT_EQ(record.level, ara::log::LogLevel::kInfo);
+        EXPECT_EQ(record.context_id, "DFLT");
+    }
+}
+
 }  // namespace
