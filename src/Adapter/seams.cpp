@@ -1,7 +1,10 @@
 #include "Adapter/seams.h"
 
+#include "Adapter/diag/diagnose_service.h"
+#include "Adapter/zul_obra1_sys_rudureve_01.h"
 #include "BasicFunctions/ecs/ecs.h"
 #include "BasicFunctions/ltpv/ltpv.h"
+#include "application.h"
 
 #include <signal.h>
 
@@ -9,9 +12,8 @@ namespace plom {
 
 namespace {
 
-// Stand-ins until the REST services, vehicle-service adapters and
-// diagnostics take their places: each does what the environment relies on
-// and nothing more.
+// Stand-ins until the REST services and vehicle-service adapters take their
+// places: each does what the environment relies on and nothing more.
 
 class PendingRestServer final : public RestServer {
 public:
@@ -32,11 +34,23 @@ private:
     CodingDataSetCallback m_callback;
 };
 
-class PendingDiagnostics final : public Diagnostics {
+// The diagnostic reset of the charging profiles goes to the application's delegate.
+void ResetChargingManagementThroughTheDelegate() {
+    auto* delegate = dynamic_cast<ZUL__OBRA1_Sys_Rudureve_01*>(Application::Instance().GetDelegate());
+    if (delegate != nullptr) {
+        delegate->ResetChargingManagementExtended();
+    }
+}
+
+class ProcessDiagnostics final : public Diagnostics {
 public:
-    void Start() override {}
-    void Stop() override {}
-    void SetAllDtcsPassed() override {}
+    ProcessDiagnostics() : m_service(ResetChargingManagementThroughTheDelegate) {}
+    void Start() override { m_service.Start(); }
+    void Stop() override { m_service.Stop(); }
+    void SetAllDtcsPassed() override { m_service.SetAllDtcsPassed(); }
+
+private:
+    adapter::diag::DiagnoseService m_service;
 };
 
 class ChargingSeeding final : public SeedingObject {
@@ -68,7 +82,7 @@ Seams ProcessSeams() {
         return std::make_shared<PendingRestServer>();
     };
     seams.make_vehicle_services = [] { return std::make_unique<PendingVehicleServices>(); };
-    seams.make_diagnostics = [] { return std::make_unique<PendingDiagnostics>(); };
+    seams.make_diagnostics = [] { return std::make_unique<ProcessDiagnostics>(); };
     seams.make_seeding_object = [](const basic_functions::ltpv::Parameter& parameter, Environment* environment) {
         return std::make_unique<ChargingSeeding>(parameter, environment);
     };
