@@ -1,16 +1,24 @@
 #include "Adapter/delegate_pimpl.h"
 
+#include "Adapter/diag/diagnose_service.h"
 #include "Adapter/persistency_manager/persistency_manager.h"
 #include "Adapter/zul_obra1_sys_rudureve_01.h"
 #include "ara/log/log_sink.h"
 #include "async/serial_dispatch_queue.h"
+#include "com/runtime/component_singleton.h"
+#include "com/runtime/proxy_impl.h"
+#include "com/testing/test_client.h"
 #include "support/log_capture.h"
 #include "support/temporary_storage_root.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -226,12 +234,17 @@ protected:
         return seams;
     }
 
-    void Make() {
+    /// `adjust` may put real parts in place of fakes.
+    void Make(const std::function<void(Seams&)>& adjust = {}) {
         yorn::Options options;
         options.log_level = 6;
         options.log_mode = 2;  // neither console nor DLT
         options.program_name = "zul";
-        m_pimpl = std::make_unique<Delegate_Pimpl>(options, FakeSeams());
+        Seams seams = FakeSeams();
+        if (adjust) {
+            adjust(seams);
+        }
+        m_pimpl = std::make_unique<Delegate_Pimpl>(options, std::move(seams));
     }
 
     void StartUp() {
@@ -510,6 +523,57 @@ TEST_F(DelegatePimplTest, ServerThatFailsToStartIsLoggedAndLeftOut) {
     m_journal.Clear();
     m_pimpl->will_terminate_ara();
     EXPECT_EQ(m_journal.IndexOf("cme.Stop"), -1);
+}
+
+/// The diagnostic service with its profiles reset going to the environment.
+class ServiceDiagnostics final : public Diagnostics {
+public:
+    explicit ServiceDiagnostics(std::function<void()> reset) : m_service(std::move(reset)) {}
+    void Start() override { m_service.Start(); }
+    void Stop() override { m_service.Stop(); }
+    void SetAllDtcsPassed() override { m_service.SetAllDtcsPassed(); }
+
+private:
+    ::adapter::diag::DiagnoseService m_service;
+};
+
+// Each Start of the profiles routine is answered at once and posts one reset;
+// a reset drops the ones still waiting behind it, a later Start resets again.
+TEST_F(DelegatePimplTest, DiagnosticProfilesResetIsAnsweredAtOnceAndWaitingResetsCollapse) {
+    ac::com::runtime::Component_singleton::set_transport(std::make_shared<ac::com::runtime::In_process_transport>());
+    Make([this](Seams& seams) {
+        seams.make_diagnostics = [this] {
+            return std::make_unique<ServiceDiagnostics>([this] { m_pimpl->ResetChargingManagementExtended(); });
+        };
+    });
+    m_pimpl->will_start();
+    m_pimpl->did_start();
+    Drain();
+    zul::com_testing::Test_client routine("qel::services::diag::r_0301::RoutineService_ToskResetChargingProfiles", "1");
+    const auto start = [&routine] {
+        return routine
+            .call(2, ac::com::cpp_binding::proxy::encode_arguments(std::map<std::string, std::string>{},
+                                                                   std::array<unsigned char, 3>{}))
+            .kind;
+    };
+    const std::vector<std::string> one_reset = {"cme.RemoveServices", "seeding.destroy", "seeding.make", "seeding.Init",
+                                                "cme.InitServices"};
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    async::IDispatchQueue::SharedQueue()->Async(__FILE__, __LINE__, [released] { released.wait(); }, {});
+    m_journal.Clear();
+    EXPECT_EQ(start(), ac::com::runtime::Reply::Kind::ok);
+    EXPECT_EQ(start(), ac::com::runtime::Reply::Kind::ok);
+    EXPECT_TRUE(m_journal.Entries().empty()) << "answered before the reset ran";
+    release.set_value();
+    Drain();
+    EXPECT_EQ(m_journal.Entries(), one_reset);
+
+    m_journal.Clear();
+    EXPECT_EQ(start(), ac::com::runtime::Reply::Kind::ok);
+    Drain();
+    EXPECT_EQ(m_journal.Entries(), one_reset);
 }
 
 }  // namespace
