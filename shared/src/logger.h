@@ -128,10 +128,14 @@ std::string PrintData(std::vector<std::uint8_t> data);
 /// One log statement: level given once, source location taken from the call site.
 /// The level is decided first: a message that is not written builds neither its
 /// prefix, nor its stream, nor its parts.
-#define PLOM_LOG(level)                                                               \
+#define PLOM_LOG(level) PLOM_LOG_IN(level, __func__)
+
+/// A log statement whose prefix names `function` (for code shared by several
+/// classes that logs under each class's own operation name).
+#define PLOM_LOG_IN(level, function)                                                  \
     !::plom::log::Logger::Instance().Writes(level)                                    \
         ? static_cast<void>(0)                                                        \
         : ::plom::log::LogStatementEnd() & ::plom::log::Logger::Instance().Log(level) \
-                                               << ::plom::log::Logger::LogPrefix(level, __FILE__, __LINE__, __func__)
+                                               << ::plom::log::Logger::LogPrefix(level, __FILE__, __LINE__, function)
 
 #endif  // PLOM_LOGGER_H

@@ -509,6 +509,7 @@ void Delegate_Pimpl::ResetJob(bool clear_stored_data_set, std::optional<Paramete
         InstallServices(m_cme_server.get(), start_cme);
     }
     queue.SetPause(false, true);
+    m_vehicle_services->QueueResumed();
 }
 
 void Delegate_Pimpl::ResetSmartChargingStatistic() {

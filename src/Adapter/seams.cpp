@@ -1,6 +1,7 @@
 #include "Adapter/seams.h"
 
 #include "Adapter/diag/diagnose_service.h"
+#include "Adapter/vehicle_services.h"
 #include "Adapter/zul_obra1_sys_rudureve_01.h"
 #include "BasicFunctions/ecs/ecs.h"
 #include "BasicFunctions/ltpv/ltpv.h"
@@ -12,8 +13,8 @@ namespace plom {
 
 namespace {
 
-// Stand-ins until the REST services and vehicle-service adapters take their
-// places: each does what the environment relies on and nothing more.
+// Stand-in until the REST services take its place: it does what the
+// environment relies on and nothing more.
 
 class PendingRestServer final : public RestServer {
 public:
@@ -23,21 +24,14 @@ public:
     void RemoveServices() override {}
 };
 
-class PendingVehicleServices final : public VehicleServices {
-public:
-    void SetParameterCallback(const CodingDataSetCallback& callback) override { m_callback = callback; }
-    void InitProxies() override {}
-    void InitSkeleton() override {}
-    void StopDeliveries() override { m_callback = nullptr; }
-
-private:
-    CodingDataSetCallback m_callback;
-};
+/// The application's delegate, null outside the running application.
+ZUL__OBRA1_Sys_Rudureve_01* ApplicationDelegate() {
+    return dynamic_cast<ZUL__OBRA1_Sys_Rudureve_01*>(Application::Instance().GetDelegate());
+}
 
 // The diagnostic reset of the charging profiles goes to the application's delegate.
 void ResetChargingManagementThroughTheDelegate() {
-    auto* delegate = dynamic_cast<ZUL__OBRA1_Sys_Rudureve_01*>(Application::Instance().GetDelegate());
-    if (delegate != nullptr) {
+    if (auto* delegate = ApplicationDelegate()) {
         delegate->ResetChargingManagementExtended();
     }
 }
@@ -81,7 +75,19 @@ Seams ProcessSeams() {
     seams.make_rest_server = [](const std::string&, const std::string&) {
         return std::make_shared<PendingRestServer>();
     };
-    seams.make_vehicle_services = [] { return std::make_unique<PendingVehicleServices>(); };
+    seams.make_vehicle_services = [] {
+        SomeipVehicleServices::Delegate delegate;
+        delegate.session_recorder = []() -> basic_functions::ecs::ECS* {
+            auto* application = ApplicationDelegate();
+            return application != nullptr ? application->GetECS() : nullptr;
+        };
+        delegate.set_all_dtcs_passed = [] {
+            if (auto* application = ApplicationDelegate()) {
+                application->SetAllDtcsPassed();
+            }
+        };
+        return std::make_unique<SomeipVehicleServices>(std::move(delegate));
+    };
     seams.make_diagnostics = [] { return std::make_unique<ProcessDiagnostics>(); };
     seams.make_seeding_object = [](const basic_functions::ltpv::Parameter& parameter, Environment* environment) {
         return std::make_unique<ChargingSeeding>(parameter, environment);

@@ -1,0 +1,66 @@
+#ifndef ZUL_TESTS_SUPPORT_VEHICLE_SERVICE_FIXTURE_H
+#define ZUL_TESTS_SUPPORT_VEHICLE_SERVICE_FIXTURE_H
+
+// Set-up shared by the vehicle-service adapter tests: a fresh transport, a
+// shared queue and a captured log per test, and polling helpers.
+
+#include "async/dispatch_queue.h"
+#include "async/serial_dispatch_queue.h"
+#include "com/runtime/component_singleton.h"
+#include "com/runtime/transport.h"
+#include "support/log_capture.h"
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace test_support {
+
+/// True once `condition` holds, polling for at most `limit`.
+inline bool Eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class VehicleServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitTestLogger(ara::log::LogLevel::kVerbose);
+        transport = std::make_shared<ac::com::runtime::In_process_transport>();
+        ac::com::runtime::Component_singleton::set_transport(transport);
+        plom::async::IDispatchQueue::SetSharedQueue(std::make_unique<plom::async::SerialDispatchQueue>());
+    }
+    void TearDown() override { plom::async::IDispatchQueue::SetSharedQueue(nullptr); }
+
+    static plom::async::IDispatchQueue& Queue() { return *plom::async::IDispatchQueue::SharedQueue(); }
+    /// Returns once every job posted before has run.
+    static void DrainQueue() {
+        Queue().Sync([] {}, __FILE__, __LINE__, {});
+    }
+
+    /// Number of captured messages holding `text`.
+    std::size_t Count(const std::string& text) const {
+        std::size_t n = 0;
+        for (const auto& t : log.Texts()) {
+            n += t.find(text) != std::string::npos ? 1U : 0U;
+        }
+        return n;
+    }
+
+    LogCapture log;
+    std::shared_ptr<ac::com::runtime::Transport> transport;
+};
+
+}  // namespace test_support
+
+#endif  // ZUL_TESTS_SUPPORT_VEHICLE_SERVICE_FIXTURE_H
