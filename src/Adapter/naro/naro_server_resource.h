@@ -1,0 +1,285 @@
+#ifndef ADAPTER_NARO_NARO_SERVER_RESOURCE_H
+#define ADAPTER_NARO_NARO_SERVER_RESOURCE_H
+
+#include "Adapter/naro/naro_server_element.h"
+#include "Adapter/naro/naro_session.h"
+#include "BasicFunctions/model/model_observer.h"
+#include "BasicFunctions/model/observable.h"
+#include "BasicFunctions/model/observer_reference.h"
+#include "ara/rest/route.h"
+#include "ara/rest/serialize/json_serializer.h"
+#include "ara/rest/uri.h"
+#include "ara/rest/uuid.h"
+#include "async/dispatch_queue.h"
+#include "logger.h"
+#include "naro/server_element.h"
+#include "naro/server_reply.h"
+#include "naro/server_request.h"
+#include "naro/server_resource.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace adapter {
+namespace naro {
+
+/// How long Init waits before it asks the paused queue again.
+constexpr std::chrono::milliseconds kInitRetryPause{10};
+
+/// The REST collection of the model elements of type E (object class O,
+/// model M): wraps every request in a session, creates elements on POST and
+/// follows the model through its observer callbacks.
+template <typename E, typename O, typename M>
+class ServerResourceBase : public ::naro::ServerResource,
+                           public basic_functions::model::ModelObserver,
+                           public RequestHandler {
+public:
+    ServerResourceBase(const ara::rest::Uuid& id, const ara::rest::Uri& uri, std::string name,
+                       const std::string& specification);
+    /// The subscription goes first: no notification reaches a resource being destroyed.
+    ~ServerResourceBase() override { m_observer_reference.reset(); }
+    ServerResourceBase(const ServerResourceBase&) = delete;
+    ServerResourceBase& operator=(const ServerResourceBase&) = delete;
+
+    ara::rest::Route::Upshot OnPost(const ::naro::ServerRequest& request, ::naro::ServerReply& reply,
+                                    const ara::rest::Matches& matches) override;
+    ara::rest::Route::Upshot OnPut(const ::naro::ServerRequest& request, ::naro::ServerReply& reply,
+                                   const ara::rest::Matches& matches) override;
+    ara::rest::Route::Upshot OnDelete(const ::naro::ServerRequest& request, ::naro::ServerReply& reply,
+                                      const ara::rest::Matches& matches) override;
+    ara::rest::Route::Upshot OnGet(const ::naro::ServerRequest& request, ::naro::ServerReply& reply,
+                                   const ara::rest::Matches& matches) override;
+
+    /// Fills the collection from the model and subscribes to its changes, as
+    /// one job on the queue's worker, so that no change falls between the two.
+    /// A refused job (queue paused) is asked again until it runs, or until the
+    /// queue turns unhealthy.
+    void Init();
+
+    virtual std::shared_ptr<::naro::ServerElement> MakeElement(const ara::rest::Uuid& uuid, const ara::rest::Uri& uri,
+                                                               std::string name);
+
+    void AddElementCallback(const std::string& id) override;
+    void UpdateElementCallback(const std::string& id) override;
+    void RemoveElementCallback(const std::string& id) override;
+
+private:
+    /// The object of the model element with that id; none (logged) when the
+    /// id is no UUID text.
+    std::shared_ptr<O> MakeObject(const std::string& id) const;
+    void Fill();
+    /// Hands job to the queue under this resource's mutex. The job holds the
+    /// resource weakly: once the resource is gone it does nothing.
+    void HandOver(std::function<void(ServerResourceBase&)> job);
+
+    std::unique_ptr<basic_functions::model::ObserverReference<E>> m_observer_reference;
+};
+
+template <typename E, typename O, typename M>
+class ServerResource : public ServerResourceBase<E, O, M> {
+public:
+    using ServerResourceBase<E, O, M>::ServerResourceBase;
+};
+
+/// Writes to its elements are refused by their element variant.
+template <typename E, typename O, typename M>
+class ServerResourceReadOnly : public ServerResourceBase<E, O, M> {
+public:
+    using ServerResourceBase<E, O, M>::ServerResourceBase;
+};
+
+// ---------------------------------------------------------------------------
+
+template <typename E, typename O, typename M>
+ServerResourceBase<E, O, M>::ServerResourceBase(const ara::rest::Uuid& id, const ara::rest::Uri& uri, std::string name,
+                                                const std::string& specification)
+    : ::naro::ServerResource(id, uri, std::move(name)) {
+    SetSpec(ara::rest::serialize::JSONSerializer().Deserialize(specification));
+}
+
+template <typename E, typename O, typename M>
+ara::rest::Route::Upshot ServerResourceBase<E, O, M>::OnGet(const ::naro::ServerRequest& request,
+                                                            ::naro::ServerReply& reply,
+                                                            const ara::rest::Matches& matches) {
+    return OnRequest(request, reply, matches,
+                     [this](const ::naro::ServerRequest& in, ::naro::ServerReply& out, const ara::rest::Matches& m) {
+                         return ::naro::XObjectEndpoint::OnGet(in, out, m);
+                     });
+}
+
+template <typename E, typename O, typename M>
+ara::rest::Route::Upshot ServerResourceBase<E, O, M>::OnPut(const ::naro::ServerRequest& request,
+                                                            ::naro::ServerReply& reply,
+                                                            const ara::rest::Matches& matches) {
+    return OnRequest(request, reply, matches,
+                     [this](const ::naro::ServerRequest& in, ::naro::ServerReply& out, const ara::rest::Matches& m) {
+                         return ::naro::ServerResource::OnPut(in, out, m);
+                     });
+}
+
+template <typename E, typename O, typename M>
+ara::rest::Route::Upshot ServerResourceBase<E, O, M>::OnDelete(const ::naro::ServerRequest& request,
+                                                               ::naro::ServerReply& reply,
+                                                               const ara::rest::Matches& matches) {
+    return OnRequest(request, reply, matches,
+                     [this](const ::naro::ServerRequest& in, ::naro::ServerReply& out, const ara::rest::Matches& m) {
+                         return ::naro::ServerResource::OnDelete(in, out, m);
+                     });
+}
+
+template <typename E, typename O, typename M>
+ara::rest::Route::Upshot ServerResourceBase<E, O, M>::OnPost(const ::naro::ServerRequest& request,
+                                                             ::naro::ServerReply& reply,
+                                                             const ara::rest::Matches& matches) {
+    return OnRequest(request, reply, matches,
+                     [this](const ::naro::ServerRequest& in, ::naro::ServerReply& out, const ara::rest::Matches& m) {
+                         const ara::rest::Uri& uri = in.GetHeader().GetUri();
+                         if (uri.HasQuery() || uri.GetPath().NumSegments() > 2) {
+                             PLOM_LOG(plom::log::LogLevel::kInfo) << GetName() << ": Parent OnPost";
+                             return ::naro::ServerResource::OnPost(in, out, m);
+                         }
+                         const auto body = in.GetObject().get();
+                         std::shared_ptr<O> created = O::Make();
+                         if (!created) {
+                             throw std::bad_alloc();
+                         }
+                         const auto& pre_add = created->GetPreAddCallback();
+                         if (pre_add(std::static_pointer_cast<::naro::BaseXObject>(created), *body, out)) {
+                             PLOM_LOG(plom::log::LogLevel::kInfo) << GetName() << ": PreAddCallback success";
+                             out.GetHeader().InsertField("Location", created->GetUri().ToString(false));
+                             out.SendCreated();
+                         } else {
+                             PLOM_LOG(plom::log::LogLevel::kInfo) << GetName() << ": PreAddCallback failed";
+                         }
+                         // The collection gets its element from the model's add notification.
+                         return ara::rest::Route::Upshot::kAccept;
+                     });
+}
+
+template <typename E, typename O, typename M>
+std::shared_ptr<O> ServerResourceBase<E, O, M>::MakeObject(const std::string& id) const {
+    const auto uuid = ara::rest::Uuid::Parse(id);
+    if (!uuid) {
+        PLOM_LOG(plom::log::LogLevel::kError) << GetName() << ": id is no UUID, not served: " << id;
+        return nullptr;
+    }
+    return O::Make(*uuid);
+}
+
+template <typename E, typename O, typename M>
+void ServerResourceBase<E, O, M>::Fill() {
+    M* const model = M::Instance();
+    model->template EachElement<E>([this](const E& element) {
+        if (std::shared_ptr<O> object = MakeObject(element.GetID())) {
+            object->FillOGM();
+            Add(object);
+        }
+    });
+    // The previous subscription goes only after the new one stands.
+    auto subscription =
+        std::make_unique<basic_functions::model::ObserverReference<E>>(this, &model->template GetObservable<E>());
+    m_observer_reference = std::move(subscription);
+}
+
+template <typename E, typename O, typename M>
+void ServerResourceBase<E, O, M>::Init() {
+    for (;;) {
+        plom::async::IDispatchQueue* const queue = plom::async::IDispatchQueue::SharedQueue();
+        if (queue == nullptr) {
+            Fill();
+            return;
+        }
+        if (RunModelJob([this] { Fill(); }, __FILE__, __LINE__)) {
+            return;
+        }
+        if (!queue->GetStatus()) {
+            PLOM_LOG(plom::log::LogLevel::kError) << GetName() << ": queue unhealthy, not filled";
+            return;
+        }
+        std::this_thread::sleep_for(kInitRetryPause);
+    }
+}
+
+template <typename E, typename O, typename M>
+std::shared_ptr<::naro::ServerElement> ServerResourceBase<E, O, M>::MakeElement(const ara::rest::Uuid& uuid,
+                                                                                const ara::rest::Uri& /*uri*/,
+                                                                                std::string /*name*/) {
+    PLOM_LOG(plom::log::LogLevel::kInfo) << " called for " << GetName();
+    return O::Make(uuid);
+}
+
+template <typename E, typename O, typename M>
+void ServerResourceBase<E, O, M>::HandOver(std::function<void(ServerResourceBase&)> job) {
+    plom::async::IDispatchQueue* const queue = plom::async::IDispatchQueue::SharedQueue();
+    if (queue == nullptr) {
+        return;
+    }
+    const std::weak_ptr<::naro::BaseXObject> weak = weak_from_this();
+    const std::shared_ptr<std::recursive_mutex> mutex = GetMutex();
+    queue->AfterSyncJob(
+        [weak, mutex, job] {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            // Held also where the job was handed back to a request thread, so
+            // that the worker's jobs for this resource wait for it.
+            const std::lock_guard<std::recursive_mutex> lock(*mutex);
+            job(static_cast<ServerResourceBase&>(*std::static_pointer_cast<::naro::ServerResource>(self)));
+        },
+        mutex, 49);
+}
+
+template <typename E, typename O, typename M>
+void ServerResourceBase<E, O, M>::AddElementCallback(const std::string& id) {
+    PLOM_LOG(plom::log::LogLevel::kInfo) << " called for " << GetName() << " ID: " << id;
+    // Made and filled here, where the model is read in order with its changes.
+    std::shared_ptr<O> object = MakeObject(id);
+    if (!object) {
+        return;
+    }
+    object->FillOGM();
+    HandOver([object](ServerResourceBase& self) { self.Add(object); });
+}
+
+template <typename E, typename O, typename M>
+void ServerResourceBase<E, O, M>::UpdateElementCallback(const std::string& id) {
+    PLOM_LOG(plom::log::LogLevel::kInfo) << " called for " << GetName() << " ID: " << id;
+    const std::shared_ptr<O> scratch = MakeObject(id);
+    if (!scratch) {
+        return;
+    }
+    std::shared_ptr<const StoredRendering> rendering = scratch->RenderStored();
+    HandOver([id, rendering](ServerResourceBase& self) {
+        const std::shared_ptr<::naro::ServerElement> found = self.FindByUuid(id);
+        if (!found) {
+            return;
+        }
+        const auto object = std::dynamic_pointer_cast<O>(found);
+        if (!object) {
+            PLOM_LOG(plom::log::LogLevel::kError) << self.GetName() << ": Not an Object we expected";
+            return;
+        }
+        object->ApplyStored(*rendering);
+    });
+}
+
+template <typename E, typename O, typename M>
+void ServerResourceBase<E, O, M>::RemoveElementCallback(const std::string& id) {
+    PLOM_LOG(plom::log::LogLevel::kInfo) << " called for " << GetName() << " ID: " << id;
+    const auto uuid = ara::rest::Uuid::Parse(id);
+    if (!uuid) {
+        return;
+    }
+    HandOver([uuid](ServerResourceBase& self) { self.Remove(*uuid); });
+}
+
+}  // namespace naro
+}  // namespace adapter
+
+#endif  // ADAPTER_NARO_NARO_SERVER_RESOURCE_H

@@ -1,0 +1,669 @@
+#include "Adapter/naro/naro_server_element.h"
+#include "Adapter/naro/naro_server_resource.h"
+#include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
+#include "BasicFunctions/charging_management_extended_model/next_charging_timer_element.h"
+#include "BasicFunctions/charging_management_extended_model/preferred_charging_time_element.h"
+#include "BasicFunctions/charging_management_extended_model/switch_control_element.h"
+#include "BasicFunctions/charging_management_extended_model/value_indication_element.h"
+#include "BasicFunctions/ltpv/parameter.h"
+#include "BasicFunctions/model/get_uuid.h"
+#include "ara/rest/serialize/json_serializer.h"
+#include "async/serial_dispatch_queue.h"
+#include "naro/server.h"
+#include "naro/server_service.h"
+#include "platform/naro/http_client.h"
+#include "support/log_capture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace cme = basic_functions::charging_management_extended_model;
+namespace ogm = ara::rest::ogm;
+using adapter::naro::ParamRequirementFlags;
+using basic_functions::error_code::Builder;
+using basic_functions::error_code::Reason;
+using Model = cme::ChargingManagementExtendedModel;
+using naro_test::HttpAnswer;
+
+const char* const kTimesPath = "/TestService/preferredChargingTimes";
+const char* const kSwitchesPath = "/TestService/switchControls";
+const char* const kIndicationsPath = "/TestService/valueIndications";
+
+ara::rest::Uri MakeUri(const std::string& text) {
+    return ara::rest::Uri::Builder(text).ToUri();
+}
+
+template <typename T>
+ara::rest::Pointer<ogm::Value> Value(T value) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return ara::rest::MakePointer<ogm::Bool>(ara::rest::GetDefaultAllocator(), value);
+    } else if constexpr (std::is_integral_v<T>) {
+        return ara::rest::MakePointer<ogm::Int>(ara::rest::GetDefaultAllocator(), static_cast<std::int64_t>(value));
+    } else {
+        return ara::rest::MakePointer<ogm::String>(ara::rest::GetDefaultAllocator(), std::string(value));
+    }
+}
+
+/// What the test object classes saw last.
+struct Probe {
+    std::atomic<int> level{-100};
+    std::atomic<bool> throw_on_render{false};
+    std::thread::id render_thread;
+    std::mutex mutex;
+};
+Probe g_probe;
+
+void Rendered(std::int16_t level) {
+    g_probe.level = level;
+    if (g_probe.throw_on_render) {
+        throw std::runtime_error("render failed");
+    }
+    const std::lock_guard<std::mutex> lock(g_probe.mutex);
+    g_probe.render_thread = std::this_thread::get_id();
+}
+
+/// Shared by the three test object classes: identity and factories.
+template <typename O>
+std::shared_ptr<O> MakeTestObject(const std::string& path, const ara::rest::Uuid& id) {
+    return ara::rest::MakeSharedPointer<O>(id, MakeUri(path + std::string("/") + id.ToString()), O::kName);
+}
+
+/// Preferred charging times with a small mapping of their three fields.
+class TimeObject : public adapter::naro::ServerElement<cme::PreferredChargingTimeElement, Model> {
+public:
+    static constexpr const char* kName = "TimeObject";
+    using ServerElement::ServerElement;
+
+    static std::shared_ptr<TimeObject> Make(const ara::rest::Uuid& id) {
+        return MakeTestObject<TimeObject>(kTimesPath, id);
+    }
+    static std::shared_ptr<TimeObject> Make() { return Make(ara::rest::Uuid(basic_functions::model::GetUUID())); }
+
+    const FieldRequirements& GetFieldRequirements() const override {
+        static const FieldRequirements table{
+            {"endTime", ParamRequirement::RequiredOnAdd | ParamRequirement::NotRemovable},
+            {"isActivated", 0},
+            {"startTime", ParamRequirement::RequiredOnAdd | ParamRequirement::NotRemovable},
+        };
+        return table;
+    }
+
+    RequestElement BasicElementFromRequest(const ogm::Object& request) const override {
+        using Element = cme::PreferredChargingTimeElement;
+        auto element = std::make_unique<Element>(GetUuid().ToString());
+        for (const auto& field : request.GetFields()) {
+            const auto property = Element::FromString(field.GetName());
+            bool accepted = true;
+            if (property == Element::Property::startTime) {
+                accepted = element->SetStartTime(ogm::Get<ogm::String>(request, "startTime").GetValue());
+            } else if (property == Element::Property::endTime) {
+                accepted = element->SetEndTime(ogm::Get<ogm::String>(request, "endTime").GetValue());
+            } else if (property == Element::Property::isActivated) {
+                accepted = element->SetIsActivated(ogm::Get<ogm::Bool>(request, "isActivated").GetValue());
+            }
+            if (!accepted) {
+                return RequestElement{nullptr, Builder() << Element::ErrorType() << Reason::InvalidValue
+                                                         << static_cast<unsigned char>(property)};
+            }
+        }
+        return RequestElement{std::move(element), 0};
+    }
+
+    std::vector<std::string> AssignToOGM(const cme::PreferredChargingTimeElement& element, ogm::Object& object,
+                                         std::int16_t level) const override {
+        using Property = cme::PreferredChargingTimeElement::Property;
+        Rendered(level);
+        std::vector<std::string> unset;
+        auto put = [&](Property property, ara::rest::Pointer<ogm::Value> value) {
+            const std::string& name = cme::PreferredChargingTimeElement::ToString(property);
+            if (element.IsPropertySet(property)) {
+                object.AddField(name, std::move(value));
+            } else {
+                unset.push_back(name);
+            }
+        };
+        put(Property::endTime, Value(element.GetEndTime().c_str()));
+        put(Property::isActivated, Value(element.IsActivated()));
+        put(Property::startTime, Value(element.GetStartTime().c_str()));
+        return unset;
+    }
+};
+
+/// Switch controls: update-only, one writable field.
+class SwitchObject : public adapter::naro::ServerElementUpdateOnly<cme::SwitchControlElement, Model> {
+public:
+    static constexpr const char* kName = "SwitchObject";
+    using ServerElementUpdateOnly::ServerElementUpdateOnly;
+
+    static std::shared_ptr<SwitchObject> Make(const ara::rest::Uuid& id) {
+        return MakeTestObject<SwitchObject>(kSwitchesPath, id);
+    }
+    static std::shared_ptr<SwitchObject> Make() { return Make(ara::rest::Uuid(basic_functions::model::GetUUID())); }
+
+    const FieldRequirements& GetFieldRequirements() const override {
+        static const FieldRequirements table{
+            {"restrictionReason", ParamRequirement::ForbiddenOnAdd | ParamRequirement::ForbiddenOnUpdate},
+            {"switchValue", 0},
+            {"switchValueConfiguration", ParamRequirement::ForbiddenOnAdd | ParamRequirement::ForbiddenOnUpdate},
+        };
+        return table;
+    }
+
+    RequestElement BasicElementFromRequest(const ogm::Object& request) const override {
+        using Element = cme::SwitchControlElement;
+        const auto stored = FindModelElement();
+        auto element = stored ? std::make_unique<Element>(*stored) : std::make_unique<Element>(GetUuid().ToString());
+        if (request.HasField("switchValue") &&
+            !element->SetSwitchValue(ogm::Get<ogm::String>(request, "switchValue").GetValue())) {
+            return RequestElement{nullptr, Builder() << Element::ErrorType() << Reason::InvalidValue
+                                                     << static_cast<unsigned char>(Element::Property::switchValue)};
+        }
+        return RequestElement{std::move(element), 0};
+    }
+
+    std::vector<std::string> AssignToOGM(const cme::SwitchControlElement& element, ogm::Object& object,
+                                         std::int16_t level) const override {
+        Rendered(level);
+        if (!element.IsPropertySet(cme::SwitchControlElement::Property::switchValue)) {
+            return {"switchValue"};
+        }
+        object.AddField("switchValue", Value(element.GetSwitchValueString().c_str()));
+        return {};
+    }
+};
+
+/// Value indications: read-only.
+class IndicationObject : public adapter::naro::ServerElementReadOnly<cme::ValueIndicationElement, Model> {
+public:
+    static constexpr const char* kName = "IndicationObject";
+    using ServerElementReadOnly::ServerElementReadOnly;
+
+    static std::shared_ptr<IndicationObject> Make(const ara::rest::Uuid& id) {
+        return MakeTestObject<IndicationObject>(kIndicationsPath, id);
+    }
+    static std::shared_ptr<IndicationObject> Make() { return Make(ara::rest::Uuid(basic_functions::model::GetUUID())); }
+
+    const FieldRequirements& GetFieldRequirements() const override {
+        static const FieldRequirements table{
+            {"currentValue", ParamRequirement::ForbiddenOnAdd | ParamRequirement::ForbiddenOnUpdate}};
+        return table;
+    }
+
+    std::vector<std::string> AssignToOGM(const cme::ValueIndicationElement& element, ogm::Object& object,
+                                         std::int16_t level) const override {
+        Rendered(level);
+        object.AddField("currentValue", Value(element.GetCurrentValue()));
+        return {};
+    }
+};
+
+using TimeResource = adapter::naro::ServerResource<cme::PreferredChargingTimeElement, TimeObject, Model>;
+using SwitchResource = adapter::naro::ServerResourceReadOnly<cme::SwitchControlElement, SwitchObject, Model>;
+using IndicationResource = adapter::naro::ServerResourceReadOnly<cme::ValueIndicationElement, IndicationObject, Model>;
+
+template <typename R>
+std::shared_ptr<R> MakeResource(const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    return ara::rest::MakeSharedPointer<R>(ara::rest::Uuid::MakeV5(path), MakeUri(path), name,
+                                           "{\"" + name + "\": {}}");
+}
+
+std::string Error(unsigned domain, unsigned resource, unsigned reason, unsigned property) {
+    return adapter::naro::ErrorMessage((domain << 24) | (resource << 16) | (reason << 8) | property);
+}
+
+/// The real charging model behind the three resources on a loopback server,
+/// with the shared queue running (its retry pause skipped).
+class NaroServerTemplateTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test_support::InitTestLogger(); }
+
+    NaroServerTemplateTest() {
+        Model::Reset();
+        parameter.p_blNumberOfPreferredTimesFix = false;
+        parameter.p_blPreferredChargingTimesPerProfile = false;
+        basic_functions::ltpv::SetCurrentParameter(parameter);
+        auto clock = plom::async::QueueClock::Steady();
+        clock.sleep = [](std::chrono::milliseconds) {};
+        plom::async::IDispatchQueue::SetSharedQueue(std::make_unique<plom::async::SerialDispatchQueue>(clock));
+        g_probe.throw_on_render = false;
+
+        config = ::testing::TempDir() + "naro_server_template_test.json";
+        std::ofstream(config) << R"({"threads":4})";
+        ::setenv("NARO_LISTEN", "[::1]:0", 1);
+        service = std::make_shared<naro::ServerService>(ara::rest::Uuid(), MakeUri("/TestService"), "TestService");
+        times = MakeResource<TimeResource>(kTimesPath);
+        switches = MakeResource<SwitchResource>(kSwitchesPath);
+        indications = MakeResource<IndicationResource>(kIndicationsPath);
+        times->Init();
+        switches->Init();
+        indications->Init();
+        service->Add(times);
+        service->Add(switches);
+        service->Add(indications);
+        server = std::make_unique<naro::Server>("test", config);
+        server->Start(false);
+        server->Add(service);
+        server->RegisterServices({MakeUri("http://[::]:80/")});
+    }
+
+    ~NaroServerTemplateTest() override {
+        server->Stop(true);
+        server.reset();
+        ::unsetenv("NARO_LISTEN");
+        std::remove(config.c_str());
+        plom::async::IDispatchQueue::SetSharedQueue(nullptr);
+        Model::Reset();
+        basic_functions::ltpv::SetCurrentParameter(basic_functions::ltpv::Parameter());
+    }
+
+    HttpAnswer Send(const std::string& method, const std::string& target, const std::string& body = std::string()) {
+        naro_test::RawClient client(server->GetPort());
+        return client.Exchange(method, target, body);
+    }
+
+    /// Runs step on the queue's worker and waits.
+    static void OnWorker(const std::function<void()>& step) {
+        plom::async::IDispatchQueue::SharedQueue()->Sync(step, __FILE__, __LINE__, {});
+    }
+
+    /// A new preferred time through POST; its id.
+    std::string PostTime(const std::string& body = R"({"startTime":"08:00:00","endTime":"09:00:00"})") {
+        const HttpAnswer answer = Send("POST", kTimesPath, body);
+        EXPECT_EQ(answer.status, 201u) << answer.body;
+        const std::string location = answer.fields.count("location") ? answer.fields.at("location") : "";
+        return location.substr(location.rfind('/') + 1);
+    }
+
+    std::shared_ptr<cme::PreferredChargingTimeElement> ModelTime(const std::string& id) {
+        std::shared_ptr<cme::PreferredChargingTimeElement> found;
+        OnWorker([&] { found = Model::Instance()->Get<cme::PreferredChargingTimeElement>(id); });
+        return found;
+    }
+
+    std::string SwitchId() {
+        std::string id;
+        OnWorker([&] { id = Model::Instance()->GetNextChargingTimers()->GetSkipTimerStateElement()->GetID(); });
+        return id;
+    }
+
+    std::string IndicationId() {
+        std::string id;
+        OnWorker([&] { id = Model::Instance()->GetNextChargingTimers()->GetEstimatedStartTimeDateElement()->GetID(); });
+        return id;
+    }
+
+    static std::string Stored(const naro::ServerResource& resource, const std::string& id) {
+        const auto element = resource.FindByUuid(id);
+        return element ? ara::rest::serialize::JSONSerializer().Serialize(*element->GetOGM()) : std::string();
+    }
+
+    basic_functions::ltpv::Parameter parameter;
+    std::string config;
+    std::shared_ptr<naro::ServerService> service;
+    std::shared_ptr<TimeResource> times;
+    std::shared_ptr<SwitchResource> switches;
+    std::shared_ptr<IndicationResource> indications;
+    std::unique_ptr<naro::Server> server;
+};
+
+TEST_F(NaroServerTemplateTest, PostCreatesWithLocationAndTheCollectionListsItAtOnce) {
+    test_support::LogCapture log;
+    const HttpAnswer first = Send("POST", kTimesPath, R"({"startTime":"08:00:00","endTime":"09:00:00"})");
+    ASSERT_EQ(first.status, 201u) << first.body;
+    const std::string location = first.fields.at("location");
+    const std::string id = location.substr(location.rfind('/') + 1);
+    EXPECT_EQ(location, std::string(kTimesPath) + "/" + id);
+    EXPECT_TRUE(ara::rest::Uuid::Parse(id).has_value());
+
+    const HttpAnswer listed = Send("GET", kTimesPath);
+    EXPECT_EQ(listed.status, 200u);
+    EXPECT_NE(listed.body.find("\"id\":\"" + id + "\""), std::string::npos) << listed.body;
+    EXPECT_NE(listed.body.find("\"startTime\":\"08:00:00"), std::string::npos) << listed.body;
+    EXPECT_TRUE(log.Contains("TimeObject: accepted"));
+    EXPECT_TRUE(log.Contains("preferredChargingTimes: PreAddCallback success"));
+
+    // The same body again: a second element of its own.
+    const std::string second = PostTime();
+    EXPECT_NE(second, id);
+    EXPECT_EQ(times->GetSize(), 2u);
+    EXPECT_TRUE(ModelTime(id) && ModelTime(second));
+
+    // A query or an element path is no creation.
+    EXPECT_EQ(Send("POST", std::string(kTimesPath) + "?x=1", "{}").status, 405u);
+    EXPECT_TRUE(log.Contains("preferredChargingTimes: Parent OnPost"));
+    EXPECT_EQ(times->GetSize(), 2u);
+}
+
+TEST_F(NaroServerTemplateTest, RefusedWritesAnswer409WithTheirCode) {
+    const std::string time = PostTime();
+    const std::string time_path = std::string(kTimesPath) + "/" + time;
+    const std::string switch_path = std::string(kSwitchesPath) + "/" + SwitchId();
+    const std::string indication_path = std::string(kIndicationsPath) + "/" + IndicationId();
+    const struct {
+        const char* method;
+        std::string target;
+        const char* body;
+        std::string text;
+    } cases[] = {
+        {"POST", kTimesPath, R"({"startTime":"08:00:00"})", Error(1, 4, 12, 0)},
+        {"POST", kTimesPath, R"({"id":"x","startTime":"08:00:00","endTime":"09:00:00"})", Error(1, 4, 13, 0)},
+        // Forbidden before missing.
+        {"POST", kTimesPath, R"({"other":1})", Error(1, 4, 13, 0)},
+        {"POST", kTimesPath, R"({"startTime":"8 am","endTime":"09:00:00"})", Error(1, 4, 7, 3)},
+        // A field of another JSON type than the mapping reads.
+        {"POST", kTimesPath, R"({"startTime":8,"endTime":"09:00:00"})", Error(1, 4, 7, 3)},
+        {"PUT", time_path, R"({"isActivated":"yes"})", Error(2, 4, 7, 2)},
+        {"POST", time_path, R"({"name":"x"})", Error(2, 4, 13, 0)},
+        {"POST", kSwitchesPath, "{}", Error(1, 0, 16, 0)},
+        {"PUT", switch_path, R"({"switchValue":"bogus"})", Error(2, 7, 7, 2)},
+        {"PUT", switch_path, R"({"switchValue":3})", Error(2, 7, 7, 2)},
+        {"PUT", switch_path, R"({"restrictionReason":"defect"})", Error(2, 7, 13, 0)},
+        {"DELETE", switch_path, "", Error(0, 0, 16, 0)},
+        {"POST", kIndicationsPath, "{}", Error(0, 0, 15, 0)},
+        {"PUT", indication_path, R"({"currentValue":1})", Error(0, 0, 15, 0)},
+        {"DELETE", indication_path, "", Error(0, 0, 15, 0)},
+        {"DELETE", indication_path, "{}", Error(0, 0, 15, 0)},
+        {"DELETE", time_path, R"({"startTime":""})", Error(0, 4, 13, 0)},
+        {"DELETE", time_path, R"({"uri":""})", Error(0, 4, 13, 0)},
+        {"DELETE", time_path, R"({"isActivated":"","endTime":""})", Error(0, 4, 13, 0)},
+    };
+    for (const auto& c : cases) {
+        const HttpAnswer answer = Send(c.method, c.target, c.body);
+        EXPECT_EQ(answer.status, 409u) << c.method << " " << c.target << " " << c.body;
+        EXPECT_EQ(answer.body, c.text) << c.method << " " << c.target << " " << c.body;
+    }
+    EXPECT_EQ(times->GetSize(), 1u);
+    EXPECT_EQ(switches->GetSize(), 1u);
+    EXPECT_EQ(indications->GetSize(), 2u);
+    const auto stored = ModelTime(time);
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->IsPropertySet(cme::PreferredChargingTimeElement::Property::isActivated));
+    EXPECT_EQ(Send("GET", time_path).status, 200u);  // still serving
+}
+
+TEST_F(NaroServerTemplateTest, AcceptedUpdatesAndFieldDeletesReachModelAndTree) {
+    test_support::LogCapture log;
+    const std::string time = PostTime();
+    const std::string time_path = std::string(kTimesPath) + "/" + time;
+    const std::string switch_id = SwitchId();
+    const std::string switch_path = std::string(kSwitchesPath) + "/" + switch_id;
+    using Property = cme::PreferredChargingTimeElement::Property;
+
+    EXPECT_EQ(Send("PUT", time_path, R"({"isActivated":true})").status, 200u);
+    EXPECT_TRUE(ModelTime(time)->IsPropertySet(Property::isActivated));
+    EXPECT_NE(Stored(*times, time).find("\"isActivated\":true"), std::string::npos);
+
+    // No field at all still updates and notifies.
+    log.Clear();
+    EXPECT_EQ(Send("POST", time_path, "{}").status, 200u);
+    EXPECT_TRUE(log.Contains(" called for preferredChargingTimes ID: " + time));
+
+    EXPECT_EQ(Send("DELETE", time_path, R"({"isActivated":""})").status, 200u);
+    EXPECT_FALSE(ModelTime(time)->IsPropertySet(Property::isActivated));
+    EXPECT_EQ(Stored(*times, time).find("isActivated"), std::string::npos);
+    EXPECT_EQ(Send("DELETE", time_path, "{}").status, 200u);
+
+    EXPECT_EQ(Send("PUT", switch_path, R"({"switchValue":"timerSkipped"})").status, 200u);
+    EXPECT_NE(Stored(*switches, switch_id).find("\"switchValue\":\"timerSkipped\""), std::string::npos);
+    EXPECT_EQ(Send("DELETE", switch_path, R"({"switchValue":""})").status, 200u);
+    EXPECT_EQ(Stored(*switches, switch_id).find("switchValue"), std::string::npos);
+}
+
+TEST_F(NaroServerTemplateTest, DeleteRemovesOrIsRefusedWithTheModelsReason) {
+    test_support::LogCapture log;
+    const std::string kept = PostTime();
+    const std::string removed = PostTime();
+
+    const HttpAnswer answer = Send("DELETE", std::string(kTimesPath) + "/" + removed);
+    EXPECT_EQ(answer.status, 200u) << answer.body;
+    EXPECT_FALSE(ModelTime(removed));
+    EXPECT_EQ(times->FindByUuid(removed), nullptr);
+    EXPECT_TRUE(log.Contains("TimeObject(" + removed + "): accepted"));
+
+    parameter.p_blNumberOfPreferredTimesFix = true;
+    basic_functions::ltpv::SetCurrentParameter(parameter);
+    const HttpAnswer fixed = Send("DELETE", std::string(kTimesPath) + "/" + kept);
+    EXPECT_EQ(fixed.status, 409u);
+    EXPECT_EQ(fixed.body, Error(3, 4, 18, 0));
+    EXPECT_TRUE(ModelTime(kept));
+    EXPECT_NE(times->FindByUuid(kept), nullptr);
+    EXPECT_TRUE(log.Contains("TimeObject(" + kept + "): not accepted"));
+}
+
+TEST_F(NaroServerTemplateTest, VanishedModelElementIsRefusedOrReadAsItsIdentity) {
+    test_support::LogCapture log;
+    const std::string id = PostTime();
+    const auto element = std::dynamic_pointer_cast<TimeObject>(times->FindByUuid(id));
+    ASSERT_TRUE(element);
+    // Gone from the model behind the REST tree's back.
+    OnWorker([&] { Model::Instance()->GetResource<cme::PreferredChargingTimeElement>().Clear(); });
+
+    const auto body = ara::rest::serialize::JSONSerializer().Deserialize("{}");
+    const struct {
+        std::function<bool(naro::ServerReply&)> request;
+        std::string text;
+    } cases[] = {
+        {[&](naro::ServerReply& reply) { return element->GetPreUpdateCallback()(element, *body, reply); },
+         Error(2, 4, 2, 0)},
+        {[&](naro::ServerReply& reply) { return element->GetPreRemoveCallback()(element, reply); }, Error(3, 4, 2, 0)},
+        {[&](naro::ServerReply& reply) { return element->GetPreRemoveFieldCallback()(element, *body, reply); },
+         Error(0, 4, 2, 0)},
+    };
+    for (const auto& c : cases) {
+        naro::ServerReply reply;
+        EXPECT_FALSE(c.request(reply));
+        EXPECT_EQ(reply.GetStatus(), 409u);
+        EXPECT_EQ(reply.GetBody(), c.text);
+    }
+
+    const HttpAnswer read = Send("GET", std::string(kTimesPath) + "/" + id);
+    EXPECT_EQ(read.status, 200u);
+    EXPECT_EQ(read.body, "{\"id\":\"" + id + "\",\"name\":\"TimeObject\",\"uri\":\"" + kTimesPath + "/" + id + "\"}");
+    EXPECT_TRUE(log.Contains("TimeObject: element (" + id + ") null? (true) ogm null? (false)"));
+}
+
+TEST_F(NaroServerTemplateTest, WithdrawnElementIsNotAddedAgainUnderItsOldId) {
+    const std::string id = PostTime();
+    const auto element = times->FindByUuid(id);
+    ASSERT_TRUE(element);
+    // A reset withdraws the element (new and deleted) and empties the model
+    // right after the library found it for a write.
+    OnWorker([&] { Model::Instance()->GetResource<cme::PreferredChargingTimeElement>().Clear(); });
+    element->SetNew(true);
+    element->SetDeleted(true);
+
+    const auto body =
+        ara::rest::serialize::JSONSerializer().Deserialize(R"({"startTime":"08:00:00","endTime":"09:00:00"})");
+    naro::ServerReply reply;
+    EXPECT_FALSE(element->GetPreUpdateCallback()(element, *body, reply));
+    EXPECT_EQ(reply.GetBody(), Error(2, 4, 2, 0));
+    EXPECT_FALSE(ModelTime(id));
+}
+
+TEST_F(NaroServerTemplateTest, ExpandLevelOfTheRequest) {
+    const std::string path = std::string(kTimesPath) + "/" + PostTime();
+    const struct {
+        const char* query;
+        int level;
+        bool logged;
+    } cases[] = {
+        {"", 0, false},
+        {"?$expand=1", 1, false},
+        {"?$expand=0", 0, false},
+        {"?$expand=-3", -3, false},
+        {"?$expand=2xyz", 2, false},
+        {"?$expand=+2", 2, false},
+        {"?$expand=abc", 0, true},
+        {"?$expand=40000", 0, true},
+        {"?$expand=", 0, true},
+    };
+    for (const auto& c : cases) {
+        test_support::LogCapture log;
+        g_probe.level = -100;
+        EXPECT_EQ(Send("GET", path + c.query).status, 200u) << c.query;
+        EXPECT_EQ(g_probe.level.load(), c.level) << c.query;
+        EXPECT_EQ(log.Contains("Wrong $expand type, only level expansion is supported"), c.logged) << c.query;
+    }
+    // A collection read with "$expand" renders each element at that level too.
+    g_probe.level = -100;
+    EXPECT_EQ(Send("GET", std::string(kTimesPath) + "?$expand=2").status, 200u);
+    EXPECT_EQ(g_probe.level.load(), 2);
+    // Without a request on the thread: level 0.
+    g_probe.level = -100;
+    times->FindByUuid(path.substr(path.rfind('/') + 1))->ToOGM();
+    EXPECT_EQ(g_probe.level.load(), 0);
+}
+
+TEST_F(NaroServerTemplateTest, RenderFailureIsRaisedOnTheRequestThreadAndAnswered500) {
+    const std::string path = std::string(kTimesPath) + "/" + PostTime();
+    g_probe.throw_on_render = true;
+    EXPECT_EQ(Send("GET", path).status, 500u);
+    g_probe.throw_on_render = false;
+    EXPECT_EQ(Send("GET", path).status, 200u);
+}
+
+TEST_F(NaroServerTemplateTest, PausedQueueRefusesWithOnlyTheDomain) {
+    const std::string id = PostTime();
+    const std::string path = std::string(kTimesPath) + "/" + id;
+    plom::async::IDispatchQueue::SharedQueue()->SetPause(true, false);
+    const struct {
+        const char* method;
+        std::string target;
+        const char* body;
+        unsigned status;
+        std::string text;
+    } cases[] = {
+        {"POST", kTimesPath, R"({"startTime":"08:00:00","endTime":"09:00:00"})", 409,
+         "error_code=(1000000) reason=(Unknown error)"},
+        {"PUT", path, "{}", 409, "error_code=(2000000) reason=(Unknown error)"},
+        {"DELETE", path, "", 409, "error_code=(3040000) resource=(preferredChargingTimes) reason=(Unknown error)"},
+        {"DELETE", path, "{}", 409, "error_code=(0000000) reason=(Unknown error)"},
+        {"GET", path, "", 200,
+         "{\"id\":\"" + id + "\",\"name\":\"TimeObject\",\"uri\":\"" + std::string(kTimesPath) + "/" + id + "\"}"},
+    };
+    for (const auto& c : cases) {
+        const HttpAnswer answer = Send(c.method, c.target, c.body);
+        EXPECT_EQ(answer.status, c.status) << c.method << " " << c.body;
+        EXPECT_EQ(answer.body, c.text) << c.method << " " << c.body;
+    }
+    plom::async::IDispatchQueue::SharedQueue()->SetPause(false, false);
+    EXPECT_EQ(times->GetSize(), 1u);
+    EXPECT_TRUE(ModelTime(id));
+}
+
+TEST_F(NaroServerTemplateTest, InitFillsOnTheWorkerWaitsOutAPauseAndSubscribesOnce) {
+    const std::string id = PostTime();
+    std::thread::id worker;
+    OnWorker([&] { worker = std::this_thread::get_id(); });
+
+    auto again = MakeResource<TimeResource>(kTimesPath);
+    plom::async::IDispatchQueue::SharedQueue()->SetPause(true, false);
+    auto init = std::async(std::launch::async, [&] {
+        again->Init();
+        again->Init();
+    });
+    EXPECT_EQ(init.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    plom::async::IDispatchQueue::SharedQueue()->SetPause(false, false);
+    init.get();
+    EXPECT_EQ(again->GetSize(), 1u);
+    {
+        const std::lock_guard<std::mutex> lock(g_probe.mutex);
+        EXPECT_EQ(g_probe.render_thread, worker);
+    }
+
+    test_support::LogCapture log;
+    OnWorker([&] {
+        Model::Instance()->NotifyObservers<cme::PreferredChargingTimeElement>(
+            basic_functions::model::ObserverCallback::Update, id);
+    });
+    const auto texts = log.Texts();
+    const std::string line = " called for preferredChargingTimes ID: " + id;
+    // One from the served resource, one from the second: subscribed once each.
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [&](const std::string& text) { return text.find(line) != std::string::npos; }),
+              2);
+}
+
+TEST_F(NaroServerTemplateTest, ModelIdThatIsNoUuidIsLeftOutWithAnErrorLog) {
+    test_support::LogCapture log;
+    OnWorker([&] {
+        const auto [added, code] = Model::Instance()->Add(cme::PreferredChargingTimeElement("not-a-uuid"));
+        EXPECT_TRUE(added) << code;
+    });
+    EXPECT_TRUE(log.Contains("preferredChargingTimes: id is no UUID, not served: not-a-uuid"));
+    EXPECT_EQ(times->GetSize(), 0u);
+    auto again = MakeResource<TimeResource>(kTimesPath);
+    again->Init();
+    EXPECT_EQ(again->GetSize(), 0u);
+    OnWorker([&] { Model::Instance()->Remove<cme::PreferredChargingTimeElement>("not-a-uuid"); });
+    EXPECT_EQ(Send("GET", kTimesPath).status, 200u);
+}
+
+TEST_F(NaroServerTemplateTest, BusyResourceMutexEndsInTheFatalLogAndAnUnhealthyQueue) {
+    test_support::LogCapture log;
+    auto* queue = plom::async::IDispatchQueue::SharedQueue();
+    {
+        const std::lock_guard<std::recursive_mutex> held(*times->GetMutex());
+        queue->Async(
+            __FILE__, __LINE__,
+            [] { Model::Instance()->Add(cme::PreferredChargingTimeElement(basic_functions::model::GetUUID())); }, {});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (queue->GetStatus() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    EXPECT_FALSE(queue->GetStatus());
+    EXPECT_TRUE(log.Contains("NaRo mutex is blocking us - end application"));
+    EXPECT_EQ(times->GetSize(), 0u);
+}
+
+TEST_F(NaroServerTemplateTest, WaitingJobOfAResourceThatIsGoneDoesNothing) {
+    auto* queue = plom::async::IDispatchQueue::SharedQueue();
+    auto gone = MakeResource<TimeResource>(kTimesPath);
+    gone->Init();
+    std::unique_lock<std::recursive_mutex> held(*gone->GetMutex());
+    std::promise<void> blocking;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    // The add job finds the mutex busy; its retry waits in the queue until this job ends.
+    queue->Async(__FILE__, __LINE__,
+                 [&blocking, released] {
+                     Model::Instance()->Add(cme::PreferredChargingTimeElement(basic_functions::model::GetUUID()));
+                     blocking.set_value();
+                     released.wait();
+                 },
+                 {});
+    blocking.get_future().wait();
+    gone.reset();
+    held.unlock();
+    release.set_value();
+    OnWorker([] {});
+    EXPECT_TRUE(queue->GetStatus());
+    EXPECT_EQ(times->GetSize(), 1u);
+}
+
+TEST_F(NaroServerTemplateTest, MakeElementGivesTheObjectOfTheUuidAndAddsNothing) {
+    const auto uuid = ara::rest::Uuid::MakeV5("some element");
+    const auto made = times->MakeElement(uuid, MakeUri("/elsewhere"), "other");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->GetUuid(), uuid);
+    EXPECT_EQ(made->GetUri().ToString(false), std::string(kTimesPath) + "/" + uuid.ToString());
+    EXPECT_EQ(made->GetName(), "TimeObject");
+    EXPECT_EQ(times->GetSize(), 0u);
+}
+
+}  // namespace
