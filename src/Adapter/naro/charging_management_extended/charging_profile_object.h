@@ -1,0 +1,42 @@
+#ifndef ADAPTER_NARO_CHARGING_MANAGEMENT_EXTENDED_CHARGING_PROFILE_OBJECT_H
+#define ADAPTER_NARO_CHARGING_MANAGEMENT_EXTENDED_CHARGING_PROFILE_OBJECT_H
+
+#include "Adapter/naro/naro_rest_object.h"
+#include "Adapter/naro/naro_server_element.h"
+#include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
+#include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
+#include "ara/rest/ogm/object.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace adapter {
+namespace naro {
+namespace charging_management_extended {
+
+/// The REST element of a `ChargingProfileElement` at "/ChargingManagementExtended/chargingProfiles/<id>".
+class ChargingProfileObject
+    : public RestObject<
+          ChargingProfileObject,
+          ServerElement<basic_functions::charging_management_extended_model::ChargingProfileElement,
+                        basic_functions::charging_management_extended_model::ChargingManagementExtendedModel>> {
+public:
+    static constexpr const char* kName = "ChargingProfileObject";
+    static constexpr const char* kResourcePath = "/ChargingManagementExtended/chargingProfiles";
+    static const FieldRequirements m_field_requirements;
+
+    using RestObject::RestObject;
+    ~ChargingProfileObject() override;
+
+    RequestElement BasicElementFromRequest(const ara::rest::ogm::Object& request) const override;
+    std::vector<std::string> AssignToOGM(
+        const basic_functions::charging_management_extended_model::ChargingProfileElement& element,
+        ara::rest::ogm::Object& object, std::int16_t level) const override;
+};
+
+}  // namespace charging_management_extended
+}  // namespace naro
+}  // namespace adapter
+
+#endif  // ADAPTER_NARO_CHARGING_MANAGEMENT_EXTENDED_CHARGING_PROFILE_OBJECT_H

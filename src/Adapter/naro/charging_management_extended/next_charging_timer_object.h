@@ -1,0 +1,40 @@
+#ifndef ADAPTER_NARO_CHARGING_MANAGEMENT_EXTENDED_NEXT_CHARGING_TIMER_OBJECT_H
+#define ADAPTER_NARO_CHARGING_MANAGEMENT_EXTENDED_NEXT_CHARGING_TIMER_OBJECT_H
+
+#include "Adapter/naro/naro_rest_object.h"
+#include "Adapter/naro/naro_server_element.h"
+#include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
+#include "BasicFunctions/charging_management_extended_model/next_charging_timer_element.h"
+#include "ara/rest/ogm/object.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace adapter {
+namespace naro {
+namespace charging_management_extended {
+
+/// The REST element of a `NextChargingTimerElement` at "/ChargingManagementExtended/nextChargingTimers/<id>".
+class NextChargingTimerObject
+    : public RestObject<
+          NextChargingTimerObject,
+          ServerElementReadOnly<basic_functions::charging_management_extended_model::NextChargingTimerElement,
+                                basic_functions::charging_management_extended_model::ChargingManagementExtendedModel>> {
+public:
+    static constexpr const char* kName = "NextChargingTimerObject";
+    static constexpr const char* kResourcePath = "/ChargingManagementExtended/nextChargingTimers";
+    static const FieldRequirements m_field_requirements;
+
+    using RestObject::RestObject;
+    ~NextChargingTimerObject() override;
+    std::vector<std::string> AssignToOGM(
+        const basic_functions::charging_management_extended_model::NextChargingTimerElement& element,
+        ara::rest::ogm::Object& object, std::int16_t level) const override;
+};
+
+}  // namespace charging_management_extended
+}  // namespace naro
+}  // namespace adapter
+
+#endif  // ADAPTER_NARO_CHARGING_MANAGEMENT_EXTENDED_NEXT_CHARGING_TIMER_OBJECT_H

@@ -1,0 +1,42 @@
+#ifndef ADAPTER_NARO_CHARGING_MANAGEMENT_EXTENDED_PREFERRED_CHARGING_TIME_OBJECT_H
+#define ADAPTER_NARO_CHARGING_MANAGEMENT_EXTENDED_PREFERRED_CHARGING_TIME_OBJECT_H
+
+#include "Adapter/naro/naro_rest_object.h"
+#include "Adapter/naro/naro_server_element.h"
+#include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
+#include "BasicFunctions/charging_management_extended_model/preferred_charging_time_element.h"
+#include "ara/rest/ogm/object.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace adapter {
+namespace naro {
+namespace charging_management_extended {
+
+/// The REST element of a `PreferredChargingTimeElement` at "/ChargingManagementExtended/preferredChargingTimes/<id>".
+class PreferredChargingTimeObject
+    : public RestObject<
+          PreferredChargingTimeObject,
+          ServerElement<basic_functions::charging_management_extended_model::PreferredChargingTimeElement,
+                        basic_functions::charging_management_extended_model::ChargingManagementExtendedModel>> {
+public:
+    static constexpr const char* kName = "PreferredChargingTimeObject";
+    static constexpr const char* kResourcePath = "/ChargingManagementExtended/preferredChargingTimes";
+    static const FieldRequirements m_field_requirements;
+
+    using RestObject::RestObject;
+    ~PreferredChargingTimeObject() override;
+
+    RequestElement BasicElementFromRequest(const ara::rest::ogm::Object& request) const override;
+    std::vector<std::string> AssignToOGM(
+        const basic_functions::charging_management_extended_model::PreferredChargingTimeElement& element,
+        ara::rest::ogm::Object& object, std::int16_t level) const override;
+};
+
+}  // namespace charging_management_extended
+}  // namespace naro
+}  // namespace adapter
+
+#endif  // ADAPTER_NARO_CHARGING_MANAGEMENT_EXTENDED_PREFERRED_CHARGING_TIME_OBJECT_H

@@ -1,0 +1,42 @@
+#ifndef ADAPTER_NARO_CHARGING_MANAGEMENT_EXTENDED_SETTING_OBJECT_H
+#define ADAPTER_NARO_CHARGING_MANAGEMENT_EXTENDED_SETTING_OBJECT_H
+
+#include "Adapter/naro/naro_rest_object.h"
+#include "Adapter/naro/naro_server_element.h"
+#include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
+#include "BasicFunctions/charging_management_extended_model/setting_element.h"
+#include "ara/rest/ogm/object.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace adapter {
+namespace naro {
+namespace charging_management_extended {
+
+/// The REST element of a `SettingElement` at "/ChargingManagementExtended/settings/<id>".
+class SettingObject
+    : public RestObject<SettingObject,
+                        ServerElementUpdateOnly<
+                            basic_functions::charging_management_extended_model::SettingElement,
+                            basic_functions::charging_management_extended_model::ChargingManagementExtendedModel>> {
+public:
+    static constexpr const char* kName = "SettingObject";
+    static constexpr const char* kResourcePath = "/ChargingManagementExtended/settings";
+    static const FieldRequirements m_field_requirements;
+
+    using RestObject::RestObject;
+    ~SettingObject() override;
+
+    RequestElement BasicElementFromRequest(const ara::rest::ogm::Object& request) const override;
+    std::vector<std::string> AssignToOGM(
+        const basic_functions::charging_management_extended_model::SettingElement& element,
+        ara::rest::ogm::Object& object, std::int16_t level) const override;
+};
+
+}  // namespace charging_management_extended
+}  // namespace naro
+}  // namespace adapter
+
+#endif  // ADAPTER_NARO_CHARGING_MANAGEMENT_EXTENDED_SETTING_OBJECT_H

@@ -1,0 +1,157 @@
+#include "Adapter/naro/charging_management_extended/charging_profile_object.h"
+#include "Adapter/naro/charging_management_extended/charging_timer_object.h"
+#include "Adapter/naro/charging_management_extended/next_charging_timer_object.h"
+#include "Adapter/naro/charging_management_extended/preferred_charging_time_object.h"
+#include "Adapter/naro/charging_management_extended/reset_to_factory_data_object.h"
+#include "Adapter/naro/charging_management_extended/setting_object.h"
+#include "Adapter/naro/charging_management_extended/switch_control_object.h"
+#include "Adapter/naro/charging_management_extended/value_control_object.h"
+#include "Adapter/naro/charging_management_extended/value_indication_object.h"
+#include "Adapter/naro/smart_charging_statistic/charging_historie_object.h"
+#include "Adapter/naro/smart_charging_statistic/power_curve_object.h"
+#include "Adapter/naro/smart_charging_statistic/power_plan_object.h"
+#include "Adapter/naro/smart_charging_statistic/reset_to_factory_data_object.h"
+#include "ara/rest/serialize/json_serializer.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace cme = adapter::naro::charging_management_extended;
+namespace scs = adapter::naro::smart_charging_statistic;
+
+/// One object class as the tests see it.
+struct ObjectClass {
+    std::string name;
+    std::string path;
+    // Number of table fields per flag value.
+    std::map<unsigned, std::size_t> counts;
+    std::function<std::shared_ptr<naro::ServerElement>(const ara::rest::Uuid&)> make_by_uuid;
+    std::function<std::shared_ptr<naro::ServerElement>(const std::string&)> make_by_text;
+    std::function<std::shared_ptr<naro::ServerElement>()> make_new;
+    std::function<std::string(const std::string&)> reference;
+    std::function<std::map<std::string, unsigned>()> table;
+};
+
+template <typename O>
+ObjectClass Describe(const char* name, const char* path, std::map<unsigned, std::size_t> counts) {
+    ObjectClass described;
+    described.name = name;
+    described.path = path;
+    described.counts = std::move(counts);
+    described.make_by_uuid = [](const ara::rest::Uuid& id) { return O::Make(id); };
+    described.make_by_text = [](const std::string& id) { return O::Make(id); };
+    described.make_new = [] { return O::Make(); };
+    described.reference = [](const std::string& id) {
+        return ara::rest::serialize::JSONSerializer().Serialize(*O::MakeOGM(id));
+    };
+    described.table = [] {
+        std::map<std::string, unsigned> flags;
+        for (const auto& entry : O::Make()->GetFieldRequirements()) {
+            flags[entry.first] = entry.second.GetFlags();
+        }
+        return flags;
+    };
+    return described;
+}
+
+std::vector<ObjectClass> AllClasses() {
+    return {
+        Describe<cme::ChargingProfileObject>("ChargingProfileObject", "/ChargingManagementExtended/chargingProfiles",
+                                             {{24, 8}, {0, 13}}),
+        Describe<cme::ChargingTimerObject>("ChargingTimerObject", "/ChargingManagementExtended/chargingTimers",
+                                           {{24, 2}, {0, 7}}),
+        Describe<cme::NextChargingTimerObject>("NextChargingTimerObject",
+                                               "/ChargingManagementExtended/nextChargingTimers", {{24, 5}}),
+        Describe<cme::PreferredChargingTimeObject>(
+            "PreferredChargingTimeObject", "/ChargingManagementExtended/preferredChargingTimes", {{65, 2}, {0, 1}}),
+        Describe<cme::ResetToFactoryDataObject>("ResetToFactoryDataObject",
+                                                "/ChargingManagementExtended/resetToFactoryData", {{0, 1}}),
+        Describe<cme::SettingObject>("SettingObject", "/ChargingManagementExtended/settings", {{0, 1}}),
+        Describe<cme::SwitchControlObject>("SwitchControlObject", "/ChargingManagementExtended/switchControls",
+                                           {{24, 2}, {0, 1}}),
+        Describe<cme::ValueControlObject>("ValueControlObject", "/ChargingManagementExtended/valueControls",
+                                          {{24, 5}, {0, 1}}),
+        Describe<cme::ValueIndicationObject>("ValueIndicationObject", "/ChargingManagementExtended/valueIndications",
+                                             {{24, 6}}),
+        Describe<scs::ChargingHistorieObject>("ChargingHistorieObject", "/SmartChargingStatistic/chargingHistories",
+                                              {{24, 15}}),
+        Describe<scs::PowerCurveObject>("PowerCurveObject", "/SmartChargingStatistic/powerCurves", {{24, 7}}),
+        Describe<scs::PowerPlanObject>("PowerPlanObject", "/SmartChargingStatistic/powerPlans", {{24, 3}}),
+        Describe<scs::ResetToFactoryDataObject>("ResetToFactoryDataObject",
+                                                "/SmartChargingStatistic/resetToFactoryDatas", {{0, 1}}),
+    };
+}
+
+TEST(RestObjectClassesTest, IdentityAndFactoriesOfEveryClass) {
+    for (const auto& c : AllClasses()) {
+        const ara::rest::Uuid id = ara::rest::Uuid::MakeV5(c.name + c.path);
+        const auto first = c.make_by_uuid(id);
+        const auto second = c.make_by_uuid(id);
+        ASSERT_TRUE(first && second) << c.name;
+        EXPECT_NE(first, second) << c.name;
+        for (const auto& made : {first, second, c.make_by_text(id.ToString())}) {
+            EXPECT_EQ(made->GetUuid(), id) << c.name;
+            EXPECT_EQ(made->GetUri().ToString(false), c.path + "/" + id.ToString()) << c.name;
+            EXPECT_EQ(made->GetName(), c.name) << c.name;
+        }
+        const auto fresh = c.make_new();
+        const auto other = c.make_new();
+        EXPECT_NE(fresh->GetUuid(), other->GetUuid()) << c.name;
+        EXPECT_NE(fresh->GetUri(), other->GetUri()) << c.name;
+        EXPECT_EQ(fresh->GetUri().ToString(false), c.path + "/" + fresh->GetUuid().ToString()) << c.name;
+
+        // The reference form keeps the id text as given.
+        EXPECT_EQ(c.reference("any-id"),
+                  "{\"id\":\"any-id\",\"name\":\"" + c.name + "\",\"uri\":\"" + c.path + "/any-id\"}")
+            << c.name;
+    }
+}
+
+TEST(RestObjectClassesTest, RequirementTablesHoldTheirFieldsByFlagValue) {
+    for (const auto& c : AllClasses()) {
+        const auto table = c.table();
+        std::map<unsigned, std::size_t> counts;
+        for (const auto& entry : table) {
+            ++counts[entry.second];
+        }
+        EXPECT_EQ(counts, c.counts) << c.name;
+        for (const char* name : {"id", "name", "uri"}) {
+            EXPECT_EQ(table.count(name), 0u) << c.name << " " << name;
+        }
+    }
+    const auto preferred = AllClasses()[3].table();
+    EXPECT_EQ(preferred.at("startTime"), 65u);
+    EXPECT_EQ(preferred.at("endTime"), 65u);
+    EXPECT_EQ(preferred.at("isActivated"), 0u);
+    EXPECT_EQ(AllClasses()[0].table().at("preferredChargingTime"), 0u);
+    EXPECT_EQ(AllClasses()[0].table().at("targetSoc"), 24u);
+    for (const std::size_t reset : {4u, 12u}) {
+        EXPECT_EQ(AllClasses()[reset].table(), (std::map<std::string, unsigned>{{"resetToFactoryData", 0}}));
+    }
+}
+
+TEST(RestObjectClassesTest, ReadOnlyClassesRefuseEveryWrite) {
+    const auto body = ara::rest::serialize::JSONSerializer().Deserialize("{}");
+    for (const auto& made : std::vector<std::shared_ptr<naro::ServerElement>>{
+             cme::NextChargingTimerObject::Make(), cme::ValueIndicationObject::Make(),
+             scs::ChargingHistorieObject::Make(), scs::PowerCurveObject::Make(), scs::PowerPlanObject::Make()}) {
+        naro::ServerReply add;
+        naro::ServerReply remove;
+        naro::ServerReply remove_field;
+        EXPECT_FALSE(made->GetPreAddCallback()(made, *body, add));
+        EXPECT_FALSE(made->GetPreRemoveCallback()(made, remove));
+        EXPECT_FALSE(made->GetPreRemoveFieldCallback()(made, *body, remove_field));
+        for (const auto* reply : {&add, &remove, &remove_field}) {
+            EXPECT_EQ(reply->GetStatus(), 409u) << made->GetName();
+            EXPECT_EQ(reply->GetBody(), "error_code=(0001500) reason=(Resource readonly)") << made->GetName();
+        }
+    }
+}
+
+}  // namespace
