@@ -11,7 +11,14 @@
 #include "Adapter/naro/smart_charging_statistic/power_curve_object.h"
 #include "Adapter/naro/smart_charging_statistic/power_plan_object.h"
 #include "Adapter/naro/smart_charging_statistic/reset_to_factory_data_object.h"
+#include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
+#include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
+#include "BasicFunctions/charging_management_extended_model/charging_timer_element.h"
+#include "BasicFunctions/ltpv/parameter.h"
+#include "BasicFunctions/model/get_uuid.h"
 #include "ara/rest/serialize/json_serializer.h"
+#include "async/serial_dispatch_queue.h"
+#include "support/log_capture.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -152,6 +159,77 @@ TEST(RestObjectClassesTest, ReadOnlyClassesRefuseEveryWrite) {
             EXPECT_EQ(reply->GetBody(), "error_code=(0001500) reason=(Resource readonly)") << made->GetName();
         }
     }
+}
+
+/// The real charging model behind the full variant's delete, with the shared queue running.
+class RestObjectDeleteTest : public ::testing::Test {
+protected:
+    using Model = basic_functions::charging_management_extended_model::ChargingManagementExtendedModel;
+
+    static void SetUpTestSuite() { test_support::InitTestLogger(); }
+
+    RestObjectDeleteTest() {
+        Model::Reset();
+        plom::async::IDispatchQueue::SetSharedQueue(std::make_unique<plom::async::SerialDispatchQueue>());
+    }
+    ~RestObjectDeleteTest() override {
+        plom::async::IDispatchQueue::SetSharedQueue(nullptr);
+        Model::Reset();
+        basic_functions::ltpv::SetCurrentParameter(basic_functions::ltpv::Parameter());
+    }
+
+    static void OnWorker(const std::function<void()>& step) {
+        plom::async::IDispatchQueue::SharedQueue()->Sync(step, __FILE__, __LINE__, {});
+    }
+
+    /// DELETE of the element of that id: status and body of the answer.
+    template <typename O>
+    static std::pair<unsigned, std::string> Delete(const std::string& id) {
+        const auto object = O::Make(id);
+        naro::ServerReply reply;
+        object->GetPreRemoveCallback()(object, reply);
+        return {reply.GetStatus(), reply.GetBody()};
+    }
+};
+
+TEST_F(RestObjectDeleteTest, ModelRefusalsCarryDomainThreeAndTheElementsResource) {
+    namespace model = basic_functions::charging_management_extended_model;
+    basic_functions::ltpv::Parameter parameter;
+    parameter.p_blNumberOfTimersFix = false;
+    parameter.p_blChargingTimersPerProfile = false;
+    basic_functions::ltpv::SetCurrentParameter(parameter);
+    const std::string profile = basic_functions::model::GetUUID();
+    const std::string timer = basic_functions::model::GetUUID();
+    OnWorker([&] {
+        // A new profile is location independent: the base profile.
+        const auto added_profile = Model::Instance()->Add(model::ChargingProfileElement(profile));
+        EXPECT_TRUE(std::get<0>(added_profile)) << std::get<1>(added_profile);
+        model::ChargingTimerElement made(timer);
+        made.SetIsCyclic(true);
+        made.SetCyclicWeekdays({"monday"});
+        made.SetDepartureTime("07:00:00");
+        const auto added_timer = Model::Instance()->Add(made);
+        EXPECT_TRUE(std::get<0>(added_timer)) << std::get<1>(added_timer);
+    });
+    parameter.p_blNumberOfTimersFix = true;
+    basic_functions::ltpv::SetCurrentParameter(parameter);
+
+    using Answer = std::pair<unsigned, std::string>;
+    EXPECT_EQ(Delete<cme::ChargingProfileObject>(profile),
+              Answer(409, "error_code=(3011900) resource=(chargingProfiles) reason=(BaseprofileDeletionForbidden)"));
+    EXPECT_EQ(Delete<cme::ChargingTimerObject>(timer),
+              Answer(409, "error_code=(3021700) resource=(chargingTimers) reason=(NumberOfTimersFix is set)"));
+    EXPECT_EQ(Delete<cme::ChargingTimerObject>(basic_functions::model::GetUUID()),
+              Answer(409, "error_code=(3020200) resource=(chargingTimers) reason=(Element not found)"));
+    OnWorker([&] {
+        EXPECT_TRUE(Model::Instance()->Get<model::ChargingProfileElement>(profile));
+        EXPECT_TRUE(Model::Instance()->Get<model::ChargingTimerElement>(timer));
+    });
+
+    parameter.p_blNumberOfTimersFix = false;
+    basic_functions::ltpv::SetCurrentParameter(parameter);
+    EXPECT_EQ(Delete<cme::ChargingTimerObject>(timer), Answer(200, ""));
+    OnWorker([&] { EXPECT_FALSE(Model::Instance()->Get<model::ChargingTimerElement>(timer)); });
 }
 
 }  // namespace
