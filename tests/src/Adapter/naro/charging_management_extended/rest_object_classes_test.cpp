@@ -14,6 +14,8 @@
 #include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
 #include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
 #include "BasicFunctions/charging_management_extended_model/charging_timer_element.h"
+#include "BasicFunctions/charging_management_extended_model/validator.h"
+#include "BasicFunctions/charging_management_extended_model/value_control_element.h"
 #include "BasicFunctions/ltpv/parameter.h"
 #include "BasicFunctions/model/get_uuid.h"
 #include "ara/rest/serialize/json_serializer.h"
@@ -230,6 +232,56 @@ TEST_F(RestObjectDeleteTest, ModelRefusalsCarryDomainThreeAndTheElementsResource
     basic_functions::ltpv::SetCurrentParameter(parameter);
     EXPECT_EQ(Delete<cme::ChargingTimerObject>(timer), Answer(200, ""));
     OnWorker([&] { EXPECT_FALSE(Model::Instance()->Get<model::ChargingTimerElement>(timer)); });
+}
+
+TEST_F(RestObjectDeleteTest, UpdatesAreValidatedByTheTypesRules) {
+    namespace model = basic_functions::charging_management_extended_model;
+    basic_functions::ltpv::Parameter parameter;
+    parameter.p_blNumberOfTimersFix = false;
+    parameter.p_blChargingTimersPerProfile = false;
+    basic_functions::ltpv::SetCurrentParameter(parameter);
+    const std::string timer = basic_functions::model::GetUUID();
+    std::string control;
+    OnWorker([&] {
+        model::ChargingTimerElement made(timer);
+        made.SetIsCyclic(true);
+        made.SetCyclicWeekdays({"monday"});
+        EXPECT_TRUE(std::get<0>(Model::Instance()->Add(made)));
+        control = Model::Instance()->Get<model::ChargingTimerElement>(timer)->GetTargetSocElement()->GetID();
+    });
+    ASSERT_FALSE(control.empty());
+
+    // A value control's current value within its own bounds, both ends allowed.
+    const struct {
+        long current;
+        bool accepted;
+    } values[] = {{10, true}, {90, true}, {50, true}, {9, false}, {91, false}};
+    for (const auto& v : values) {
+        OnWorker([&] {
+            model::ValueControlElement update(*Model::Instance()->Get<model::ValueControlElement>(control));
+            update.SetMinValue(10);
+            update.SetMaxValue(90);
+            update.SetCurrentValue(v.current);
+            const auto result = cme::ValueControlObject::Make(control)->UpdateBasicElement(update);
+            EXPECT_EQ(std::get<0>(result), v.accepted) << v.current;
+            EXPECT_EQ(std::get<1>(result), v.accepted ? 0u : 0x00080701u) << v.current;
+            EXPECT_EQ(Model::Instance()->Get<model::ValueControlElement>(control)->GetCurrentValue() == v.current,
+                      v.accepted)
+                << v.current;
+        });
+    }
+
+    // A timer update meets the rules for new timers.
+    OnWorker([&] {
+        model::ChargingTimerElement update(timer);
+        update.SetIsCyclic(false);
+        update.SetDepartureDate("2026-13-45");
+        const auto rules = model::Validator::Add(update);
+        ASSERT_FALSE(std::get<0>(rules));
+        EXPECT_EQ(cme::ChargingTimerObject::Make(timer)->UpdateBasicElement(update),
+                  (std::tuple<bool, std::uint32_t>{false, std::get<1>(rules)}));
+        EXPECT_TRUE(Model::Instance()->Get<model::ChargingTimerElement>(timer)->IsCyclic());
+    });
 }
 
 }  // namespace
