@@ -1,7 +1,11 @@
 #include "Adapter/vehicle_services.h"
 
 #include "Adapter/someip/generated/Proxy/proxy_charging_management_core_impl.h"
+#include "Adapter/someip/generated/Proxy/proxy_diagnostic_data_distribution_impl.h"
+#include "Adapter/someip/generated/Skeleton/skeleton_charging_management_extended_sync_impl.h"
 #include "Adapter/someip/usercode/Proxy/proxy_charging_management_core_user_code.h"
+#include "Adapter/someip/usercode/Proxy/proxy_diagnostic_data_distribution_user_code.h"
+#include "Adapter/someip/usercode/Skeleton/skeleton_adapter.h"
 
 #include <utility>
 
@@ -9,29 +13,42 @@ namespace plom {
 
 SomeipVehicleServices::SomeipVehicleServices(Delegate delegate)
     : m_delegate(std::move(delegate)),
+      m_sync_skeleton(std::make_unique<
+                      services::ChargingManagementExtendedSync::ChargingManagementExtendedSyncServiceSkeletonImpl>()),
       m_charging_management_core(
-          std::make_unique<services::ChargingManagementCore::ChargingManagementCoreServiceProxyImpl>()) {
+          std::make_unique<services::ChargingManagementCore::ChargingManagementCoreServiceProxyImpl>()),
+      m_diagnostic_data_distribution(
+          std::make_unique<services::DiagnosticDataDistribution::DiagnosticDataDistributionServiceProxyImpl>()) {
     services::ChargingManagementCore::SetRecorderSource(m_delegate.session_recorder);
+    services::DiagnosticDataDistribution::SetAllDtcsPassedCallback(m_delegate.set_all_dtcs_passed);
 }
 
 SomeipVehicleServices::~SomeipVehicleServices() {
     StopDeliveries();
     services::ChargingManagementCore::SetRecorderSource(nullptr);
+    services::DiagnosticDataDistribution::SetAllDtcsPassedCallback(nullptr);
 }
 
 void SomeipVehicleServices::SetParameterCallback(const CodingDataSetCallback& callback) {
-    m_callback = callback;
+    services::DiagnosticDataDistribution::SetParameterCallback(callback);
 }
 
 void SomeipVehicleServices::InitProxies() {
     m_charging_management_core->Init();
+    m_diagnostic_data_distribution->Init();
 }
 
-void SomeipVehicleServices::InitSkeleton() {}
+void SomeipVehicleServices::InitSkeleton() {
+    m_sync_skeleton->init();
+    adapter::someip::skeleton_adapter::Init(m_sync_skeleton.get());
+}
 
 void SomeipVehicleServices::StopDeliveries() {
+    // Reverse order of Init; each waits for its running handlers.
+    m_diagnostic_data_distribution->Stop();
     m_charging_management_core->Stop();
-    m_callback = nullptr;
+    adapter::someip::skeleton_adapter::Stop();
+    services::DiagnosticDataDistribution::SetParameterCallback(nullptr);
 }
 
 void SomeipVehicleServices::QueueResumed() {

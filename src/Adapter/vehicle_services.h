@@ -18,6 +18,12 @@ namespace services {
 namespace ChargingManagementCore {
 class ChargingManagementCoreServiceProxyImpl;
 }  // namespace ChargingManagementCore
+namespace DiagnosticDataDistribution {
+class DiagnosticDataDistributionServiceProxyImpl;
+}  // namespace DiagnosticDataDistribution
+namespace ChargingManagementExtendedSync {
+class ChargingManagementExtendedSyncServiceSkeletonImpl;
+}  // namespace ChargingManagementExtendedSync
 }  // namespace services
 
 /// The adapters of the consumed vehicle services and of the offered sync
@@ -42,9 +48,13 @@ public:
 
 private:
     Delegate m_delegate;
-    CodingDataSetCallback m_callback;
+    // Built in this order, destroyed in reverse, after StopDeliveries.
+    std::unique_ptr<services::ChargingManagementExtendedSync::ChargingManagementExtendedSyncServiceSkeletonImpl>
+        m_sync_skeleton;
     std::unique_ptr<services::ChargingManagementCore::ChargingManagementCoreServiceProxyImpl>
         m_charging_management_core;
+    std::unique_ptr<services::DiagnosticDataDistribution::DiagnosticDataDistributionServiceProxyImpl>
+        m_diagnostic_data_distribution;
 };
 
 }  // namespace plom
