@@ -2,7 +2,9 @@
 # Installs what is needed, checks the format, then builds and runs the whole
 # test suite once, under AddressSanitizer + UndefinedBehaviorSanitizer with
 # warnings as errors and the includes checked against the module layering
-# (preset "asan"), and fuzzes each fuzz target for a short while.
+# (preset "asan"), fuzzes each fuzz target for a short while, and runs the
+# vehicle-service adapter tests, whose threads meet the most, under
+# ThreadSanitizer (preset "tsan", that one test program only).
 # One sanitizer build instead of a plain one and a sanitizer one keeps CI on
 # two cores well within its time; the plain build is preset "test".
 # JOBS sets the number of parallel build and test jobs (default: all cores);
@@ -23,3 +25,8 @@ ctest --preset asan -j "$jobs"
 
 echo "== fuzz"
 JOBS="$jobs" FUZZ_SECONDS="${FUZZ_SECONDS:-20}" scripts/fuzz.sh
+
+echo "== vehicle-service adapter tests with ThreadSanitizer"
+cmake --preset tsan
+cmake --build --preset tsan -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/adapter_someip_test

@@ -44,6 +44,13 @@ protected:
         });
     }
 
+    /// The recorder's plug state, read on the queue's worker like every use of it.
+    bool Connected() {
+        bool connected = false;
+        Queue().Sync([&] { connected = recorder.IsPlugConnected(); }, __FILE__, __LINE__, {});
+        return connected;
+    }
+
     basic_functions::ecs::ECS recorder{nullptr};
     std::atomic<int> dtcs_passed{0};
     std::mutex mutex;
@@ -84,10 +91,7 @@ TEST_F(VehicleServicesTest, ReadsAndPublicationsReachTheEnvironment) {
     }));
     EXPECT_EQ(payloads.front(), Bytes{0x5A});
     EXPECT_EQ(dtcs_passed.load(), 1);
-    EXPECT_TRUE(Eventually([&] {
-        DrainQueue();
-        return recorder.IsPlugConnected();
-    }));
+    EXPECT_TRUE(Eventually([&] { return Connected(); }));
 
     zul::com_testing::Test_client client(cmes::ChargingManagementExtendedSync::interface_name(),
                                          "ChargingManagementExtendedSync_ProvidedSomeipServiceInstance", transport);
@@ -98,7 +102,7 @@ TEST_F(VehicleServicesTest, ReadsAndPublicationsReachTheEnvironment) {
     core.set_field(0, std::vector<cmc::datatypes::DT_chargingPlugs_struct>(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     DrainQueue();
-    EXPECT_TRUE(recorder.IsPlugConnected());
+    EXPECT_TRUE(Connected());
 }
 
 TEST_F(VehicleServicesTest, APlugStateKeptDuringAResetIsDeliveredWhenTheQueueResumes) {
@@ -115,7 +119,7 @@ TEST_F(VehicleServicesTest, APlugStateKeptDuringAResetIsDeliveredWhenTheQueueRes
     Queue().SetPause(false, true);
     services->QueueResumed();
     DrainQueue();
-    EXPECT_TRUE(recorder.IsPlugConnected());
+    EXPECT_TRUE(Connected());
 }
 
 }  // namespace

@@ -183,8 +183,10 @@ TEST_F(ServiceProxyAdapterTest, ARunningHandlerOutlivesTheWithdrawal) {
         changed.notify_all();
     }
     EXPECT_TRUE(Eventually([&] { return finished.load() == 1 && !adapter->IsBound(); }));
+    // The new binding delivers the value again; the handler's locals must outlive it.
     provider->offer();
-    EXPECT_TRUE(Eventually([&] { return adapter->IsBound(); }));
+    EXPECT_TRUE(Eventually([&] { return finished.load() == 2; }));
+    adapter.reset();
 }
 
 /// Moves everything through an in-process transport; the first `failures`
@@ -238,7 +240,7 @@ TEST_F(ServiceProxyAdapterTest, AFailedBindingIsLoggedDroppedAndTriedAgainOnTheN
     provider->withdraw();
     provider->offer();
     ASSERT_TRUE(Eventually([&] { return seen.Values().size() == 1; }));
-    EXPECT_TRUE(adapter->IsBound());
+    EXPECT_TRUE(Eventually([&] { return adapter->IsBound(); }));
 }
 
 }  // namespace

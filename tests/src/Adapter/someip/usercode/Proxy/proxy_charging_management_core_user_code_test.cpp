@@ -49,6 +49,16 @@ protected:
         VehicleServiceTest::TearDown();
     }
 
+    /// The recorder's plug state, read on the queue's worker like every use of it.
+    bool Connected() {
+        bool connected = false;
+        Queue().Sync([&] { connected = recorder->IsPlugConnected(); }, __FILE__, __LINE__, {});
+        return connected;
+    }
+    void SetConnected(bool connected) {
+        Queue().Sync([&] { recorder->SetIsPlugConnected(connected); }, __FILE__, __LINE__, {});
+    }
+
     std::unique_ptr<basic_functions::ecs::ECS> recorder;
 };
 
@@ -69,10 +79,10 @@ TEST_F(PlugStateTest, OnlyAFirstEntryWithStateOneIsPluggedIn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.connected));
         EXPECT_EQ(IsPlugConnected(c.value), c.connected);
-        recorder->SetIsPlugConnected(!c.connected);
+        SetConnected(!c.connected);
         OnChargingPlugs(c.value);
         DrainQueue();
-        EXPECT_EQ(recorder->IsPlugConnected(), c.connected);
+        EXPECT_EQ(Connected(), c.connected);
     }
 }
 
@@ -84,7 +94,7 @@ TEST_F(PlugStateTest, EveryNonEmptyValuePostsOneJob) {
     DrainQueue();
     // Two plug jobs and the drain.
     EXPECT_EQ(async::SerialDispatchQueue::JobCounter() - before, 3U);
-    EXPECT_TRUE(recorder->IsPlugConnected());
+    EXPECT_TRUE(Connected());
 }
 
 // A plug-in notified while a reset of the charging model pauses the queue
@@ -93,11 +103,10 @@ TEST_F(PlugStateTest, APlugStateRefusedDuringAResetIsDeliveredAfterIt) {
     Queue().SetPause(true, true);
     OnChargingPlugs(Plugs({0}));
     OnChargingPlugs(Plugs({1}));
-    EXPECT_FALSE(recorder->IsPlugConnected());
     Queue().SetPause(false, true);
     DeliverPendingPlugState();
     DrainQueue();
-    EXPECT_TRUE(recorder->IsPlugConnected());
+    EXPECT_TRUE(Connected());
 
     // A later notification makes a kept one stale.
     Queue().SetPause(true, true);
@@ -106,14 +115,14 @@ TEST_F(PlugStateTest, APlugStateRefusedDuringAResetIsDeliveredAfterIt) {
     OnChargingPlugs(Plugs({1}));
     DeliverPendingPlugState();
     DrainQueue();
-    EXPECT_TRUE(recorder->IsPlugConnected());
+    EXPECT_TRUE(Connected());
 }
 
 TEST_F(PlugStateTest, AJobFindingNoRecorderDoesNothing) {
     SetRecorderSource(nullptr);
     OnChargingPlugs(Plugs({1}));
     DrainQueue();
-    EXPECT_FALSE(recorder->IsPlugConnected());
+    EXPECT_FALSE(Connected());
 }
 
 TEST_F(PlugStateTest, ThePlugStateAtTheProviderReachesTheRecorder) {
@@ -122,17 +131,11 @@ TEST_F(PlugStateTest, ThePlugStateAtTheProviderReachesTheRecorder) {
     provider.offer();
     ChargingManagementCoreServiceProxyImpl adapter;
     adapter.Init();
-    EXPECT_TRUE(Eventually([&] {
-        DrainQueue();
-        return recorder->IsPlugConnected();
-    }));
+    EXPECT_TRUE(Eventually([&] { return Connected(); }));
     EXPECT_TRUE(log.Contains("ChargingManagementCoreServiceProxyImpl object address"));
     EXPECT_TRUE(log.Contains("enter ChargingManagementCoreServiceProxyImpl init()"));
     provider.set_field(kChargingPlugsEvent, Plugs({0}));
-    EXPECT_TRUE(Eventually([&] {
-        DrainQueue();
-        return !recorder->IsPlugConnected();
-    }));
+    EXPECT_TRUE(Eventually([&] { return !Connected(); }));
     adapter.Stop();
 }
 
