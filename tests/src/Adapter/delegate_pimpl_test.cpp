@@ -95,11 +95,17 @@ public:
     void InitProxies() override { m_journal.Add("vehicle.InitProxies"); }
     void InitSkeleton() override { m_journal.Add("vehicle.InitSkeleton"); }
     void StopDeliveries() override { m_journal.Add("vehicle.StopDeliveries"); }
+    // Counted apart from the journal: resets appear in many journals.
+    void QueueResumed() override { ++s_queue_resumed; }
+
+    static std::atomic<int> s_queue_resumed;
 
 private:
     Journal& m_journal;
     CodingDataSetCallback& m_callback;
 };
+
+std::atomic<int> FakeVehicleServices::s_queue_resumed{0};
 
 class FakeDiagnostics final : public Diagnostics {
 public:
@@ -489,10 +495,13 @@ TEST_F(DelegatePimplTest, ResetOfTheEnvironmentForgetsTheStoredModelAndDataSet) 
     StartUp();
     m_pimpl->GetPersistencyManager().SaveChargingManagementExtended("model", true);
     m_journal.Clear();
+    const int resumed = FakeVehicleServices::s_queue_resumed;
     m_pimpl->ResetChargingManagementExtended();
     Drain();
     EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"cme.RemoveServices", "seeding.destroy", "seeding.make",
                                                              "seeding.Init", "cme.InitServices"}));
+    // A plug state kept while the queue was paused goes out now.
+    EXPECT_EQ(FakeVehicleServices::s_queue_resumed, resumed + 1);
     EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
     EXPECT_FALSE(adapter::persistency::PersistencyManager().GetLTPVDatensatzData().second);
     EXPECT_EQ(basic_functions::ltpv::CurrentParameter().p_u8MinorVersion, 3) << "kept until restart";
