@@ -2,6 +2,8 @@
 
 #include "Adapter/someip/generated/Proxy/proxy_charging_management_core_impl.h"
 #include "Adapter/someip/generated/Proxy/proxy_diagnostic_data_distribution_impl.h"
+#include "Adapter/someip/generated/Proxy/proxy_positioning_impl.h"
+#include "Adapter/someip/generated/Proxy/proxy_time_impl.h"
 #include "Adapter/someip/generated/Skeleton/skeleton_charging_management_extended_sync_impl.h"
 #include "Adapter/someip/usercode/Proxy/proxy_charging_management_core_user_code.h"
 #include "Adapter/someip/usercode/Proxy/proxy_diagnostic_data_distribution_user_code.h"
@@ -17,6 +19,8 @@ SomeipVehicleServices::SomeipVehicleServices(Delegate delegate)
                       services::ChargingManagementExtendedSync::ChargingManagementExtendedSyncServiceSkeletonImpl>()),
       m_charging_management_core(
           std::make_unique<services::ChargingManagementCore::ChargingManagementCoreServiceProxyImpl>()),
+      m_time(std::make_unique<services::Time::TimeServiceProxyImpl>()),
+      m_positioning(std::make_unique<services::Positioning::PositioningServiceProxyImpl>()),
       m_diagnostic_data_distribution(
           std::make_unique<services::DiagnosticDataDistribution::DiagnosticDataDistributionServiceProxyImpl>()) {
     services::ChargingManagementCore::SetRecorderSource(m_delegate.session_recorder);
@@ -35,6 +39,8 @@ void SomeipVehicleServices::SetParameterCallback(const CodingDataSetCallback& ca
 
 void SomeipVehicleServices::InitProxies() {
     m_charging_management_core->Init();
+    m_time->Init();
+    m_positioning->Init();
     m_diagnostic_data_distribution->Init();
 }
 
@@ -46,6 +52,8 @@ void SomeipVehicleServices::InitSkeleton() {
 void SomeipVehicleServices::StopDeliveries() {
     // Reverse order of Init; each waits for its running handlers.
     m_diagnostic_data_distribution->Stop();
+    m_positioning->Stop();
+    m_time->Stop();
     m_charging_management_core->Stop();
     adapter::someip::skeleton_adapter::Stop();
     services::DiagnosticDataDistribution::SetParameterCallback(nullptr);

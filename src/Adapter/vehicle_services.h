@@ -18,6 +18,12 @@ namespace services {
 namespace ChargingManagementCore {
 class ChargingManagementCoreServiceProxyImpl;
 }  // namespace ChargingManagementCore
+namespace Time {
+class TimeServiceProxyImpl;
+}  // namespace Time
+namespace Positioning {
+class PositioningServiceProxyImpl;
+}  // namespace Positioning
 namespace DiagnosticDataDistribution {
 class DiagnosticDataDistributionServiceProxyImpl;
 }  // namespace DiagnosticDataDistribution
@@ -53,6 +59,8 @@ private:
         m_sync_skeleton;
     std::unique_ptr<services::ChargingManagementCore::ChargingManagementCoreServiceProxyImpl>
         m_charging_management_core;
+    std::unique_ptr<services::Time::TimeServiceProxyImpl> m_time;
+    std::unique_ptr<services::Positioning::PositioningServiceProxyImpl> m_positioning;
     std::unique_ptr<services::DiagnosticDataDistribution::DiagnosticDataDistributionServiceProxyImpl>
         m_diagnostic_data_distribution;
 };

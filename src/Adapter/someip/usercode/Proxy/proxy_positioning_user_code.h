@@ -1,0 +1,80 @@
+#ifndef PLOM_SERVICES_POSITIONING_USER_CODE_H
+#define PLOM_SERVICES_POSITIONING_USER_CODE_H
+
+#include "Adapter/someip/generated/interfaces/positioning/datatypes.h"
+#include "BasicFunctions/location/location.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace basic_functions {
+namespace location_service {
+class LocationService;
+}  // namespace location_service
+}  // namespace basic_functions
+
+namespace plom {
+namespace services {
+namespace Positioning {
+
+using Position = qel::services::positioning::datatypes::DT_positions_struct;
+using Positions = std::vector<Position>;
+
+/// Milliseconds since 1970.
+using WallClock = std::function<std::int64_t()>;
+
+/// The system clock in whole milliseconds since 1970. A clock set back
+/// holds the feed until it passes the last hand-on plus the interval.
+std::int64_t SystemClockMs();
+
+/// True when latitude, longitude and accuracy are present and finite and
+/// the position lies within ±90 / ±180 degrees.
+bool IsUsablePosition(const Position& entry);
+
+/// Hands the vehicle's position to the location service at most once per
+/// interval; the interval follows the distance to the nearest
+/// location-based profile (the parameter set's geo distances and
+/// intervals). Every usable position is kept, handed on or not: a change of
+/// the charging profiles makes the location service ask for it and lets
+/// the next position through at once.
+///
+/// No lock: the jobs, and the location service's requests for the
+/// position, run on the shared queue's worker.
+class PositionFeed {
+public:
+    explicit PositionFeed(WallClock clock);
+    ~PositionFeed();
+    PositionFeed(const PositionFeed&) = delete;
+    PositionFeed& operator=(const PositionFeed&) = delete;
+
+    /// The job of one positions notification; only the first entry counts.
+    void Handle(const Positions& entries);
+
+    /// The last usable first entry; every member absent before the first.
+    const Position& LastPosition() const { return m_last_position; }
+
+private:
+    std::tuple<basic_functions::location::Location, double> ProvidePosition();
+
+    WallClock m_clock;
+    Position m_last_position;
+    std::unique_ptr<basic_functions::location_service::LocationService> m_location_service;
+    std::int64_t m_last_handled_time_ms;
+    std::int64_t m_position_interval_ms;
+};
+
+/// Where the position jobs go from now on; null brings back the process's
+/// feed on the system clock.
+void SetPositionFeed(std::shared_ptr<PositionFeed> feed);
+
+/// The positions user handler: posts the entries as one job to the shared queue.
+void OnPositions(const Positions& value);
+
+}  // namespace Positioning
+}  // namespace services
+}  // namespace plom
+
+#endif  // PLOM_SERVICES_POSITIONING_USER_CODE_H

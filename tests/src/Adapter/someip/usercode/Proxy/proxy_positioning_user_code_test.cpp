@@ -1,0 +1,252 @@
+#include "Adapter/someip/usercode/Proxy/proxy_positioning_user_code.h"
+
+#include "Adapter/someip/generated/Proxy/proxy_positioning_impl.h"
+#include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
+#include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
+#include "BasicFunctions/charging_management_extended_model/setting_element.h"
+#include "BasicFunctions/ltpv/parameter.h"
+#include "async/serial_dispatch_queue.h"
+#include "com/testing/fake_provider.h"
+#include "support/vehicle_service_fixture.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plom {
+namespace services {
+namespace Positioning {
+namespace {
+
+using basic_functions::charging_management_extended_model::ChargingManagementExtendedModel;
+using basic_functions::charging_management_extended_model::ChargingProfileElement;
+using basic_functions::ltpv::Parameter;
+using test_support::Eventually;
+
+constexpr std::uint16_t kPositionsEvent = 1;
+constexpr double kMetresPerDegree = 111300.0;  // the location service's degree of latitude
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr std::int64_t kStart = 1'700'000'000'000;  // ms
+
+Position At(std::optional<double> latitude, std::optional<double> longitude, std::optional<float> accuracy) {
+    Position entry;
+    if (latitude) {
+        entry.latitude = *latitude;
+    }
+    if (longitude) {
+        entry.longitude = *longitude;
+    }
+    if (accuracy) {
+        entry.accuracy = *accuracy;
+    }
+    return entry;
+}
+
+/// Latitude on the meridian 0 at `metres` north of the equator.
+double North(double metres) {
+    return metres / kMetresPerDegree;
+}
+
+/// Positions reach a feed on a fake clock through the adapter and the
+/// shared queue; the charging model holds one location-based profile at 0;0
+/// unless a test changes it.
+class PositionFeedTest : public test_support::VehicleServiceTest {
+protected:
+    void SetUp() override {
+        VehicleServiceTest::SetUp();
+        ChargingManagementExtendedModel::Reset();
+        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+        feed = std::make_shared<PositionFeed>([this] { return now_ms.load(); });
+        SetPositionFeed(feed);
+        AddProfile("home", "0;0");
+        provider = std::make_unique<zul::com_testing::Fake_provider>(
+            qel::services::positioning::Positioning::interface_name(), "1", transport);
+        provider->offer();
+        adapter.Init();
+        ASSERT_TRUE(Eventually([&] { return adapter.IsBound(); }));
+    }
+    void TearDown() override {
+        adapter.Stop();
+        DrainQueue();
+        SetPositionFeed(nullptr);
+        feed.reset();
+        ChargingManagementExtendedModel::Reset();
+        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+        VehicleServiceTest::TearDown();
+    }
+
+    static ChargingManagementExtendedModel& Model() { return *ChargingManagementExtendedModel::Instance(); }
+
+    /// Runs `work` on the queue's worker, where the model and the feed live.
+    static void OnWorker(const std::function<void()>& work) { Queue().Sync(work, __FILE__, __LINE__, {}); }
+
+    static void AddProfile(const std::string& id, const std::string& position) {
+        OnWorker([&] {
+            auto profile = std::make_shared<ChargingProfileElement>(id);
+            profile->SetProfileType(ChargingProfileElement::ProfileType::locationBased);
+            profile->SetGpsPosition(position);
+            profile->SetGpsRadius(100);
+            profile->SetIsProfileToBeActivated(true);
+            Model().GetResource<ChargingProfileElement>().Add(profile);
+        });
+    }
+
+    static std::string ActiveId() {
+        std::string id;
+        OnWorker([&] {
+            const auto active = Model().GetSettings()->GetActiveProfile();
+            id = active ? active->GetID() : "";
+        });
+        return id;
+    }
+
+    /// Sends `entries` at `at_ms` and waits until their job has run; true
+    /// when the position went on to the location service.
+    bool Send(const Positions& entries, std::int64_t at_ms) {
+        now_ms = at_ms;
+        const std::size_t handed = Count("new geo Position: ");
+        const auto posted = async::SerialDispatchQueue::JobCounter();
+        provider->set_field(kPositionsEvent, entries);
+        EXPECT_TRUE(Eventually([&] { return async::SerialDispatchQueue::JobCounter() > posted; }));
+        DrainQueue();
+        return Count("new geo Position: ") > handed;
+    }
+    /// A usable position `metres` north of 0;0; its accuracy tells it from the last one.
+    bool SendNorth(double metres, std::int64_t at_ms) {
+        accuracy += 1.0F;
+        return Send({At(North(metres), 0.0, accuracy)}, at_ms);
+    }
+
+    std::atomic<std::int64_t> now_ms{kStart};
+    float accuracy = 0.0F;
+    std::shared_ptr<PositionFeed> feed;
+    std::unique_ptr<zul::com_testing::Fake_provider> provider;
+    PositioningServiceProxyImpl adapter;
+};
+
+// Each row: one hand-on at the row's distance, then the interval it sets is
+// probed at its last skipped and first passing millisecond.
+TEST_F(PositionFeedTest, TheIntervalFollowsTheDistanceBand) {
+    struct Case {
+        const char* name;
+        std::uint16_t far_distance;
+        std::uint16_t near_distance;
+        double metres;
+        bool with_profile;
+        std::int64_t interval_ms;
+    };
+    // 0.25 degrees are exactly 27825 m.
+    const double exact = 0.25 * kMetresPerDegree;
+    const Case cases[] = {
+        {"6 km", 5000, 1000, 6000, true, 60000},
+        {"3 km", 5000, 1000, 3000, true, 30000},
+        {"500 m", 5000, 1000, 500, true, 10000},
+        {"no location-based profile", 5000, 1000, 500, false, 60000},
+        {"at the far distance", 27825, 1000, exact, true, 30000},
+        {"just beyond the far distance", 27824, 1000, exact, true, 60000},
+        {"at the near distance", 30000, 27825, exact, true, 10000},
+        {"just beyond the near distance", 30000, 27824, exact, true, 30000},
+    };
+    std::int64_t at = kStart;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parameter parameter;
+        parameter.p_u16GeoFarDistance = c.far_distance;
+        parameter.p_u16GeoNearDistance = c.near_distance;
+        basic_functions::ltpv::SetCurrentParameter(parameter);
+        if (!c.with_profile) {
+            OnWorker([] { ChargingManagementExtendedModel::Reset(); });
+        }
+        at += 1'000'000;
+        EXPECT_TRUE(SendNorth(c.metres, at));
+        EXPECT_FALSE(SendNorth(c.metres, at + 1));
+        EXPECT_FALSE(SendNorth(c.metres, at + c.interval_ms));
+        EXPECT_TRUE(SendNorth(c.metres, at + c.interval_ms + 1));
+        if (!c.with_profile) {
+            AddProfile("home", "0;0");
+        }
+    }
+}
+
+// At the profile's own position the distance is 0: the interval stays.
+TEST_F(PositionFeedTest, ADistanceOfZeroKeepsTheInterval) {
+    EXPECT_TRUE(SendNorth(3000, kStart));
+    EXPECT_TRUE(SendNorth(0, kStart + 30001));
+    EXPECT_FALSE(SendNorth(0, kStart + 60001));
+    EXPECT_TRUE(SendNorth(0, kStart + 60002));
+    EXPECT_EQ(ActiveId(), "home");
+}
+
+// A skipped position is kept: a profile change evaluates it and lets the
+// next one through at once.
+TEST_F(PositionFeedTest, ASkippedPositionIsUsedOnTheNextProfileChange) {
+    AddProfile("work", "1;0");
+    EXPECT_TRUE(SendNorth(6000, kStart));
+    EXPECT_EQ(ActiveId(), "");
+    EXPECT_FALSE(Send({At(1.0, 0.0, 5.0F)}, kStart + 1000));
+    EXPECT_EQ(ActiveId(), "");
+    OnWorker([] {
+        Model().NotifyObservers<ChargingProfileElement>(basic_functions::model::ObserverCallback::Update, "work");
+    });
+    EXPECT_EQ(ActiveId(), "work");
+    EXPECT_TRUE(Send({At(1.0, 0.0, 6.0F)}, kStart + 1000));
+}
+
+TEST_F(PositionFeedTest, AClockSetBackHoldsPositionsUntilItPassesTheInterval) {
+    EXPECT_TRUE(SendNorth(6000, kStart));
+    EXPECT_FALSE(SendNorth(6000, kStart - 3'600'000));
+    EXPECT_FALSE(SendNorth(6000, kStart + 60000));
+    EXPECT_TRUE(SendNorth(6000, kStart + 60001));
+}
+
+TEST_F(PositionFeedTest, OnlyAUsableFirstEntryCounts) {
+    struct Case {
+        const char* name;
+        Positions entries;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"no latitude", {At(std::nullopt, 0.0, 1.0F)}, false},
+        {"no longitude", {At(0.0, std::nullopt, 1.0F)}, false},
+        {"no accuracy", {At(0.0, 0.0, std::nullopt)}, false},
+        {"latitude not a number", {At(kNaN, 0.0, 1.0F)}, false},
+        {"longitude infinite", {At(0.0, kInfinity, 1.0F)}, false},
+        {"latitude minus infinite", {At(-kInfinity, 0.0, 1.0F)}, false},
+        {"accuracy not a number", {At(0.0, 0.0, std::numeric_limits<float>::quiet_NaN())}, false},
+        {"accuracy infinite", {At(0.0, 0.0, std::numeric_limits<float>::infinity())}, false},
+        {"latitude above 90", {At(90.000001, 0.0, 1.0F)}, false},
+        {"latitude below -90", {At(-91.0, 0.0, 1.0F)}, false},
+        {"longitude above 180", {At(0.0, 180.5, 1.0F)}, false},
+        {"longitude below -180", {At(0.0, -180.000001, 1.0F)}, false},
+        {"unusable first, usable second", {At(kNaN, 0.0, 1.0F), At(0.0, 0.0, 1.0F)}, false},
+        {"latitude 90", {At(90.0, 0.0, 1.0F)}, true},
+        {"latitude -90", {At(-90.0, 0.0, 2.0F)}, true},
+        {"longitude 180", {At(0.0, 180.0, 3.0F)}, true},
+        {"longitude -180", {At(0.0, -180.0, 4.0F)}, true},
+        {"usable first, unusable second", {At(0.5, 0.5, 5.0F), At(kNaN, 0.0, 1.0F)}, true},
+    };
+    std::int64_t at = kStart;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        at += 1'000'000;
+        Position before;
+        OnWorker([&] { before = feed->LastPosition(); });
+        EXPECT_EQ(IsUsablePosition(c.entries.front()), c.usable);
+        EXPECT_EQ(Send(c.entries, at), c.usable);
+        Position after;
+        OnWorker([&] { after = feed->LastPosition(); });
+        EXPECT_EQ(after, c.usable ? c.entries.front() : before);
+    }
+}
+
+}  // namespace
+}  // namespace Positioning
+}  // namespace services
+}  // namespace plom
