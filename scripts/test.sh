@@ -26,7 +26,9 @@ ctest --preset asan -j "$jobs"
 echo "== fuzz"
 JOBS="$jobs" FUZZ_SECONDS="${FUZZ_SECONDS:-20}" scripts/fuzz.sh
 
-echo "== vehicle-service adapter tests with ThreadSanitizer"
+echo "== vehicle-service adapter and diagnostics tests with ThreadSanitizer"
 cmake --preset tsan
 cmake --build --preset tsan -j "$jobs"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/adapter_someip_test
+for program in adapter_someip_test adapter_diag_test; do
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build-tsan/$program"
+done
