@@ -233,16 +233,22 @@ bool ReadStringList(E& element, const ara::rest::ogm::Object& request, const cha
 
 /// Replaces a reference list: every text of the array, collected depth
 /// first, names one element by the text after its last "/". Every text is
-/// tried; false when any of them was refused.
-template <typename E, bool (E::*Clear)(), bool (E::*Add)(const std::string&)>
+/// tried; false when any of them was refused. A list that was set and ends
+/// empty stays marked set, so that an update takes the emptied list over
+/// (an update only takes over set properties).
+template <typename E, typename E::Property List, bool (E::*Clear)(), bool (E::*Add)(const std::string&)>
 bool ReadReferenceList(E& element, const ara::rest::ogm::Object& request, const char* name) {
     const ara::rest::ogm::Array& array = ara::rest::ogm::Get<ara::rest::ogm::Array>(request, name);
+    const bool was_set = element.IsPropertySet(List);
     (element.*Clear)();
     bool accepted = true;
     for (const std::string& text : CollectStrings(array)) {
         if (!(element.*Add)(LastSegment(text))) {
             accepted = false;
         }
+    }
+    if (was_set && !element.IsPropertySet(List)) {
+        element.MarkPropertyAsSet(List);
     }
     return accepted;
 }

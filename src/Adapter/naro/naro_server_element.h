@@ -21,6 +21,7 @@
 #include "naro/server_reply.h"
 #include "naro/server_request.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -490,6 +491,14 @@ std::shared_ptr<StoredRendering> ServerElementBase<E, M>::RenderStored() const {
     }
     rendering->found = true;
     rendering->unset = AssignToOGM(*element, *rendering->object, 0);
+    // A set reference without its element is neither written nor listed:
+    // every field of the table that the rendering lacks goes as well.
+    for (const auto& entry : GetFieldRequirements()) {
+        if (!rendering->object->HasField(entry.first) &&
+            std::find(rendering->unset.begin(), rendering->unset.end(), entry.first) == rendering->unset.end()) {
+            rendering->unset.push_back(entry.first);
+        }
+    }
     return rendering;
 }
 

@@ -1,5 +1,10 @@
 #include "Adapter/naro/charging_management_extended/next_charging_timer_object.h"
 
+#include "Adapter/naro/charging_management_extended/charging_timer_object.h"
+#include "Adapter/naro/charging_management_extended/switch_control_object.h"
+#include "Adapter/naro/charging_management_extended/value_indication_object.h"
+#include "Adapter/naro/naro_object_mapping.h"
+
 namespace adapter {
 namespace naro {
 namespace charging_management_extended {
@@ -10,13 +15,35 @@ const NextChargingTimerObject::FieldRequirements NextChargingTimerObject::m_fiel
     {"targetReachable", field::kOutputOnly},
 };
 
+namespace {
+
+namespace model = basic_functions::charging_management_extended_model;
+namespace mapping = adapter::naro::mapping;
+using Next = model::NextChargingTimerElement;
+using Property = Next::Property;
+
+const mapping::FieldWriter<Next> kWriters[] = {
+    {Property::estimatedFinishTimeDate,
+     mapping::WriteReference<ValueIndicationObject, &Next::GetEstimatedFinishTimeDateElement>},
+    {Property::estimatedStartTimeDate,
+     mapping::WriteReference<ValueIndicationObject, &Next::GetEstimatedStartTimeDateElement>},
+    {Property::nextChargingTimer, mapping::WriteReference<ChargingTimerObject, &Next::GetNextChargingTimer>},
+    {Property::skipTimerState, mapping::WriteReference<SwitchControlObject, &Next::GetSkipTimerStateElement>},
+    {Property::targetReachable, mapping::WriteString<&Next::GetTargetReachableString>},
+};
+
+}  // namespace
+
 NextChargingTimerObject::~NextChargingTimerObject() = default;
 
-// No field is mapped from the model yet: reads show the identity only.
-std::vector<std::string> NextChargingTimerObject::AssignToOGM(
-    const basic_functions::charging_management_extended_model::NextChargingTimerElement& /*element*/,
-    ara::rest::ogm::Object& /*object*/, std::int16_t /*level*/) const {
-    return {};
+std::vector<std::string> NextChargingTimerObject::StaticAssignToOGM(const Next& element, ara::rest::ogm::Object& object,
+                                                                    std::int16_t level) {
+    return mapping::WriteFields(element, object, level, kWriters);
+}
+
+std::vector<std::string> NextChargingTimerObject::AssignToOGM(const Next& element, ara::rest::ogm::Object& object,
+                                                              std::int16_t level) const {
+    return StaticAssignToOGM(element, object, level);
 }
 
 }  // namespace charging_management_extended

@@ -1,5 +1,7 @@
 #include "Adapter/naro/charging_management_extended/preferred_charging_time_object.h"
 
+#include "Adapter/naro/naro_object_mapping.h"
+
 namespace adapter {
 namespace naro {
 namespace charging_management_extended {
@@ -10,22 +12,44 @@ const PreferredChargingTimeObject::FieldRequirements PreferredChargingTimeObject
     {"isActivated", field::kFree},
 };
 
+namespace {
+
+namespace model = basic_functions::charging_management_extended_model;
+namespace mapping = adapter::naro::mapping;
+using basic_functions::error_code::Reason;
+using Time = model::PreferredChargingTimeElement;
+using Property = Time::Property;
+
+const mapping::FieldWriter<Time> kWriters[] = {
+    {Property::endTime, mapping::WriteString<&Time::GetEndTime>},
+    {Property::isActivated, mapping::WriteBool<&Time::IsActivated>},
+    {Property::startTime, mapping::WriteString<&Time::GetStartTime>},
+};
+
+const mapping::FieldReader<Time> kReaders[] = {
+    {"endTime", Property::endTime, Reason::InvalidValue, mapping::ReadString<Time, &Time::SetEndTime>},
+    {"isActivated", Property::isActivated, Reason::InvalidValue, mapping::ReadBool<Time, &Time::SetIsActivated>},
+    {"startTime", Property::startTime, Reason::InvalidValue, mapping::ReadString<Time, &Time::SetStartTime>},
+};
+
+}  // namespace
+
 PreferredChargingTimeObject::~PreferredChargingTimeObject() = default;
 
-// No field is mapped to the model yet: every write is refused as unknown.
-PreferredChargingTimeObject::RequestElement PreferredChargingTimeObject::BasicElementFromRequest(
-    const ara::rest::ogm::Object& /*request*/) const {
-    return RequestElement{
-        nullptr, basic_functions::error_code::Builder()
-                     << basic_functions::charging_management_extended_model::PreferredChargingTimeElement::ErrorType()
-                     << basic_functions::error_code::Reason::ParameterUnknown};
+std::vector<std::string> PreferredChargingTimeObject::StaticAssignToOGM(const Time& element,
+                                                                        ara::rest::ogm::Object& object,
+                                                                        std::int16_t level) {
+    return mapping::WriteFields(element, object, level, kWriters);
 }
 
-// No field is mapped from the model yet: reads show the identity only.
-std::vector<std::string> PreferredChargingTimeObject::AssignToOGM(
-    const basic_functions::charging_management_extended_model::PreferredChargingTimeElement& /*element*/,
-    ara::rest::ogm::Object& /*object*/, std::int16_t /*level*/) const {
-    return {};
+std::vector<std::string> PreferredChargingTimeObject::AssignToOGM(const Time& element, ara::rest::ogm::Object& object,
+                                                                  std::int16_t level) const {
+    return StaticAssignToOGM(element, object, level);
+}
+
+PreferredChargingTimeObject::RequestElement PreferredChargingTimeObject::BasicElementFromRequest(
+    const ara::rest::ogm::Object& request) const {
+    return mapping::ReadFields(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request, kReaders);
 }
 
 }  // namespace charging_management_extended

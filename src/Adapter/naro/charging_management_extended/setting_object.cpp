@@ -1,5 +1,8 @@
 #include "Adapter/naro/charging_management_extended/setting_object.h"
 
+#include "Adapter/naro/charging_management_extended/charging_profile_object.h"
+#include "Adapter/naro/naro_object_mapping.h"
+
 namespace adapter {
 namespace naro {
 namespace charging_management_extended {
@@ -8,21 +11,39 @@ const SettingObject::FieldRequirements SettingObject::m_field_requirements{
     {"activeProfile", field::kFree},
 };
 
+namespace {
+
+namespace model = basic_functions::charging_management_extended_model;
+namespace mapping = adapter::naro::mapping;
+using basic_functions::error_code::Reason;
+using Setting = model::SettingElement;
+using Property = Setting::Property;
+
+const mapping::FieldWriter<Setting> kWriters[] = {
+    {Property::activeProfile, mapping::WriteReference<ChargingProfileObject, &Setting::GetActiveProfile>},
+};
+
+const mapping::FieldReader<Setting> kReaders[] = {
+    {"activeProfile", Property::activeProfile, Reason::ReferenceMissing,
+     mapping::ReadReference<Setting, &Setting::SetActiveProfileByID>},
+};
+
+}  // namespace
+
 SettingObject::~SettingObject() = default;
 
-// No field is mapped to the model yet: every write is refused as unknown.
-SettingObject::RequestElement SettingObject::BasicElementFromRequest(const ara::rest::ogm::Object& /*request*/) const {
-    return RequestElement{nullptr,
-                          basic_functions::error_code::Builder()
-                              << basic_functions::charging_management_extended_model::SettingElement::ErrorType()
-                              << basic_functions::error_code::Reason::ParameterUnknown};
+std::vector<std::string> SettingObject::StaticAssignToOGM(const Setting& element, ara::rest::ogm::Object& object,
+                                                          std::int16_t level) {
+    return mapping::WriteFields(element, object, level, kWriters);
 }
 
-// No field is mapped from the model yet: reads show the identity only.
-std::vector<std::string> SettingObject::AssignToOGM(
-    const basic_functions::charging_management_extended_model::SettingElement& /*element*/,
-    ara::rest::ogm::Object& /*object*/, std::int16_t /*level*/) const {
-    return {};
+std::vector<std::string> SettingObject::AssignToOGM(const Setting& element, ara::rest::ogm::Object& object,
+                                                    std::int16_t level) const {
+    return StaticAssignToOGM(element, object, level);
+}
+
+SettingObject::RequestElement SettingObject::BasicElementFromRequest(const ara::rest::ogm::Object& request) const {
+    return mapping::ReadFields(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request, kReaders);
 }
 
 }  // namespace charging_management_extended

@@ -1,5 +1,7 @@
 #include "Adapter/naro/charging_management_extended/switch_control_object.h"
 
+#include "Adapter/naro/naro_object_mapping.h"
+
 namespace adapter {
 namespace naro {
 namespace charging_management_extended {
@@ -10,22 +12,41 @@ const SwitchControlObject::FieldRequirements SwitchControlObject::m_field_requir
     {"switchValue", field::kFree},
 };
 
+namespace {
+
+namespace model = basic_functions::charging_management_extended_model;
+namespace mapping = adapter::naro::mapping;
+using basic_functions::error_code::Reason;
+using Switch = model::SwitchControlElement;
+using Property = Switch::Property;
+
+const mapping::FieldWriter<Switch> kWriters[] = {
+    {Property::restrictionReason, mapping::WriteString<&Switch::GetRestrictionReasonString>},
+    {Property::switchValue, mapping::WriteString<&Switch::GetSwitchValueString>},
+    {Property::switchValueConfiguration, mapping::WriteStringArray<&Switch::GetSwitchValueConfiguration>},
+};
+
+const mapping::FieldReader<Switch> kReaders[] = {
+    {"switchValue", Property::switchValue, Reason::InvalidValue, mapping::ReadString<Switch, &Switch::SetSwitchValue>},
+};
+
+}  // namespace
+
 SwitchControlObject::~SwitchControlObject() = default;
 
-// No field is mapped to the model yet: every write is refused as unknown.
-SwitchControlObject::RequestElement SwitchControlObject::BasicElementFromRequest(
-    const ara::rest::ogm::Object& /*request*/) const {
-    return RequestElement{nullptr,
-                          basic_functions::error_code::Builder()
-                              << basic_functions::charging_management_extended_model::SwitchControlElement::ErrorType()
-                              << basic_functions::error_code::Reason::ParameterUnknown};
+std::vector<std::string> SwitchControlObject::StaticAssignToOGM(const Switch& element, ara::rest::ogm::Object& object,
+                                                                std::int16_t level) {
+    return mapping::WriteFields(element, object, level, kWriters);
 }
 
-// No field is mapped from the model yet: reads show the identity only.
-std::vector<std::string> SwitchControlObject::AssignToOGM(
-    const basic_functions::charging_management_extended_model::SwitchControlElement& /*element*/,
-    ara::rest::ogm::Object& /*object*/, std::int16_t /*level*/) const {
-    return {};
+std::vector<std::string> SwitchControlObject::AssignToOGM(const Switch& element, ara::rest::ogm::Object& object,
+                                                          std::int16_t level) const {
+    return StaticAssignToOGM(element, object, level);
+}
+
+SwitchControlObject::RequestElement SwitchControlObject::BasicElementFromRequest(
+    const ara::rest::ogm::Object& request) const {
+    return mapping::ReadFields(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request, kReaders);
 }
 
 }  // namespace charging_management_extended

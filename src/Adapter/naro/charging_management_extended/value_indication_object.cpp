@@ -1,5 +1,7 @@
 #include "Adapter/naro/charging_management_extended/value_indication_object.h"
 
+#include "Adapter/naro/naro_object_mapping.h"
+
 namespace adapter {
 namespace naro {
 namespace charging_management_extended {
@@ -10,13 +12,34 @@ const ValueIndicationObject::FieldRequirements ValueIndicationObject::m_field_re
     {"resolution", field::kOutputOnly},   {"restrictionReason", field::kOutputOnly},
 };
 
+namespace {
+
+namespace model = basic_functions::charging_management_extended_model;
+namespace mapping = adapter::naro::mapping;
+using Indication = model::ValueIndicationElement;
+using Property = Indication::Property;
+
+const mapping::FieldWriter<Indication> kWriters[] = {
+    {Property::currentValue, mapping::WriteInt<&Indication::GetCurrentValue>},
+    {Property::dateTimeValue, mapping::WriteString<&Indication::GetDateTimeValue>},
+    {Property::maxValue, mapping::WriteInt<&Indication::GetMaxValue>},
+    {Property::minValue, mapping::WriteInt<&Indication::GetMinValue>},
+    {Property::resolution, mapping::WriteInt<&Indication::GetResolution>},
+    {Property::restrictionReason, mapping::WriteString<&Indication::GetRestrictionReasonString>},
+};
+
+}  // namespace
+
 ValueIndicationObject::~ValueIndicationObject() = default;
 
-// No field is mapped from the model yet: reads show the identity only.
-std::vector<std::string> ValueIndicationObject::AssignToOGM(
-    const basic_functions::charging_management_extended_model::ValueIndicationElement& /*element*/,
-    ara::rest::ogm::Object& /*object*/, std::int16_t /*level*/) const {
-    return {};
+std::vector<std::string> ValueIndicationObject::StaticAssignToOGM(const Indication& element,
+                                                                  ara::rest::ogm::Object& object, std::int16_t level) {
+    return mapping::WriteFields(element, object, level, kWriters);
+}
+
+std::vector<std::string> ValueIndicationObject::AssignToOGM(const Indication& element, ara::rest::ogm::Object& object,
+                                                            std::int16_t level) const {
+    return StaticAssignToOGM(element, object, level);
 }
 
 }  // namespace charging_management_extended
