@@ -28,6 +28,11 @@ public:
 
     using RestObject::RestObject;
     ~ChargingHistorieObject() override;
+    /// Appends the set properties of element in property order, references
+    /// expanded while level is 1 or more; returns the names of the unset ones.
+    static std::vector<std::string> StaticAssignToOGM(
+        const basic_functions::smart_charging_statistic_model::ChargingHistorieElement& element,
+        ara::rest::ogm::Object& object, std::int16_t level);
     std::vector<std::string> AssignToOGM(
         const basic_functions::smart_charging_statistic_model::ChargingHistorieElement& element,
         ara::rest::ogm::Object& object, std::int16_t level) const override;

@@ -1,5 +1,7 @@
 #include "Adapter/naro/smart_charging_statistic/power_curve_object.h"
 
+#include "Adapter/naro/naro_object_mapping.h"
+
 namespace adapter {
 namespace naro {
 namespace smart_charging_statistic {
@@ -11,13 +13,35 @@ const PowerCurveObject::FieldRequirements PowerCurveObject::m_field_requirements
     {"timestamp", field::kOutputOnly},
 };
 
+namespace {
+
+namespace model = basic_functions::smart_charging_statistic_model;
+namespace mapping = adapter::naro::mapping;
+using Curve = model::PowerCurveElement;
+using Property = Curve::Property;
+
+const mapping::FieldWriter<Curve> kWriters[] = {
+    {Property::chargingHistoryId, mapping::WriteInt<&Curve::GetChargingHistoryId>},
+    {Property::chargingPower, mapping::WriteInt<&Curve::GetChargingPower>},
+    {Property::chargingReason, mapping::WriteString<&Curve::GetChargingReasonString>},
+    {Property::currency, mapping::WriteString<&Curve::GetCurrency>},
+    {Property::currentEnergyCost, mapping::WriteReal<&Curve::GetCurrentEnergyCost>},
+    {Property::powerLimitInfrastructure, mapping::WriteInt<&Curve::GetPowerLimitInfrastructure>},
+    {Property::timestamp, mapping::WriteString<&Curve::GetTimestamp>},
+};
+
+}  // namespace
+
 PowerCurveObject::~PowerCurveObject() = default;
 
-// No field is mapped from the model yet: reads show the identity only.
-std::vector<std::string> PowerCurveObject::AssignToOGM(
-    const basic_functions::smart_charging_statistic_model::PowerCurveElement& /*element*/,
-    ara::rest::ogm::Object& /*object*/, std::int16_t /*level*/) const {
-    return {};
+std::vector<std::string> PowerCurveObject::StaticAssignToOGM(const Curve& element, ara::rest::ogm::Object& object,
+                                                             std::int16_t level) {
+    return mapping::WriteFields(element, object, level, kWriters);
+}
+
+std::vector<std::string> PowerCurveObject::AssignToOGM(const Curve& element, ara::rest::ogm::Object& object,
+                                                       std::int16_t level) const {
+    return StaticAssignToOGM(element, object, level);
 }
 
 }  // namespace smart_charging_statistic

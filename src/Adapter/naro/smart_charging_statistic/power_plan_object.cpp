@@ -1,5 +1,7 @@
 #include "Adapter/naro/smart_charging_statistic/power_plan_object.h"
 
+#include "Adapter/naro/naro_object_mapping.h"
+
 namespace adapter {
 namespace naro {
 namespace smart_charging_statistic {
@@ -10,13 +12,31 @@ const PowerPlanObject::FieldRequirements PowerPlanObject::m_field_requirements{
     {"timestamp", field::kOutputOnly},
 };
 
+namespace {
+
+namespace model = basic_functions::smart_charging_statistic_model;
+namespace mapping = adapter::naro::mapping;
+using Plan = model::PowerPlanElement;
+using Property = Plan::Property;
+
+const mapping::FieldWriter<Plan> kWriters[] = {
+    {Property::chargingHistoryId, mapping::WriteInt<&Plan::GetChargingHistoryId>},
+    {Property::plannedPower, mapping::WriteIntArray<&Plan::GetPlannedPower>},
+    {Property::timestamp, mapping::WriteStringArray<&Plan::GetTimestamp>},
+};
+
+}  // namespace
+
 PowerPlanObject::~PowerPlanObject() = default;
 
-// No field is mapped from the model yet: reads show the identity only.
-std::vector<std::string> PowerPlanObject::AssignToOGM(
-    const basic_functions::smart_charging_statistic_model::PowerPlanElement& /*element*/,
-    ara::rest::ogm::Object& /*object*/, std::int16_t /*level*/) const {
-    return {};
+std::vector<std::string> PowerPlanObject::StaticAssignToOGM(const Plan& element, ara::rest::ogm::Object& object,
+                                                            std::int16_t level) {
+    return mapping::WriteFields(element, object, level, kWriters);
+}
+
+std::vector<std::string> PowerPlanObject::AssignToOGM(const Plan& element, ara::rest::ogm::Object& object,
+                                                      std::int16_t level) const {
+    return StaticAssignToOGM(element, object, level);
 }
 
 }  // namespace smart_charging_statistic
