@@ -193,12 +193,7 @@ TEST_F(ChargingProfileObjectTest, WritesAreCheckedFieldByFieldInRequestOrder) {
     };
     for (const auto& c : cases) {
         const auto answer = Send("PUT", Path(id), c.body);
-        if (c.answer.empty()) {
-            EXPECT_EQ(answer.status, 200u) << c.body << ": " << answer.body;
-        } else {
-            EXPECT_EQ(answer.status, 409u) << c.body;
-            EXPECT_EQ(answer.body, c.answer) << c.body;
-        }
+        test_support::ExpectAnswer(answer, c.answer, c.body);
         const auto stored = StoredProfile(id);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->GetGpsRadius(), c.radius) << c.body;

@@ -99,12 +99,7 @@ TEST_F(TimerObjectsTest, TimerWritesAreCheckedFieldByFieldInRequestOrder) {
     };
     for (const auto& c : cases) {
         const auto answer = Send("PUT", TimerPath(id), c.body);
-        if (c.answer.empty()) {
-            EXPECT_EQ(answer.status, 200u) << c.body << ": " << answer.body;
-        } else {
-            EXPECT_EQ(answer.status, 409u) << c.body;
-            EXPECT_EQ(answer.body, c.answer) << c.body;
-        }
+        test_support::ExpectAnswer(answer, c.answer, c.body);
         const auto stored = StoredTimer(id);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->GetCyclicWeekdays(), c.weekdays) << c.body;
@@ -211,10 +206,7 @@ TEST_F(TimerObjectsTest, PreferredChargingTimeReadAndWrite) {
     };
     for (const auto& c : cases) {
         const auto answer = Send("PUT", path, c.body);
-        EXPECT_EQ(answer.status, c.answer.empty() ? 200u : 409u) << c.body << ": " << answer.body;
-        if (!c.answer.empty()) {
-            EXPECT_EQ(answer.body, c.answer) << c.body;
-        }
+        test_support::ExpectAnswer(answer, c.answer, c.body);
     }
     EXPECT_EQ(Read(path), self + R"(,"endTime":"06:00:00Z","isActivated":true,"startTime":"23:00:00Z"})");
     EXPECT_EQ(Send("POST", kTimes, R"({"startTime":"25:00","endTime":"06:00:00"})").body, Error(1, 4, 7, 3));

@@ -15,19 +15,9 @@
 #include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
 #include "BasicFunctions/ltpv/parameter.h"
 #include "ara/rest/serialize/json_serializer.h"
-#include "ara/rest/uri.h"
-#include "ara/rest/uuid.h"
-#include "async/dispatch_queue.h"
-#include "async/serial_dispatch_queue.h"
-#include "naro/server.h"
-#include "naro/server_service.h"
-#include "platform/naro/http_client.h"
 #include "support/log_capture.h"
+#include "support/naro_loopback.h"
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -75,62 +65,35 @@ protected:
         parameter.p_blNumberOfTimersFix = false;
         parameter.p_blNumberOfPreferredTimesFix = false;
         basic_functions::ltpv::SetCurrentParameter(parameter);
-        auto clock = plom::async::QueueClock::Steady();
-        clock.sleep = [](std::chrono::milliseconds) {};
-        plom::async::IDispatchQueue::SetSharedQueue(std::make_unique<plom::async::SerialDispatchQueue>(clock));
-
-        config = ::testing::TempDir() + "cme_loopback_" + std::to_string(::getpid()) + ".json";
-        std::ofstream(config) << R"({"threads":2})";
-        ::setenv("NARO_LISTEN", "[::1]:0", 1);
-        service = std::make_shared<naro::ServerService>(ara::rest::Uuid(), Uri("/ChargingManagementExtended"),
-                                                        "ChargingManagementExtended");
-        profiles = Add<adapter::naro::ServerResource, model::ChargingProfileElement, cme::ChargingProfileObject>();
-        timers = Add<adapter::naro::ServerResource, model::ChargingTimerElement, cme::ChargingTimerObject>();
-        next =
-            Add<adapter::naro::ServerResourceReadOnly, model::NextChargingTimerElement, cme::NextChargingTimerObject>();
-        times =
-            Add<adapter::naro::ServerResource, model::PreferredChargingTimeElement, cme::PreferredChargingTimeObject>();
-        reset = Add<adapter::naro::ServerResourceReadOnly, model::ResetToFactoryDataElement,
-                    cme::ResetToFactoryDataObject>();
-        settings = Add<adapter::naro::ServerResourceReadOnly, model::SettingElement, cme::SettingObject>();
-        switches = Add<adapter::naro::ServerResourceReadOnly, model::SwitchControlElement, cme::SwitchControlObject>();
-        values = Add<adapter::naro::ServerResourceReadOnly, model::ValueControlElement, cme::ValueControlObject>();
-        indications =
-            Add<adapter::naro::ServerResourceReadOnly, model::ValueIndicationElement, cme::ValueIndicationObject>();
-        server = std::make_unique<naro::Server>("cme_loopback", config);
-        server->Start(false);
-        server->Add(service);
-        server->RegisterServices({Uri("http://[::]:80/")});
+        loopback = std::make_unique<test_support::NaroLoopback>("/ChargingManagementExtended");
+        using adapter::naro::ServerResource;
+        using adapter::naro::ServerResourceReadOnly;
+        profiles = Add<ServerResource, model::ChargingProfileElement, cme::ChargingProfileObject>();
+        timers = Add<ServerResource, model::ChargingTimerElement, cme::ChargingTimerObject>();
+        next = Add<ServerResourceReadOnly, model::NextChargingTimerElement, cme::NextChargingTimerObject>();
+        times = Add<ServerResource, model::PreferredChargingTimeElement, cme::PreferredChargingTimeObject>();
+        reset = Add<ServerResourceReadOnly, model::ResetToFactoryDataElement, cme::ResetToFactoryDataObject>();
+        settings = Add<ServerResourceReadOnly, model::SettingElement, cme::SettingObject>();
+        switches = Add<ServerResourceReadOnly, model::SwitchControlElement, cme::SwitchControlObject>();
+        values = Add<ServerResourceReadOnly, model::ValueControlElement, cme::ValueControlObject>();
+        indications = Add<ServerResourceReadOnly, model::ValueIndicationElement, cme::ValueIndicationObject>();
+        loopback->Start();
     }
 
     ~CmeLoopback() override {
-        server->Stop(true);
-        server.reset();
-        ::unsetenv("NARO_LISTEN");
-        std::remove(config.c_str());
-        plom::async::IDispatchQueue::SetSharedQueue(nullptr);
+        loopback.reset();
         Model::Reset();
         basic_functions::ltpv::SetCurrentParameter(basic_functions::ltpv::Parameter());
     }
 
-    static ara::rest::Uri Uri(const std::string& text) { return ara::rest::Uri::Builder(text).ToUri(); }
-
     template <template <typename, typename, typename> class Variant, typename E, typename O>
     std::shared_ptr<naro::ServerResource> Add() {
-        using R = Variant<E, O, Model>;
-        const std::string path = O::kResourcePath;
-        const std::string name = path.substr(path.rfind('/') + 1);
-        auto resource =
-            ara::rest::MakeSharedPointer<R>(ara::rest::Uuid::MakeV5(path), Uri(path), name, "{\"" + name + "\": {}}");
-        resource->Init();
-        service->Add(resource);
-        return resource;
+        return loopback->AddResource<Variant<E, O, Model>, O>();
     }
 
     naro_test::HttpAnswer Send(const std::string& method, const std::string& target,
                                const std::string& body = std::string()) {
-        naro_test::RawClient client(server->GetPort());
-        return client.Exchange(method, target, body);
+        return loopback->Send(method, target, body);
     }
 
     /// The body of a GET that must succeed.
@@ -149,10 +112,7 @@ protected:
                                                : location->second.substr(location->second.rfind('/') + 1);
     }
 
-    /// Runs step on the queue's worker and waits.
-    static void OnWorker(const std::function<void()>& step) {
-        plom::async::IDispatchQueue::SharedQueue()->Sync(step, __FILE__, __LINE__, {});
-    }
+    static void OnWorker(const std::function<void()>& step) { test_support::NaroLoopback::OnWorker(step); }
 
     /// The stored object of an element as text, as collection reads show it.
     static std::string Stored(const naro::ServerResource& resource, const std::string& id) {
@@ -161,10 +121,8 @@ protected:
     }
 
     basic_functions::ltpv::Parameter parameter;
-    std::string config;
-    std::shared_ptr<naro::ServerService> service;
+    std::unique_ptr<test_support::NaroLoopback> loopback;
     std::shared_ptr<naro::ServerResource> profiles, timers, next, times, reset, settings, switches, values, indications;
-    std::unique_ptr<naro::Server> server;
 };
 
 }  // namespace cme_loopback

@@ -60,10 +60,7 @@ TEST_F(ControlObjectsTest, SwitchControlReadAndWrite) {
     };
     for (const auto& c : cases) {
         const auto answer = Send("PUT", path, c.body);
-        EXPECT_EQ(answer.status, c.answer.empty() ? 200u : 409u) << c.body << ": " << answer.body;
-        if (!c.answer.empty()) {
-            EXPECT_EQ(answer.body, c.answer) << c.body;
-        }
+        test_support::ExpectAnswer(answer, c.answer, c.body);
     }
     const std::string written =
         self + R"(,"switchValue":"onOnce","switchValueConfiguration":["off","onPermanent","onOnce"]})";
@@ -107,10 +104,7 @@ TEST_F(ControlObjectsTest, ValueControlReadAndWrite) {
     };
     for (const auto& c : cases) {
         const auto answer = Send("PUT", path, c.body);
-        EXPECT_EQ(answer.status, c.answer.empty() ? 200u : 409u) << c.body << ": " << answer.body;
-        if (!c.answer.empty()) {
-            EXPECT_EQ(answer.body, c.answer) << c.body;
-        }
+        test_support::ExpectAnswer(answer, c.answer, c.body);
         long value = -100;
         OnWorker([&] { value = control->GetCurrentValue(); });
         EXPECT_EQ(value, c.value) << c.body;

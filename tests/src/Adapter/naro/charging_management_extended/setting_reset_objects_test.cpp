@@ -81,10 +81,7 @@ TEST_F(SettingResetObjectsTest, ActiveProfileByUriOrId) {
     };
     for (const auto& c : cases) {
         const auto answer = Send("PUT", kSettings + setting_id, R"({"activeProfile":)" + c.value + "}");
-        EXPECT_EQ(answer.status, c.answer.empty() ? 200u : 409u) << c.value << ": " << answer.body;
-        if (!c.answer.empty()) {
-            EXPECT_EQ(answer.body, c.answer) << c.value;
-        }
+        test_support::ExpectAnswer(answer, c.answer, c.value);
         EXPECT_EQ(ActiveProfile(), c.active) << c.value;
     }
     // A cleared property leaves the stored object.
@@ -114,10 +111,7 @@ TEST_F(SettingResetObjectsTest, ResetToFactoryDataWrites) {
     };
     for (const auto& c : cases) {
         const auto answer = Send("PUT", path, c.body);
-        EXPECT_EQ(answer.status, c.answer.empty() ? 200u : 409u) << c.body << ": " << answer.body;
-        if (!c.answer.empty()) {
-            EXPECT_EQ(answer.body, c.answer) << c.body;
-        }
+        test_support::ExpectAnswer(answer, c.answer, c.body);
         const std::string text = self + R"(,"resetToFactoryData":")" + c.value + "\"}";
         for (const char* expand : {"", "?$expand=2"}) {
             EXPECT_EQ(Read(path + expand), text) << c.body << expand;

@@ -7,25 +7,15 @@
 #include "BasicFunctions/model/observer_callback.h"
 #include "BasicFunctions/smart_charging_statistic_model/smart_charging_statistic_model.h"
 #include "ara/rest/serialize/json_serializer.h"
-#include "ara/rest/uri.h"
-#include "ara/rest/uuid.h"
-#include "async/dispatch_queue.h"
-#include "async/serial_dispatch_queue.h"
-#include "naro/server.h"
-#include "naro/server_service.h"
 #include "platform/naro/http_client.h"
 #include "support/log_capture.h"
+#include "support/naro_loopback.h"
 
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,10 +25,6 @@ namespace model = basic_functions::smart_charging_statistic_model;
 using Model = model::SmartChargingStatisticModel;
 using basic_functions::model::ObserverCallback;
 
-ara::rest::Uri Uri(const std::string& text) {
-    return ara::rest::Uri::Builder(text).ToUri();
-}
-
 /// The four statistic resources on a loopback server, the real statistic
 /// model behind them and the shared queue running.
 class StatisticObjectsTest : public ::testing::Test {
@@ -47,62 +33,41 @@ protected:
 
     StatisticObjectsTest() {
         Model::Reset();
-        plom::async::IDispatchQueue::SetSharedQueue(std::make_unique<plom::async::SerialDispatchQueue>());
-        config = ::testing::TempDir() + "statistic_objects_" + std::to_string(::getpid()) + ".json";
-        std::ofstream(config) << R"({"threads":2})";
-        ::setenv("NARO_LISTEN", "[::1]:0", 1);
-        service = std::make_shared<naro::ServerService>(ara::rest::Uuid(), Uri("/SmartChargingStatistic"),
-                                                        "SmartChargingStatistic");
+        loopback = std::make_unique<test_support::NaroLoopback>("/SmartChargingStatistic");
         histories = Add<model::ChargingHistorieElement, scs::ChargingHistorieObject>();
         curves = Add<model::PowerCurveElement, scs::PowerCurveObject>();
         plans = Add<model::PowerPlanElement, scs::PowerPlanObject>();
         resets = Add<model::ResetToFactoryDataElement, scs::ResetToFactoryDataObject>();
-        server = std::make_unique<naro::Server>("statistic_objects", config);
-        server->Start(false);
-        server->Add(service);
-        server->RegisterServices({Uri("http://[::]:80/")});
+        loopback->Start();
     }
 
     ~StatisticObjectsTest() override {
-        server->Stop(true);
-        server.reset();
-        ::unsetenv("NARO_LISTEN");
-        std::remove(config.c_str());
-        plom::async::IDispatchQueue::SetSharedQueue(nullptr);
+        loopback.reset();
         Model::Reset();
     }
 
     template <typename E, typename O>
     std::shared_ptr<naro::ServerResource> Add() {
-        const std::string path = O::kResourcePath;
-        const std::string name = path.substr(path.rfind('/') + 1);
-        auto resource = ara::rest::MakeSharedPointer<adapter::naro::ServerResourceReadOnly<E, O, Model>>(
-            ara::rest::Uuid::MakeV5(path), Uri(path), name, "{\"" + name + "\": {}}");
-        resource->Init();
-        service->Add(resource);
-        return resource;
+        return loopback->AddResource<adapter::naro::ServerResourceReadOnly<E, O, Model>, O>();
     }
 
     /// A new element of the model, filled by fill on the queue's worker; its id.
     template <typename E>
     std::string AddElement(const std::function<void(E&)>& fill) {
         std::string id;
-        plom::async::IDispatchQueue::SharedQueue()->Sync(
-            [&] {
-                auto element = std::make_shared<E>("");
-                fill(*element);
-                id = element->GetID();
-                Model::Instance()->GetResource<E>().Add(element);
-                Model::Instance()->NotifyObservers<E>(ObserverCallback::Add, id);
-            },
-            __FILE__, __LINE__, {});
+        test_support::NaroLoopback::OnWorker([&] {
+            auto element = std::make_shared<E>("");
+            fill(*element);
+            id = element->GetID();
+            Model::Instance()->GetResource<E>().Add(element);
+            Model::Instance()->NotifyObservers<E>(ObserverCallback::Add, id);
+        });
         return id;
     }
 
     naro_test::HttpAnswer Send(const std::string& method, const std::string& target,
                                const std::string& body = std::string()) {
-        naro_test::RawClient client(server->GetPort());
-        return client.Exchange(method, target, body);
+        return loopback->Send(method, target, body);
     }
 
     /// The text of every read, at expansion levels 0, 1 and 2, when they agree.
@@ -123,10 +88,8 @@ protected:
         return std::string(R"({"id":")") + id + R"(","name":")" + name + R"(","uri":")" + path + "/" + id + "\"";
     }
 
-    std::string config;
-    std::shared_ptr<naro::ServerService> service;
+    std::unique_ptr<test_support::NaroLoopback> loopback;
     std::shared_ptr<naro::ServerResource> histories, curves, plans, resets;
-    std::unique_ptr<naro::Server> server;
 };
 
 TEST_F(StatisticObjectsTest, ChargingHistoryFieldsInTableOrderWithTheirTypes) {
@@ -216,11 +179,9 @@ TEST_F(StatisticObjectsTest, PowerCurveAndPowerPlan) {
 
 TEST_F(StatisticObjectsTest, ResetToFactoryDataWrites) {
     std::string id;
-    plom::async::IDispatchQueue::SharedQueue()->Sync(
-        [&] {
-            Model::Instance()->EachElement<model::ResetToFactoryDataElement>([&](const auto& e) { id = e.GetID(); });
-        },
-        __FILE__, __LINE__, {});
+    test_support::NaroLoopback::OnWorker([&] {
+        Model::Instance()->EachElement<model::ResetToFactoryDataElement>([&](const auto& e) { id = e.GetID(); });
+    });
     const std::string path = "/SmartChargingStatistic/resetToFactoryDatas/" + id;
     const std::string self = Self("ResetToFactoryDataObject", "/SmartChargingStatistic/resetToFactoryDatas", id);
     const std::string refused = adapter::naro::ErrorMessage((2u << 24) | (5u << 16) | (7u << 8) | 1u);
@@ -236,10 +197,7 @@ TEST_F(StatisticObjectsTest, ResetToFactoryDataWrites) {
     };
     for (const auto& c : cases) {
         const auto answer = Send("PUT", path, c.body);
-        EXPECT_EQ(answer.status, c.answer.empty() ? 200u : 409u) << c.body << ": " << answer.body;
-        if (!c.answer.empty()) {
-            EXPECT_EQ(answer.body, c.answer) << c.body;
-        }
+        test_support::ExpectAnswer(answer, c.answer, c.body);
         EXPECT_EQ(ReadAtEachLevel(path), self + R"(,"resetToFactoryData":")" + c.value + "\"}") << c.body;
     }
     EXPECT_NE(refused.find("resource=(resetToFactoryData)"), std::string::npos) << refused;
