@@ -2,11 +2,15 @@
 
 #include "Adapter/someip/generated/Proxy/proxy_charging_management_core_impl.h"
 #include "Adapter/someip/generated/Proxy/proxy_diagnostic_data_distribution_impl.h"
+#include "Adapter/someip/generated/Proxy/proxy_display_speed_impl.h"
 #include "Adapter/someip/generated/Proxy/proxy_positioning_impl.h"
+#include "Adapter/someip/generated/Proxy/proxy_smart_charging_statistic_sync_impl.h"
 #include "Adapter/someip/generated/Proxy/proxy_time_impl.h"
+#include "Adapter/someip/generated/Proxy/proxy_unit_master_impl.h"
 #include "Adapter/someip/generated/Skeleton/skeleton_charging_management_extended_sync_impl.h"
 #include "Adapter/someip/usercode/Proxy/proxy_charging_management_core_user_code.h"
 #include "Adapter/someip/usercode/Proxy/proxy_diagnostic_data_distribution_user_code.h"
+#include "Adapter/someip/usercode/Proxy/proxy_smart_charging_statistic_sync_user_code.h"
 #include "Adapter/someip/usercode/Skeleton/skeleton_adapter.h"
 
 #include <utility>
@@ -19,17 +23,23 @@ SomeipVehicleServices::SomeipVehicleServices(Delegate delegate)
                       services::ChargingManagementExtendedSync::ChargingManagementExtendedSyncServiceSkeletonImpl>()),
       m_charging_management_core(
           std::make_unique<services::ChargingManagementCore::ChargingManagementCoreServiceProxyImpl>()),
+      m_smart_charging_statistic_sync(
+          std::make_unique<services::SmartChargingStatisticSync::SmartChargingStatisticSyncServiceProxyImpl>()),
       m_time(std::make_unique<services::Time::TimeServiceProxyImpl>()),
+      m_unit_master(std::make_unique<services::UnitMaster::UnitMasterServiceProxyImpl>()),
+      m_display_speed(std::make_unique<services::DisplaySpeed::DisplaySpeedServiceProxyImpl>()),
       m_positioning(std::make_unique<services::Positioning::PositioningServiceProxyImpl>()),
       m_diagnostic_data_distribution(
           std::make_unique<services::DiagnosticDataDistribution::DiagnosticDataDistributionServiceProxyImpl>()) {
     services::ChargingManagementCore::SetRecorderSource(m_delegate.session_recorder);
+    services::SmartChargingStatisticSync::SetRecorderSource(m_delegate.session_recorder);
     services::DiagnosticDataDistribution::SetAllDtcsPassedCallback(m_delegate.set_all_dtcs_passed);
 }
 
 SomeipVehicleServices::~SomeipVehicleServices() {
     StopDeliveries();
     services::ChargingManagementCore::SetRecorderSource(nullptr);
+    services::SmartChargingStatisticSync::SetRecorderSource(nullptr);
     services::DiagnosticDataDistribution::SetAllDtcsPassedCallback(nullptr);
 }
 
@@ -39,7 +49,10 @@ void SomeipVehicleServices::SetParameterCallback(const CodingDataSetCallback& ca
 
 void SomeipVehicleServices::InitProxies() {
     m_charging_management_core->Init();
+    m_smart_charging_statistic_sync->Init();
     m_time->Init();
+    m_unit_master->Init();
+    m_display_speed->Init();
     m_positioning->Init();
     m_diagnostic_data_distribution->Init();
 }
@@ -53,7 +66,10 @@ void SomeipVehicleServices::StopDeliveries() {
     // Reverse order of Init; each waits for its running handlers.
     m_diagnostic_data_distribution->Stop();
     m_positioning->Stop();
+    m_display_speed->Stop();
+    m_unit_master->Stop();
     m_time->Stop();
+    m_smart_charging_statistic_sync->Stop();
     m_charging_management_core->Stop();
     adapter::someip::skeleton_adapter::Stop();
     services::DiagnosticDataDistribution::SetParameterCallback(nullptr);

@@ -18,9 +18,18 @@ namespace services {
 namespace ChargingManagementCore {
 class ChargingManagementCoreServiceProxyImpl;
 }  // namespace ChargingManagementCore
+namespace SmartChargingStatisticSync {
+class SmartChargingStatisticSyncServiceProxyImpl;
+}  // namespace SmartChargingStatisticSync
 namespace Time {
 class TimeServiceProxyImpl;
 }  // namespace Time
+namespace UnitMaster {
+class UnitMasterServiceProxyImpl;
+}  // namespace UnitMaster
+namespace DisplaySpeed {
+class DisplaySpeedServiceProxyImpl;
+}  // namespace DisplaySpeed
 namespace Positioning {
 class PositioningServiceProxyImpl;
 }  // namespace Positioning
@@ -59,7 +68,11 @@ private:
         m_sync_skeleton;
     std::unique_ptr<services::ChargingManagementCore::ChargingManagementCoreServiceProxyImpl>
         m_charging_management_core;
+    std::unique_ptr<services::SmartChargingStatisticSync::SmartChargingStatisticSyncServiceProxyImpl>
+        m_smart_charging_statistic_sync;
     std::unique_ptr<services::Time::TimeServiceProxyImpl> m_time;
+    std::unique_ptr<services::UnitMaster::UnitMasterServiceProxyImpl> m_unit_master;
+    std::unique_ptr<services::DisplaySpeed::DisplaySpeedServiceProxyImpl> m_display_speed;
     std::unique_ptr<services::Positioning::PositioningServiceProxyImpl> m_positioning;
     std::unique_ptr<services::DiagnosticDataDistribution::DiagnosticDataDistributionServiceProxyImpl>
         m_diagnostic_data_distribution;

@@ -8,9 +8,11 @@
 #include "async/serial_dispatch_queue.h"
 #include "com/runtime/component_singleton.h"
 #include "com/runtime/transport.h"
+#include "com/testing/fake_provider.h"
 #include "support/log_capture.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -46,6 +48,29 @@ protected:
     /// Returns once every job posted before has run.
     static void DrainQueue() {
         Queue().Sync([] {}, __FILE__, __LINE__, {});
+    }
+
+    /// Runs `work` on the queue's worker, where the models live.
+    static void OnWorker(const std::function<void()>& work) { Queue().Sync(work, __FILE__, __LINE__, {}); }
+
+    /// Offers `service` on instance "1", then starts `adapter` and waits until it is bound.
+    template <typename Adapter>
+    std::unique_ptr<zul::com_testing::Fake_provider> OfferAndBind(const char* service, Adapter& adapter) {
+        auto provider = std::make_unique<zul::com_testing::Fake_provider>(service, "1", transport);
+        provider->offer();
+        adapter.Init();
+        EXPECT_TRUE(Eventually([&] { return adapter.IsBound(); }));
+        return provider;
+    }
+
+    /// Sets the provider's field to `value` and returns once the job that
+    /// its notification posts has run.
+    template <typename T>
+    static void SetFieldAndWait(zul::com_testing::Fake_provider& provider, std::uint16_t event, const T& value) {
+        const auto posted = plom::async::SerialDispatchQueue::JobCounter();
+        provider.set_field(event, value);
+        EXPECT_TRUE(Eventually([&] { return plom::async::SerialDispatchQueue::JobCounter() > posted; }));
+        DrainQueue();
     }
 
     /// Number of captured messages holding `text`.

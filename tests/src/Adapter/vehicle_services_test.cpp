@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace plom {
@@ -120,6 +121,36 @@ TEST_F(VehicleServicesTest, APlugStateKeptDuringAResetIsDeliveredWhenTheQueueRes
     services->QueueResumed();
     DrainQueue();
     EXPECT_TRUE(Connected());
+}
+
+// Built, then started, in the order ChargingManagementCore,
+// SmartChargingStatisticSync, Time, UnitMaster, DisplaySpeed, Positioning,
+// DiagnosticDataDistribution.
+TEST_F(VehicleServicesTest, AdaptersAreBuiltAndStartedInServiceOrder) {
+    const std::vector<std::string> order = {
+        "ChargingManagementCoreServiceProxyImpl",
+        "SmartChargingStatisticSyncServiceProxyImpl",
+        "TimeServiceProxyImpl",
+        "UnitMasterServiceProxyImpl",
+        "DisplaySpeedServiceProxyImpl",
+        "PositioningServiceProxyImpl",
+        "DiagnosticDataDistributionServiceProxyImpl",
+    };
+    const auto logged = [&](const std::string& suffix) {
+        std::vector<std::string> names;
+        for (const auto& message : log.Texts()) {
+            for (const auto& name : order) {
+                if (message.find(name + suffix) != std::string::npos) {
+                    names.push_back(name);
+                }
+            }
+        }
+        return names;
+    };
+    Make();
+    EXPECT_EQ(logged(" object address"), order);
+    services->InitProxies();
+    EXPECT_EQ(logged(" init()"), order);
 }
 
 }  // namespace

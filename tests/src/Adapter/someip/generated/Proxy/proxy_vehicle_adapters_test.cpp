@@ -1,7 +1,11 @@
-// The Positioning and Time adapters: their log lines and field Set wrappers.
+// The Positioning, Time, SmartChargingStatisticSync, DisplaySpeed and
+// UnitMaster adapters: their log lines and field Set wrappers.
 
+#include "Adapter/someip/generated/Proxy/proxy_display_speed_impl.h"
 #include "Adapter/someip/generated/Proxy/proxy_positioning_impl.h"
+#include "Adapter/someip/generated/Proxy/proxy_smart_charging_statistic_sync_impl.h"
 #include "Adapter/someip/generated/Proxy/proxy_time_impl.h"
+#include "Adapter/someip/generated/Proxy/proxy_unit_master_impl.h"
 #include "com/testing/fake_provider.h"
 #include "support/vehicle_service_fixture.h"
 
@@ -21,11 +25,8 @@ protected:
     /// Offers the adapter's service, then starts the adapter and waits until it is bound.
     template <typename Adapter>
     std::unique_ptr<Adapter> Bound(const char* service) {
-        providers.push_back(std::make_unique<zul::com_testing::Fake_provider>(service, "1", transport));
-        providers.back()->offer();
         auto adapter = std::make_unique<Adapter>();
-        adapter->Init();
-        EXPECT_TRUE(Eventually([&] { return adapter->IsBound(); }));
+        providers.push_back(OfferAndBind(service, *adapter));
         return adapter;
     }
 
@@ -71,6 +72,14 @@ TEST_F(VehicleAdaptersTest, EachAdapterLogsItsLifeUnderItsOwnNames) {
     ExpectLifeLog("PositioningServiceProxyImpl", "Positioning");
     auto time = Bound<Time::TimeServiceProxyImpl>(qel::services::time::Time::interface_name());
     ExpectLifeLog("TimeServiceProxyImpl", "Time");
+    auto statistic = Bound<SmartChargingStatisticSync::SmartChargingStatisticSyncServiceProxyImpl>(
+        qel::services::smartchargingstatisticsync::SmartChargingStatisticSync::interface_name());
+    ExpectLifeLog("SmartChargingStatisticSyncServiceProxyImpl", "SmartChargingStatisticSync");
+    auto speed =
+        Bound<DisplaySpeed::DisplaySpeedServiceProxyImpl>(qel::services::displayspeed::DisplaySpeed::interface_name());
+    ExpectLifeLog("DisplaySpeedServiceProxyImpl", "DisplaySpeed");
+    auto units = Bound<UnitMaster::UnitMasterServiceProxyImpl>(qel::services::unitmaster::UnitMaster::interface_name());
+    ExpectLifeLog("UnitMasterServiceProxyImpl", "UnitMaster");
 }
 
 TEST_F(VehicleAdaptersTest, SetWrappersSendTheValueAndLog) {
@@ -80,6 +89,25 @@ TEST_F(VehicleAdaptersTest, SetWrappersSendTheValueAndLog) {
                                                    "TimeServiceProxyImpl set timeSettings ");
     ExpectSet<TimeProxy::times::value_type>([&](const auto& v) { time->SettimesVector(v); }, 3,
                                             "TimeServiceProxyImpl set times ");
+
+    auto statistic = Bound<SmartChargingStatisticSync::SmartChargingStatisticSyncServiceProxyImpl>(
+        qel::services::smartchargingstatisticsync::SmartChargingStatisticSync::interface_name());
+    using StatisticProxy = SmartChargingStatisticSync::Proxy::Description;
+    ExpectSet<StatisticProxy::chargingCoreInformations::value_type>(
+        [&](const auto& v) { statistic->SetchargingCoreInformationsVector(v); }, 1,
+        "SmartChargingStatisticSyncServiceProxyImpl set chargingCoreInformations ");
+    ExpectSet<StatisticProxy::chargingExtendedInformations::value_type>(
+        [&](const auto& v) { statistic->SetchargingExtendedInformationsVector(v); }, 3,
+        "SmartChargingStatisticSyncServiceProxyImpl set chargingExtendedInformations ");
+
+    auto speed =
+        Bound<DisplaySpeed::DisplaySpeedServiceProxyImpl>(qel::services::displayspeed::DisplaySpeed::interface_name());
+    ExpectSet<DisplaySpeed::Proxy::Description::speedWarnings::value_type>(
+        [&](const auto& v) { speed->SetspeedWarningsVector(v); }, 2, "DisplaySpeedServiceProxyImpl set speedWarnings ");
+
+    auto units = Bound<UnitMaster::UnitMasterServiceProxyImpl>(qel::services::unitmaster::UnitMaster::interface_name());
+    ExpectSet<UnitMaster::Proxy::Description::units::value_type>([&](const auto& v) { units->SetunitsVector(v); }, 1,
+                                                                 "UnitMasterServiceProxyImpl set units ");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
 #include "BasicFunctions/charging_management_extended_model/setting_element.h"
 #include "BasicFunctions/ltpv/parameter.h"
-#include "async/serial_dispatch_queue.h"
 #include "com/testing/fake_provider.h"
 #include "support/vehicle_service_fixture.h"
 
@@ -27,7 +26,6 @@ namespace {
 using basic_functions::charging_management_extended_model::ChargingManagementExtendedModel;
 using basic_functions::charging_management_extended_model::ChargingProfileElement;
 using basic_functions::ltpv::Parameter;
-using test_support::Eventually;
 
 constexpr std::uint16_t kPositionsEvent = 1;
 constexpr double kMetresPerDegree = 111300.0;  // the location service's degree of latitude
@@ -66,11 +64,7 @@ protected:
         feed = std::make_shared<PositionFeed>([this] { return now_ms.load(); });
         SetPositionFeed(feed);
         AddProfile("home", "0;0");
-        provider = std::make_unique<zul::com_testing::Fake_provider>(
-            qel::services::positioning::Positioning::interface_name(), "1", transport);
-        provider->offer();
-        adapter.Init();
-        ASSERT_TRUE(Eventually([&] { return adapter.IsBound(); }));
+        provider = OfferAndBind(qel::services::positioning::Positioning::interface_name(), adapter);
     }
     void TearDown() override {
         adapter.Stop();
@@ -83,9 +77,6 @@ protected:
     }
 
     static ChargingManagementExtendedModel& Model() { return *ChargingManagementExtendedModel::Instance(); }
-
-    /// Runs `work` on the queue's worker, where the model and the feed live.
-    static void OnWorker(const std::function<void()>& work) { Queue().Sync(work, __FILE__, __LINE__, {}); }
 
     static void AddProfile(const std::string& id, const std::string& position) {
         OnWorker([&] {
@@ -112,10 +103,7 @@ protected:
     bool Send(const Positions& entries, std::int64_t at_ms) {
         now_ms = at_ms;
         const std::size_t handed = Count("new geo Position: ");
-        const auto posted = async::SerialDispatchQueue::JobCounter();
-        provider->set_field(kPositionsEvent, entries);
-        EXPECT_TRUE(Eventually([&] { return async::SerialDispatchQueue::JobCounter() > posted; }));
-        DrainQueue();
+        SetFieldAndWait(*provider, kPositionsEvent, entries);
         return Count("new geo Position: ") > handed;
     }
     /// A usable position `metres` north of 0;0; its accuracy tells it from the last one.

@@ -2,7 +2,6 @@
 
 #include "Adapter/someip/generated/Proxy/proxy_time_impl.h"
 #include "BasicFunctions/time_model/time_model.h"
-#include "async/serial_dispatch_queue.h"
 #include "com/testing/fake_provider.h"
 #include "support/vehicle_service_fixture.h"
 
@@ -20,7 +19,6 @@ namespace {
 
 using qel::services::time::datatypes::DT_Time_times_type;
 using qel::services::time::datatypes::DT_times_struct;
-using test_support::Eventually;
 
 constexpr std::uint16_t kTimesEvent = 1;
 constexpr std::int64_t kBefore = 1'600'000'000;  // s
@@ -50,11 +48,7 @@ class TimeFeedTest : public test_support::VehicleServiceTest {
 protected:
     void SetUp() override {
         VehicleServiceTest::SetUp();
-        provider = std::make_unique<zul::com_testing::Fake_provider>(qel::services::time::Time::interface_name(), "1",
-                                                                     transport);
-        provider->offer();
-        adapter.Init();
-        ASSERT_TRUE(Eventually([&] { return adapter.IsBound(); }));
+        provider = OfferAndBind(qel::services::time::Time::interface_name(), adapter);
     }
     void TearDown() override {
         adapter.Stop();
@@ -63,14 +57,6 @@ protected:
 
     static basic_functions::time_model::TimeElement& Clock() {
         return *basic_functions::time_model::TimeModel::Instance().GetTime();
-    }
-
-    /// Sends `entries` and waits until their job has run.
-    void Send(const Times& entries) {
-        const auto posted = async::SerialDispatchQueue::JobCounter();
-        provider->set_field(kTimesEvent, entries);
-        EXPECT_TRUE(Eventually([&] { return async::SerialDispatchQueue::JobCounter() > posted; }));
-        DrainQueue();
     }
 
     std::unique_ptr<zul::com_testing::Fake_provider> provider;
@@ -109,14 +95,12 @@ TEST_F(TimeFeedTest, EntriesOfTypeOneSetTimeAndOffsetInOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Queue().Sync(
-            [] {
-                Clock().SetUnix(kBefore);
-                Clock().ParseAndSetTimeZoneOffset("00:00:00+01:00");
-            },
-            __FILE__, __LINE__, {});
+        OnWorker([] {
+            Clock().SetUnix(kBefore);
+            Clock().ParseAndSetTimeZoneOffset("00:00:00+01:00");
+        });
         const std::size_t warnings = Count(kIgnored);
-        Send(c.entries);
+        SetFieldAndWait(*provider, kTimesEvent, c.entries);
         EXPECT_EQ(Clock().GetUnix(), c.unix_time);
         EXPECT_EQ(Clock().GetTimeZoneOffset(), c.offset);
         EXPECT_EQ(Clock().GetStatus(), basic_functions::time_model::TimeElement::kStatusValid);
