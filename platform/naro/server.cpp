@@ -4,6 +4,7 @@
 #include "naro/library_log.h"
 #include "naro/router.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <utility>
 
@@ -74,7 +75,13 @@ std::vector<std::shared_ptr<ServerService>> Server::GetServices() const {
 
 void Server::RegisterServices(const std::vector<ara::rest::Uri>& bases) {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    m_bases.insert(m_bases.end(), bases.begin(), bases.end());
+    for (const auto& base : bases) {
+        // A base registered before is not added again (one route each); a
+        // call whose bind failed is repeated by registering the same base.
+        if (std::find(m_bases.begin(), m_bases.end(), base) == m_bases.end()) {
+            m_bases.push_back(base);
+        }
+    }
     if (m_started) {
         Bind();
     }
