@@ -58,4 +58,15 @@ std::shared_ptr<const ara::rest::ogm::Object> BaseXObject::GetSpec() const {
     return m_spec;
 }
 
+void BaseXObject::SetSpecText(std::string text) {
+    auto shared = std::make_shared<const std::string>(std::move(text));
+    const std::lock_guard<std::mutex> lock(m_object_mutex);
+    m_spec_text = std::move(shared);
+}
+
+std::shared_ptr<const std::string> BaseXObject::GetSpecText() const {
+    const std::lock_guard<std::mutex> lock(m_object_mutex);
+    return m_spec_text;
+}
+
 }  // namespace naro

@@ -58,6 +58,10 @@ public:
     /// The JSON specification of the object; null until set.
     void SetSpec(ara::rest::Pointer<ara::rest::ogm::Object> spec);
     std::shared_ptr<const ara::rest::ogm::Object> GetSpec() const;
+    /// The specification as clients read it ("<object uri>/specification"),
+    /// byte for byte; null until set.
+    void SetSpecText(std::string text);
+    std::shared_ptr<const std::string> GetSpecText() const;
 
 private:
     ara::rest::Uuid m_uuid;
@@ -65,9 +69,10 @@ private:
     std::string m_name;
     std::atomic<bool> m_new{true};
     std::atomic<bool> m_deleted{false};
-    mutable std::mutex m_object_mutex;  // guards m_parent and m_spec
+    mutable std::mutex m_object_mutex;  // guards m_parent, m_spec and m_spec_text
     std::weak_ptr<BaseXObject> m_parent;
     std::shared_ptr<const ara::rest::ogm::Object> m_spec;
+    std::shared_ptr<const std::string> m_spec_text;
     PostRemoveCallback m_post_remove_callback;
 };
 

@@ -44,6 +44,24 @@ ara::rest::Route::Upshot Call(XObjectEndpoint& target, RequestMethod method, con
     }
 }
 
+/// The segment after an object's path that reads its specification text.
+const char* const kSpecificationSegment = "specification";
+
+/// GET answers the object's specification text as it stands (404 when it
+/// has none); other methods 405.
+void SendSpecification(const BaseXObject& object, RequestMethod method, ServerReply& reply) {
+    if (method != RequestMethod::kGet) {
+        reply.SendError(text::kMethodNotAllowed, 405);
+        return;
+    }
+    const auto spec = object.GetSpecText();
+    if (!spec) {
+        reply.SendError(text::kNotFound, 404);
+        return;
+    }
+    reply.SendSuccess(*spec);
+}
+
 bool SameSegments(const ara::rest::Uri& uri, const std::vector<std::string>& segments, std::size_t count) {
     const auto& own = uri.GetPath().GetSegments();
     if (own.size() != count) {
@@ -161,6 +179,10 @@ void ServerCore::Route(const std::vector<std::string>& segments, const ServerReq
         Call(*service, method, request, reply, matches);
         return;
     }
+    if (segments.size() == 2 && segments[1] == kSpecificationSegment) {
+        SendSpecification(*service, method, reply);
+        return;
+    }
     std::shared_ptr<ServerResource> resource;
     for (const auto& candidate : service->GetResources()) {
         if (SameSegments(candidate->GetUri(), segments, 2)) {
@@ -174,6 +196,10 @@ void ServerCore::Route(const std::vector<std::string>& segments, const ServerReq
     }
     if (segments.size() == 2) {
         Call(*resource, method, request, reply, matches);
+        return;
+    }
+    if (segments[2] == kSpecificationSegment) {
+        SendSpecification(*resource, method, reply);
         return;
     }
     // A withdrawn element is gone for every request, before any callback.
