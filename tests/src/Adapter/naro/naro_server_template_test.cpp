@@ -622,7 +622,9 @@ TEST_F(NaroServerTemplateTest, BusyResourceMutexEndsInTheFatalLogAndAnUnhealthyQ
             __FILE__, __LINE__,
             [] { Model::Instance()->Add(cme::PreferredChargingTimeElement(basic_functions::model::GetUUID())); }, {});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (queue->GetStatus() && std::chrono::steady_clock::now() < deadline) {
+        // The worker turns the queue unhealthy just before it logs the line.
+        while ((queue->GetStatus() || !log.Contains("NaRo mutex is blocking us - end application")) &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
