@@ -55,11 +55,11 @@ public:
     /// both takes the new value, a new name is appended, others stay.
     virtual void Update(const ara::rest::ogm::Object& object);
 
-    /// The JSON specification of the object; null until set.
+    /// The object's API description document, parsed; null until set.
     void SetSpec(ara::rest::Pointer<ara::rest::ogm::Object> spec);
     std::shared_ptr<const ara::rest::ogm::Object> GetSpec() const;
-    /// The specification as clients read it ("<object uri>/specification"),
-    /// byte for byte; null until set.
+    /// The same document as text, served byte for byte under the object's
+    /// path; null until set.
     void SetSpecText(std::string text);
     std::shared_ptr<const std::string> GetSpecText() const;
 

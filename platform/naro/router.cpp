@@ -44,12 +44,12 @@ ara::rest::Route::Upshot Call(XObjectEndpoint& target, RequestMethod method, con
     }
 }
 
-/// The segment after an object's path that reads its specification text.
-const char* const kSpecificationSegment = "specification";
+/// The segment after an object's path that reads its description document.
+const char* const kDocumentSegment = "specification";
 
-/// GET answers the object's specification text as it stands (404 when it
+/// GET answers the object's description document as it stands (404 when it
 /// has none); other methods 405.
-void SendSpecification(const BaseXObject& object, RequestMethod method, ServerReply& reply) {
+void SendDocument(const BaseXObject& object, RequestMethod method, ServerReply& reply) {
     if (method != RequestMethod::kGet) {
         reply.SendError(text::kMethodNotAllowed, 405);
         return;
@@ -179,8 +179,8 @@ void ServerCore::Route(const std::vector<std::string>& segments, const ServerReq
         Call(*service, method, request, reply, matches);
         return;
     }
-    if (segments.size() == 2 && segments[1] == kSpecificationSegment) {
-        SendSpecification(*service, method, reply);
+    if (segments.size() == 2 && segments[1] == kDocumentSegment) {
+        SendDocument(*service, method, reply);
         return;
     }
     std::shared_ptr<ServerResource> resource;
@@ -198,8 +198,8 @@ void ServerCore::Route(const std::vector<std::string>& segments, const ServerReq
         Call(*resource, method, request, reply, matches);
         return;
     }
-    if (segments[2] == kSpecificationSegment) {
-        SendSpecification(*resource, method, reply);
+    if (segments[2] == kDocumentSegment) {
+        SendDocument(*resource, method, reply);
         return;
     }
     // A withdrawn element is gone for every request, before any callback.

@@ -40,7 +40,7 @@ class ServerResourceBase : public ::naro::ServerResource,
                            public RequestHandler {
 public:
     ServerResourceBase(const ara::rest::Uuid& id, const ara::rest::Uri& uri, std::string name,
-                       const std::string& specification);
+                       const std::string& document);
     /// The subscription goes first: no notification reaches a resource being destroyed.
     ~ServerResourceBase() override { m_observer_reference.reset(); }
     ServerResourceBase(const ServerResourceBase&) = delete;
@@ -97,9 +97,9 @@ public:
 
 template <typename E, typename O, typename M>
 ServerResourceBase<E, O, M>::ServerResourceBase(const ara::rest::Uuid& id, const ara::rest::Uri& uri, std::string name,
-                                                const std::string& specification)
+                                                const std::string& document)
     : ::naro::ServerResource(id, uri, std::move(name)) {
-    SetSpec(ara::rest::serialize::JSONSerializer().Deserialize(specification));
+    SetSpec(ara::rest::serialize::JSONSerializer().Deserialize(document));
 }
 
 template <typename E, typename O, typename M>
