@@ -24,6 +24,8 @@ constexpr std::uint16_t kSupervisionId = 6001;
 constexpr std::uint16_t kCheckpointId = 12;
 constexpr const char* kCmeServerName = "charging_management_extended";
 constexpr const char* kScsServerName = "smart_charging_statistic";
+constexpr const char* kCmeServiceName = "ChargingManagementExtended";
+constexpr const char* kScsServiceName = "SmartChargingStatistic";
 // A seeding object a stuck job may still use; kept reachable until the process ends.
 SeedingObject* g_left_behind = nullptr;
 
@@ -69,10 +71,17 @@ void StopAndRelease(std::shared_ptr<RestServer>& server) {
     server.reset();
 }
 
-void InstallServices(RestServer* server, bool wanted) {
+// A failed install leaves the flag clear, so the next start, takeover or
+// reset tries again; the server finishes what the failed call began.
+void InstallServices(RestServer* server, bool wanted, const char* service_name) {
     if (server != nullptr && wanted && !server->m_services_active) {
         server->m_services_active = true;
-        server->InitServices();
+        try {
+            server->InitServices();
+        } catch (const std::exception& e) {
+            server->m_services_active = false;
+            PLOM_LOG(LogLevel::kError) << service_name << " InitServices failed with exception:\n" << e.what();
+        }
     }
 }
 
@@ -263,7 +272,7 @@ void Delegate_Pimpl::init_ltpv(const Parameter* parameter) {
         m_seeded = true;
     }
     std::lock_guard<std::mutex> cme(m_cme_server_mutex);
-    InstallServices(m_cme_server.get(), CurrentParameter().p_blStartCmeServer);
+    InstallServices(m_cme_server.get(), CurrentParameter().p_blStartCmeServer, kCmeServiceName);
 }
 
 void Delegate_Pimpl::StartNaroServerCME() {
@@ -274,14 +283,14 @@ void Delegate_Pimpl::StartNaroServerCME() {
     std::lock_guard<std::mutex> lock(m_cme_server_mutex);
     m_cme_server = MakeAndStart(m_seams.make_rest_server, kCmeServerName, m_options.naro_config_file,
                                 "ChargingManagementExtended NARO Server Start failed with exception:");
-    InstallServices(m_cme_server.get(), install);
+    InstallServices(m_cme_server.get(), install, kCmeServiceName);
 }
 
 void Delegate_Pimpl::StartNaroServerECS() {
     std::lock_guard<std::mutex> lock(m_scs_server_mutex);
     m_scs_server = MakeAndStart(m_seams.make_rest_server, kScsServerName, m_options.naro_config_file,
                                 "SmartChargingStatistic NARO Server Start failed with exception:");
-    InstallServices(m_scs_server.get(), true);
+    InstallServices(m_scs_server.get(), true, kScsServiceName);
 }
 
 void Delegate_Pimpl::StopNaroServerCME() {
@@ -506,7 +515,7 @@ void Delegate_Pimpl::ResetJob(bool clear_stored_data_set, std::optional<Paramete
     }
     {
         std::lock_guard<std::mutex> lock(m_cme_server_mutex);
-        InstallServices(m_cme_server.get(), start_cme);
+        InstallServices(m_cme_server.get(), start_cme, kCmeServiceName);
     }
     queue.SetPause(false, true);
     m_vehicle_services->QueueResumed();
@@ -532,7 +541,7 @@ void Delegate_Pimpl::ResetSmartChargingStatistic() {
         start_ecs = CurrentParameter().p_blStartEcsServer;
     }
     std::lock_guard<std::mutex> lock(m_scs_server_mutex);
-    InstallServices(m_scs_server.get(), start_ecs);
+    InstallServices(m_scs_server.get(), start_ecs, kScsServiceName);
 }
 
 }  // namespace plom

@@ -1,6 +1,9 @@
 #include "Adapter/seams.h"
 
 #include "Adapter/diag/diagnose_service.h"
+#include "Adapter/naro/charging_management_extended/charging_management_extended.h"
+#include "Adapter/naro/naro_server.h"
+#include "Adapter/naro/smart_charging_statistic/smart_charging_statistic.h"
 #include "Adapter/vehicle_services.h"
 #include "Adapter/zul_obra1_sys_rudureve_01.h"
 #include "BasicFunctions/ecs/ecs.h"
@@ -13,16 +16,32 @@ namespace plom {
 
 namespace {
 
-// Stand-in until the REST services take its place: it does what the
-// environment relies on and nothing more.
-
-class PendingRestServer final : public RestServer {
+// The REST data-bus server of service S.
+template <typename S>
+class NaroRestServer final : public RestServer {
 public:
-    void Start(bool /*wait*/) override {}
-    void Stop(bool /*wait*/) override {}
-    void InitServices() override {}
-    void RemoveServices() override {}
+    NaroRestServer(const std::string& name, const std::string& config)
+        : m_server(std::make_shared<adapter::naro::Server<S>>(name, config)) {}
+    void Start(bool wait) override { m_server->Start(wait); }
+    void Stop(bool wait) override { m_server->Stop(wait); }
+    void InitServices() override {
+        m_server->m_services_active = true;
+        m_server->InitServices();
+    }
+    void RemoveServices() override { m_server->RemoveServices(); }
+
+private:
+    std::shared_ptr<adapter::naro::Server<S>> m_server;
 };
+
+std::shared_ptr<RestServer> MakeRestServer(const std::string& name, const std::string& config) {
+    if (name == "smart_charging_statistic") {
+        return std::make_shared<NaroRestServer<adapter::naro::smart_charging_statistic::SmartChargingStatistic>>(
+            name, config);
+    }
+    return std::make_shared<NaroRestServer<adapter::naro::charging_management_extended::ChargingManagementExtended>>(
+        name, config);
+}
 
 /// The application's delegate, null outside the running application.
 ZUL__OBRA1_Sys_Rudureve_01* ApplicationDelegate() {
@@ -72,9 +91,7 @@ private:
 
 Seams ProcessSeams() {
     Seams seams;
-    seams.make_rest_server = [](const std::string&, const std::string&) {
-        return std::make_shared<PendingRestServer>();
-    };
+    seams.make_rest_server = MakeRestServer;
     seams.make_vehicle_services = [] {
         SomeipVehicleServices::Delegate delegate;
         delegate.session_recorder = []() -> basic_functions::ecs::ECS* {

@@ -61,14 +61,15 @@ private:
 
 struct FakeSettings {
     bool fail_cme_start{false};
+    int cme_init_failures{0};  // InitServices calls that throw
     bool model_saves{true};
     bool statistic_saves{true};
 };
 
 class FakeRestServer final : public RestServer {
 public:
-    FakeRestServer(Journal& journal, std::string name, bool fail_start)
-        : m_journal(journal), m_name(std::move(name)), m_fail_start(fail_start) {}
+    FakeRestServer(Journal& journal, std::string name, bool fail_start, int* init_failures = nullptr)
+        : m_journal(journal), m_name(std::move(name)), m_fail_start(fail_start), m_init_failures(init_failures) {}
     void Start(bool) override {
         m_journal.Add(m_name + ".Start");
         if (m_fail_start) {
@@ -76,13 +77,20 @@ public:
         }
     }
     void Stop(bool) override { m_journal.Add(m_name + ".Stop"); }
-    void InitServices() override { m_journal.Add(m_name + ".InitServices"); }
+    void InitServices() override {
+        m_journal.Add(m_name + ".InitServices");
+        if (m_init_failures != nullptr && *m_init_failures > 0) {
+            --*m_init_failures;
+            throw std::runtime_error("address in use");
+        }
+    }
     void RemoveServices() override { m_journal.Add(m_name + ".RemoveServices"); }
 
 private:
     Journal& m_journal;
     std::string m_name;
     bool m_fail_start;
+    int* m_init_failures;
 };
 
 class FakeVehicleServices final : public VehicleServices {
@@ -220,9 +228,9 @@ protected:
         Seams seams;
         seams.make_rest_server = [this](const std::string& name, const std::string& config) {
             m_journal.Add(std::string(name == "charging_management_extended" ? "cme" : "scs") + ".make " + config);
-            return std::make_shared<FakeRestServer>(
-                m_journal, name == "charging_management_extended" ? "cme" : "scs",
-                name == "charging_management_extended" && m_settings.fail_cme_start);
+            const bool cme = name == "charging_management_extended";
+            return std::make_shared<FakeRestServer>(m_journal, cme ? "cme" : "scs", cme && m_settings.fail_cme_start,
+                                                    cme ? &m_settings.cme_init_failures : nullptr);
         };
         seams.make_vehicle_services = [this] {
             return std::make_unique<FakeVehicleServices>(m_journal, m_data_set_callback);
@@ -532,6 +540,23 @@ TEST_F(DelegatePimplTest, ServerThatFailsToStartIsLoggedAndLeftOut) {
     m_journal.Clear();
     m_pimpl->will_terminate_ara();
     EXPECT_EQ(m_journal.IndexOf("cme.Stop"), -1);
+}
+
+// A failed install is logged and leaves the services uninstalled, so the next
+// reset installs them.
+TEST_F(DelegatePimplTest, FailedServiceInstallIsLoggedAndTriedAgainByTheNextReset) {
+    m_settings.cme_init_failures = 1;
+    test_support::LogCapture capture;
+    StartUp();
+    EXPECT_TRUE(capture.Contains("ChargingManagementExtended InitServices failed with exception:\naddress in use"));
+    m_journal.Clear();
+    m_pimpl->ResetChargingManagementExtended();
+    Drain();
+    EXPECT_EQ(m_journal.Entries(),
+              (std::vector<std::string>{"seeding.destroy", "seeding.make", "seeding.Init", "cme.InitServices"}));
+    m_journal.Clear();
+    m_pimpl->will_terminate_ara();
+    EXPECT_GE(m_journal.IndexOf("cme.RemoveServices"), 0);
 }
 
 /// The diagnostic service with its profiles reset going to the environment.
