@@ -53,13 +53,24 @@ run_and_stop TERM -m console -l off stray argument
 check "level off writes nothing" '! grep -q "^\[" "$tmp/out.txt"'
 run_and_stop TERM -m console -l "$(printf 'x\001\377%.0s' {1..50})"
 
+# Waits until the process answers state requests (its signal handlers are in
+# place by then); a slow start under sanitizers takes well over a second.
+wait_until_up() {
+  for _ in $(seq 1 100); do
+    [ -S "$ZUL_STM_SOCKET" ] && return
+    kill -0 "$1" 2>/dev/null || return
+    sleep 0.1
+  done
+}
+
 # Console output into a pipe whose reader has gone: the process keeps running
 # and still stops in order.
 mkfifo "$tmp/pipe"
 head -c 1 <"$tmp/pipe" >/dev/null &
 "$app" -m console -l verbose >"$tmp/pipe" 2>&1 &
 pid=$!
-sleep 1.5
+wait_until_up "$pid"
+sleep 0.5
 check "console into a closed pipe keeps the process alive" 'kill -0 "$pid" 2>/dev/null'
 kill -TERM "$pid" 2>/dev/null
 wait "$pid"
@@ -69,7 +80,7 @@ check "console into a closed pipe: stop status 0 (got $status)" '[ "$status" -eq
 # Started with descriptors 0-2 closed: no console line may land in a stored file.
 "$app" -m console -l verbose <&- >&- 2>&- &
 pid=$!
-sleep 1
+wait_until_up "$pid"
 kill -TERM "$pid"
 wait "$pid"
 status=$?
