@@ -6,6 +6,7 @@
 #include "process_setup.h"
 
 #include <future>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -21,6 +22,7 @@ public:
                                                               never.get_future().wait();
                                                           },
                                                           {});
+        std::cerr << "stuck job posted" << std::endl;
     }
 };
 

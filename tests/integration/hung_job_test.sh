@@ -15,8 +15,8 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 "$app" -m console -l debug >"$tmp/out.txt" 2>&1 &
 pid=$!
-for _ in $(seq 1 50); do
-  grep -q "Version: 15.04.00" "$tmp/out.txt" && [ -S "$ZUL_STM_SOCKET" ] && break
+for _ in $(seq 1 200); do
+  grep -q "stuck job posted" "$tmp/out.txt" && [ -S "$ZUL_STM_SOCKET" ] && break
   sleep 0.1
 done
 start=$(now_ms)
