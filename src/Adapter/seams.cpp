@@ -9,7 +9,9 @@
 #include "BasicFunctions/ecs/ecs.h"
 #include "BasicFunctions/ltpv/ltpv.h"
 #include "application.h"
+#include "ara/rest/allocator.h"
 
+#include <new>
 #include <signal.h>
 
 namespace plom {
@@ -20,8 +22,14 @@ namespace {
 template <typename S>
 class NaroRestServer final : public RestServer {
 public:
+    /// Throws when the REST platform has no allocator or it gives nothing:
+    /// the process cannot go on without its server.
     NaroRestServer(const std::string& name, const std::string& config)
-        : m_server(std::make_shared<adapter::naro::Server<S>>(name, config)) {}
+        : m_server(ara::rest::MakeSharedPointer<adapter::naro::Server<S>>(name, config)) {
+        if (!m_server) {
+            throw std::bad_alloc();
+        }
+    }
     void Start(bool wait) override { m_server->Start(wait); }
     void Stop(bool wait) override { m_server->Stop(wait); }
     void InitServices() override {
