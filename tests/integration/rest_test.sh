@@ -1,0 +1,516 @@
+#!/usr/bin/env bash
+# The ChargingManagementExtended REST service driven with curl as a client
+# uses it: profiles, timers and preferred times created, read, changed and
+# deleted with timers and preferred times per profile and shared by all
+# profiles, the active profile through the settings, a factory reset, and the
+# refusals with their error texts. Each run starts the process on a storage
+# folder of its own whose coding data set selects the mode; the runs go side
+# by side.
+set -u
+app="$1"
+tmp=$(mktemp -d)
+pid=""
+log=""
+runs=()
+cleanup() {
+  local run
+  for run in "${runs[@]}"; do kill "${run#*:}" 2>/dev/null; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+export NARO_LISTEN='[::1]:0'
+cme=/ChargingManagementExtended
+uuid='[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}'
+fail=0
+failed() {
+  echo "FAIL: $*"
+  fail=1
+}
+
+# The built-in coding data set (73 bytes); a mode changes single offsets.
+default_data_set=(02 00 06 03 01 00 64 01 01 00 01 00 00 01 02 03 03 64 32 64 0A 00 00 32 0A 00 07 00 01 1F 00 01 00
+  09 00 01 60 00 01 00 07 00 01 7F 00 01 04 04 00 16 00 06 00 00 01 13 88 00 0A 00 1E 00 3C 03 E8 01 01 01 00 02 02 01
+  01)
+timers_per_profile=4 basic_profile=53 preferred_times_fix=65 timers_fix=66 preferred_times_per_profile=67
+
+# write_data_set FOLDER OFFSET=HEX...: stores the coding data set as the
+# application keeps it, one file of its bytes under the storage port.
+write_data_set() {
+  local file="$1/ZUL_Key_Value_Port/dataset_ds_ltpv"
+  shift
+  local bytes=("${default_data_set[@]}") pair
+  for pair in "$@"; do bytes[${pair%=*}]=${pair#*=}; done
+  mkdir -p "${file%/*}"
+  printf '%b' "$(printf '\\x%s' "${bytes[@]}")" >"$file"
+}
+
+# start NAME: runs the process on the storage folder $tmp/NAME and waits
+# until the profile collection answers.
+start() {
+  export ZUL_KVS_ROOT="$tmp/$1" ZUL_STM_SOCKET="$tmp/$1.sock"
+  log="$tmp/$1.log"
+  "$app" -m console >"$log" 2>&1 &
+  pid=$!
+  local port=""
+  for _ in $(seq 1 200); do
+    port=$(sed -n 's/.*Listening on \[::1\]:\([0-9]*\)$/\1/p' "$log" | head -n 1)
+    if [ -n "$port" ] &&
+      [ "$(curl -sg -o /dev/null -w '%{http_code}' "http://[::1]:$port$cme/chargingProfiles")" = 200 ]; then
+      base="http://[::1]:$port"
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  failed "$1: the service did not come up"
+  end_run
+}
+
+stop() {
+  kill -TERM "$pid"
+  local waited=0
+  while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 100 ]; do
+    sleep 0.05
+    waited=$((waited + 1))
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    failed "still running 5 s after SIGTERM"
+    kill -9 "$pid"
+  fi
+  wait "$pid"
+  local status=$?
+  pid=""
+  [ "$status" -eq 0 ] || failed "stops with 0 on SIGTERM (got $status)"
+}
+
+# end_run: ends a run, printing the end of its process log after a failure.
+end_run() {
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+  if [ "$fail" -ne 0 ] && [ -n "$log" ]; then
+    echo "--- end of the process log of this run"
+    tail -n 40 "$log"
+  fi
+  exit "$fail"
+}
+
+# req METHOD PATH [BODY]: sends one request; sets code, body and location.
+req() {
+  local args=(-sg -o "$log.body" -D "$log.head" -w '%{http_code}' --max-time 5 -X "$1")
+  [ $# -ge 3 ] && args+=(-H 'Content-Type: application/json' --data-binary "$3")
+  code=$(curl "${args[@]}" "$base$2") || code=000
+  body=$(<"$log.body")
+  location=""
+  local name value
+  while IFS=': ' read -r name value; do
+    [ "${name,,}" = location ] && location=${value%$'\r'}
+  done <"$log.head"
+}
+
+# expect WHAT STATUS: the last answer had this status.
+expect() {
+  [ "$code" = "$2" ] || failed "$1: status $code, expected $2 (body: $body)"
+}
+
+# holds WHAT FILTER: the jq filter is true for the last answer's body.
+holds() {
+  jq -e "$2" <<<"$body" >/dev/null 2>&1 || failed "$1: not ($2) in: $body"
+}
+
+# get WHAT PATH: a GET answered 200.
+get() {
+  req GET "$2"
+  expect "$1" 200
+}
+
+# create WHAT COLLECTION BODY: a POST answered 201 with the new element's
+# path in "Location"; sets created to its id.
+create() {
+  req POST "$2" "$3"
+  expect "$1" 201
+  created=""
+  if [[ "$location" =~ ^$2/($uuid)$ ]]; then
+    created=${BASH_REMATCH[1]}
+  else
+    failed "$1: Location '$location' is no element of $2"
+  fi
+}
+
+# ids PATH: sets listed to the ids of a collection's elements, in order.
+ids() {
+  get "ids of $1" "$1"
+  mapfile -t listed < <(jq -r '.items[].id' <<<"$body")
+}
+
+# eventually WHAT PATH FILTER: polls for up to 5 s until the filter holds.
+eventually() {
+  for _ in $(seq 1 100); do
+    req GET "$2"
+    [ "$code" = 200 ] && jq -e "$3" <<<"$body" >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  failed "$1: not ($3) within 5 s in: $body"
+}
+
+# refusals: rows "METHOD|PATH|BODY|STATUS|TEXT" on stdin; BODY "-" sends
+# none. Each request must be answered with exactly that status and text.
+refusals() {
+  local method path data status text
+  while IFS='|' read -r method path data status text; do
+    [ -z "$method" ] && continue
+    if [ "$data" = - ]; then req "$method" "$path"; else req "$method" "$path" "$data"; fi
+    if [ "$code" != "$status" ] || [ "$body" != "$text" ]; then
+      failed "$method $path $data: got $code '$body', expected $status '$text'"
+    fi
+  done
+}
+
+# The seeded defaults: the basic profile with its three timers and four
+# preferred times.
+seeded_defaults() {
+  eventually "$1: one seeded profile" "$cme/chargingProfiles" \
+    '.items | length == 1 and .[0].profileType == "locationIndependent"
+       and (.[0].chargingTimer | length) == 3 and (.[0].preferredChargingTime | length) == 4'
+  get "$1: timers" "$cme/chargingTimers"
+  holds "$1: three seeded timers" '.items | length == 3'
+  get "$1: preferred times" "$cme/preferredChargingTimes"
+  holds "$1: four seeded preferred times" '.items | length == 4'
+}
+
+# The walk shared by both sharing modes. $1 is "per-profile" or "shared".
+exercise() {
+  local mode="$1" shared=false
+  [ "$mode" = shared ] && shared=true
+  seeded_defaults "$mode"
+  ids $cme/chargingProfiles
+  local basic="${listed[*]}"
+  ids $cme/chargingTimers
+  local seeded_timers="${listed[*]}"
+
+  # A profile: created from the basic profile, read, changed.
+  create "$mode: create a profile" $cme/chargingProfiles '{"customName":"Home","gpsRadius":250}'
+  local profile="$created"
+  get "$mode: read the new profile" "$cme/chargingProfiles/$profile"
+  holds "$mode: the new profile as written" \
+    ".id == \"$profile\" and .name == \"ChargingProfileObject\" and .uri == \"$cme/chargingProfiles/$profile\"
+       and .customName == \"Home\" and .gpsRadius == 250 and .profileType == \"locationBased\""
+  holds "$mode: references unexpanded" \
+    '(.chargingTimer[0] | keys) == ["id", "name", "uri"] and (.targetSoc | keys) == ["id", "name", "uri"]'
+  local timers_of_profile
+  timers_of_profile=$(jq -r '[.chargingTimer[].id] | join(" ")' <<<"$body")
+  if $shared; then
+    [ "$timers_of_profile" = "$seeded_timers" ] || failed "shared: the new profile refers to every timer"
+  else
+    [ "$(wc -w <<<"$timers_of_profile")" = 3 ] && [ -z "$(comm -12 <(tr ' ' '\n' <<<"$timers_of_profile" | sort) \
+      <(tr ' ' '\n' <<<"$seeded_timers" | sort))" ] || failed "per-profile: the new profile has three timers of its own"
+  fi
+  get "$mode: the profile collection lists it" $cme/chargingProfiles
+  holds "$mode: two profiles" "[.items[].id] == [\"$basic\", \"$profile\"]"
+  get "$mode: read expanded" "$cme/chargingProfiles/$profile?\$expand=1"
+  holds "$mode: timers and controls expanded" \
+    '(.chargingTimer[0] | has("departureTime") and has("isCyclic")) and .targetSoc.currentValue == 100
+       and (.preferredChargingTime[0] | has("startTime")) and (.chargingTimer[0].targetSoc | keys) == ["id", "name", "uri"]'
+  req POST "$cme/chargingProfiles/$profile" '{"customName":"Work","isSmartChargingUsed":true}'
+  expect "$mode: change the profile" 200
+  get "$mode: read the changed profile" "$cme/chargingProfiles/$profile"
+  holds "$mode: changed fields and kept ones" '.customName == "Work" and .isSmartChargingUsed and .gpsRadius == 250'
+
+  # The active profile through the settings.
+  get "$mode: settings" $cme/settings
+  holds "$mode: one setting" '.items | length == 1'
+  local setting
+  setting=$(jq -r '.items[0].id' <<<"$body")
+  req POST "$cme/settings/$setting" "{\"activeProfile\":\"$cme/chargingProfiles/$profile\"}"
+  expect "$mode: write activeProfile" 200
+  get "$mode: read the setting" "$cme/settings/$setting"
+  holds "$mode: activeProfile refers to the profile" \
+    ".activeProfile == {\"id\": \"$profile\", \"name\": \"ChargingProfileObject\",
+       \"uri\": \"$cme/chargingProfiles/$profile\"}"
+  get "$mode: read the setting expanded" "$cme/settings/$setting?\$expand=1"
+  holds "$mode: activeProfile expanded" '.activeProfile.customName == "Work"'
+
+  # Timers: the limit first, then make room, create, reference, change, delete.
+  local new_timer='{"departureTime":"06:45:00","isCyclic":true,"cyclicWeekdays":["tuesday","thursday"],"isTimerActivated":true}'
+  req POST $cme/chargingTimers "$new_timer"
+  if $shared; then
+    expect "shared: fourth timer" 409
+    [ "$body" = "error_code=(1020500) resource=(chargingTimers) reason=(TooManyTimers)" ] ||
+      failed "shared: fourth timer refused as too many: $body"
+  else
+    expect "per-profile: fourth timer of the active profile" 409
+    [ "$body" = "error_code=(1010503) resource=(chargingProfiles) reason=(TooManyTimers) property=(chargingTimer)" ] ||
+      failed "per-profile: fourth timer refused as too many of the profile: $body"
+  fi
+  local old_timer=${timers_of_profile%% *}
+  req DELETE "$cme/chargingTimers/$old_timer"
+  expect "$mode: delete a timer" 200
+  req GET "$cme/chargingTimers/$old_timer"
+  expect "$mode: deleted timer is gone" 404
+  # Expanded: rendered from the model (the stored list follows profile changes only).
+  get "$mode: profiles after the timer delete" "$cme/chargingProfiles?\$expand=1"
+  holds "$mode: no profile refers to the deleted timer" "[.items[].chargingTimer[].id] | index(\"$old_timer\") == null"
+  create "$mode: create a timer" $cme/chargingTimers "$new_timer"
+  local timer="$created"
+  get "$mode: read the new timer" "$cme/chargingTimers/$timer"
+  holds "$mode: the new timer as written" \
+    '.isTimerActivated and .isCyclic and .cyclicWeekdays == ["tuesday", "thursday"]
+       and (.departureTime | startswith("06:45:00"))'
+  get "$mode: the active profile after the timer create" "$cme/chargingProfiles/$profile"
+  holds "$mode: the active profile refers to the new timer" "[.chargingTimer[].id] | index(\"$timer\") != null"
+  get "$mode: the basic profile after the timer create" "$cme/chargingProfiles/$basic"
+  holds "$mode: the basic profile refers to the new timer only when shared" \
+    "([.chargingTimer[].id] | index(\"$timer\") != null) == $shared"
+  req POST "$cme/chargingTimers/$timer" '{"isTimerActivated":false,"departureTime":"07:15:00"}'
+  expect "$mode: change the timer" 200
+  get "$mode: read the changed timer" "$cme/chargingTimers/$timer"
+  holds "$mode: changed timer" \
+    '(.isTimerActivated | not) and (.departureTime | startswith("07:15:00")) and .cyclicWeekdays == ["tuesday", "thursday"]'
+  req POST "$cme/chargingProfiles/$basic" "{\"chargingTimer\":[\"$cme/chargingTimers/$timer\"]}"
+  expect "$mode: reference the timer from the basic profile" 200
+  get "$mode: the basic profile with the timer" "$cme/chargingProfiles/$basic"
+  holds "$mode: the basic profile refers to exactly that timer" "[.chargingTimer[].id] == [\"$timer\"]"
+  req DELETE "$cme/chargingTimers/$timer"
+  expect "$mode: delete the new timer" 200
+  req GET "$cme/chargingTimers/$timer"
+  expect "$mode: the new timer is gone" 404
+  get "$mode: the basic profile after the delete" "$cme/chargingProfiles/$basic"
+  holds "$mode: the basic profile refers to no timer" '(.chargingTimer // []) | length == 0'
+
+  # Preferred times: the same walk.
+  get "$mode: the active profile's preferred times" "$cme/chargingProfiles/$profile"
+  local old_time
+  old_time=$(jq -r '.preferredChargingTime[0].id' <<<"$body")
+  local new_time='{"startTime":"21:00:00","endTime":"05:30:00","isActivated":true}'
+  req POST $cme/preferredChargingTimes "$new_time"
+  if $shared; then
+    expect "shared: fifth preferred time" 409
+    [ "$body" = "error_code=(1040600) resource=(preferredChargingTimes) reason=(TooManyPreferredTimes)" ] ||
+      failed "shared: fifth preferred time refused as too many: $body"
+  else
+    expect "per-profile: fifth preferred time of the active profile" 409
+    [ "$body" = "error_code=(1010617) resource=(chargingProfiles) reason=(TooManyPreferredTimes) property=(preferredChargingTime)" ] ||
+      failed "per-profile: fifth preferred time refused as too many of the profile: $body"
+  fi
+  req DELETE "$cme/preferredChargingTimes/$old_time"
+  expect "$mode: delete a preferred time" 200
+  req GET "$cme/preferredChargingTimes/$old_time"
+  expect "$mode: deleted preferred time is gone" 404
+  create "$mode: create a preferred time" $cme/preferredChargingTimes "$new_time"
+  local time="$created"
+  get "$mode: read the new preferred time" "$cme/preferredChargingTimes/$time"
+  holds "$mode: the new preferred time as written" \
+    '.isActivated and (.startTime | startswith("21:00:00")) and (.endTime | startswith("05:30:00"))'
+  get "$mode: the active profile after the preferred time create" "$cme/chargingProfiles/$profile"
+  holds "$mode: the active profile refers to the new preferred time" \
+    "[.preferredChargingTime[].id] | index(\"$time\") != null"
+  req POST "$cme/preferredChargingTimes/$time" '{"isActivated":false}'
+  expect "$mode: change the preferred time" 200
+  get "$mode: read the changed preferred time" "$cme/preferredChargingTimes/$time"
+  holds "$mode: changed preferred time" '(.isActivated | not) and (.startTime | startswith("21:00:00"))'
+  req POST "$cme/chargingProfiles/$basic" "{\"preferredChargingTime\":[\"$time\"]}"
+  expect "$mode: reference the preferred time from the basic profile" 200
+  get "$mode: the basic profile with the preferred time" "$cme/chargingProfiles/$basic"
+  holds "$mode: the basic profile refers to exactly that preferred time" "[.preferredChargingTime[].id] == [\"$time\"]"
+  req DELETE "$cme/preferredChargingTimes/$time"
+  expect "$mode: delete the new preferred time" 200
+  req GET "$cme/preferredChargingTimes/$time"
+  expect "$mode: the new preferred time is gone" 404
+
+  # Deleting the active profile: its timers go along only when per profile.
+  ids $cme/chargingTimers
+  local timers_before=${#listed[@]}
+  req DELETE "$cme/chargingProfiles/$profile"
+  expect "$mode: delete the profile" 200
+  req GET "$cme/chargingProfiles/$profile"
+  expect "$mode: deleted profile is gone" 404
+  get "$mode: setting after the profile delete" "$cme/settings/$setting"
+  holds "$mode: no active profile" 'has("activeProfile") | not'
+  ids $cme/chargingTimers
+  local timers_after=${#listed[@]}
+  if $shared; then
+    [ "$timers_after" = "$timers_before" ] || failed "shared: timers kept with the profile ($timers_before -> $timers_after)"
+  else
+    [ "$timers_after" = $((timers_before - 2)) ] ||
+      failed "per-profile: the profile's two timers went with it ($timers_before -> $timers_after)"
+  fi
+
+  # Factory reset: "origin" brings back the seeded defaults.
+  get "$mode: reset element" $cme/resetToFactoryData
+  local reset
+  reset=$(jq -r '.items[0].id' <<<"$body")
+  holds "$mode: changes made the reset flag notOrigin" '.items[0].resetToFactoryData == "notOrigin"'
+  create "$mode: another profile before the reset" $cme/chargingProfiles '{"customName":"Gone"}'
+  req POST "$cme/resetToFactoryData/$reset" '{"resetToFactoryData":"origin"}'
+  expect "$mode: write origin" 200
+  eventually "$mode: profiles after the reset" $cme/chargingProfiles \
+    ".items | length == 1 and .[0].id != \"$basic\" and .[0].profileType == \"locationIndependent\""
+  seeded_defaults "$mode after the reset"
+  eventually "$mode: reset flag after the reset" $cme/resetToFactoryData '.items[0].resetToFactoryData == "origin"'
+}
+
+# Every refusal that a client can provoke, with its exact text. Runs on the
+# seeded defaults with timers and preferred times per profile.
+refusal_table() {
+  get "refusals: profiles" $cme/chargingProfiles
+  local basic basic_timer basic_time target_soc max_current
+  basic=$(jq -r '.items[0].id' <<<"$body")
+  basic_timer=$(jq -r '.items[0].chargingTimer[0].id' <<<"$body")
+  basic_time=$(jq -r '.items[0].preferredChargingTime[0].id' <<<"$body")
+  target_soc=$(jq -r '.items[0].targetSoc.id' <<<"$body")
+  max_current=$(jq -r '.items[0].maxChargeCurrent.id' <<<"$body")
+  ids $cme/settings
+  local setting="${listed[*]}"
+  ids $cme/resetToFactoryData
+  local reset="${listed[*]}"
+  ids $cme/nextChargingTimers
+  local next="${listed[*]}"
+  ids $cme/valueIndications
+  local indication="${listed[0]}"
+  ids /SmartChargingStatistic/resetToFactoryDatas
+  local statistic_reset="${listed[*]}"
+  local timer_ref="{\"id\":\"$basic_timer\",\"name\":\"ChargingTimerObject\",\"uri\":\"$cme/chargingTimers/$basic_timer\"}"
+  local p=$cme/chargingProfiles t=$cme/chargingTimers pt=$cme/preferredChargingTimes
+  local forbidden_profile="error_code=(1011300) resource=(chargingProfiles) reason=(Parameter forbidden)"
+  local missing_time="error_code=(1041200) resource=(preferredChargingTimes) reason=(Parameter missing)"
+  local updateonly="error_code=(0001600) reason=(Resource updateonly)"
+  local readonly="error_code=(0001500) reason=(Resource readonly)"
+  refusals <<ROWS
+POST|$p|{"targetSoc":{}}|409|$forbidden_profile
+POST|$p|{"profileType":"locationBased"}|409|$forbidden_profile
+POST|$p|{"id":"$basic"}|409|$forbidden_profile
+POST|$p|{"bogus":1}|409|$forbidden_profile
+POST|$p|{"gpsRadius":1001}|409|error_code=(1010707) resource=(chargingProfiles) reason=(InvalidValue) property=(gpsRadius)
+POST|$p|{"gpsRadius":-1}|409|error_code=(1010707) resource=(chargingProfiles) reason=(InvalidValue) property=(gpsRadius)
+POST|$p|{"gpsRadius":"near"}|409|error_code=(1010707) resource=(chargingProfiles) reason=(InvalidValue) property=(gpsRadius)
+POST|$p|{"chargingTimer":["nope"]}|409|error_code=(1011403) resource=(chargingProfiles) reason=(Reference Missing) property=(chargingTimer)
+POST|$p|{"gpsRadius":2000,"chargingTimer":["nope"]}|409|error_code=(1010707) resource=(chargingProfiles) reason=(InvalidValue) property=(gpsRadius)
+POST|$p|{"chargingTimer":["nope"],"gpsRadius":2000}|409|error_code=(1011403) resource=(chargingProfiles) reason=(Reference Missing) property=(chargingTimer)
+POST|$p|{"gpsPosition":"abc"}|409|error_code=(1010706) resource=(chargingProfiles) reason=(InvalidValue) property=(gpsPosition)
+POST|$p/$basic|{"gpsPosition":"48.1;11.5"}|409|error_code=(2012206) resource=(chargingProfiles) reason=(BaseProfileContainsNoGeoPos) property=(gpsPosition)
+POST|$p/$basic|{"profileType":"locationBased"}|409|error_code=(2011300) resource=(chargingProfiles) reason=(Parameter forbidden)
+POST|$p/$basic|{"preferredChargingTime":["nope"]}|409|error_code=(2011417) resource=(chargingProfiles) reason=(Reference Missing) property=(preferredChargingTime)
+POST|$p/$basic|{"chargingTimer":["$basic_timer","$t/$basic_timer"]}|409|error_code=(2011403) resource=(chargingProfiles) reason=(Reference Missing) property=(chargingTimer)
+POST|$p/$basic|{"chargingTimer":[$timer_ref]}|409|error_code=(2011403) resource=(chargingProfiles) reason=(Reference Missing) property=(chargingTimer)
+DELETE|$p/$basic|-|409|error_code=(3011900) resource=(chargingProfiles) reason=(BaseprofileDeletionForbidden)
+DELETE|$p/$basic|{"id":""}|409|error_code=(0011300) resource=(chargingProfiles) reason=(Parameter forbidden)
+POST|$t|{"cyclicWeekdays":["Monday"]}|409|error_code=(1020701) resource=(chargingTimers) reason=(InvalidValue) property=(cyclicWeekdays)
+POST|$t|{"departureDate":"2026-1-05"}|409|error_code=(1020702) resource=(chargingTimers) reason=(InvalidValue) property=(departureDate)
+POST|$t|{"departureTime":"08:00"}|409|error_code=(1020703) resource=(chargingTimers) reason=(InvalidValue) property=(departureTime)
+POST|$t|{"departureDate":"2026-1-05","departureTime":"08:00"}|409|error_code=(1020702) resource=(chargingTimers) reason=(InvalidValue) property=(departureDate)
+POST|$t|{"departureTime":"08:00","departureDate":"2026-1-05"}|409|error_code=(1020703) resource=(chargingTimers) reason=(InvalidValue) property=(departureTime)
+POST|$t|{"departureTime":"24:00:00","isCyclic":true}|409|error_code=(1020700) resource=(chargingTimers) reason=(InvalidValue)
+POST|$t|{"targetSoc":{}}|409|error_code=(1021300) resource=(chargingTimers) reason=(Parameter forbidden)
+POST|$t|{"restrictionReason":"defect"}|409|error_code=(1021300) resource=(chargingTimers) reason=(Parameter forbidden)
+POST|$t/$basic_timer|{"departureDate":"2026-13-01"}|409|error_code=(2020700) resource=(chargingTimers) reason=(InvalidValue)
+POST|$t/$basic_timer|{"isCyclic":"yes"}|409|error_code=(2020706) resource=(chargingTimers) reason=(InvalidValue) property=(isCyclic)
+DELETE|$t/$basic_timer|{"uri":""}|409|error_code=(0021300) resource=(chargingTimers) reason=(Parameter forbidden)
+POST|$pt|{"isActivated":true}|409|$missing_time
+POST|$pt|{"startTime":"01:00:00"}|409|$missing_time
+POST|$pt|{"bogus":1,"isActivated":true}|409|error_code=(1041300) resource=(preferredChargingTimes) reason=(Parameter forbidden)
+POST|$pt|{"startTime":"1:00","endTime":"05:00:00"}|409|error_code=(1040703) resource=(preferredChargingTimes) reason=(InvalidValue) property=(startTime)
+POST|$pt|{"endTime":"5","startTime":"01:00:00"}|409|error_code=(1040701) resource=(preferredChargingTimes) reason=(InvalidValue) property=(endTime)
+POST|$pt/$basic_time|{"id":"$basic_time"}|409|error_code=(2041300) resource=(preferredChargingTimes) reason=(Parameter forbidden)
+DELETE|$pt/$basic_time|{"startTime":""}|409|error_code=(0041300) resource=(preferredChargingTimes) reason=(Parameter forbidden)
+DELETE|$pt/$basic_time|{"isActivated":"","endTime":""}|409|error_code=(0041300) resource=(preferredChargingTimes) reason=(Parameter forbidden)
+POST|$cme/settings|{}|409|error_code=(1001600) reason=(Resource updateonly)
+POST|$cme/settings|{"activeProfile":"$p/$basic"}|409|error_code=(1001600) reason=(Resource updateonly)
+POST|$cme/settings/$setting|{"activeProfile":"$p/"}|409|error_code=(2061401) resource=(settings) reason=(Reference Missing) property=(activeProfile)
+POST|$cme/settings/$setting|{"activeProfile":"$p/nope"}|409|error_code=(2061401) resource=(settings) reason=(Reference Missing) property=(activeProfile)
+POST|$cme/settings/$setting|{"id":"$setting"}|409|error_code=(2061300) resource=(settings) reason=(Parameter forbidden)
+DELETE|$cme/settings/$setting|-|409|$updateonly
+POST|$cme/resetToFactoryData/$reset|{"resetToFactoryData":"Origin"}|409|error_code=(2050701) resource=(resetToFactoryData) reason=(InvalidValue) property=(resetToFactoryData)
+POST|$cme/resetToFactoryData/$reset|{"resetToFactoryData":""}|409|error_code=(2050701) resource=(resetToFactoryData) reason=(InvalidValue) property=(resetToFactoryData)
+POST|$cme/resetToFactoryData|{}|409|error_code=(1001600) reason=(Resource updateonly)
+DELETE|$cme/resetToFactoryData/$reset|-|409|$updateonly
+POST|$cme/valueControls/$target_soc|{"currentValue":40}|409|error_code=(2080701) resource=(valueControls) reason=(InvalidValue) property=(currentValue)
+POST|$cme/valueControls/$target_soc|{"currentValue":3001}|409|error_code=(2080701) resource=(valueControls) reason=(InvalidValue) property=(currentValue)
+POST|$cme/valueControls/$target_soc|{"maxValue":10}|409|error_code=(2081300) resource=(valueControls) reason=(Parameter forbidden)
+DELETE|$cme/valueControls/$target_soc|-|409|$updateonly
+POST|$cme/switchControls/$max_current|{"switchValue":"bogus"}|409|error_code=(2070702) resource=(switchControls) reason=(InvalidValue) property=(switchValue)
+POST|$cme/switchControls/$max_current|{"switchValueConfiguration":[]}|409|error_code=(2071300) resource=(switchControls) reason=(Parameter forbidden)
+DELETE|$cme/switchControls/$max_current|-|409|$updateonly
+POST|$cme/nextChargingTimers|{}|409|$readonly
+POST|$cme/nextChargingTimers/$next|{}|409|$readonly
+PUT|$cme/nextChargingTimers/$next|{}|409|$readonly
+DELETE|$cme/nextChargingTimers/$next|-|409|$readonly
+DELETE|$cme/nextChargingTimers/$next|{}|409|$readonly
+POST|$cme/valueIndications/$indication|{}|409|$readonly
+POST|/SmartChargingStatistic/resetToFactoryDatas/$statistic_reset|{"resetToFactoryData":"x"}|409|error_code=(2050701) resource=(resetToFactoryData) reason=(InvalidValue) property=(resetToFactoryData)
+DELETE|/SmartChargingStatistic/resetToFactoryDatas/$statistic_reset|-|409|$updateonly
+ROWS
+  # Nothing of it reached the model.
+  get "refusals: the basic profile afterwards" "$p/$basic"
+  holds "refusals: the basic profile unchanged" \
+    '.profileType == "locationIndependent" and (has("gpsPosition") | not) and (.chargingTimer | length) == 3'
+  get "refusals: targetSoc afterwards" "$cme/valueControls/$target_soc"
+  holds "refusals: targetSoc unchanged" '.currentValue == 100 and .maxValue == 100'
+
+  # Accepted edges: an empty update, a removable field, a value on the limit.
+  req POST "$pt/$basic_time" '{}'
+  expect "empty update of a preferred time" 200
+  req DELETE "$pt/$basic_time" '{"isActivated":""}'
+  expect "delete the field isActivated" 200
+  get "preferred time without isActivated" "$pt/$basic_time"
+  holds "isActivated removed, times kept" '(has("isActivated") | not) and has("startTime") and has("endTime")'
+  req POST "$cme/valueControls/$target_soc" '{"currentValue":50}'
+  expect "targetSoc on its minimum" 200
+
+  # Six profiles at most.
+  local n
+  for n in 2 3 4 5 6; do create "profile $n of 6" $p "{\"customName\":\"P$n\"}"; done
+  refusals <<ROWS
+POST|$p|{"customName":"P7"}|409|error_code=(1010400) resource=(chargingProfiles) reason=(TooManyProfiles)
+ROWS
+}
+
+# With the built-in parameter set timers and preferred times can neither be
+# added nor removed; a new profile brings its own along.
+locked_table() {
+  get "locked: profiles" $cme/chargingProfiles
+  holds "locked: no seeded profile" '.items == []'
+  create "locked: create a profile" $cme/chargingProfiles '{"customName":"Own"}'
+  get "locked: the profile's timers" "$cme/chargingProfiles/$created"
+  local timer time
+  timer=$(jq -r '.chargingTimer[0].id' <<<"$body")
+  time=$(jq -r '.preferredChargingTime[0].id' <<<"$body")
+  refusals <<ROWS
+POST|$cme/chargingTimers|{"departureTime":"06:45:00","isCyclic":true}|409|error_code=(1021700) resource=(chargingTimers) reason=(NumberOfTimersFix is set)
+POST|$cme/preferredChargingTimes|{"startTime":"21:00:00","endTime":"05:30:00"}|409|error_code=(1041800) resource=(preferredChargingTimes) reason=(NumberOfPreferredTimesFix is set)
+DELETE|$cme/chargingTimers/$timer|-|409|error_code=(3021700) resource=(chargingTimers) reason=(NumberOfTimersFix is set)
+DELETE|$cme/preferredChargingTimes/$time|-|409|error_code=(3041800) resource=(preferredChargingTimes) reason=(NumberOfPreferredTimesFix is set)
+ROWS
+  get "locked: the timer stays" "$cme/chargingTimers/$timer"
+}
+
+# run NAME WALK [OFFSET=HEX...]: in the background, the process on the
+# storage folder $tmp/NAME (with a coding data set when offsets are given)
+# walked through by the function WALK; its lines go to $tmp/NAME.out.
+run() {
+  local name="$1" walk="$2"
+  shift 2
+  (
+    trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null' EXIT
+    trap 'exit 1' TERM
+    [ $# -gt 0 ] && write_data_set "$tmp/$name" "$@"
+    start "$name"
+    $walk "$name"
+    stop
+    end_run
+  ) >"$tmp/$name.out" 2>&1 &
+  runs+=("$name:$!")
+}
+
+# The basic profile in the model, the locks off: timers and preferred times
+# per profile, then shared by all profiles.
+unlocked=("$basic_profile=01" "$timers_fix=00" "$preferred_times_fix=00")
+run per-profile exercise "${unlocked[@]}"
+run shared exercise "${unlocked[@]}" "$timers_per_profile=00" "$preferred_times_per_profile=00"
+run refusals refusal_table "${unlocked[@]}"
+# No coding data set: the built-in parameter set.
+run locked locked_table
+
+for run in "${runs[@]}"; do
+  wait "${run#*:}" || fail=1
+  cat "$tmp/${run%%:*}.out"
+done
+[ "$fail" -eq 0 ] && echo "the ChargingManagementExtended service behaves as a client expects"
+exit "$fail"
