@@ -197,11 +197,12 @@ exercise() {
     '(.chargingTimer[0] | keys) == ["id", "name", "uri"] and (.targetSoc | keys) == ["id", "name", "uri"]'
   local timers_of_profile
   timers_of_profile=$(jq -r '[.chargingTimer[].id] | join(" ")' <<<"$body")
+  local id own=0
+  for id in $timers_of_profile; do [[ " $seeded_timers " == *" $id "* ]] || own=$((own + 1)); done
   if $shared; then
     [ "$timers_of_profile" = "$seeded_timers" ] || failed "shared: the new profile refers to every timer"
   else
-    [ "$(wc -w <<<"$timers_of_profile")" = 3 ] && [ -z "$(comm -12 <(tr ' ' '\n' <<<"$timers_of_profile" | sort) \
-      <(tr ' ' '\n' <<<"$seeded_timers" | sort))" ] || failed "per-profile: the new profile has three timers of its own"
+    [ "$own" = 3 ] || failed "per-profile: the new profile has three timers of its own ($timers_of_profile)"
   fi
   get "$mode: the profile collection lists it" $cme/chargingProfiles
   holds "$mode: two profiles" "[.items[].id] == [\"$basic\", \"$profile\"]"
@@ -213,6 +214,17 @@ exercise() {
   expect "$mode: change the profile" 200
   get "$mode: read the changed profile" "$cme/chargingProfiles/$profile"
   holds "$mode: changed fields and kept ones" '.customName == "Work" and .isSmartChargingUsed and .gpsRadius == 250'
+  req PUT "$cme/chargingProfiles/$profile" '{"gpsRadius":1000}'
+  expect "$mode: PUT changes the profile too" 200
+  get "$mode: read after PUT" "$cme/chargingProfiles/$profile"
+  holds "$mode: gpsRadius on its maximum" '.gpsRadius == 1000 and .customName == "Work"'
+  local level
+  for level in 0 -1 abc; do
+    get "$mode: read with \$expand=$level" "$cme/chargingProfiles/$profile?\$expand=$level"
+    holds "$mode: \$expand=$level leaves references unexpanded" '(.targetSoc | keys) == ["id", "name", "uri"]'
+  done
+  get "$mode: collection read expanded" "$cme/chargingProfiles?\$expand=1"
+  holds "$mode: every profile expanded" '[.items[].targetSoc | has("currentValue")] == [true, true]'
 
   # The active profile through the settings.
   get "$mode: settings" $cme/settings
@@ -227,19 +239,21 @@ exercise() {
        \"uri\": \"$cme/chargingProfiles/$profile\"}"
   get "$mode: read the setting expanded" "$cme/settings/$setting?\$expand=1"
   holds "$mode: activeProfile expanded" '.activeProfile.customName == "Work"'
+  req DELETE "$cme/settings/$setting" '{"activeProfile":""}'
+  expect "$mode: delete the field activeProfile" 200
+  get "$mode: the setting without an active profile" "$cme/settings/$setting"
+  holds "$mode: activeProfile removed" 'has("activeProfile") | not'
+  req POST "$cme/settings/$setting" "{\"activeProfile\":\"$profile\"}"
+  expect "$mode: activeProfile as a bare id" 200
+  get "$mode: the setting again" "$cme/settings/$setting"
+  holds "$mode: activeProfile back" ".activeProfile.id == \"$profile\""
 
   # Timers: the limit first, then make room, create, reference, change, delete.
   local new_timer='{"departureTime":"06:45:00","isCyclic":true,"cyclicWeekdays":["tuesday","thursday"],"isTimerActivated":true}'
-  req POST $cme/chargingTimers "$new_timer"
-  if $shared; then
-    expect "shared: fourth timer" 409
-    [ "$body" = "error_code=(1020500) resource=(chargingTimers) reason=(TooManyTimers)" ] ||
-      failed "shared: fourth timer refused as too many: $body"
-  else
-    expect "per-profile: fourth timer of the active profile" 409
-    [ "$body" = "error_code=(1010503) resource=(chargingProfiles) reason=(TooManyTimers) property=(chargingTimer)" ] ||
-      failed "per-profile: fourth timer refused as too many of the profile: $body"
-  fi
+  # A fourth timer: too many in the model when shared, on the active profile when per profile.
+  local too_many="error_code=(1010503) resource=(chargingProfiles) reason=(TooManyTimers) property=(chargingTimer)"
+  $shared && too_many="error_code=(1020500) resource=(chargingTimers) reason=(TooManyTimers)"
+  refusals <<<"POST|$cme/chargingTimers|$new_timer|409|$too_many"
   local old_timer=${timers_of_profile%% *}
   req DELETE "$cme/chargingTimers/$old_timer"
   expect "$mode: delete a timer" 200
@@ -280,16 +294,9 @@ exercise() {
   local old_time
   old_time=$(jq -r '.preferredChargingTime[0].id' <<<"$body")
   local new_time='{"startTime":"21:00:00","endTime":"05:30:00","isActivated":true}'
-  req POST $cme/preferredChargingTimes "$new_time"
-  if $shared; then
-    expect "shared: fifth preferred time" 409
-    [ "$body" = "error_code=(1040600) resource=(preferredChargingTimes) reason=(TooManyPreferredTimes)" ] ||
-      failed "shared: fifth preferred time refused as too many: $body"
-  else
-    expect "per-profile: fifth preferred time of the active profile" 409
-    [ "$body" = "error_code=(1010617) resource=(chargingProfiles) reason=(TooManyPreferredTimes) property=(preferredChargingTime)" ] ||
-      failed "per-profile: fifth preferred time refused as too many of the profile: $body"
-  fi
+  too_many="error_code=(1010617) resource=(chargingProfiles) reason=(TooManyPreferredTimes) property=(preferredChargingTime)"
+  $shared && too_many="error_code=(1040600) resource=(preferredChargingTimes) reason=(TooManyPreferredTimes)"
+  refusals <<<"POST|$cme/preferredChargingTimes|$new_time|409|$too_many"
   req DELETE "$cme/preferredChargingTimes/$old_time"
   expect "$mode: delete a preferred time" 200
   req GET "$cme/preferredChargingTimes/$old_time"
@@ -345,6 +352,14 @@ exercise() {
     ".items | length == 1 and .[0].id != \"$basic\" and .[0].profileType == \"locationIndependent\""
   seeded_defaults "$mode after the reset"
   eventually "$mode: reset flag after the reset" $cme/resetToFactoryData '.items[0].resetToFactoryData == "origin"'
+  # "origin" over "origin" resets again.
+  ids $cme/chargingProfiles
+  local reseeded="${listed[*]}"
+  ids $cme/resetToFactoryData
+  req POST "$cme/resetToFactoryData/${listed[0]}" '{"resetToFactoryData":"origin"}'
+  expect "$mode: write origin again" 200
+  eventually "$mode: a second reset" $cme/chargingProfiles \
+    ".items | length == 1 and .[0].id != \"$reseeded\" and .[0].profileType == \"locationIndependent\""
 }
 
 # Every refusal that a client can provoke, with its exact text. Runs on the
