@@ -2,10 +2,10 @@
 # The ChargingManagementExtended REST service driven with curl as a client
 # uses it: profiles, timers and preferred times created, read, changed and
 # deleted with timers and preferred times per profile and shared by all
-# profiles, the active profile through the settings, a factory reset, and the
-# refusals with their error texts. Each run starts the process on a storage
-# folder of its own whose coding data set selects the mode; the runs go side
-# by side.
+# profiles, the active profile through the settings, a factory reset, the
+# refusals with their error texts, the statistic collections and the served
+# documents' sizes. Each run starts the process on a storage folder of its
+# own whose coding data set selects the mode; the runs go side by side.
 set -u
 app="$1"
 tmp=$(mktemp -d)
@@ -494,6 +494,36 @@ DELETE|$cme/chargingTimers/$timer|-|409|error_code=(3021700) resource=(chargingT
 DELETE|$cme/preferredChargingTimes/$time|-|409|error_code=(3041800) resource=(preferredChargingTimes) reason=(NumberOfPreferredTimesFix is set)
 ROWS
   get "locked: the timer stays" "$cme/chargingTimers/$timer"
+
+  # The statistic service on an empty storage, and the documents as served.
+  local collection
+  for collection in chargingHistories powerCurves powerPlans; do
+    get "statistic: $collection" "/SmartChargingStatistic/$collection"
+    holds "statistic: no $collection yet" '.items == []'
+  done
+  get "statistic: reset element" /SmartChargingStatistic/resetToFactoryDatas
+  holds "statistic: one reset element" '.items | length == 1'
+  local path size served
+  while read -r path size; do
+    served=$(curl -sg -o /dev/null -w '%{http_code} %{size_download}' "$base$path/specification")
+    [ "$served" = "200 $size" ] || failed "document of $path: got '$served', expected '200 $size'"
+  done <<ROWS
+$cme 27568
+$cme/chargingProfiles 8655
+$cme/chargingTimers 5081
+$cme/nextChargingTimers 1929
+$cme/preferredChargingTimes 2547
+$cme/resetToFactoryData 1403
+$cme/settings 1313
+$cme/switchControls 2044
+$cme/valueControls 2429
+$cme/valueIndications 2012
+/SmartChargingStatistic 8139
+/SmartChargingStatistic/chargingHistories 3419
+/SmartChargingStatistic/powerCurves 1818
+/SmartChargingStatistic/powerPlans 1364
+/SmartChargingStatistic/resetToFactoryDatas 1391
+ROWS
 }
 
 # run NAME WALK [OFFSET=HEX...]: in the background, the process on the
