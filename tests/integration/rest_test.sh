@@ -3,11 +3,12 @@
 # uses it: profiles, timers and preferred times created, read, changed and
 # deleted with timers and preferred times per profile and shared by all
 # profiles, the active profile through the settings, a factory reset, the
-# refusals with their error texts, the statistic collections and the served
-# documents' sizes. Each run starts the process on a storage folder of its
-# own whose coding data set selects the mode; the runs go side by side.
+# refusals with their error texts, a stored statistic read back and the
+# served documents' sizes. Each run starts the process on a storage folder
+# of its own whose coding data set selects the mode; the runs go side by side.
 set -u
 app="$1"
+statistic_file="$2"
 tmp=$(mktemp -d)
 pid=""
 log=""
@@ -376,8 +377,10 @@ refusal_table() {
   local setting="${listed[*]}"
   ids $cme/resetToFactoryData
   local reset="${listed[*]}"
-  ids $cme/nextChargingTimers
-  local next="${listed[*]}"
+  get "refusals: next charging timer" $cme/nextChargingTimers
+  local next skip
+  next=$(jq -r '.items[0].id' <<<"$body")
+  skip=$(jq -r '.items[0].skipTimerState.id' <<<"$body")
   ids $cme/valueIndications
   local indication="${listed[0]}"
   ids /SmartChargingStatistic/resetToFactoryDatas
@@ -443,6 +446,9 @@ DELETE|$cme/valueControls/$target_soc|-|409|$updateonly
 POST|$cme/switchControls/$max_current|{"switchValue":"bogus"}|409|error_code=(2070702) resource=(switchControls) reason=(InvalidValue) property=(switchValue)
 POST|$cme/switchControls/$max_current|{"switchValueConfiguration":[]}|409|error_code=(2071300) resource=(switchControls) reason=(Parameter forbidden)
 DELETE|$cme/switchControls/$max_current|-|409|$updateonly
+POST|$cme/switchControls/$skip|{"switchValue":"max"}|409|error_code=(2070702) resource=(switchControls) reason=(InvalidValue) property=(switchValue)
+POST|$cme/switchControls|{"switchValue":"max"}|409|error_code=(1001600) reason=(Resource updateonly)
+POST|$cme/valueControls|{}|409|error_code=(1001600) reason=(Resource updateonly)
 POST|$cme/nextChargingTimers|{}|409|$readonly
 POST|$cme/nextChargingTimers/$next|{}|409|$readonly
 PUT|$cme/nextChargingTimers/$next|{}|409|$readonly
@@ -468,6 +474,10 @@ ROWS
   holds "isActivated removed, times kept" '(has("isActivated") | not) and has("startTime") and has("endTime")'
   req POST "$cme/valueControls/$target_soc" '{"currentValue":50}'
   expect "targetSoc on its minimum" 200
+  req POST "$cme/switchControls/$skip" '{"switchValue":"timerSkipped"}'
+  expect "skip the next timer" 200
+  get "the skip switch" "$cme/switchControls/$skip"
+  holds "a skip is carried out at once: the switch reads timerActive again" '.switchValue == "timerActive"'
 
   # Six profiles at most.
   local n
@@ -495,12 +505,26 @@ DELETE|$cme/preferredChargingTimes/$time|-|409|error_code=(3041800) resource=(pr
 ROWS
   get "locked: the timer stays" "$cme/chargingTimers/$timer"
 
-  # The statistic service on an empty storage, and the documents as served.
+  # The statistic as stored before the start (one session), read only; and
+  # the documents as served.
+  get "statistic: charging histories" /SmartChargingStatistic/chargingHistories
+  holds "statistic: the stored session" \
+    '[.items[].chargingHistoryId] == [41] and .items[0].beginnChargingSession == "2026-12-14T10:00:00"'
+  local history
+  history=$(jq -r '.items[0].id' <<<"$body")
+  get "statistic: one history" "/SmartChargingStatistic/chargingHistories/$history"
+  holds "statistic: the history read alone" '.chargingHistoryId == 41 and .name == "ChargingHistorieObject"'
   local collection
-  for collection in chargingHistories powerCurves powerPlans; do
+  for collection in powerCurves powerPlans; do
     get "statistic: $collection" "/SmartChargingStatistic/$collection"
-    holds "statistic: no $collection yet" '.items == []'
+    holds "statistic: no $collection" '.items == []'
   done
+  local readonly="error_code=(0001500) reason=(Resource readonly)"
+  refusals <<ROWS
+POST|/SmartChargingStatistic/chargingHistories/$history|{"chargingHistoryId":42}|409|$readonly
+DELETE|/SmartChargingStatistic/chargingHistories/$history|-|409|$readonly
+POST|/SmartChargingStatistic/chargingHistories|{}|409|$readonly
+ROWS
   get "statistic: reset element" /SmartChargingStatistic/resetToFactoryDatas
   holds "statistic: one reset element" '.items | length == 1'
   local path size served
@@ -550,7 +574,11 @@ unlocked=("$basic_profile=01" "$timers_fix=00" "$preferred_times_fix=00")
 run per-profile exercise "${unlocked[@]}"
 run shared exercise "${unlocked[@]}" "$timers_per_profile=00" "$preferred_times_per_profile=00"
 run refusals refusal_table "${unlocked[@]}"
-# No coding data set: the built-in parameter set.
+# No coding data set: the built-in parameter set; a statistic of one session
+# as a previous run left it.
+mkdir -p "$tmp/locked/ZUL_Key_Value_Port"
+"$statistic_file" write "$tmp/locked/ZUL_Key_Value_Port/dataset_SmartChargingStatistic" 41 ||
+  failed "statistic written before the start"
 run locked locked_table
 
 for run in "${runs[@]}"; do
