@@ -8,8 +8,11 @@ and ": " after each colon, strings without escapes (the euro sign as UTF-8),
 integers in plain decimal. The service document holds the single members of
 its resource documents under "resources".
 
-  tools/rest_documents.py          rewrite the sources
-  tools/rest_documents.py --check  exit 1 when a source differs
+  tools/rest_documents.py               rewrite the sources
+  tools/rest_documents.py --check       exit 1 when a source differs
+  tools/rest_documents.py --print PATH  the document of the service or resource at PATH
+                                        ("/<service>" or "/<service>/<resource>") as served
+  tools/rest_documents.py --export DIR  each document as served, into DIR<PATH>.json
 """
 
 import json
@@ -388,9 +391,31 @@ def outputs(service):
     return [(base.with_suffix(".h"), header_source(service)), (base.with_suffix(".cpp"), cpp_source(service))]
 
 
+def served(service):
+    """(path of the service or resource, text) of each document of the service."""
+    paths = ["/" + service.name] + ["/%s/%s" % (service.name, r.name) for r in service.resources]
+    return list(zip(paths, (document for _, document in documents(service))))
+
+
 def main(argv):
-    check = argv[1:] == ["--check"]
-    if argv[1:] and not check:
+    args = argv[1:]
+    if len(args) == 2 and args[0] == "--export":
+        for service in SERVICES:
+            for path, document in served(service):
+                target = pathlib.Path(args[1] + path + ".json")
+                target.parent.mkdir(parents=True, exist_ok=True)
+                target.write_bytes(document.encode("utf-8"))
+        return 0
+    if len(args) == 2 and args[0] == "--print":
+        for service in SERVICES:
+            for path, document in served(service):
+                if path == args[1]:
+                    sys.stdout.buffer.write(document.encode("utf-8"))
+                    return 0
+        print("no document at %s" % args[1], file=sys.stderr)
+        return 1
+    check = args == ["--check"]
+    if args and not check:
         print(__doc__, file=sys.stderr)
         return 2
     stale = []
