@@ -82,6 +82,10 @@ stop() {
   local status=$?
   pid=""
   [ "$status" -eq 0 ] || failed "stops with 0 on SIGTERM (got $status)"
+  # Only a field of the wrong JSON type is logged as an error.
+  local errors
+  errors=$(grep '^\[\(ERROR\|FATAL\)\]' "$log" | grep -v '<GuardedModelStep> [A-Za-z]*Object: Field ')
+  [ -z "$errors" ] || failed "error lines in the process log: $errors"
 }
 
 # end_run: ends a run, printing the end of its process log after a failure.
