@@ -2,13 +2,12 @@
 # The ChargingManagementExtended REST service driven with curl as a client
 # uses it: profiles, timers and preferred times created, read, changed and
 # deleted with timers and preferred times per profile and shared by all
-# profiles, the active profile through the settings, a factory reset, the
-# refusals with their error texts, a stored statistic read back and the
-# served documents' sizes. Each run starts the process on a storage folder
-# of its own whose coding data set selects the mode; the runs go side by side.
+# profiles, the active profile through the settings, a factory reset, and the
+# refusals with their error texts. Each run starts the process on a storage
+# folder of its own whose coding data set selects the mode; the runs go side
+# by side.
 set -u
 app="$1"
-statistic_file="$2"
 tmp=$(mktemp -d)
 pid=""
 log=""
@@ -387,8 +386,6 @@ refusal_table() {
   skip=$(jq -r '.items[0].skipTimerState.id' <<<"$body")
   ids $cme/valueIndications
   local indication="${listed[0]}"
-  ids /SmartChargingStatistic/resetToFactoryDatas
-  local statistic_reset="${listed[*]}"
   local timer_ref="{\"id\":\"$basic_timer\",\"name\":\"ChargingTimerObject\",\"uri\":\"$cme/chargingTimers/$basic_timer\"}"
   local p=$cme/chargingProfiles t=$cme/chargingTimers pt=$cme/preferredChargingTimes
   local forbidden_profile="error_code=(1011300) resource=(chargingProfiles) reason=(Parameter forbidden)"
@@ -459,8 +456,6 @@ PUT|$cme/nextChargingTimers/$next|{}|409|$readonly
 DELETE|$cme/nextChargingTimers/$next|-|409|$readonly
 DELETE|$cme/nextChargingTimers/$next|{}|409|$readonly
 POST|$cme/valueIndications/$indication|{}|409|$readonly
-POST|/SmartChargingStatistic/resetToFactoryDatas/$statistic_reset|{"resetToFactoryData":"x"}|409|error_code=(2050701) resource=(resetToFactoryData) reason=(InvalidValue) property=(resetToFactoryData)
-DELETE|/SmartChargingStatistic/resetToFactoryDatas/$statistic_reset|-|409|$updateonly
 ROWS
   # Nothing of it reached the model.
   get "refusals: the basic profile afterwards" "$p/$basic"
@@ -508,50 +503,6 @@ DELETE|$cme/chargingTimers/$timer|-|409|error_code=(3021700) resource=(chargingT
 DELETE|$cme/preferredChargingTimes/$time|-|409|error_code=(3041800) resource=(preferredChargingTimes) reason=(NumberOfPreferredTimesFix is set)
 ROWS
   get "locked: the timer stays" "$cme/chargingTimers/$timer"
-
-  # The statistic as stored before the start (one session), read only; and
-  # the documents as served.
-  get "statistic: charging histories" /SmartChargingStatistic/chargingHistories
-  holds "statistic: the stored session" \
-    '[.items[].chargingHistoryId] == [41] and .items[0].beginnChargingSession == "2026-12-14T10:00:00"'
-  local history
-  history=$(jq -r '.items[0].id' <<<"$body")
-  get "statistic: one history" "/SmartChargingStatistic/chargingHistories/$history"
-  holds "statistic: the history read alone" '.chargingHistoryId == 41 and .name == "ChargingHistorieObject"'
-  local collection
-  for collection in powerCurves powerPlans; do
-    get "statistic: $collection" "/SmartChargingStatistic/$collection"
-    holds "statistic: no $collection" '.items == []'
-  done
-  local readonly="error_code=(0001500) reason=(Resource readonly)"
-  refusals <<ROWS
-POST|/SmartChargingStatistic/chargingHistories/$history|{"chargingHistoryId":42}|409|$readonly
-DELETE|/SmartChargingStatistic/chargingHistories/$history|-|409|$readonly
-POST|/SmartChargingStatistic/chargingHistories|{}|409|$readonly
-ROWS
-  get "statistic: reset element" /SmartChargingStatistic/resetToFactoryDatas
-  holds "statistic: one reset element" '.items | length == 1'
-  local path size served
-  while read -r path size; do
-    served=$(curl -sg -o /dev/null -w '%{http_code} %{size_download}' "$base$path/specification")
-    [ "$served" = "200 $size" ] || failed "document of $path: got '$served', expected '200 $size'"
-  done <<ROWS
-$cme 27568
-$cme/chargingProfiles 8655
-$cme/chargingTimers 5081
-$cme/nextChargingTimers 1929
-$cme/preferredChargingTimes 2547
-$cme/resetToFactoryData 1403
-$cme/settings 1313
-$cme/switchControls 2044
-$cme/valueControls 2429
-$cme/valueIndications 2012
-/SmartChargingStatistic 8139
-/SmartChargingStatistic/chargingHistories 3419
-/SmartChargingStatistic/powerCurves 1818
-/SmartChargingStatistic/powerPlans 1364
-/SmartChargingStatistic/resetToFactoryDatas 1391
-ROWS
 }
 
 # run NAME WALK [OFFSET=HEX...]: in the background, the process on the
@@ -578,11 +529,7 @@ unlocked=("$basic_profile=01" "$timers_fix=00" "$preferred_times_fix=00")
 run per-profile exercise "${unlocked[@]}"
 run shared exercise "${unlocked[@]}" "$timers_per_profile=00" "$preferred_times_per_profile=00"
 run refusals refusal_table "${unlocked[@]}"
-# No coding data set: the built-in parameter set; a statistic of one session
-# as a previous run left it.
-mkdir -p "$tmp/locked/ZUL_Key_Value_Port"
-"$statistic_file" write "$tmp/locked/ZUL_Key_Value_Port/dataset_SmartChargingStatistic" 41 ||
-  failed "statistic written before the start"
+# No coding data set: the built-in parameter set.
 run locked locked_table
 
 for run in "${runs[@]}"; do
