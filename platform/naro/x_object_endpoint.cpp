@@ -30,7 +30,7 @@ Route::Upshot XObjectEndpoint::Write(const ServerRequest& request, ServerReply& 
         Update(*body);
     }
     if (accepted) {
-        reply.SendSuccess();
+        Complete(reply);
     }
     return Route::Upshot::kAccept;
 }
@@ -50,7 +50,7 @@ Route::Upshot XObjectEndpoint::OnDelete(const ServerRequest& request, ServerRepl
             for (const auto& field : fields->GetFields()) {
                 RemoveField(field.GetName());
             }
-            reply.SendSuccess();
+            Complete(reply);
         }
         return Route::Upshot::kAccept;
     }
@@ -63,9 +63,17 @@ Route::Upshot XObjectEndpoint::OnDelete(const ServerRequest& request, ServerRepl
         if (auto resource = std::dynamic_pointer_cast<ServerResource>(GetParent())) {
             resource->Remove(GetUuid());
         }
-        reply.SendSuccess();
+        Complete(reply);
     }
     return Route::Upshot::kAccept;
+}
+
+void XObjectEndpoint::Complete(ServerReply& reply) {
+    // An accepting callback may have answered already (an element delete
+    // does); the request keeps that one answer.
+    if (!reply.IsSent()) {
+        reply.SendSuccess();
+    }
 }
 
 Route::Upshot XObjectEndpoint::OnGet(const ServerRequest& request, ServerReply& reply, const ara::rest::Matches&) {

@@ -15,8 +15,8 @@ namespace naro {
 /// one, the body is merged into the stored object); DELETE with a body runs
 /// the pre-remove-field callback and removes those fields, without a body
 /// the pre-remove callback and takes the element out of its resource. An
-/// accepted request that the callback left unanswered is answered 200. A
-/// deleted object answers 404 and runs no callback.
+/// accepted request that the callback left unanswered is answered 200; one
+/// that it answered keeps that answer. A deleted object answers 404 and runs no callback.
 class XObjectEndpoint : public ServerXObject {
 public:
     using ServerXObject::ServerXObject;
@@ -36,6 +36,8 @@ protected:
 
 private:
     ara::rest::Route::Upshot Write(const ServerRequest& request, ServerReply& reply);
+    /// Answers an accepted request 200 unless its callback answered it.
+    static void Complete(ServerReply& reply);
 };
 
 /// Texts of the library's own answers.

@@ -2,6 +2,7 @@
 
 #include "naro/server.h"
 #include "naro_fixture.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <mutex>
@@ -130,6 +131,31 @@ TEST_F(RouterTest, ARefusalSentByTheCallbackIsTheAnswer) {
     EXPECT_EQ(refused_delete.status, 409u);
     EXPECT_FALSE(b.IsDeleted());
     EXPECT_EQ(tree.resource->GetSize(), 3u);
+}
+
+TEST_F(RouterTest, AnAnswerSentByAnAcceptingCallbackIsTheOnlyAnswer) {
+    // As the system's element delete does: answer, then accept.
+    const struct {
+        const char* method;
+        const char* body;
+    } cases[] = {{"POST", "{}"}, {"PUT", "{}"}, {"DELETE", R"({"value":null})"}, {"DELETE", ""}};
+    auto& a = *tree.elements[0];
+    a.hook = [](const ara::rest::ogm::Object&, naro::ServerReply& reply) {
+        reply.SendSuccess(R"({"answeredBy":"callback"})");
+        return true;
+    };
+    test_support::LogCapture log;
+    for (const auto& c : cases) {
+        const auto response = Send(c.method, a.Path(), c.body);
+        EXPECT_EQ(response.status, 200u) << c.method << " " << c.body;
+        EXPECT_EQ(response.body, R"({"answeredBy":"callback"})") << c.method << " " << c.body;
+    }
+    EXPECT_EQ(a.updates + a.field_removes + a.removes, 4);
+    EXPECT_TRUE(a.IsDeleted()) << "the library still takes an accepted delete out";
+    EXPECT_EQ(tree.resource->GetSize(), 2u);
+    for (const auto& record : log.Records()) {
+        EXPECT_GT(record.level, ara::log::LogLevel::kWarn) << record.text;
+    }
 }
 
 TEST_F(RouterTest, WithdrawnElementIs404BeforeAnyCallback) {
