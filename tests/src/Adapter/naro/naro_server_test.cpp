@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <netinet/in.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -209,22 +211,54 @@ TEST_F(NaroServerTest, RemoveWithdrawsEveryElementInOrderAndLogsThrowingCallback
     const auto server = StartServer();
     server->m_services_active = true;
     server->InitServices();
-    auto things = server->GetServices().front()->GetResources().front();
-    const auto elements = things->GetElements();
+    const auto service = server->GetServices().front();
+    auto things = service->GetResources().front();
+    // A second resource after the one whose callback throws.
+    auto others = std::make_shared<naro::ServerResource>(ara::rest::Uuid::MakeV5("/Fake/others"),
+                                                         MakeUri("/Fake/others"), "others");
+    for (const char* name : {"x", "y"}) {
+        const std::string path = std::string("/Fake/others/") + name;
+        others->Add(std::make_shared<naro::ServerElement>(ara::rest::Uuid::MakeV5(path), MakeUri(path), name));
+    }
+    service->Add(others);
+    auto elements = things->GetElements();
+    const auto other_elements = others->GetElements();
+    elements.insert(elements.end(), other_elements.begin(), other_elements.end());
+
     std::vector<std::string> reported;
+    const auto report = [&](const naro::BaseXObject& element, const naro::ServerResource& held,
+                            const naro::ServerResource& free) {
+        EXPECT_TRUE(element.IsNew());
+        EXPECT_TRUE(element.IsDeleted());
+        reported.push_back(element.GetName());
+        // Only the walked resource's mutex is held, one at a time.
+        bool held_locked = false;
+        bool free_locked = false;
+        std::thread([&] {
+            std::unique_lock<std::recursive_mutex> a(*held.GetMutex(), std::try_to_lock);
+            std::unique_lock<std::recursive_mutex> b(*free.GetMutex(), std::try_to_lock);
+            held_locked = a.owns_lock();
+            free_locked = b.owns_lock();
+        }).join();
+        EXPECT_FALSE(held_locked) << element.GetName();
+        EXPECT_TRUE(free_locked) << element.GetName();
+    };
     things->SetPostRemoveCallback([&](const std::shared_ptr<naro::BaseXObject>& element) {
-        EXPECT_TRUE(element->IsNew());
-        EXPECT_TRUE(element->IsDeleted());
-        reported.push_back(element->GetName());
+        report(*element, *things, *others);
         if (element->GetName() != "b") {
             throw std::runtime_error("callback");
         }
     });
+    others->SetPostRemoveCallback([&](const std::shared_ptr<naro::BaseXObject>& element) {
+        report(*element, *others, *things);
+        throw 7;  // not a std::exception
+    });
     test_support::LogCapture log;
     server->RemoveServices();
     EXPECT_FALSE(server->m_services_active);
-    EXPECT_EQ(reported, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(reported, (std::vector<std::string>{"a", "b", "c", "x", "y"}));
     EXPECT_EQ(things->GetSize(), 0u);
+    EXPECT_EQ(others->GetSize(), 0u);
     for (const auto& element : elements) {
         EXPECT_TRUE(element->IsDeleted());
     }
@@ -232,10 +266,11 @@ TEST_F(NaroServerTest, RemoveWithdrawsEveryElementInOrderAndLogsThrowingCallback
     for (const auto& record : log.Records()) {
         if (record.text == "PostRemoveCallback throws ") {
             EXPECT_EQ(record.level, ara::log::LogLevel::kError);
+            EXPECT_EQ(record.context_id, things->GetLogger().ContextId()) << "the resource's own logger";
             ++logged;
         }
     }
-    EXPECT_EQ(logged, 2);
+    EXPECT_EQ(logged, 4) << "once per throwing call";
     EXPECT_EQ(Get(*server, "/Fake/things/" + elements.front()->GetUuid().ToString()).status, 404u);
 }
 

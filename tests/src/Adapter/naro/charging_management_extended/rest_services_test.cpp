@@ -1,17 +1,24 @@
 #include "Adapter/naro/charging_management_extended/charging_management_extended.h"
 #include "Adapter/naro/charging_management_extended/charging_management_extended_documents.h"
+#include "Adapter/naro/naro_error.h"
 #include "Adapter/naro/naro_server.h"
 #include "Adapter/naro/smart_charging_statistic/smart_charging_statistic.h"
 #include "Adapter/naro/smart_charging_statistic/smart_charging_statistic_documents.h"
 #include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
 #include "BasicFunctions/charging_management_extended_model/setting_element.h"
 #include "BasicFunctions/ltpv/parameter.h"
+#include "BasicFunctions/model/observer_callback.h"
+#include "BasicFunctions/smart_charging_statistic_model/charging_historie_element.h"
+#include "BasicFunctions/smart_charging_statistic_model/power_curve_element.h"
+#include "BasicFunctions/smart_charging_statistic_model/power_plan_element.h"
 #include "BasicFunctions/smart_charging_statistic_model/smart_charging_statistic_model.h"
 #include "async/serial_dispatch_queue.h"
 #include "platform/naro/http_client.h"
 #include "support/log_capture.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -80,9 +87,27 @@ protected:
         return server;
     }
 
-    static HttpAnswer Send(const naro::Server& server, const std::string& method, const std::string& target) {
+    static HttpAnswer Send(const naro::Server& server, const std::string& method, const std::string& target,
+                           const std::string& body = std::string()) {
         naro_test::RawClient client(server.GetPort());
-        return client.Exchange(method, target, "");
+        return client.Exchange(method, target, body);
+    }
+
+    static void OnWorker(const std::function<void()>& step) {
+        plom::async::IDispatchQueue::SharedQueue()->Sync(step, __FILE__, __LINE__, {});
+    }
+
+    /// Adds a new statistic element of type E to the model; its id.
+    template <typename E>
+    static std::string AddStatistic() {
+        std::string id;
+        OnWorker([&] {
+            auto element = std::make_shared<E>("");
+            id = element->GetID();
+            ScsModel::Instance()->GetResource<E>().Add(element);
+            ScsModel::Instance()->NotifyObservers<E>(basic_functions::model::ObserverCallback::Add, id);
+        });
+        return id;
     }
 
     /// Resource name -> element count, in the service's order.
@@ -162,6 +187,91 @@ TEST_F(RestServicesTest, ReloadAfterRemovalFollowsTheModelThatExistsThen) {
         [&] { model_setting = CmeModel::Instance()->GetSettings()->GetID(); }, __FILE__, __LINE__, {});
     EXPECT_EQ(new_setting.ToString(), model_setting);
     EXPECT_EQ(Send(*server, "GET", "/ChargingManagementExtended/settings/" + model_setting).status, 200u);
+}
+
+TEST_F(RestServicesTest, StatisticCollectionsFollowTheModelAcrossEveryReload) {
+    namespace model = basic_functions::smart_charging_statistic_model;
+    using Counted = std::vector<std::pair<std::string, std::size_t>>;
+    const auto counts = [](std::size_t histories, std::size_t curves, std::size_t plans) {
+        return Counted{{"chargingHistories", histories},
+                       {"powerCurves", curves},
+                       {"powerPlans", plans},
+                       {"resetToFactoryDatas", 1}};
+    };
+    const auto server = Serve<scs::SmartChargingStatistic>();
+    EXPECT_EQ(Counts(*server), counts(0, 0, 0)) << "a fresh statistic";
+    AddStatistic<model::ChargingHistorieElement>();
+    AddStatistic<model::ChargingHistorieElement>();
+    AddStatistic<model::PowerCurveElement>();
+    EXPECT_EQ(Counts(*server), counts(2, 1, 0));
+
+    const struct {
+        const char* step;
+        std::function<void()> between;  // while withdrawn
+        Counted expected;
+    } reloads[] = {
+        {"unchanged", [] {}, counts(2, 1, 0)},
+        {"reset", [] { OnWorker([] { ScsModel::Reset(); }); }, counts(0, 0, 0)},
+        {"plan added", [] { AddStatistic<model::PowerPlanElement>(); }, counts(0, 0, 1)},
+    };
+    for (const auto& reload : reloads) {
+        server->RemoveServices();
+        reload.between();
+        server->m_services_active = true;
+        server->InitServices();
+        EXPECT_EQ(Counts(*server), reload.expected) << reload.step;
+    }
+    AddStatistic<model::PowerCurveElement>();
+    EXPECT_EQ(Counts(*server), counts(0, 1, 1)) << "the reset model is followed";
+}
+
+TEST_F(RestServicesTest, DeletesThroughTheServedTree) {
+    namespace model = basic_functions::smart_charging_statistic_model;
+    const auto cme_server = Serve<cme::ChargingManagementExtended>();
+    const auto scs_server = Serve<scs::SmartChargingStatistic>();
+    const std::string readonly = adapter::naro::ErrorMessage(15u << 8);
+    const std::string updateonly = adapter::naro::ErrorMessage(16u << 8);
+    ASSERT_EQ(readonly, "error_code=(0001500) reason=(Resource readonly)");
+    ASSERT_EQ(updateonly, "error_code=(0001600) reason=(Resource updateonly)");
+    const auto first = [](const naro::Server& server, std::size_t resource) {
+        return server.GetServices().front()->GetResources()[resource]->GetElements().front()->GetUri().ToString(false);
+    };
+    AddStatistic<model::ChargingHistorieElement>();
+    AddStatistic<model::PowerCurveElement>();
+    AddStatistic<model::PowerPlanElement>();
+    // The statistic documents list "delete" for the first three.
+    const struct {
+        const naro::Server& server;
+        std::string path;
+        const std::string& answer;
+    } refused[] = {
+        {*scs_server, first(*scs_server, 0), readonly}, {*scs_server, first(*scs_server, 1), readonly},
+        {*scs_server, first(*scs_server, 2), readonly}, {*scs_server, first(*scs_server, 3), updateonly},
+        {*cme_server, first(*cme_server, 2), readonly}, {*cme_server, first(*cme_server, 5), updateonly},
+    };
+    for (const auto& c : refused) {
+        const HttpAnswer answer = Send(c.server, "DELETE", c.path);
+        EXPECT_EQ(answer.status, 409u) << c.path;
+        EXPECT_EQ(answer.body, c.answer) << c.path;
+        EXPECT_EQ(Send(c.server, "GET", c.path).status, 200u) << c.path;
+    }
+
+    // An accepted delete is answered once; the connection serves the next request.
+    basic_functions::ltpv::Parameter unfixed;
+    unfixed.p_blNumberOfTimersFix = false;
+    basic_functions::ltpv::SetCurrentParameter(unfixed);
+    const HttpAnswer created = Send(*cme_server, "POST", "/ChargingManagementExtended/chargingTimers",
+                                    R"({"departureTime":"07:30:00","isCyclic":true,"cyclicWeekdays":["monday"]})");
+    ASSERT_EQ(created.status, 201u) << created.body;
+    const std::string timer = created.fields.at("location");
+    test_support::LogCapture log;
+    naro_test::RawClient client(cme_server->GetPort());
+    const HttpAnswer deleted = client.Exchange("DELETE", timer);
+    EXPECT_EQ(deleted.status, 200u) << deleted.body;
+    EXPECT_EQ(client.Exchange("GET", timer).status, 404u);
+    for (const auto& record : log.Records()) {
+        EXPECT_GT(record.level, ara::log::LogLevel::kWarn) << record.text;
+    }
 }
 
 }  // namespace
