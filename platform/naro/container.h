@@ -1,7 +1,9 @@
 #ifndef NARO_CONTAINER_H
 #define NARO_CONTAINER_H
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,13 +46,21 @@ public:
         std::vector<std::shared_ptr<T>> released;
         const std::lock_guard<std::recursive_mutex> lock(*m_mutex);
         released.swap(m_elements);
+        ++m_clears;
     }
+
+    /// How often the list was emptied. Changed only under the mutex, read
+    /// without it: work prepared for the list compares it before and after.
+    std::uint64_t GetClearCount() const noexcept { return m_clears.load(); }
 
     const std::shared_ptr<std::recursive_mutex>& GetMutex() const noexcept { return m_mutex; }
 
 protected:
     std::shared_ptr<std::recursive_mutex> m_mutex;
     std::vector<std::shared_ptr<T>> m_elements;
+
+private:
+    std::atomic<std::uint64_t> m_clears{0};
 };
 
 }  // namespace naro

@@ -18,6 +18,7 @@
 #include "naro/server_resource.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -74,7 +75,8 @@ private:
     std::shared_ptr<O> MakeObject(const std::string& id) const;
     void Fill();
     /// Hands job to the queue under this resource's mutex. The job holds the
-    /// resource weakly: once the resource is gone it does nothing.
+    /// resource weakly: once the resource is gone, or its elements were
+    /// withdrawn after the hand-over, it does nothing.
     void HandOver(std::function<void(ServerResourceBase&)> job);
 
     std::unique_ptr<basic_functions::model::ObserverReference<E>> m_observer_reference;
@@ -221,8 +223,9 @@ void ServerResourceBase<E, O, M>::HandOver(std::function<void(ServerResourceBase
     }
     const std::weak_ptr<::naro::BaseXObject> weak = weak_from_this();
     const std::shared_ptr<std::recursive_mutex> mutex = GetMutex();
+    const std::uint64_t withdrawals = GetClearCount();
     queue->AfterSyncJob(
-        [weak, mutex, job] {
+        [weak, mutex, withdrawals, job] {
             const auto self = weak.lock();
             if (!self) {
                 return;
@@ -230,7 +233,15 @@ void ServerResourceBase<E, O, M>::HandOver(std::function<void(ServerResourceBase
             // Held also where the job was handed back to a request thread, so
             // that the worker's jobs for this resource wait for it.
             const std::lock_guard<std::recursive_mutex> lock(*mutex);
-            job(static_cast<ServerResourceBase&>(*std::static_pointer_cast<::naro::ServerResource>(self)));
+            auto& resource = static_cast<ServerResourceBase&>(*std::static_pointer_cast<::naro::ServerResource>(self));
+            // Withdrawn meanwhile (a handed-back job runs after its model step,
+            // possibly after a reset began): the reload that follows a
+            // withdrawal shows the model as it is then; an old change applied
+            // afterwards would bring back what the reset removed.
+            if (resource.GetClearCount() != withdrawals) {
+                return;
+            }
+            job(resource);
         },
         mutex, 49);
 }

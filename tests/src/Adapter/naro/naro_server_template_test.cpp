@@ -1,5 +1,6 @@
 #include "Adapter/naro/naro_server_element.h"
 #include "Adapter/naro/naro_server_resource.h"
+#include "Adapter/naro/naro_server_service.h"
 #include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
 #include "BasicFunctions/charging_management_extended_model/next_charging_timer_element.h"
 #include "BasicFunctions/charging_management_extended_model/preferred_charging_time_element.h"
@@ -656,6 +657,40 @@ TEST_F(NaroServerTemplateTest, WaitingJobOfAResourceThatIsGoneDoesNothing) {
     OnWorker([] {});
     EXPECT_TRUE(queue->GetStatus());
     EXPECT_EQ(times->GetSize(), 1u);
+}
+
+// A request thread runs the jobs handed back by its model step after the
+// step, when the worker may already have withdrawn the elements for a model
+// reset: what the old model added must not come back into the rebuilt tree.
+TEST_F(NaroServerTemplateTest, ElementHandedBackAcrossAWithdrawalStaysOut) {
+    std::unique_lock<std::recursive_mutex> held(*times->GetMutex());
+    auto request = std::async(std::launch::async, [this] {
+        return Send("POST", kTimesPath, R"({"startTime":"08:00:00","endTime":"09:00:00"})");
+    });
+    const auto model_times = [] {
+        std::size_t count = 0;
+        OnWorker([&] {
+            Model::Instance()->EachElement<cme::PreferredChargingTimeElement>(
+                [&](const cme::PreferredChargingTimeElement&) { ++count; });
+        });
+        return count;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (model_times() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(model_times(), 1u);
+    // The reset, while the request's add job waits for the mutex.
+    adapter::naro::WithdrawElements(*service);
+    held.unlock();
+    OnWorker([] { Model::Reset(); });
+    times->Init();
+    EXPECT_EQ(request.get().status, 201u);
+    EXPECT_EQ(times->GetSize(), 0u);
+
+    // Withdrawals that the job did not miss leave it alone.
+    const std::string id = PostTime();
+    EXPECT_TRUE(times->FindByUuid(id));
 }
 
 TEST_F(NaroServerTemplateTest, MakeElementGivesTheObjectOfTheUuidAndAddsNothing) {
