@@ -271,8 +271,11 @@ void Delegate_Pimpl::init_ltpv(const Parameter* parameter) {
         }
         m_seeded = true;
     }
+    // A reset on its way installs the services once it has rebuilt the model;
+    // installing here would wait for its paused queue while holding the
+    // seeding mutex that it needs.
     std::lock_guard<std::mutex> cme(m_cme_server_mutex);
-    InstallServices(m_cme_server.get(), CurrentParameter().p_blStartCmeServer, kCmeServiceName);
+    InstallServices(m_cme_server.get(), CurrentParameter().p_blStartCmeServer && !m_reset_pending, kCmeServiceName);
 }
 
 void Delegate_Pimpl::StartNaroServerCME() {

@@ -62,14 +62,16 @@ private:
 struct FakeSettings {
     bool fail_cme_start{false};
     int cme_init_failures{0};  // InitServices calls that throw
+    // Runs when the charging server's services are withdrawn (on that thread).
+    std::function<void()> on_cme_remove;
     bool model_saves{true};
     bool statistic_saves{true};
 };
 
 class FakeRestServer final : public RestServer {
 public:
-    FakeRestServer(Journal& journal, std::string name, bool fail_start, int* init_failures = nullptr)
-        : m_journal(journal), m_name(std::move(name)), m_fail_start(fail_start), m_init_failures(init_failures) {}
+    FakeRestServer(Journal& journal, std::string name, bool fail_start, FakeSettings* settings = nullptr)
+        : m_journal(journal), m_name(std::move(name)), m_fail_start(fail_start), m_settings(settings) {}
     void Start(bool) override {
         m_journal.Add(m_name + ".Start");
         if (m_fail_start) {
@@ -77,20 +79,39 @@ public:
         }
     }
     void Stop(bool) override { m_journal.Add(m_name + ".Stop"); }
+    // Fills its resources on the queue's worker as the real server does,
+    // asking a paused queue again until it runs the fill (at most 1 s).
     void InitServices() override {
         m_journal.Add(m_name + ".InitServices");
-        if (m_init_failures != nullptr && *m_init_failures > 0) {
-            --*m_init_failures;
+        if (m_settings != nullptr && m_settings->cme_init_failures > 0) {
+            --m_settings->cme_init_failures;
             throw std::runtime_error("address in use");
         }
+        auto* queue = async::IDispatchQueue::SharedQueue();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        bool filled = false;
+        while (!filled && std::chrono::steady_clock::now() < deadline) {
+            queue->Sync([&filled] { filled = true; }, __FILE__, __LINE__, {});
+            if (!filled) {
+                std::this_thread::sleep_for(milliseconds(1));
+            }
+        }
+        if (!filled) {
+            m_journal.Add(m_name + ".InitServices not filled");
+        }
     }
-    void RemoveServices() override { m_journal.Add(m_name + ".RemoveServices"); }
+    void RemoveServices() override {
+        m_journal.Add(m_name + ".RemoveServices");
+        if (m_settings != nullptr && m_settings->on_cme_remove) {
+            m_settings->on_cme_remove();
+        }
+    }
 
 private:
     Journal& m_journal;
     std::string m_name;
     bool m_fail_start;
-    int* m_init_failures;
+    FakeSettings* m_settings;
 };
 
 class FakeVehicleServices final : public VehicleServices {
@@ -230,7 +251,7 @@ protected:
             m_journal.Add(std::string(name == "charging_management_extended" ? "cme" : "scs") + ".make " + config);
             const bool cme = name == "charging_management_extended";
             return std::make_shared<FakeRestServer>(m_journal, cme ? "cme" : "scs", cme && m_settings.fail_cme_start,
-                                                    cme ? &m_settings.cme_init_failures : nullptr);
+                                                    cme ? &m_settings : nullptr);
         };
         seams.make_vehicle_services = [this] {
             return std::make_unique<FakeVehicleServices>(m_journal, m_data_set_callback);
@@ -557,6 +578,30 @@ TEST_F(DelegatePimplTest, FailedServiceInstallIsLoggedAndTriedAgainByTheNextRese
     m_journal.Clear();
     m_pimpl->will_terminate_ara();
     EXPECT_GE(m_journal.IndexOf("cme.RemoveServices"), 0);
+}
+
+// A coding data set equal to the current one that arrives while a reset job
+// has withdrawn the services leaves their install to the reset job: installing
+// them itself would wait for the paused queue while holding the seeding mutex
+// that the reset job waits for.
+TEST_F(DelegatePimplTest, EqualDataSetDuringAResetLeavesTheInstallToTheResetJob) {
+    const auto stored = DataSet(2, 3);
+    adapter::persistency::PersistencyManager().SaveLTPVDatensatzData(std::string(stored.begin(), stored.end()));
+    StartUp();
+    std::thread delivery;
+    m_settings.on_cme_remove = [&] {
+        // Takes the seeding mutex, then waits for the server mutex that the
+        // reset job holds until this returns.
+        delivery = std::thread([&] { m_data_set_callback(stored); });
+        std::this_thread::sleep_for(milliseconds(50));
+    };
+    m_journal.Clear();
+    m_pimpl->ResetChargingManagementExtended();
+    Drain();
+    delivery.join();
+    Drain();
+    EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"cme.RemoveServices", "seeding.destroy", "seeding.make",
+                                                             "seeding.Init", "cme.InitServices"}));
 }
 
 /// The diagnostic service with its profiles reset going to the environment.
