@@ -229,6 +229,21 @@ import http.client, os, shutil, signal, statistics, subprocess, sys, time
 runs, port, app, out, args = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5:]
 root = os.environ["ZUL_KVS_ROOT"]
 times = []
+cpu = []
+
+
+def cpu_ms(pid):
+    """Run time of the process's threads so far (schedstat, ns), whatever the machine's load."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except OSError:
+            pass
+    return total / 1e6
+
+
 for run in range(runs):
     os.environ["ZUL_KVS_ROOT"] = f"{root}.start{run}"
     if os.path.isdir(root):
@@ -245,6 +260,7 @@ for run in range(runs):
             if response.status == 200:
                 answered = (time.monotonic() - start) * 1000
                 profiles = response.read().count(b'"ChargingProfileObject"')
+                cpu.append(cpu_ms(process.pid))
             connection.close()
         except OSError:
             time.sleep(0.001)
@@ -256,11 +272,14 @@ for run in range(runs):
 with open(out, "w") as f:
     f.write(" ".join(f"{t:.1f}" for t in times) + f" (first answer lists {profiles} profiles)\n")
     f.write(f"{statistics.median(times):.1f}\n")
+    f.write(" ".join(f"{t:.1f}" for t in cpu) + "\n")
+    f.write(f"{statistics.median(cpu):.1f}\n")
 PY
 first_ms=$(sed -n 2p "$work/starts")
 
 echo "collection: $(wc -c <"$work/html/collection") bytes; $profile_path?\$expand=1: $(wc -c <"$work/html/expanded") bytes"
 echo "first answer after exec, ms: $(sed -n 1p "$work/starts")"
+echo "CPU time of the process until then, ms: $(sed -n 3p "$work/starts") (median $(sed -n 4p "$work/starts"))"
 echo "$load_before (before the load), $load_after (after)"
 python3 - "$app_collection" "$nginx_collection" "$app_expanded" "$nginx_expanded" "$first_ms" "$rss_kb" <<'PY'
 import sys
