@@ -3,6 +3,7 @@
 #include "ara/rest/exceptions.h"
 #include "ara/rest/ogm/array.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -179,8 +180,21 @@ public:
 
 private:
     void WriteText(const std::string& text) {
+        if (IsPlain(text)) {
+            m_out.push_back('"');
+            m_out.append(text);
+            m_out.push_back('"');
+            return;
+        }
         m_text.get_ref<Json::string_t&>() = text;
         m_json.dump(m_text, false, false, 0);
+    }
+
+    // Printable ASCII but quote and backslash is written as it stands: most
+    // names, ids and URIs, so they skip the escaping serializer.
+    static bool IsPlain(const std::string& text) {
+        return std::all_of(text.begin(), text.end(),
+                           [](char c) { return c >= 0x20 && c <= 0x7e && c != '"' && c != '\\'; });
     }
 
     void WriteArray(const ogm::Array& array) {

@@ -37,6 +37,9 @@ TEST(JSONSerializerTest, KeepsOrderAndDuplicatesAndWritesCompactly) {
          R"({"max":9223372036854775807,"min":-9223372036854775808})"},
         {R"({"esc":"q\"b\\s\/n\n\u0001","u":"\u00e9\ud83d\ude00"})",
          "{\"esc\":\"q\\\"b\\\\s/n\\n\\u0001\",\"u\":\"\xc3\xa9\xf0\x9f\x98\x80\"}"},
+        // Around the printable ASCII written as it stands.
+        {R"({" ~":"\u001f \u007f","\"":"a\\","\u0080":"~\t"})",
+         "{\" ~\":\"\\u001f \x7f\",\"\\\"\":\"a\\\\\",\"\xc2\x80\":\"~\\t\"}"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RoundTrip(c.in), c.out) << c.in;
