@@ -1,5 +1,7 @@
 #include "naro/base_type.h"
 
+#include "ara/rest/serialize/json_serializer.h"
+
 #include <utility>
 
 namespace naro {
@@ -37,9 +39,7 @@ void Transaction::Commit() {
     if (!m_owner.m_pending) {  // an inner transaction of this thread published it
         return;
     }
-    std::shared_ptr<const ara::rest::ogm::Object> published = std::move(m_owner.m_pending);
-    const std::lock_guard<std::mutex> lock(m_owner.m_read_mutex);
-    m_owner.m_object = std::move(published);
+    m_owner.Publish(std::move(m_owner.m_pending));
 }
 
 BaseType::BaseType() : m_object(std::make_shared<const ara::rest::ogm::Object>()) {}
@@ -49,6 +49,23 @@ BaseType::~BaseType() = default;
 std::shared_ptr<const ara::rest::ogm::Object> BaseType::GetOGM() const {
     const std::lock_guard<std::mutex> lock(m_read_mutex);
     return m_object;
+}
+
+std::shared_ptr<const std::string> BaseType::GetOGMText() const {
+    std::shared_ptr<const ara::rest::ogm::Object> object;
+    {
+        const std::lock_guard<std::mutex> lock(m_read_mutex);
+        if (m_text) {
+            return m_text;
+        }
+        object = m_object;
+    }
+    auto text = std::make_shared<const std::string>(ara::rest::serialize::JSONSerializer().Serialize(*object));
+    const std::lock_guard<std::mutex> lock(m_read_mutex);
+    if (m_object == object) {  // not replaced meanwhile
+        m_text = text;
+    }
+    return text;
 }
 
 bool BaseType::HasField(std::string_view name) const {
@@ -71,9 +88,14 @@ void BaseType::ModifyOGM(const std::function<void(ara::rest::ogm::Object&)>& cha
     }
     auto next = Copy(*GetOGM());
     change(*next);
-    std::shared_ptr<const ara::rest::ogm::Object> published = std::move(next);
+    Publish(std::move(next));
+}
+
+void BaseType::Publish(std::shared_ptr<const ara::rest::ogm::Object> next) {
+    std::shared_ptr<const std::string> old_text;  // released after the mutex
     const std::lock_guard<std::mutex> lock(m_read_mutex);
-    m_object = std::move(published);
+    m_object = std::move(next);
+    old_text = std::move(m_text);
 }
 
 }  // namespace naro

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace naro {
@@ -43,6 +44,8 @@ public:
 
     /// The stored object as it is now; later changes do not touch it.
     std::shared_ptr<const ara::rest::ogm::Object> GetOGM() const;
+    /// GetOGM() as compact JSON text, written once per stored object.
+    std::shared_ptr<const std::string> GetOGMText() const;
     bool HasField(std::string_view name) const;
 
     /// The JSON form sent for a GET; a copy of the stored object.
@@ -61,9 +64,13 @@ protected:
 private:
     friend class Transaction;
 
-    mutable std::mutex m_read_mutex;  // guards m_object, held only to copy the pointer
+    /// Publishes next as the stored object; the text of the previous one goes.
+    void Publish(std::shared_ptr<const ara::rest::ogm::Object> next);
+
+    mutable std::mutex m_read_mutex;  // guards m_object and m_text, held only to copy or swap pointers
     std::shared_ptr<const ara::rest::ogm::Object> m_object;
-    std::recursive_mutex m_write_mutex;  // one writer at a time, held by an open transaction
+    mutable std::shared_ptr<const std::string> m_text;  // of m_object, once asked for
+    std::recursive_mutex m_write_mutex;                 // one writer at a time, held by an open transaction
     std::unique_ptr<ara::rest::ogm::Object> m_pending;
 };
 

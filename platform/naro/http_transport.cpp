@@ -65,14 +65,15 @@ HttpRequest ToRequest(const http::request<http::string_body>& message) {
     return request;
 }
 
-Response ToResponse(const HttpResponse& answer, unsigned version, bool keep_alive) {
+// Takes the body over: collections run to tens of kilobytes.
+Response ToResponse(HttpResponse answer, unsigned version, bool keep_alive) {
     Response response{static_cast<http::status>(answer.status), version};
     response.set(http::field::server, "naro");
     response.set(http::field::content_type, answer.content_type);
     for (const auto& field : answer.fields) {
         response.insert(field.first, field.second);
     }
-    response.body() = answer.body;
+    response.body() = std::move(answer.body);
     response.keep_alive(keep_alive);
     response.prepare_payload();
     return response;
@@ -160,7 +161,7 @@ private:
         } catch (...) {
             answer = TextResponse(500, "Internal server error");
         }
-        Write(ToResponse(answer, message.version(), keep_alive));
+        Write(ToResponse(std::move(answer), message.version(), keep_alive));
     }
 
     void Fail(const beast::error_code& error) {
@@ -347,7 +348,7 @@ std::string ServeBytes(const std::string& bytes, const Settings& settings, const
         }
         const auto& message = parser->get();
         HttpResponse answer = handler(ToRequest(message));
-        out << ToResponse(answer, message.version(), message.keep_alive());
+        out << ToResponse(std::move(answer), message.version(), message.keep_alive());
         if (!message.keep_alive()) {
             break;
         }

@@ -260,7 +260,7 @@ HttpResponse Dispatch(const HttpRequest& in, const std::vector<Route>& routes) {
         HttpResponse response;
         response.status = reply.GetStatus();
         response.content_type = reply.GetContentType();
-        response.body = reply.GetBody();
+        response.body = reply.TakeBody();
         response.fields = reply.GetHeader().GetFields();
         return response;
     }

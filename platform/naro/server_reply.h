@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace naro {
 
@@ -28,6 +29,8 @@ public:
     /// 0 while nothing was sent.
     std::uint16_t GetStatus() const noexcept { return m_status; }
     const std::string& GetBody() const noexcept { return m_body; }
+    /// The body moved out, for the transport once the request is handled.
+    std::string TakeBody() noexcept { return std::move(m_body); }
     /// "text/plain" for errors, "application/json" otherwise.
     const char* GetContentType() const noexcept { return m_status >= 400 ? "text/plain" : "application/json"; }
 

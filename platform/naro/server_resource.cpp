@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace naro {
 
@@ -87,26 +88,38 @@ Route::Upshot ServerResource::ToElement(Handler handler, const ServerRequest& re
 }
 
 std::string ServerResource::RenderJson(const ServerRequest& request) const {
-    // Written as text from the stored snapshots: no copy of the objects.
+    // Written from the stored texts: no copy of the objects.
     const ara::rest::serialize::JSONSerializer serializer;
     const bool expand = ExpandLevel(request.GetHeader().GetUri()) >= 1;
-    std::string text = serializer.Serialize(*GetOGM());
-    text.pop_back();  // "}"
-    text += text.size() > 1 ? ",\"items\":[" : "\"items\":[";
-    bool first = true;
+    const auto own = GetOGMText();
+    std::vector<std::shared_ptr<const std::string>> items;
+    std::size_t size = own->size() + 11;         // ,"items":[ ]}
     for (const auto& element : GetElements()) {  // rendered without the mutex
         if (element->IsDeleted()) {
             continue;
         }
-        const auto rendered = expand ? element->ToOGM() : nullptr;
-        if (expand && !rendered) {
-            continue;
+        std::shared_ptr<const std::string> item;
+        if (!expand) {
+            item = element->GetOGMText();
+        } else if (const auto rendered = element->ToOGM()) {
+            item = std::make_shared<const std::string>(serializer.Serialize(*rendered));
         }
+        if (item) {
+            size += item->size() + 1;
+            items.push_back(std::move(item));
+        }
+    }
+    std::string text;
+    text.reserve(size);
+    text.append(*own, 0, own->size() - 1);  // without "}"
+    text += text.size() > 1 ? ",\"items\":[" : "\"items\":[";
+    bool first = true;
+    for (const auto& item : items) {
         if (!first) {
             text += ',';
         }
         first = false;
-        text += expand ? serializer.Serialize(*rendered) : serializer.Serialize(*element->GetOGM());
+        text += *item;
     }
     text += "]}";
     return text;

@@ -79,6 +79,43 @@ TEST(BaseXObjectTest, TransactionPublishesAllChangesAtOnce) {
     EXPECT_TRUE(element.HasField("x")) << "dropped without Commit";
 }
 
+// The text is kept per stored object: a reader filling it for an object
+// replaced meanwhile must not leave that old text behind.
+TEST(BaseXObjectTest, StoredTextFollowsEveryPublishedObject) {
+    naro_test::CountingElement element("/S/items", "a");
+    element.SetFieldValue("x", ara::rest::ogm::Int(0));
+    const auto first = element.GetOGMText();
+    EXPECT_EQ(*first, Json(element));
+    EXPECT_EQ(element.GetOGMText(), first) << "written once";
+
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            element.GetOGMText();
+        }
+    });
+    for (std::int64_t i = 1; i <= 2000; ++i) {
+        if (i % 2 == 0) {
+            auto transaction = element.BeginTransaction(false);
+            element.SetFieldValue("x", ara::rest::ogm::Int(i));
+            transaction->Commit();
+        } else {
+            element.SetFieldValue("x", ara::rest::ogm::Int(i));
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_NE(element.GetOGMText()->find(R"("x":2000)"), std::string::npos) << *element.GetOGMText();
+    EXPECT_EQ(*element.GetOGMText(), Json(element));
+    EXPECT_NE(first->find(R"("x":0)"), std::string::npos) << "an old text stays as it was: " << *first;
+
+    {
+        auto dropped = element.BeginTransaction(false);
+        element.SetFieldValue("x", ara::rest::ogm::Int(-1));
+    }
+    EXPECT_EQ(*element.GetOGMText(), Json(element)) << "a dropped transaction keeps the text";
+}
+
 TEST(ServerResourceTest, AddReplacesSameUuidAndRemoveOfAbsentChangesNothing) {
     naro_test::TestTree tree;
     auto again = std::make_shared<naro_test::CountingElement>("/S/items", "b");
