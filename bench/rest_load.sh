@@ -7,11 +7,12 @@
 #     elements.
 #   bench/rest_load.sh --process [build folder, default build-run]
 #     The application itself (cmake --preset run && cmake --build --preset
-#     run), with temporary storage and ten charging profiles created over
-#     HTTP, each with a timer and a preferred charging time: the profile
-#     collection, one profile with $expand=1, the time from exec to the first
-#     answered GET (median of REST_LOAD_STARTS runs, default 5) and the peak
-#     RSS after the load, against their aims.
+#     run) with temporary storage, a stored coding data set that allows ten
+#     charging profiles and ten profiles created over HTTP, each with its own
+#     timers and preferred charging times: the profile collection, one
+#     profile with $expand=1, the time from exec to the first answered GET
+#     (median of REST_LOAD_STARTS runs, default 5) and the peak RSS after the
+#     load, against their aims.
 #
 # REST_LOAD_SECONDS sets the wrk time per target (default 10). Installs wrk
 # and nginx-light when missing (needs root).
