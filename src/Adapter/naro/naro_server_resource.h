@@ -32,6 +32,32 @@ namespace naro {
 /// How long Init waits before it asks the paused queue again.
 constexpr std::chrono::milliseconds kInitRetryPause{10};
 
+/// Calls back when an element of type R leaves the model. For a resource
+/// whose elements refer to Rs: the model drops such references without a
+/// notification of the referring elements' own type.
+template <typename R>
+class RemovalWatch : public basic_functions::model::ModelObserver {
+public:
+    explicit RemovalWatch(std::function<void()> removed) : m_removed(std::move(removed)) {}
+    ~RemovalWatch() override { m_reference.reset(); }
+    RemovalWatch(const RemovalWatch&) = delete;
+    RemovalWatch& operator=(const RemovalWatch&) = delete;
+
+    /// The previous subscription goes only after the new one stands.
+    void Subscribe(basic_functions::model::Observable<R>& observable) {
+        auto subscription = std::make_unique<basic_functions::model::ObserverReference<R>>(this, &observable);
+        m_reference = std::move(subscription);
+    }
+
+    void AddElementCallback(const std::string& /*id*/) override {}
+    void UpdateElementCallback(const std::string& /*id*/) override {}
+    void RemoveElementCallback(const std::string& /*id*/) override { m_removed(); }
+
+private:
+    std::function<void()> m_removed;
+    std::unique_ptr<basic_functions::model::ObserverReference<R>> m_reference;
+};
+
 /// The REST collection of the model elements of type E (object class O,
 /// model M): wraps every request in a session, creates elements on POST and
 /// follows the model through its observer callbacks.
@@ -69,11 +95,22 @@ public:
     void UpdateElementCallback(const std::string& id) override;
     void RemoveElementCallback(const std::string& id) override;
 
+protected:
+    /// Subscribes to changes of other element types than E; runs where the
+    /// fill subscribes, so that a reload renews it with the rest.
+    virtual void SubscribeRelated(M& /*model*/) {}
+    /// Renders every stored element again from the model, as an update
+    /// notification of each would. Only on the queue's worker.
+    void RefreshStored();
+
 private:
     /// The object of the model element with that id; none (logged) when the
     /// id is no UUID text.
     std::shared_ptr<O> MakeObject(const std::string& id) const;
     void Fill();
+    /// Renders the model element of id here, where the model is read in
+    /// order with its changes, and hands the rendering to its REST element.
+    void HandOverRendering(const std::string& id);
     /// Hands job to the queue under this resource's mutex. The job holds the
     /// resource weakly: once the resource is gone, or its elements were
     /// withdrawn after the hand-over, it does nothing.
@@ -186,6 +223,7 @@ void ServerResourceBase<E, O, M>::Fill() {
     auto subscription =
         std::make_unique<basic_functions::model::ObserverReference<E>>(this, &model->template GetObservable<E>());
     m_observer_reference = std::move(subscription);
+    SubscribeRelated(*model);
 }
 
 template <typename E, typename O, typename M>
@@ -261,6 +299,16 @@ void ServerResourceBase<E, O, M>::AddElementCallback(const std::string& id) {
 template <typename E, typename O, typename M>
 void ServerResourceBase<E, O, M>::UpdateElementCallback(const std::string& id) {
     PLOM_LOG(plom::log::LogLevel::kInfo) << " called for " << GetName() << " ID: " << id;
+    HandOverRendering(id);
+}
+
+template <typename E, typename O, typename M>
+void ServerResourceBase<E, O, M>::RefreshStored() {
+    M::Instance()->template EachElement<E>([this](const E& element) { HandOverRendering(element.GetID()); });
+}
+
+template <typename E, typename O, typename M>
+void ServerResourceBase<E, O, M>::HandOverRendering(const std::string& id) {
     const std::shared_ptr<O> scratch = MakeObject(id);
     if (!scratch) {
         return;
