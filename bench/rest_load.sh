@@ -158,21 +158,9 @@ export ZUL_STM_SOCKET="$work/state_request.sock"
 APP_ARGS=(-m console -l warn)
 
 # The built-in coding data set but for room for ten profiles (offset 2; the
-# built-in maximum is six), stored as the process keeps it: one file per key
-# holding exactly the value's bytes.
-mkdir -p "$ZUL_KVS_ROOT/ZUL_Key_Value_Port"
-python3 - "$ZUL_KVS_ROOT/ZUL_Key_Value_Port/dataset_ds_ltpv" <<'PY'
-import sys
-data_set = bytes([
-    2, 0, 10, 3, 1, 0, 100, 1, 1, 0, 1, 0, 0, 1, 2, 3, 3, 100, 50, 100, 10, 0, 0, 50, 10,  # 0-24
-    0, 7, 0, 1, 31, 0, 1, 0, 9, 0, 1, 96, 0, 1, 0, 7, 0, 1, 127, 0, 1,  # 25-45: timer templates
-    4, 4, 0, 22, 0, 6, 0, 0, 1,  # 46-54: preferred times
-    0x13, 0x88, 0, 10, 0, 30, 0, 60, 0x03, 0xE8,  # 55-64: geo distances and intervals
-    1, 1, 1, 0, 2, 2, 1, 1,  # 65-72
-])
-assert len(data_set) == 73
-open(sys.argv[1], "wb").write(data_set)
-PY
+# built-in maximum is six).
+source "$ROOT/tests/integration/coding_data_set.sh"
+write_data_set "$ZUL_KVS_ROOT" 2=0A
 
 "$SERVER" "${APP_ARGS[@]}" >"$work/server.out" 2>&1 &
 server_pid=$!

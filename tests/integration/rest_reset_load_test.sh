@@ -27,13 +27,10 @@ failed() {
   fail=1
 }
 
-# The built-in coding data set (73 bytes) with the basic profile seeded
-# (offset 53), so that each reset brings back one profile with its timers.
-data_set=(02 00 06 03 01 00 64 01 01 00 01 00 00 01 02 03 03 64 32 64 0A 00 00 32 0A 00 07 00 01 1F 00 01 00
-  09 00 01 60 00 01 00 07 00 01 7F 00 01 04 04 00 16 00 06 00 01 01 13 88 00 0A 00 1E 00 3C 03 E8 01 01 01 00 02 02 01
-  01)
-mkdir -p "$ZUL_KVS_ROOT/ZUL_Key_Value_Port"
-printf "$(printf '\\x%s' "${data_set[@]}")" >"$ZUL_KVS_ROOT/ZUL_Key_Value_Port/dataset_ds_ltpv"
+# The built-in coding data set with the basic profile seeded (offset 53), so
+# that each reset brings back one profile with its timers.
+source "$(dirname "$0")/coding_data_set.sh"
+write_data_set "$ZUL_KVS_ROOT" 53=01
 
 log="$tmp/app.log"
 "$app" -m console >"$log" 2>&1 &

@@ -27,22 +27,9 @@ failed() {
   fail=1
 }
 
-# The built-in coding data set (73 bytes); a mode changes single offsets.
-default_data_set=(02 00 06 03 01 00 64 01 01 00 01 00 00 01 02 03 03 64 32 64 0A 00 00 32 0A 00 07 00 01 1F 00 01 00
-  09 00 01 60 00 01 00 07 00 01 7F 00 01 04 04 00 16 00 06 00 00 01 13 88 00 0A 00 1E 00 3C 03 E8 01 01 01 00 02 02 01
-  01)
+# A mode changes single offsets of the built-in coding data set.
+source "$(dirname "$0")/coding_data_set.sh"
 timers_per_profile=4 basic_profile=53 preferred_times_fix=65 timers_fix=66 preferred_times_per_profile=67
-
-# write_data_set FOLDER OFFSET=HEX...: stores the coding data set as the
-# application keeps it, one file of its bytes under the storage port.
-write_data_set() {
-  local file="$1/ZUL_Key_Value_Port/dataset_ds_ltpv"
-  shift
-  local bytes=("${default_data_set[@]}") pair
-  for pair in "$@"; do bytes[${pair%=*}]=${pair#*=}; done
-  mkdir -p "${file%/*}"
-  printf '%b' "$(printf '\\x%s' "${bytes[@]}")" >"$file"
-}
 
 # start NAME: runs the process on the storage folder $tmp/NAME and waits
 # until the profile collection answers.
