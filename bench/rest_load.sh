@@ -159,7 +159,7 @@ APP_ARGS=(-m console -l warn)
 
 # The built-in coding data set but for room for ten profiles (offset 2; the
 # built-in maximum is six).
-source "$ROOT/tests/integration/coding_data_set.sh"
+source "$ROOT/tests/integration/common.sh"
 write_data_set "$ZUL_KVS_ROOT" 2=0A
 
 "$SERVER" "${APP_ARGS[@]}" >"$work/server.out" 2>&1 &

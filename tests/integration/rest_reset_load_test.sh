@@ -29,7 +29,7 @@ failed() {
 
 # The built-in coding data set with the basic profile seeded (offset 53), so
 # that each reset brings back one profile with its timers.
-source "$(dirname "$0")/coding_data_set.sh"
+source "$(dirname "$0")/common.sh"
 write_data_set "$ZUL_KVS_ROOT" 53=01
 
 log="$tmp/app.log"
@@ -128,17 +128,7 @@ awk -v sent_limit="$last_sent" -v answered_limit="$last_answered" '
 ' "$tmp/listed.txt" "$tmp/deleted.txt" "$tmp/created.txt" >"$tmp/wrong.txt"
 [ -s "$tmp/wrong.txt" ] && failed "profiles: $(head -n 3 "$tmp/wrong.txt" | tr '\n' ' ')"
 
-kill -TERM "$pid"
-waited=0
-while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 100 ]; do
-  sleep 0.05
-  waited=$((waited + 1))
-done
-if kill -0 "$pid" 2>/dev/null; then
-  failed "still running 5 s after SIGTERM"
-  kill -9 "$pid"
-fi
-wait "$pid"
+terminate "$pid"
 status=$?
 pid=""
 [ "$status" -eq 0 ] || failed "stops with 0 on SIGTERM (got $status)"

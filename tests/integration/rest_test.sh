@@ -28,7 +28,7 @@ failed() {
 }
 
 # A mode changes single offsets of the built-in coding data set.
-source "$(dirname "$0")/coding_data_set.sh"
+source "$(dirname "$0")/common.sh"
 timers_per_profile=4 basic_profile=53 preferred_times_fix=65 timers_fix=66 preferred_times_per_profile=67
 
 # start NAME: runs the process on the storage folder $tmp/NAME and waits
@@ -54,17 +54,7 @@ start() {
 }
 
 stop() {
-  kill -TERM "$pid"
-  local waited=0
-  while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 100 ]; do
-    sleep 0.05
-    waited=$((waited + 1))
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    failed "still running 5 s after SIGTERM"
-    kill -9 "$pid"
-  fi
-  wait "$pid"
+  terminate "$pid"
   local status=$?
   pid=""
   [ "$status" -eq 0 ] || failed "stops with 0 on SIGTERM (got $status)"

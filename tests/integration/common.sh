@@ -1,5 +1,7 @@
+# shellcheck shell=bash
 # Sourced by the shell tests and the REST bench: the built-in coding data set
-# (73 bytes) and how to store a variant of it before the process starts.
+# (73 bytes), how to store a variant of it before the process starts, and the
+# stop of a process by SIGTERM.
 
 default_data_set=(02 00 06 03 01 00 64 01 01 00 01 00 00 01 02 03 03 64 32 64 0A 00 00 32 0A 00 07 00 01 1F 00 01 00
   09 00 01 60 00 01 00 07 00 01 7F 00 01 04 04 00 16 00 06 00 00 01 13 88 00 0A 00 1E 00 3C 03 E8 01 01 01 00 02 02 01
@@ -15,4 +17,20 @@ write_data_set() {
   for pair in "$@"; do bytes[${pair%=*}]=${pair#*=}; done
   mkdir -p "${file%/*}"
   printf '%b' "$(printf '\\x%s' "${bytes[@]}")" >"$file"
+}
+
+# terminate PID: SIGTERM, then up to 5 s for the process to end (SIGKILL
+# after that, reported on stdout); returns the process's exit status.
+terminate() {
+  local pid="$1" waited=0
+  kill -TERM "$pid"
+  while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 100 ]; do
+    sleep 0.05
+    waited=$((waited + 1))
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "FAIL: still running 5 s after SIGTERM"
+    kill -9 "$pid"
+  fi
+  wait "$pid"
 }
