@@ -1,6 +1,6 @@
 #include "Adapter/naro/charging_management_extended/reset_to_factory_data_object.h"
 
-#include "Adapter/naro/naro_object_mapping.h"
+#include "Adapter/naro/reset_to_factory_data_fields.h"
 
 namespace adapter {
 namespace naro {
@@ -10,31 +10,14 @@ const ResetToFactoryDataObject::FieldRequirements ResetToFactoryDataObject::m_fi
     {"resetToFactoryData", field::kFree},
 };
 
-namespace {
-
-namespace model = basic_functions::charging_management_extended_model;
-namespace mapping = adapter::naro::mapping;
-using basic_functions::error_code::Reason;
-using Reset = model::ResetToFactoryDataElement;
-using Property = Reset::Property;
-
-const mapping::FieldWriter<Reset> kWriters[] = {
-    {Property::resetToFactoryData, mapping::WriteString<&Reset::GetResetToFactoryDataString>},
-};
-
-const mapping::FieldReader<Reset> kReaders[] = {
-    {"resetToFactoryData", Property::resetToFactoryData, Reason::InvalidValue,
-     mapping::ReadString<Reset, &Reset::SetResetToFactoryData>},
-};
-
-}  // namespace
+using Reset = basic_functions::charging_management_extended_model::ResetToFactoryDataElement;
 
 ResetToFactoryDataObject::~ResetToFactoryDataObject() = default;
 
 std::vector<std::string> ResetToFactoryDataObject::StaticAssignToOGM(const Reset& element,
                                                                      ara::rest::ogm::Object& object,
                                                                      std::int16_t level) {
-    return mapping::WriteFields(element, object, level, kWriters);
+    return mapping::WriteResetToFactoryData(element, object, level);
 }
 
 std::vector<std::string> ResetToFactoryDataObject::AssignToOGM(const Reset& element, ara::rest::ogm::Object& object,
@@ -44,7 +27,7 @@ std::vector<std::string> ResetToFactoryDataObject::AssignToOGM(const Reset& elem
 
 ResetToFactoryDataObject::RequestElement ResetToFactoryDataObject::BasicElementFromRequest(
     const ara::rest::ogm::Object& request) const {
-    return mapping::ReadFields(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request, kReaders);
+    return mapping::ReadResetToFactoryData(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request);
 }
 
 }  // namespace charging_management_extended

@@ -1,0 +1,40 @@
+#ifndef ADAPTER_NARO_RESET_TO_FACTORY_DATA_FIELDS_H
+#define ADAPTER_NARO_RESET_TO_FACTORY_DATA_FIELDS_H
+
+#include "Adapter/naro/naro_object_mapping.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace adapter {
+namespace naro {
+namespace mapping {
+
+// The one field of a reset-to-factory-data element; both services' elements
+// have it, each with its own element type.
+
+template <typename Reset>
+std::vector<std::string> WriteResetToFactoryData(const Reset& element, ara::rest::ogm::Object& object,
+                                                 std::int16_t level) {
+    static const FieldWriter<Reset> kWriters[] = {
+        {Reset::Property::resetToFactoryData, WriteString<&Reset::GetResetToFactoryDataString>},
+    };
+    return WriteFields(element, object, level, kWriters);
+}
+
+template <typename Reset>
+BuiltElement<Reset> ReadResetToFactoryData(std::unique_ptr<Reset> element, const ara::rest::ogm::Object& request) {
+    static const FieldReader<Reset> kReaders[] = {
+        {"resetToFactoryData", Reset::Property::resetToFactoryData, basic_functions::error_code::Reason::InvalidValue,
+         ReadString<Reset, &Reset::SetResetToFactoryData>},
+    };
+    return ReadFields(std::move(element), request, kReaders);
+}
+
+}  // namespace mapping
+}  // namespace naro
+}  // namespace adapter
+
+#endif  // ADAPTER_NARO_RESET_TO_FACTORY_DATA_FIELDS_H
