@@ -14,6 +14,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs="${JOBS:-$(nproc)}"
 scripts/install_deps.sh
+# The sanitizer builds take a few GiB; say what there is, for a build that
+# runs out of it.
+df -h . | tail -n 1
 
 echo "== format"
 git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format-14 --dry-run -Werror
