@@ -1,6 +1,7 @@
 #include "http_client.h"
 #include "naro/server.h"
 #include "naro_fixture.h"
+#include "support/temporary_path.h"
 
 #include <chrono>
 #include <cstdio>
@@ -22,7 +23,7 @@ using std::chrono::milliseconds;
 class HttpServerTest : public ::testing::Test {
 protected:
     HttpServerTest() {
-        config = ::testing::TempDir() + "naro_http_server_test.json";
+        config = test_support::TemporaryPath("naro_http_server_test.json");
         std::ofstream(config)
             << R"({"threads":4,"header_timeout_ms":400,"body_timeout_ms":400,"stop_timeout_ms":2000})";
         ::setenv("NARO_LISTEN", "[::1]:0", 1);

@@ -1,5 +1,7 @@
 #include "naro/settings.h"
 
+#include "support/temporary_path.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -62,7 +64,7 @@ TEST(SettingsTest, ListenAddressForms) {
 }
 
 TEST(SettingsTest, EnvironmentOverridesTheFileAndABadFileIsLeftOut) {
-    const std::string path = ::testing::TempDir() + "naro_settings_test.json";
+    const std::string path = test_support::TemporaryPath("naro_settings_test.json");
     std::ofstream(path) << R"({"address":"0.0.0.0","port":80,"threads":3})";
     ::setenv("NARO_LISTEN", "[::1]:0", 1);
     const auto overridden = naro::Settings::Load(path);

@@ -14,6 +14,7 @@
 #include "naro/server_service.h"
 #include "platform/naro/http_client.h"
 #include "support/log_capture.h"
+#include "support/temporary_path.h"
 
 #include <algorithm>
 #include <atomic>
@@ -242,7 +243,7 @@ protected:
         plom::async::IDispatchQueue::SetSharedQueue(std::make_unique<plom::async::SerialDispatchQueue>(clock));
         g_probe.throw_on_render = false;
 
-        config = ::testing::TempDir() + "naro_server_template_test.json";
+        config = test_support::TemporaryPath("naro_server_template_test.json");
         std::ofstream(config) << R"({"threads":4})";
         ::setenv("NARO_LISTEN", "[::1]:0", 1);
         service = std::make_shared<naro::ServerService>(ara::rest::Uuid(), MakeUri("/TestService"), "TestService");
