@@ -1,6 +1,7 @@
 #ifndef PLOM_ASYNC_DISPATCH_QUEUE_H
 #define PLOM_ASYNC_DISPATCH_QUEUE_H
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,17 @@ public:
     /// Installs a new process-wide queue, destroying the previous one.
     static void SetSharedQueue(std::unique_ptr<IDispatchQueue> queue);
 };
+
+/// How many jobs that may have changed what the queues guard have finished,
+/// process-wide: every job but those that said `JobOnlyReads()`. The same
+/// number at two moments means that no such job finished in between.
+std::uint64_t ChangingJobsFinished() noexcept;
+
+/// Said by a job that changes nothing, so that it leaves
+/// `ChangingJobsFinished()` as it is. True when that took effect: only the job
+/// that a queue's worker runs counts, not one that a job runs inline, nor
+/// one run anywhere else.
+bool JobOnlyReads() noexcept;
 
 }  // namespace async
 }  // namespace plom

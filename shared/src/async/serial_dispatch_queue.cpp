@@ -12,6 +12,25 @@ namespace {
 using plom::log::LogLevel;
 
 std::atomic<std::uint64_t> g_job_counter{0};
+std::atomic<std::uint64_t> g_changing_jobs{0};
+
+// On a worker: whether the job it runs said that it only reads, and how deep
+// jobs run inline by that job are nested.
+thread_local bool t_on_worker = false;
+thread_local bool t_job_reads_only = false;
+thread_local int t_inline_depth = 0;
+
+void CountChangingJob() noexcept {
+    g_changing_jobs.fetch_add(1, std::memory_order_release);
+}
+
+/// A job run inline by the running job is part of it.
+struct InlineJob {
+    InlineJob() noexcept { ++t_inline_depth; }
+    ~InlineJob() { --t_inline_depth; }
+    InlineJob(const InlineJob&) = delete;
+    InlineJob& operator=(const InlineJob&) = delete;
+};
 
 // Destroyed after every function-local static, the application object included.
 std::unique_ptr<IDispatchQueue> g_shared_queue;
@@ -84,12 +103,25 @@ struct SyncCall {
 
 }  // namespace
 
+std::uint64_t ChangingJobsFinished() noexcept {
+    return g_changing_jobs.load(std::memory_order_acquire);
+}
+
+bool JobOnlyReads() noexcept {
+    if (!t_on_worker || t_inline_depth != 0) {
+        return false;
+    }
+    t_job_reads_only = true;
+    return true;
+}
+
 IDispatchQueue* IDispatchQueue::SharedQueue() {
     return g_shared_queue.get();
 }
 
 void IDispatchQueue::SetSharedQueue(std::unique_ptr<IDispatchQueue> queue) {
     g_shared_queue = std::move(queue);
+    CountChangingJob();  // another queue's jobs are not counted here
 }
 
 QueueClock QueueClock::Steady() {
@@ -160,6 +192,7 @@ void SerialDispatchQueue::Sync(const std::function<void()>& job, const char* fil
         return;
     }
     if (m_core->OnWorker()) {
+        const InlineJob inline_job;
         job();
         return;
     }
@@ -179,6 +212,9 @@ void SerialDispatchQueue::Sync(const std::function<void()>& job, const char* fil
                 return;  // the caller gave up and ran its clear handler
             }
             job();
+            if (!t_job_reads_only) {
+                CountChangingJob();  // before the caller answers anyone
+            }
             if (auto core = weak_core.lock()) {
                 std::swap(core->after_sync, call->after_sync);
             }
@@ -214,6 +250,9 @@ void SerialDispatchQueue::Sync(const std::function<void()>& job, const char* fil
 }
 
 void SerialDispatchQueue::Core::ClearLocked() {
+    if (!jobs.empty()) {
+        CountChangingJob();  // clear handlers run instead of the jobs
+    }
     while (!jobs.empty()) {
         // Taken off first: the handler may throw, and then the job is gone anyway.
         DispatchJob dropped = std::move(jobs.front());
@@ -283,6 +322,7 @@ void SerialDispatchQueue::SetStatus(bool status) {
 }
 
 void SerialDispatchQueue::Core::Run() {
+    t_on_worker = true;
     for (;;) {
         std::unique_lock<std::mutex> lock(mutex);
         wake.wait(lock, [this] { return stop || (!pause && !jobs.empty()); });
@@ -290,14 +330,18 @@ void SerialDispatchQueue::Core::Run() {
             return;
         }
         std::int64_t const start = clock.now_ms();
-        DispatchJob job = jobs.front();
+        DispatchJob job = std::move(jobs.front());
         PLOM_LOG(LogLevel::kDebug) << "Start Job:" << job.origin << "Nr:" << job.number;
         jobs.pop_front();
         running_since = start;
         lock.unlock();
 
         running = &job;
+        t_job_reads_only = false;
         job.job();
+        if (!t_job_reads_only) {
+            CountChangingJob();
+        }
         std::int64_t const elapsed = clock.now_ms() - start;
         running_since = -1;
         if (elapsed > kJobTimeLimitMs) {

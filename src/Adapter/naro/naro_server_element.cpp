@@ -61,5 +61,25 @@ std::uint64_t StoredRendering::NextNumber() noexcept {
     return ++counter;
 }
 
+std::shared_ptr<const std::string> RenderedTexts::Find(std::int16_t level) const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_texts.find(level);
+    if (found == m_texts.end() || found->second.changes != plom::async::ChangingJobsFinished()) {
+        return nullptr;
+    }
+    return found->second.text;
+}
+
+void RenderedTexts::Keep(std::int16_t level, std::uint64_t changes, std::string text) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (changes != plom::async::ChangingJobsFinished()) {
+        return;
+    }
+    if (m_texts.size() >= kLevels && m_texts.count(level) == 0) {
+        m_texts.clear();
+    }
+    m_texts[level] = Text{changes, std::make_shared<const std::string>(std::move(text))};
+}
+
 }  // namespace naro
 }  // namespace adapter

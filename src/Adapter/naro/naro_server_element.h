@@ -14,8 +14,10 @@
 #include "ara/rest/ogm/object.h"
 #include "ara/rest/ogm/value.h"
 #include "ara/rest/route.h"
+#include "ara/rest/serialize/json_serializer.h"
 #include "ara/rest/uri.h"
 #include "ara/rest/uuid.h"
+#include "async/dispatch_queue.h"
 #include "logger.h"
 #include "naro/server_element.h"
 #include "naro/server_reply.h"
@@ -83,6 +85,29 @@ struct StoredRendering {
     static std::uint64_t NextNumber() noexcept;
 };
 
+/// The JSON texts that GETs of one element answered, one per "$expand"
+/// level, each good while no queue job that may change the model has
+/// finished since it was rendered. Keeps a few levels: a client asking for
+/// many drops the older ones.
+class RenderedTexts {
+public:
+    static constexpr std::size_t kLevels = 4;
+
+    /// The text of level, when still good.
+    std::shared_ptr<const std::string> Find(std::int16_t level) const;
+    /// Keeps text as level's, rendered when `ChangingJobsFinished()` read
+    /// changes; passed over when it is no longer good.
+    void Keep(std::int16_t level, std::uint64_t changes, std::string text);
+
+private:
+    struct Text {
+        std::uint64_t changes;
+        std::shared_ptr<const std::string> text;
+    };
+    mutable std::mutex m_mutex;
+    std::unordered_map<std::int16_t, Text> m_texts;  // guarded by m_mutex
+};
+
 /// The REST element of one model element of type E in model M: registers the
 /// write and delete callbacks, checks request fields against the object
 /// class's table and does every model step as one job on the shared queue.
@@ -102,6 +127,8 @@ public:
 
     /// The model element rendered at the request's "$expand" level, on the queue.
     ara::rest::Pointer<ara::rest::ogm::Object> ToOGM() const override;
+    /// ToOGM's text; repeated GETs of an unchanged model reuse it.
+    std::string RenderJson(const ::naro::ServerRequest& request) const override;
     ara::rest::Route::Upshot OnGet(const ::naro::ServerRequest& request, ::naro::ServerReply& reply,
                                    const ara::rest::Matches& matches) override;
 
@@ -143,7 +170,15 @@ protected:
     std::mutex m_mutex;
 
 private:
+    struct Rendering {
+        ara::rest::Pointer<ara::rest::ogm::Object> object;
+        bool reusable{false};      // the model element rendered by a reading job
+        std::uint64_t changes{0};  // ChangingJobsFinished() then
+    };
+    Rendering Render(std::int16_t level) const;
+
     std::uint64_t m_applied_rendering{0};  // guarded by m_mutex
+    mutable RenderedTexts m_texts;
 };
 
 /// Creates, updates and deletes.
@@ -437,10 +472,34 @@ ara::rest::Route::Upshot ServerElementBase<E, M>::OnGet(const ::naro::ServerRequ
 
 template <typename E, typename M>
 ara::rest::Pointer<ara::rest::ogm::Object> ServerElementBase<E, M>::ToOGM() const {
-    namespace ogm = ara::rest::ogm;
+    return Render(RequestedExpandLevel()).object;
+}
+
+template <typename E, typename M>
+std::string ServerElementBase<E, M>::RenderJson(const ::naro::ServerRequest& /*request*/) const {
     const std::int16_t level = RequestedExpandLevel();
+    if (const auto text = m_texts.Find(level)) {
+        PLOM_LOG(plom::log::LogLevel::kInfo) << GetName();
+        return *text;
+    }
+    Rendering rendering = Render(level);
+    if (!rendering.object) {
+        throw std::bad_alloc();
+    }
+    std::string text = ara::rest::serialize::JSONSerializer().Serialize(*rendering.object);
+    if (rendering.reusable) {
+        m_texts.Keep(level, rendering.changes, text);
+    }
+    return text;
+}
+
+template <typename E, typename M>
+typename ServerElementBase<E, M>::Rendering ServerElementBase<E, M>::Render(std::int16_t level) const {
+    namespace ogm = ara::rest::ogm;
     ara::rest::Allocator* const allocator = ara::rest::GetDefaultAllocator();
-    auto object = ara::rest::MakePointer<ogm::Object>(allocator);
+    Rendering rendering;
+    rendering.object = ara::rest::MakePointer<ogm::Object>(allocator);
+    auto& object = rendering.object;
     const std::string uuid = GetUuid().ToString();
     if (object) {
         object->AddField("id", ara::rest::MakePointer<ogm::String>(allocator, uuid));
@@ -457,6 +516,8 @@ ara::rest::Pointer<ara::rest::ogm::Object> ServerElementBase<E, M>::ToOGM() cons
                     found = true;
                     if (object) {
                         AssignToOGM(*element, *object, level);
+                        rendering.changes = plom::async::ChangingJobsFinished();
+                        rendering.reusable = plom::async::JobOnlyReads();
                     }
                 }
             } catch (...) {
@@ -472,7 +533,7 @@ ara::rest::Pointer<ara::rest::ogm::Object> ServerElementBase<E, M>::ToOGM() cons
         PLOM_LOG(plom::log::LogLevel::kInfo)
             << GetName() << ": element (" << uuid << ") null? (" << !found << ") ogm null? (" << !object << ")";
     }
-    return object;
+    return rendering;
 }
 
 template <typename E, typename M>

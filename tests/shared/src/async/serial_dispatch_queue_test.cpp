@@ -375,4 +375,52 @@ TEST(SharedQueueTest, InstallsAndReplacesTheProcessQueue) {
     EXPECT_EQ(plom::async::IDispatchQueue::SharedQueue(), nullptr);
 }
 
+TEST_F(SerialDispatchQueueTest, OnlyJobsThatSayTheyReadLeaveTheChangeCountAsItIs) {
+    using plom::async::ChangingJobsFinished;
+    using plom::async::JobOnlyReads;
+    EXPECT_FALSE(JobOnlyReads()) << "off the worker";
+
+    auto before = ChangingJobsFinished();
+    bool said = false;
+    queue->Sync([&] { said = JobOnlyReads(); }, __FILE__, __LINE__, {});
+    EXPECT_TRUE(said);
+    EXPECT_EQ(ChangingJobsFinished(), before);
+
+    // A reading step inside a changing job does not hide the change.
+    bool inner_said = true;
+    queue->Sync([&] { queue->Sync([&] { inner_said = JobOnlyReads(); }, __FILE__, __LINE__, {}); }, __FILE__, __LINE__,
+                {});
+    EXPECT_FALSE(inner_said);
+    EXPECT_GT(ChangingJobsFinished(), before);
+
+    before = ChangingJobsFinished();
+    queue->Async(__FILE__, __LINE__, [] {}, {});
+    Drain();
+    EXPECT_GT(ChangingJobsFinished(), before);
+}
+
+TEST_F(SerialDispatchQueueTest, ClearedJobsAndAnotherQueueCountAsChanges) {
+    std::promise<void> entered;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    queue->Async(__FILE__, __LINE__,
+                 [&entered, released] {
+                     entered.set_value();
+                     released.wait();
+                 },
+                 {});
+    entered.get_future().wait();
+    auto before = plom::async::ChangingJobsFinished();
+    queue->Async(
+        __FILE__, __LINE__, [] {}, [] {});
+    queue->Clear();
+    EXPECT_GT(plom::async::ChangingJobsFinished(), before);
+    release.set_value();
+    Drain();
+
+    before = plom::async::ChangingJobsFinished();
+    plom::async::IDispatchQueue::SetSharedQueue(nullptr);
+    EXPECT_GT(plom::async::ChangingJobsFinished(), before);
+}
+
 }  // namespace

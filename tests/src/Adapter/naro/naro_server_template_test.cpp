@@ -515,6 +515,7 @@ TEST_F(NaroServerTemplateTest, ExpandLevelOfTheRequest) {
     };
     for (const auto& c : cases) {
         test_support::LogCapture log;
+        OnWorker([] {});  // a job that may have changed the model: no stored text is reused
         g_probe.level = -100;
         EXPECT_EQ(Send("GET", path + c.query).status, 200u) << c.query;
         EXPECT_EQ(g_probe.level.load(), c.level) << c.query;
@@ -528,6 +529,40 @@ TEST_F(NaroServerTemplateTest, ExpandLevelOfTheRequest) {
     g_probe.level = -100;
     times->FindByUuid(path.substr(path.rfind('/') + 1))->ToOGM();
     EXPECT_EQ(g_probe.level.load(), 0);
+}
+
+TEST_F(NaroServerTemplateTest, UnchangedModelIsReadOnceUntilAJobMayHaveChangedIt) {
+    const std::string id = PostTime();
+    const std::string path = std::string(kTimesPath) + "/" + id;
+    const auto read = [&](const std::string& query) {
+        g_probe.level = -100;
+        const HttpAnswer answer = Send("GET", path + query);
+        EXPECT_EQ(answer.status, 200u) << query;
+        return std::make_pair(answer.body, g_probe.level.load());
+    };
+    const auto first = read("");
+    EXPECT_EQ(first.second, 0);
+    EXPECT_EQ(read(""), std::make_pair(first.first, -100)) << "the text of the first read";
+    EXPECT_EQ(read("?$expand=1").second, 1) << "each level has its own text";
+    EXPECT_EQ(read("").second, -100);
+
+    // A write over HTTP is seen by the next read.
+    EXPECT_EQ(Send("PUT", path, R"({"isActivated":true})").status, 200u);
+    const auto written = read("");
+    EXPECT_EQ(written.second, 0);
+    EXPECT_NE(written.first.find(R"("isActivated":true)"), std::string::npos) << written.first;
+
+    // So is any job on the queue, notified or not.
+    OnWorker([&] { Model::Instance()->Get<cme::PreferredChargingTimeElement>(id)->SetIsActivated(false); });
+    const auto changed = read("");
+    EXPECT_NE(changed.first.find(R"("isActivated":false)"), std::string::npos) << changed.first;
+
+    // A failed rendering leaves nothing to reuse.
+    OnWorker([] {});
+    g_probe.throw_on_render = true;
+    EXPECT_EQ(Send("GET", path).status, 500u);
+    g_probe.throw_on_render = false;
+    EXPECT_EQ(read("").second, 0);
 }
 
 TEST_F(NaroServerTemplateTest, RenderFailureIsRaisedOnTheRequestThreadAndAnswered500) {
