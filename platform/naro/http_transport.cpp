@@ -3,6 +3,7 @@
 
 #include "naro/library_log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -82,7 +83,12 @@ Response ToResponse(HttpResponse answer, unsigned version, bool keep_alive) {
 class Session;
 
 struct State {
-    State(const Settings& s, RequestHandler h) : settings(s), handler(std::move(h)), acceptor(net::make_strand(io)) {}
+    State(const Settings& s, RequestHandler h) : settings(s), handler(std::move(h)), acceptor(accept_context) {
+        for (unsigned i = 0; i < std::max(1u, s.threads); ++i) {
+            contexts.push_back(std::make_unique<net::io_context>(1));
+            idle_guards.push_back(net::make_work_guard(*contexts.back()));
+        }
+    }
 
     Settings settings;
     RequestHandler handler;
@@ -92,7 +98,14 @@ struct State {
     std::unordered_set<Session*> sessions;
     std::atomic<std::size_t> connections{0};
     std::atomic<bool> stopping{false};
-    net::io_context io;
+    // One context per server thread: a connection stays on its thread, so its
+    // handlers need no strand and threads never hand work to each other. The
+    // acceptor has a context and a thread of its own: a thread busy in a
+    // request holds up neither new connections nor the shutdown.
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> idle_guards;  // until the shutdown
+    std::size_t next_context{0};  // round robin; on the acceptor's thread only
+    net::io_context accept_context{1};
     tcp::acceptor acceptor;
 };
 
@@ -118,6 +131,8 @@ public:
             }
         });
     }
+
+    net::any_io_executor GetExecutor() { return m_stream.get_executor(); }
 
     void Read() {
         MakeParser(m_parser, m_state->settings);
@@ -199,7 +214,8 @@ private:
 };
 
 void Accept(State* state) {
-    state->acceptor.async_accept(net::make_strand(state->io), [state](beast::error_code error, tcp::socket socket) {
+    net::io_context& context = *state->contexts[state->next_context++ % state->contexts.size()];
+    state->acceptor.async_accept(context, [state](beast::error_code error, tcp::socket socket) {
         if (error == net::error::operation_aborted || !state->acceptor.is_open() || state->stopping) {
             return;
         }
@@ -211,7 +227,8 @@ void Accept(State* state) {
             } else {
                 beast::error_code ignored;
                 socket.set_option(tcp::no_delay(true), ignored);
-                std::make_shared<Session>(std::move(socket), state)->Read();
+                auto session = std::make_shared<Session>(std::move(socket), state);
+                net::post(session->GetExecutor(), [session] { session->Read(); });
             }
         }
         Accept(state);
@@ -248,27 +265,33 @@ public:
         }
         m_port = acceptor.local_endpoint().port();
         Accept(m_state.get());
-        m_state->running = settings.threads;
-        for (unsigned i = 0; i < settings.threads; ++i) {
-            std::thread([state = m_state] {
-                for (;;) {
-                    try {
-                        state->io.run();
-                        break;
-                    } catch (const std::exception& exception) {
-                        LogLibrary(ara::log::LogLevel::kError, std::string("Server thread: ") + exception.what());
-                    }
-                }
-                const std::lock_guard<std::mutex> lock(state->mutex);
-                --state->running;
-                state->finished.notify_all();
-            }).detach();
+        m_state->running = static_cast<unsigned>(m_state->contexts.size()) + 1;
+        Run(m_state, m_state->accept_context);
+        for (const auto& context : m_state->contexts) {
+            Run(m_state, *context);
         }
     }
 
     ~HttpTransport() override { Shutdown(m_state->settings.stop_timeout); }
 
     std::uint16_t GetPort() const noexcept override { return m_port; }
+
+    /// A thread that runs context until it runs out of work.
+    static void Run(const std::shared_ptr<State>& shared, net::io_context& context) {
+        std::thread([state = shared, &context] {
+            for (;;) {
+                try {
+                    context.run();
+                    break;
+                } catch (const std::exception& exception) {
+                    LogLibrary(ara::log::LogLevel::kError, std::string("Server thread: ") + exception.what());
+                }
+            }
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            --state->running;
+            state->finished.notify_all();
+        }).detach();
+    }
 
     void Shutdown(std::chrono::milliseconds bound) override {
         if (m_shut) {
@@ -294,12 +317,18 @@ public:
             session->Drain();
         }
         alive.clear();  // a last reference ends its session outside the mutex
+        for (auto& guard : state->idle_guards) {
+            guard.reset();
+        }
         // Without connections and acceptor the threads run out of work.
         std::unique_lock<std::mutex> lock(state->mutex);
         if (!state->finished.wait_for(lock, bound, [state] { return state->running == 0; })) {
             LogLibrary(ara::log::LogLevel::kWarn,
                        "Server threads still busy after " + std::to_string(bound.count()) + " ms; left to finish");
-            state->io.stop();
+            state->accept_context.stop();
+            for (const auto& context : state->contexts) {
+                context->stop();
+            }
             // Answers still being written are cut off; a thread inside a
             // request keeps the state alive until it returns.
         }

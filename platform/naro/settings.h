@@ -20,7 +20,7 @@ namespace naro {
 struct Settings {
     std::optional<std::string> address;
     std::optional<std::uint16_t> port;
-    unsigned threads{4};
+    unsigned threads{4};  // each serves its own connections; a request waiting on one holds up only those
     std::size_t header_limit{8 * 1024};  // bytes
     std::size_t body_limit{64 * 1024};   // bytes
     std::size_t max_connections{512};

@@ -226,6 +226,17 @@ TEST_F(HttpServerTest, StopWaitsForARequestInFlightAndAnswers503Meanwhile) {
     EXPECT_FALSE(RawClient(port).Connected());
 }
 
+TEST_F(HttpServerTest, ARequestInFlightLeavesTheOtherThreadsServing) {
+    std::promise<void> release;
+    auto in_flight = StartStuckPut(release.get_future().share());
+    // Connections go round the four threads: the next three land on free ones.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Once("GET", "/S/items").status, 200u) << i;
+    }
+    release.set_value();
+    EXPECT_EQ(in_flight.get().status, 200u);
+}
+
 TEST_F(HttpServerTest, StopIsBoundedWhenARequestIsStuck) {
     std::promise<void> release;
     auto in_flight = StartStuckPut(release.get_future().share());
