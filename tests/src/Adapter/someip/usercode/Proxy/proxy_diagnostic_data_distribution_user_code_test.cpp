@@ -98,7 +98,11 @@ protected:
         provider->offer();
         adapter = std::make_unique<DiagnosticDataDistributionServiceProxyImpl>();
         adapter->Init();
-        ASSERT_TRUE(Eventually([&] { return Count("reading data id:29220") + Count("Error reading id: 29220") > 0; }));
+        // A read that gets data logs "reading data id:" and then its "Data size = " line.
+        ASSERT_TRUE(Eventually([&] {
+            return Count("reading data id:29220") + Count("Error reading id: 29220") > 0 &&
+                   Count("Data size = ") == Count("reading data id:");
+        }));
     }
 
     std::vector<Bytes> Payloads() {
