@@ -339,8 +339,8 @@ void SerialDispatchQueue::Core::Run() {
         running = &job;
         t_job_reads_only = false;
         job.job();
-        if (!t_job_reads_only) {
-            CountChangingJob();
+        if (!job.is_sync && !t_job_reads_only) {
+            CountChangingJob();  // a synchronous job counts itself before its caller returns
         }
         std::int64_t const elapsed = clock.now_ms() - start;
         running_since = -1;
