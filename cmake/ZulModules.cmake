@@ -17,8 +17,8 @@
 #
 # A module with *.cpp files is a static library, one without an interface
 # library. Headers are included by their path below src/, shared/src/ or
-# platform/, e.g. "BasicFunctions/model/element.h" or "ara/per/kvs_type.h".
-set(ZUL_INCLUDE_ROOTS src shared/src platform)
+# platform/ or tools/, e.g. "BasicFunctions/model/element.h" or "ara/per/kvs_type.h".
+set(ZUL_INCLUDE_ROOTS src shared/src platform tools)
 set(ZUL_INCLUDE_DIRS)
 foreach(root IN LISTS ZUL_INCLUDE_ROOTS)
   list(APPEND ZUL_INCLUDE_DIRS ${PROJECT_SOURCE_DIR}/${root})

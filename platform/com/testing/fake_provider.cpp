@@ -28,6 +28,7 @@ public:
 
     void send_initial_value(std::uint16_t event, ac::com::runtime::Event_receiver& receiver) override {
         std::lock_guard<std::mutex> lock(values_mutex);
+        ++subscriptions;
         const auto found = values.find(event);
         if (found != values.end()) {
             receiver.receive(found->second);
@@ -39,6 +40,7 @@ public:
     std::map<std::uint16_t, std::vector<Payload>> requests;
     std::mutex values_mutex;
     std::map<std::uint16_t, Payload> values;
+    std::size_t subscriptions{0};
     bool offered{false};
 };
 
@@ -96,6 +98,11 @@ std::vector<Payload> Fake_provider::requests(std::uint16_t method) const {
     std::lock_guard<std::mutex> lock(m_provider->mutex);
     const auto found = m_provider->requests.find(method);
     return found == m_provider->requests.end() ? std::vector<Payload>{} : found->second;
+}
+
+std::size_t Fake_provider::subscriptions() const {
+    std::lock_guard<std::mutex> lock(m_provider->values_mutex);
+    return m_provider->subscriptions;
 }
 
 }  // namespace com_testing

@@ -61,6 +61,9 @@ public:
     }
     /// The requests received for `method`, oldest first.
     std::vector<Payload> requests(std::uint16_t method) const;
+    /// Subscriptions the transport has brought so far, one per event each
+    /// subscriber asked the current value of.
+    std::size_t subscriptions() const;
 
 private:
     class Provider;

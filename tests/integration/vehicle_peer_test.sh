@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The vehicle peer's command line as a user meets it: the help, a script with
+# bad commands, input that cannot be read, and an orderly end on SIGTERM in
+# the middle of a wait.
+#   vehicle_peer_test.sh PEER
+set -u
+peer="$1"
+tmp=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+fail=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+
+"$peer" --help >"$tmp/help" 2>&1
+status=$?
+check "--help: status 0 (got $status)" '[ "$status" -eq 0 ]'
+for command in plug soc energy time zone position speed units set coding composition estimate routine identifier \
+  withdraw offer await mark wait help quit; do
+  check "--help lists $command" 'grep -Eq "^  $command( |$)" "$tmp/help"'
+done
+
+# Bad commands: one line each on standard error, naming the script line;
+# the good ones run up to "quit".
+printf 'mark one\nplg in\n\n# soc 40\nsoc 101\nmark two\nsoc x\nquit\nmark three\n' >"$tmp/script"
+"$peer" "$tmp/script" >"$tmp/out" 2>"$tmp/err"
+status=$?
+check "a script with bad commands: status 1 (got $status)" '[ "$status" -eq 1 ]'
+check "the good commands ran, up to quit" \
+  '[ "$(cat "$tmp/out")" = "$(printf "%s\n" "{\"mark\":\"one\"}" "{\"mark\":\"two\"}")" ]'
+check "two lines on standard error" '[ "$(wc -l <"$tmp/err")" -eq 2 ]'
+check "the unknown command, by its line" 'grep -q "script:2: unknown command \"plg\"" "$tmp/err"'
+check "the bad value, by its line" 'grep -q "script:7: soc: currentSoc: \"x\" is not a number" "$tmp/err"'
+
+# Standard input, numbered by line.
+printf 'mark in\nsoc\n' | "$peer" >"$tmp/out" 2>"$tmp/err"
+status=$?
+check "standard input: status 1 (got $status)" '[ "$status" -eq 1 ]'
+check "standard input: the usage of the bad line" 'grep -q "line 2: usage: soc PERCENT" "$tmp/err"'
+check "standard input: the good line" '[ "$(cat "$tmp/out")" = "{\"mark\":\"in\"}" ]'
+printf 'mark last line without a newline' | "$peer" >"$tmp/out" 2>&1
+check "a last line without a newline runs" '[ "$(cat "$tmp/out")" = "{\"mark\":\"last line without a newline\"}" ]'
+
+for arguments in "$tmp/missing" "-w 0" "-w x" "a b" "--colour"; do
+  # shellcheck disable=SC2086
+  "$peer" $arguments </dev/null >"$tmp/out" 2>"$tmp/err"
+  status=$?
+  check "$arguments: status 2 (got $status)" '[ "$status" -eq 2 ]'
+  check "$arguments: says why on standard error" '[ -s "$tmp/err" ] && [ ! -s "$tmp/out" ]'
+done
+
+# SIGTERM ends a running wait at once, and the peer with it.
+mkfifo "$tmp/in"
+"$peer" <"$tmp/in" >"$tmp/out" 2>"$tmp/err" &
+pid=$!
+exec 3>"$tmp/in"
+printf 'mark waiting\nwait 600000\nmark never\n' >&3
+for _ in $(seq 1 100); do
+  grep -q waiting "$tmp/out" && break
+  sleep 0.05
+done
+kill -TERM "$pid"
+for _ in $(seq 1 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
+if kill -0 "$pid" 2>/dev/null; then
+  check "ends within 5 s of SIGTERM" false
+else
+  wait "$pid"
+  status=$?
+  pid=
+  check "SIGTERM: status 0 (got $status)" '[ "$status" -eq 0 ]'
+  check "SIGTERM: nothing after the wait ran" '[ "$(cat "$tmp/out")" = "{\"mark\":\"waiting\"}" ]'
+fi
+exec 3>&-
+
+[ "$fail" -eq 0 ] && echo "the vehicle peer's help, scripts, bad input and SIGTERM as a user meets them"
+exit "$fail"
