@@ -156,7 +156,8 @@ void In_process_transport::call(const std::string& service, const Instance_id& i
         provider = m_tables->provider(service, instance);
     }
     if (!provider) {
-        reply(Reply::platform_error("Service not available: " + service + " instance " + instance.to_string()));
+        reply(Reply::platform_error("Service not available: " + service + " instance " + instance.to_string(),
+                                    Platform_error::not_reachable));
         return;
     }
     provider->call(method, std::move(request), std::move(reply));

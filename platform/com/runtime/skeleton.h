@@ -64,6 +64,21 @@ void reply_when_ready(eb::com::Future<R> future, ac::com::runtime::Reply_handler
     });
 }
 
+/// Reads a request's arguments with `read`; a request that cannot be read
+/// is answered as malformed and gives false.
+template <typename Read>
+bool decode_request(const ac::com::runtime::Payload& request, const ac::com::runtime::Reply_handler& reply,
+                    Read&& read) {
+    try {
+        ac::com::someip::serialization::Deserializer in(request.data(), request.size());
+        read(in);
+        return true;
+    } catch (const std::exception& e) {
+        reply(ac::com::runtime::Reply::platform_error(e.what(), ac::com::runtime::Platform_error::malformed_message));
+        return false;
+    }
+}
+
 }  // namespace detail
 
 /// Base of a generated skeleton: owns the binding's skeleton object for the
@@ -109,7 +124,8 @@ public:
                              [&impl, event](const ac::com::runtime::Payload&, ac::com::runtime::Reply_handler reply) {
                                  ac::com::runtime::Reply answer;
                                  if (!impl.field_value(event, answer.payload)) {
-                                     answer = ac::com::runtime::Reply::platform_error("Field has no value yet");
+                                     answer = ac::com::runtime::Reply::platform_error(
+                                         "Field has no value yet", ac::com::runtime::Platform_error::not_ready);
                                  }
                                  reply(std::move(answer));
                              });
@@ -153,15 +169,19 @@ private:
         m_impl.register_method(set_method, [state, send, event](const ac::com::runtime::Payload& request,
                                                                 ac::com::runtime::Reply_handler reply) {
             value_type value{};
-            ac::com::someip::serialization::Deserializer in(request.data(), request.size());
-            ac::com::someip::serialization::read_payload(in, value);
+            if (!detail::decode_request(request, reply, [&value](ac::com::someip::serialization::Deserializer& in) {
+                    ac::com::someip::serialization::read_payload(in, value);
+                })) {
+                return;
+            }
             Set_handler handler;
             {
                 std::lock_guard<std::mutex> lock(state->mutex);
                 handler = state->handler;
             }
             if (!handler) {
-                reply(ac::com::runtime::Reply::platform_error("Set handler not configured"));
+                reply(ac::com::runtime::Reply::platform_error("Set handler not configured",
+                                                              ac::com::runtime::Platform_error::not_ready));
                 return;
             }
             detail::reply_when_ready(
@@ -207,9 +227,13 @@ public:
         impl.register_method(index, [handler = std::move(handler)](const ac::com::runtime::Payload& request,
                                                                    ac::com::runtime::Reply_handler reply) {
             std::tuple<std::decay_t<Args>...> arguments;
-            ac::com::someip::serialization::Deserializer in(request.data(), request.size());
-            std::apply([&in](auto&... argument) { (ac::com::someip::serialization::read_payload(in, argument), ...); },
-                       arguments);
+            if (!detail::decode_request(request, reply, [&arguments](ac::com::someip::serialization::Deserializer& in) {
+                    std::apply(
+                        [&in](auto&... argument) { (ac::com::someip::serialization::read_payload(in, argument), ...); },
+                        arguments);
+                })) {
+                return;
+            }
             detail::reply_when_ready(std::apply(handler, arguments), std::move(reply),
                                      [](const ac::com::runtime::Payload&) {});
         });

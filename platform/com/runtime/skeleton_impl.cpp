@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t k_max_waiting_calls = 1024;  // processing mode 0
 
 runtime::Reply NotOffered() {
-    return runtime::Reply::platform_error("Service not offered");
+    return runtime::Reply::platform_error("Service not offered", runtime::Platform_error::not_ready);
 }
 
 /// A reply handler that answers at most once, whoever calls it.
@@ -62,7 +62,8 @@ public:
             return;
         }
         if (!handler) {
-            reply(runtime::Reply::platform_error("Unknown method " + std::to_string(method)));
+            reply(runtime::Reply::platform_error("Unknown method " + std::to_string(method),
+                                                 runtime::Platform_error::unknown_method));
             return;
         }
         auto self = shared_from_this();

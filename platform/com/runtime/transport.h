@@ -16,17 +16,34 @@ namespace runtime {
 using Payload = std::vector<std::uint8_t>;
 using eb::com::runtime::Instance_id;
 
+/// Why the platform failed a call, numbered as the SOME/IP return codes
+/// that a wire transport sends and receives for it.
+enum class Platform_error : std::uint8_t {
+    not_ok = 0x01,
+    unknown_service = 0x02,
+    unknown_method = 0x03,
+    not_ready = 0x04,
+    not_reachable = 0x05,
+    timeout = 0x06,
+    wrong_protocol_version = 0x07,
+    wrong_interface_version = 0x08,
+    malformed_message = 0x09,
+    wrong_message_type = 0x0A,
+};
+
 /// The answer to a method call.
 struct Reply {
     enum class Kind { ok, application_error, platform_error };
     Kind kind{Kind::ok};
-    std::uint8_t return_code{0};  // application errors: the error's code
+    /// Application errors: the error's code; platform errors: a `Platform_error`.
+    std::uint8_t return_code{0};
     Payload payload;
     std::string error_text;  // platform errors
 
-    static Reply platform_error(std::string text) {
+    static Reply platform_error(std::string text, Platform_error code = Platform_error::not_ok) {
         Reply reply;
         reply.kind = Kind::platform_error;
+        reply.return_code = static_cast<std::uint8_t>(code);
         reply.error_text = std::move(text);
         return reply;
     }

@@ -1,0 +1,77 @@
+#ifndef AC_COM_SOMEIP_SOMEIP_TRANSPORT_H
+#define AC_COM_SOMEIP_SOMEIP_TRANSPORT_H
+
+#include "com/runtime/transport.h"
+#include "com/someip/deployment.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ac {
+namespace com {
+namespace someip {
+
+/// The transport could not start: an endpoint that cannot be bound or a
+/// multicast group that cannot be joined. The text names the address.
+class Start_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// SOME/IP over UDP and TCP with SOME/IP-SD, for the services and
+/// instances of a `Deployment`. Offers of this transport are announced on
+/// the SD multicast group and answered to finds; remote offers drive
+/// `offered_instances` and the find handlers, and go when withdrawn, when
+/// their TTL runs out or when their sender reboots. Subscriptions become
+/// SubscribeEventgroup entries; a field's current value reaches each new
+/// subscriber. Offers and subscriptions within this transport stay in the
+/// process, as with the in-process transport. One I/O thread receives;
+/// handlers of the runtime are called without a lock of this transport held.
+class Someip_transport final : public runtime::Transport {
+public:
+    /// Binds the process's endpoints and the SD sockets, joins the SD
+    /// group and starts the I/O thread; throws `Start_error`.
+    explicit Someip_transport(Deployment deployment);
+    /// Withdraws this transport's offers and subscriptions on the wire,
+    /// fails the calls still waiting and stops the I/O thread.
+    ~Someip_transport() override;
+    Someip_transport(const Someip_transport&) = delete;
+    Someip_transport& operator=(const Someip_transport&) = delete;
+
+    void offer(const std::string& service, const runtime::Instance_id& instance,
+               std::shared_ptr<runtime::Service_provider> provider) override;
+    void stop_offer(const std::string& service, const runtime::Instance_id& instance) override;
+    std::vector<runtime::Instance_id> offered_instances(const std::string& service,
+                                                        const runtime::Instance_id& instance) override;
+    std::uint64_t start_find(const std::string& service, std::function<void()> changed) override;
+    void stop_find(std::uint64_t search) override;
+    std::uint64_t subscribe(const std::string& service, const runtime::Instance_id& instance, std::uint16_t event,
+                            std::shared_ptr<runtime::Event_receiver> receiver) override;
+    void unsubscribe(std::uint64_t subscription) override;
+    void notify(const std::string& service, const runtime::Instance_id& instance, std::uint16_t event,
+                const runtime::Payload& sample) override;
+    void call(const std::string& service, const runtime::Instance_id& instance, std::uint16_t method,
+              runtime::Payload request, runtime::Reply_handler reply) override;
+
+    const Deployment& deployment() const;
+    /// The ports bound for the process's endpoints (the configured ones, or
+    /// those the system picked for 0); the TCP port is 0 without TCP services.
+    std::uint16_t udp_port() const;
+    std::uint16_t tcp_port() const;
+    /// The port an instance is served on once offered (0 before).
+    std::uint16_t instance_port(const std::string& service, const std::string& instance) const;
+
+private:
+    class Impl;
+    std::shared_ptr<Impl> m_impl;
+};
+
+}  // namespace someip
+}  // namespace com
+}  // namespace ac
+
+#endif  // AC_COM_SOMEIP_SOMEIP_TRANSPORT_H

@@ -1,0 +1,208 @@
+#ifndef ZUL_TESTS_PLATFORM_COM_SOMEIP_RAW_PEER_H
+#define ZUL_TESTS_PLATFORM_COM_SOMEIP_RAW_PEER_H
+
+#include "com/someip/deployment.h"
+#include "com/someip/message.h"
+#include "com/someip/sd_message.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace someip_test {
+
+using Bytes = std::vector<std::uint8_t>;
+using namespace ac::com::someip;
+
+/// A UDP port free on every loopback address now; the kernel hands out
+/// each ephemeral port once, so parallel tests do not meet.
+inline std::uint16_t FreeUdpPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+/// Demo (UDP: fields counters and values, method add; instance "1" on the
+/// process's endpoint, "2" on one of its own) and Bulk (TCP: one field, one
+/// method) with quick SD timings: offers every 100 ms, TTL 1 s.
+inline Deployment TestDeployment(const std::string& unicast, std::uint16_t sd_port, std::uint16_t client_id) {
+    Deployment deployment;
+    deployment.unicast = unicast;
+    deployment.client_id = client_id;
+    deployment.request_timeout_ms = 3000;
+    auto& sd = deployment.service_discovery;
+    sd.port = sd_port;
+    sd.initial_delay_min_ms = 0;
+    sd.initial_delay_max_ms = 5;
+    sd.repetitions_base_delay_ms = 10;
+    sd.repetitions_max = 2;
+    sd.cyclic_offer_delay_ms = 100;
+    sd.ttl_s = 1;
+
+    Service_config demo;
+    demo.interface = "zul::test::Demo";
+    demo.id = 0x4001;
+    demo.major_version = 1;
+    demo.minor_version = 2;
+    demo.protocol = Protocol::udp;
+    demo.instances = {{"1", 0x0001, false, 0}, {"2", 0x0002, true, 0}};
+    demo.methods = {
+        {0, 0x0001, "counters.Get"}, {1, 0x0002, "values.Get"}, {2, 0x0003, "values.Set"}, {3, 0x0004, "add"}};
+    demo.events = {{0, 0x8001, 0x0001, true, "counters"}, {1, 0x8002, 0x0002, true, "values"}};
+    deployment.services.push_back(demo);
+
+    Service_config bulk;
+    bulk.interface = "zul::test::Bulk";
+    bulk.id = 0x4002;
+    bulk.major_version = 3;
+    bulk.minor_version = 0;
+    bulk.protocol = Protocol::tcp;
+    bulk.instances = {{"1", 0x0001, false, 0}};
+    bulk.methods = {{0, 0x0001, "echo"}};
+    bulk.events = {{0, 0x8001, 0x0001, true, "blob"}};
+    deployment.services.push_back(bulk);
+    return deployment;
+}
+
+/// A UDP socket of a peer that speaks the wire by hand.
+class Raw_peer {
+public:
+    Raw_peer(const std::string& address, std::uint16_t port) : m_fd(::socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in own = Address(address, port);
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&own), sizeof own), 0) << address << ":" << port;
+        socklen_t size = sizeof own;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&own), &size);
+        m_port = ntohs(own.sin_port);
+    }
+    ~Raw_peer() { ::close(m_fd); }
+    Raw_peer(const Raw_peer&) = delete;
+    Raw_peer& operator=(const Raw_peer&) = delete;
+
+    std::uint16_t port() const { return m_port; }
+
+    void Send(const Bytes& datagram, const std::string& address, std::uint16_t port) const {
+        const sockaddr_in to = Address(address, port);
+        ::sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+
+    /// The next datagram, or false after `timeout`.
+    bool Receive(Bytes& datagram, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {
+        pollfd ready{m_fd, POLLIN, 0};
+        if (::poll(&ready, 1, static_cast<int>(timeout.count())) != 1) {
+            return false;
+        }
+        datagram.resize(65536);
+        const ssize_t size = ::recv(m_fd, datagram.data(), datagram.size(), 0);
+        datagram.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+        return size >= 0;
+    }
+
+    /// The next datagram that holds an SD message with an entry `wanted` accepts.
+    template <typename Wanted>
+    bool ReceiveSd(Wanted wanted, Sd_message& message, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        Bytes datagram;
+        while (std::chrono::steady_clock::now() < end &&
+               Receive(datagram,
+                       std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()))) {
+            const auto split = split_datagram(datagram.data(), datagram.size());
+            for (const auto& view : split.messages) {
+                Sd_message candidate;
+                if (is_sd_header(view.header) && parse_sd(view.payload, view.payload_size, candidate) == nullptr) {
+                    for (const auto& entry : candidate.entries) {
+                        if (wanted(entry)) {
+                            message = candidate;
+                            return true;
+                        }
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+    /// True when a datagram is waiting now.
+    bool Pending() const {
+        pollfd ready{m_fd, POLLIN, 0};
+        return ::poll(&ready, 1, 0) == 1;
+    }
+
+private:
+    static sockaddr_in Address(const std::string& address, std::uint16_t port) {
+        sockaddr_in result{};
+        result.sin_family = AF_INET;
+        result.sin_port = htons(port);
+        ::inet_pton(AF_INET, address.c_str(), &result.sin_addr);
+        return result;
+    }
+
+    int m_fd;
+    std::uint16_t m_port{0};
+};
+
+/// One SOME/IP message.
+inline Bytes Message(const Header& header, const Bytes& payload = {}) {
+    Bytes out;
+    append_message(out, header, payload.data(), payload.size());
+    return out;
+}
+
+/// An SD datagram holding `message` with the given session.
+inline Bytes SdDatagram(const Sd_message& message, std::uint16_t session) {
+    Header header;
+    header.service_id = k_sd_service_id;
+    header.method_id = k_sd_method_id;
+    header.session_id = session;
+    header.interface_version = 1;
+    header.message_type = static_cast<std::uint8_t>(Message_type::notification);
+    return Message(header, encode_sd(message));
+}
+
+inline Sd_option Endpoint(const std::string& address, std::uint16_t port, L4_protocol protocol) {
+    Sd_option option;
+    option.type = static_cast<std::uint8_t>(Option_type::ipv4_endpoint);
+    in_addr parsed{};
+    ::inet_pton(AF_INET, address.c_str(), &parsed);
+    const std::uint32_t host = ntohl(parsed.s_addr);
+    option.address = {static_cast<std::uint8_t>(host >> 24U), static_cast<std::uint8_t>(host >> 16U),
+                      static_cast<std::uint8_t>(host >> 8U), static_cast<std::uint8_t>(host)};
+    option.protocol = static_cast<std::uint8_t>(protocol);
+    option.port = port;
+    return option;
+}
+
+/// An SD message with one service or eventgroup entry referencing `option` (if any).
+inline Sd_message SdEntry(Entry_type type, std::uint16_t service, std::uint16_t instance, std::uint8_t major,
+                          std::uint32_t ttl, const Sd_option* option = nullptr, std::uint16_t eventgroup = 0) {
+    Sd_message message;
+    message.reboot = true;
+    Sd_entry entry;
+    entry.type = static_cast<std::uint8_t>(type);
+    entry.service_id = service;
+    entry.instance_id = instance;
+    entry.major_version = major;
+    entry.ttl = ttl;
+    entry.eventgroup_id = eventgroup;
+    if (option != nullptr) {
+        entry.count_1 = 1;
+        message.options.push_back(*option);
+    }
+    message.entries.push_back(entry);
+    return message;
+}
+
+}  // namespace someip_test
+
+#endif  // ZUL_TESTS_PLATFORM_COM_SOMEIP_RAW_PEER_H

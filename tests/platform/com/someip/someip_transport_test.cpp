@@ -1,0 +1,440 @@
+#include "com/someip/someip_transport.h"
+
+#include "com/runtime/component_singleton.h"
+#include "com/testing/fake_provider.h"
+#include "com/testing/test_client.h"
+#include "platform/com/runtime/demo_service.h"
+#include "platform/com/someip/raw_peer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ac::com::cpp_binding::Method_call_processing_mode;
+using ac::com::runtime::Component_singleton;
+using ac::com::runtime::Instance_id;
+using ac::com::runtime::Payload;
+using ac::com::runtime::Reply;
+using ac::com::someip::Someip_transport;
+using demo::Counted;
+using demo::Value;
+using demo::WaitUntil;
+using someip_test::Bytes;
+using zul::com_testing::Encode;
+using zul::com_testing::Fake_provider;
+using zul::com_testing::Test_client;
+namespace sip = ac::com::someip;
+
+constexpr std::uint16_t k_demo = 0x4001;
+const char* const k_demo_name = "zul::test::Demo";
+const char* const k_bulk_name = "zul::test::Bulk";
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::uint32_t CountOf(const Value& value) {
+    return value.empty() || !value.front().count ? 0xFFFFFFFFU : *value.front().count;
+}
+
+/// Keeps every sample's bytes as they arrive.
+class Raw_recorder : public ac::com::runtime::Event_receiver {
+public:
+    void receive(const Payload& sample) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_samples.push_back(sample);
+    }
+    std::vector<Payload> samples() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_samples;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Payload> m_samples;
+};
+
+/// The instances a transport finds of a service, as its find handler sees them.
+class Finder {
+public:
+    Finder(std::shared_ptr<ac::com::runtime::Transport> transport, std::string service)
+        : m_transport(std::move(transport)), m_service(std::move(service)) {
+        // The transport may still run a handler it took before stop_find: it keeps the state.
+        auto state = m_state;
+        m_search = m_transport->start_find(m_service, [state] {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->changed.notify_all();
+        });
+    }
+    ~Finder() { m_transport->stop_find(m_search); }
+
+    std::vector<std::string> Instances() const {
+        std::vector<std::string> names;
+        for (const auto& id : m_transport->offered_instances(m_service, Instance_id("*"))) {
+            names.push_back(id.to_string());
+        }
+        return names;
+    }
+    /// Waits until `instance` is offered (or, with `offered` false, is not).
+    bool WaitFor(const std::string& instance, bool offered = true,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        return m_state->changed.wait_for(lock, timeout, [&] {
+            const auto names = Instances();
+            return (std::find(names.begin(), names.end(), instance) != names.end()) == offered;
+        });
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+    };
+    std::shared_ptr<ac::com::runtime::Transport> m_transport;
+    std::string m_service;
+    std::shared_ptr<State> m_state{std::make_shared<State>()};
+    std::uint64_t m_search{0};
+};
+
+/// Two transports on one SD port of their own: `server` on 127.0.0.1 (the
+/// process's transport, so skeletons use it), `client` on 127.0.0.2.
+class SomeipTransportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_sd_port = someip_test::FreeUdpPort();
+        server = std::make_shared<Someip_transport>(someip_test::TestDeployment("127.0.0.1", m_sd_port, 0x0A01));
+        client = std::make_shared<Someip_transport>(someip_test::TestDeployment("127.0.0.2", m_sd_port, 0x0B01));
+        Component_singleton::set_transport(server);
+    }
+    void TearDown() override {
+        Component_singleton::set_transport(std::make_shared<ac::com::runtime::In_process_transport>());
+    }
+
+    std::uint16_t m_sd_port{0};
+    std::shared_ptr<Someip_transport> server;
+    std::shared_ptr<Someip_transport> client;
+};
+
+/// The Demo skeleton on `instance`, with both fields set: `add` fails with
+/// detail 7 when its first argument is 0.
+std::unique_ptr<demo::Demo_skeleton> OfferDemo(const std::string& instance) {
+    auto skeleton = std::make_unique<demo::Demo_skeleton>(
+        instance, Method_call_processing_mode::kEvent, [](std::uint32_t a, std::uint32_t b) {
+            eb::com::Promise<std::uint32_t> promise;
+            if (a == 0) {
+                promise.set_exception(std::make_exception_ptr(demo::Add_failed(7)));
+            } else {
+                promise.set_value(a + b);
+            }
+            return promise.get_future();
+        });
+    skeleton->counters.Update(Counted(1));
+    skeleton->values.Update(Counted(10));
+    skeleton->values.RegisterSetHandler([](const Value& value) {
+        eb::com::Promise<Value> promise;
+        promise.set_value(value);
+        return promise.get_future();
+    });
+    skeleton->OfferService();
+    return skeleton;
+}
+
+TEST_F(SomeipTransportTest, SkeletonIsFoundSubscribedReadWrittenAndCalledOverTheWire) {
+    auto skeleton = OfferDemo("1");
+    Finder finder(client, k_demo_name);
+    ASSERT_TRUE(finder.WaitFor("1"));
+
+    Test_client consumer(k_demo_name, "1", client);
+    auto counters = consumer.subscribe<Value>(0);
+    ASSERT_TRUE(counters->wait_for(1));  // the field's value at subscription
+    EXPECT_EQ(CountOf(counters->samples()[0]), 1U);
+    skeleton->counters.Update(Counted(2));
+    ASSERT_TRUE(counters->wait_for(2));
+    EXPECT_EQ(CountOf(counters->samples()[1]), 2U);
+
+    EXPECT_EQ(CountOf(consumer.call_for<Value>(0)), 2U);
+    EXPECT_EQ(CountOf(consumer.call_for<Value>(2, Counted(20))), 20U);
+    EXPECT_EQ(CountOf(consumer.call_for<Value>(1)), 20U);
+    EXPECT_EQ(consumer.call_for<std::uint32_t>(3, std::uint32_t{2}, std::uint32_t{3}), 5U);
+
+    // Application error 5 travels as return code 0x25 with its payload.
+    const Reply failed = consumer.call(3, Encode(std::uint32_t{0}) + Encode(std::uint32_t{3}));
+    EXPECT_EQ(failed.kind, Reply::Kind::application_error);
+    EXPECT_EQ(failed.return_code, 5);
+    EXPECT_EQ(failed.payload, Bytes{7});
+
+    const Reply malformed = consumer.call(3, Bytes{0x00});
+    EXPECT_EQ(malformed.kind, Reply::Kind::platform_error);
+    EXPECT_EQ(malformed.return_code, 0x09) << malformed.error_text;
+
+    const Reply no_id = consumer.call(9, {});
+    EXPECT_EQ(no_id.kind, Reply::Kind::platform_error);
+    EXPECT_EQ(no_id.return_code, 0x03) << no_id.error_text;
+
+    const Reply too_large = consumer.call(3, Bytes(70000, 0));
+    EXPECT_EQ(too_large.kind, Reply::Kind::platform_error);
+    EXPECT_NE(too_large.error_text.find("too large for UDP"), std::string::npos) << too_large.error_text;
+}
+
+TEST_F(SomeipTransportTest, ProxyFollowsAProviderThatGoesAndComesBack) {
+    Fake_provider provider(k_demo_name, "2", server);
+    provider.set_field(0, Counted(5));
+    provider.answer_with(3, std::uint32_t{42});
+    provider.offer();
+
+    Component_singleton::set_transport(client);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> seen;  // one entry per handler run: the instances, joined
+    auto search = ac::com::cpp_binding::proxy::Proxy_impl<demo::Demo>::start_find_service(
+        [&](std::vector<ac::com::cpp_binding::proxy::Handle_type> handles) {
+            std::string names;
+            for (const auto& handle : handles) {
+                names += handle.get_instance_id().to_string();
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.push_back(names);
+            changed.notify_all();
+        },
+        "*");
+    const auto wait_for = [&](const std::string& names) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5), [&] { return !seen.empty() && seen.back() == names; });
+    };
+    ASSERT_TRUE(wait_for("2"));
+
+    {
+        demo::Demo_proxy proxy(ac::com::cpp_binding::proxy::Handle_type(k_demo_name, Instance_id("2"), client));
+        std::atomic<std::uint32_t> last{0};
+        proxy.counters.set_receive_handler([&] {
+            proxy.counters.update();
+            for (const auto& sample : proxy.counters.get_cached_samples()) {
+                last = CountOf(*sample);
+            }
+        });
+        proxy.counters.subscribe(1);
+        ASSERT_TRUE(WaitUntil([&] { return last == 5; }));
+        provider.set_field(0, Counted(6));
+        ASSERT_TRUE(WaitUntil([&] { return last == 6; }));
+        EXPECT_EQ(proxy.add(1, 2).get(), 42U);
+    }
+
+    provider.withdraw();  // StopOffer
+    ASSERT_TRUE(wait_for(""));
+    provider.offer();
+    ASSERT_TRUE(wait_for("2"));
+}
+
+TEST_F(SomeipTransportTest, SixtyFourKibibytesTravelOverTcp) {
+    Fake_provider provider(k_bulk_name, "1", server);
+    const Payload blob(64 * 1024, 0x5A);
+    provider.set_field_bytes(0, blob);
+    provider.answer(0, [](const Payload& request) {
+        Reply reply;
+        reply.payload = request;
+        std::reverse(reply.payload.begin(), reply.payload.end());
+        return reply;
+    });
+    provider.offer();
+    Finder finder(client, k_bulk_name);
+    ASSERT_TRUE(finder.WaitFor("1"));
+
+    auto recorder = std::make_shared<Raw_recorder>();
+    const std::uint64_t subscription = client->subscribe(k_bulk_name, Instance_id("1"), 0, recorder);
+    ASSERT_TRUE(WaitUntil([&] { return !recorder->samples().empty(); }));
+    EXPECT_EQ(recorder->samples().front(), blob);
+
+    Payload request(64 * 1024 + 3);
+    for (std::size_t i = 0; i < request.size(); ++i) {
+        request[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    Test_client consumer(k_bulk_name, "1", client);
+    const Reply reply = consumer.call(0, request);
+    ASSERT_EQ(reply.kind, Reply::Kind::ok) << reply.error_text;
+    EXPECT_EQ(reply.payload, Payload(request.rbegin(), request.rend()));
+    client->unsubscribe(subscription);
+}
+
+TEST_F(SomeipTransportTest, RequestsAreAnsweredAsTheProtocolSaysForEachFault) {
+    auto skeleton = OfferDemo("1");
+    someip_test::Raw_peer peer("127.0.0.3", 0);
+    sip::Header good;
+    good.service_id = k_demo;
+    good.method_id = 0x0004;  // add
+    good.client_id = 0x0C01;
+    good.interface_version = 1;
+    good.message_type = 0x00;
+    const Bytes arguments = Encode(std::uint32_t{2}) + Encode(std::uint32_t{3});
+
+    struct Case {
+        const char* name;
+        void (*change)(sip::Header&);
+        Bytes payload;
+        std::uint8_t type;
+        std::uint8_t code;
+        Bytes answer;
+    };
+    const std::vector<Case> cases = {
+        {"good", [](sip::Header&) {}, arguments, 0x80, 0x00, Encode(std::uint32_t{5})},
+        {"protocol version", [](sip::Header& h) { h.protocol_version = 2; }, arguments, 0x81, 0x07, {}},
+        {"unknown service", [](sip::Header& h) { h.service_id = 0x4999; }, arguments, 0x81, 0x02, {}},
+        {"unknown method", [](sip::Header& h) { h.method_id = 0x0077; }, arguments, 0x81, 0x03, {}},
+        {"interface version", [](sip::Header& h) { h.interface_version = 2; }, arguments, 0x81, 0x08, {}},
+        {"request to an event", [](sip::Header& h) { h.method_id = 0x8001; }, arguments, 0x81, 0x0A, {}},
+        {"SOME/IP-TP request", [](sip::Header& h) { h.message_type = 0x20; }, arguments, 0x81, 0x0A, {}},
+        {"arguments cut short", [](sip::Header&) {}, Bytes{0, 0, 0}, 0x81, 0x09, {}},
+        {"application error", [](sip::Header&) {}, Encode(std::uint32_t{0}) + Encode(std::uint32_t{1}), 0x81, 0x25,
+         Bytes{7}},
+    };
+    std::uint16_t session = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sip::Header header = good;
+        header.session_id = session++;
+        c.change(header);
+        peer.Send(someip_test::Message(header, c.payload), "127.0.0.1", server->udp_port());
+        Bytes datagram;
+        ASSERT_TRUE(peer.Receive(datagram));
+        ASSERT_GE(datagram.size(), sip::k_header_size);
+        const sip::Header answer = sip::read_header(datagram.data());
+        EXPECT_EQ(answer.service_id, header.service_id);
+        EXPECT_EQ(answer.method_id, header.method_id);
+        EXPECT_EQ(answer.client_id, header.client_id);
+        EXPECT_EQ(answer.session_id, header.session_id);
+        EXPECT_EQ(answer.interface_version, header.interface_version);
+        EXPECT_EQ(answer.protocol_version, 1);
+        EXPECT_EQ(answer.message_type, c.type);
+        EXPECT_EQ(answer.return_code, c.code);
+        EXPECT_EQ(Bytes(datagram.begin() + sip::k_header_size, datagram.end()), c.answer);
+    }
+
+    // Neither REQUEST_NO_RETURN nor a datagram shorter than a header is
+    // answered; a request whose length runs past its datagram is malformed.
+    sip::Header no_return = good;
+    no_return.message_type = 0x01;
+    peer.Send(someip_test::Message(no_return, arguments), "127.0.0.1", server->udp_port());
+    peer.Send(Bytes{0x40, 0x01, 0x00}, "127.0.0.1", server->udp_port());
+    sip::Header cut = good;
+    cut.session_id = 0x0777;
+    Bytes overlong = someip_test::Message(cut, arguments);
+    overlong.resize(overlong.size() - 1);
+    peer.Send(overlong, "127.0.0.1", server->udp_port());
+    Bytes datagram;
+    ASSERT_TRUE(peer.Receive(datagram));
+    const sip::Header answer = sip::read_header(datagram.data());
+    EXPECT_EQ(answer.session_id, 0x0777);
+    EXPECT_EQ(answer.return_code, 0x09);
+}
+
+TEST_F(SomeipTransportTest, OfferLapsesWithItsTtlAndMalformedSdIsDropped) {
+    Finder finder(client, k_demo_name);
+    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
+    const auto endpoint = someip_test::Endpoint("127.0.0.3", 40000, sip::L4_protocol::udp);
+    sd.Send(Bytes{0xFF, 0xFF, 0x81, 0x00, 0, 0, 0, 8, 0, 0, 0, 1, 1, 1, 2, 0, 0xFF}, "127.0.0.2", m_sd_port);
+    sd.Send(someip_test::SdDatagram(
+                someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 1, &endpoint), 1),
+            "127.0.0.2", m_sd_port);
+    ASSERT_TRUE(finder.WaitFor("2"));
+    ASSERT_TRUE(finder.WaitFor("2", false));  // 1 s later, without a renewal
+
+    // Offers naming another address than their sender's are not believed.
+    const auto elsewhere = someip_test::Endpoint("127.0.0.9", 40000, sip::L4_protocol::udp);
+    sd.Send(someip_test::SdDatagram(
+                someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &elsewhere), 2),
+            "127.0.0.2", m_sd_port);
+    sd.Send(someip_test::SdDatagram(
+                someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &endpoint), 3),
+            "127.0.0.2", m_sd_port);
+    ASSERT_TRUE(finder.WaitFor("2"));
+    EXPECT_EQ(finder.Instances(), std::vector<std::string>{"2"});
+}
+
+TEST_F(SomeipTransportTest, RebootedSubscriberLosesItsSubscription) {
+    auto skeleton = OfferDemo("1");
+    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
+    someip_test::Raw_peer events("127.0.0.3", 0);
+    const auto endpoint = someip_test::Endpoint("127.0.0.3", events.port(), sip::L4_protocol::udp);
+    sd.Send(
+        someip_test::SdDatagram(
+            someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, 0x0001, 1, 60, &endpoint, 0x0001), 7),
+        "127.0.0.1", m_sd_port);
+    sip::Sd_message ack;
+    ASSERT_TRUE(sd.ReceiveSd(
+        [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack; }, ack));
+    EXPECT_EQ(ack.entries.front().ttl, 60U);
+    Bytes datagram;
+    ASSERT_TRUE(events.Receive(datagram));  // the field's value
+    EXPECT_EQ(sip::read_header(datagram.data()).method_id, 0x8001);
+    EXPECT_EQ(Bytes(datagram.begin() + sip::k_header_size, datagram.end()), Encode(Counted(1)));
+
+    skeleton->counters.Update(Counted(2));
+    ASSERT_TRUE(events.Receive(datagram));
+    EXPECT_EQ(Bytes(datagram.begin() + sip::k_header_size, datagram.end()), Encode(Counted(2)));
+
+    // Session 1 with the reboot flag after session 7: the peer restarted.
+    auto find = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, 0xFFFF, 0xFF, 3);
+    find.entries.front().minor_version = sip::k_any_minor_version;
+    sd.Send(someip_test::SdDatagram(find, 1), "127.0.0.1", m_sd_port);
+    sip::Sd_message offer;
+    ASSERT_TRUE(sd.ReceiveSd([](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::offer_service; }, offer));
+    skeleton->counters.Update(Counted(3));
+    EXPECT_FALSE(events.Pending());
+
+    // A subscription naming another address is refused.
+    const auto elsewhere = someip_test::Endpoint("127.0.0.9", events.port(), sip::L4_protocol::udp);
+    sd.Send(
+        someip_test::SdDatagram(
+            someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, 0x0001, 1, 60, &elsewhere, 0x0001), 2),
+        "127.0.0.1", m_sd_port);
+    sip::Sd_message nack;
+    ASSERT_TRUE(sd.ReceiveSd(
+        [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack; }, nack));
+    EXPECT_EQ(nack.entries.front().ttl, 0U);
+}
+
+TEST_F(SomeipTransportTest, NotificationsCountOnlyFromTheOfferedEndpoint) {
+    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
+    someip_test::Raw_peer service("127.0.0.3", 0);
+    someip_test::Raw_peer stranger("127.0.0.3", 0);
+    const auto endpoint = someip_test::Endpoint("127.0.0.3", service.port(), sip::L4_protocol::udp);
+    sd.Send(someip_test::SdDatagram(
+                someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &endpoint), 1),
+            "127.0.0.2", m_sd_port);
+    Finder finder(client, k_demo_name);
+    ASSERT_TRUE(finder.WaitFor("2"));
+
+    auto recorder = std::make_shared<Raw_recorder>();
+    client->subscribe(k_demo_name, Instance_id("2"), 1, recorder);
+    sip::Sd_message subscribe;
+    ASSERT_TRUE(sd.ReceiveSd(
+        [](const sip::Sd_entry& e) {
+            return e.kind() == sip::Entry_type::subscribe_eventgroup && e.eventgroup_id == 0x0002 && e.ttl > 0;
+        },
+        subscribe));
+    const auto own = subscribe.options_of(subscribe.entries.front());
+    ASSERT_EQ(own.size(), 1U);
+    EXPECT_EQ(own[0]->port, client->udp_port());
+
+    sip::Header notification;
+    notification.service_id = k_demo;
+    notification.method_id = 0x8002;
+    notification.interface_version = 1;
+    notification.message_type = 0x02;
+    stranger.Send(someip_test::Message(notification, Bytes{1}), "127.0.0.2", client->udp_port());
+    sip::Header wrong_version = notification;
+    wrong_version.interface_version = 9;
+    service.Send(someip_test::Message(wrong_version, Bytes{2}), "127.0.0.2", client->udp_port());
+    service.Send(someip_test::Message(notification, Bytes{3}), "127.0.0.2", client->udp_port());
+    ASSERT_TRUE(WaitUntil([&] { return !recorder->samples().empty(); }));
+    EXPECT_EQ(recorder->samples(), std::vector<Payload>{Bytes{3}});
+}
+
+}  // namespace
