@@ -1,7 +1,9 @@
+#include "Adapter/vehicle_network.h"
 #include "Adapter/zul_obra1_sys_rudureve_01.h"
 #include "application.h"
 #include "process_setup.h"
 
+#include <iostream>
 #include <malloc.h>
 #include <memory>
 
@@ -13,6 +15,12 @@ int main(int argc, char** argv) {
     // after nearly every answer (madvise and a TLB flush on every core),
     // halving the rate. Keeps at most 1 MiB free on top of each heap.
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+    // Before the delegate: its skeletons and proxies take the transport as they are built.
+    if (!plom::StartVehicleNetwork(std::cerr)) {
+        return 1;
+    }
     plom::Application& application = plom::Application::Instance();
-    return application.start(std::make_unique<plom::ZUL__OBRA1_Sys_Rudureve_01>(argc, argv));
+    const int status = application.start(std::make_unique<plom::ZUL__OBRA1_Sys_Rudureve_01>(argc, argv));
+    plom::StopVehicleNetwork();
+    return status;
 }
