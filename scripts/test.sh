@@ -4,7 +4,7 @@
 # warnings as errors and the includes checked against the module layering
 # (preset "asan"), fuzzes each fuzz target for a short while, and runs the
 # vehicle-service adapter tests, whose threads meet the most, under
-# ThreadSanitizer (preset "tsan", that one test program only).
+# ThreadSanitizer (preset "tsan", those test programs only).
 # One sanitizer build instead of a plain one and a sanitizer one keeps CI on
 # two cores well within its time; the plain build is preset "test".
 # JOBS sets the number of parallel build and test jobs (default: all cores);
@@ -29,9 +29,9 @@ ctest --preset asan -j "$jobs"
 echo "== fuzz"
 JOBS="$jobs" FUZZ_SECONDS="${FUZZ_SECONDS:-20}" scripts/fuzz.sh
 
-echo "== vehicle-service adapter and diagnostics tests with ThreadSanitizer"
+echo "== vehicle-service adapter, diagnostics and SOME/IP transport tests with ThreadSanitizer"
 cmake --preset tsan
 cmake --build --preset tsan -j "$jobs"
-for program in adapter_someip_test adapter_diag_test; do
+for program in adapter_someip_test adapter_diag_test com_someip_test; do
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build-tsan/$program"
 done
