@@ -1,11 +1,14 @@
 #ifndef NARO_CONTAINER_H
 #define NARO_CONTAINER_H
 
+#include "ara/rest/uuid.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +22,16 @@ class Container {
 public:
     Container() : m_mutex(std::make_shared<std::recursive_mutex>()) {}
 
-    /// The first object whose UUID text equals uuid, or none.
+    /// The first object whose UUID is the one the text uuid names, written
+    /// in either case; none for a text that is no UUID.
     std::shared_ptr<T> FindByUuid(const std::string& uuid) const {
+        const std::optional<ara::rest::Uuid> wanted = ara::rest::Uuid::Parse(uuid);
+        if (!wanted) {
+            return nullptr;
+        }
         const std::lock_guard<std::recursive_mutex> lock(*m_mutex);
         for (const auto& element : m_elements) {
-            if (element->GetUuid().ToString() == uuid) {
+            if (element->GetUuid() == *wanted) {
                 return element;
             }
         }

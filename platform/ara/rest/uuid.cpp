@@ -13,6 +13,10 @@ const Uuid::Bytes kUrlNamespace{0x6b, 0xa7, 0xb8, 0x11, 0x9d, 0xad, 0x11, 0xd1,
 
 constexpr std::size_t kTextLength = 36;
 
+bool IsSeparator(std::size_t position) {
+    return position == 8 || position == 13 || position == 18 || position == 23;
+}
+
 }  // namespace
 
 Uuid::Uuid() noexcept : m_bytes{} {}
@@ -37,6 +41,16 @@ std::optional<Uuid> Uuid::Parse(const std::string& text) noexcept {
     if (uuid_parse_range(text.data(), text.data() + text.size(), uuid.m_bytes.data()) != 0) {
         return std::nullopt;
     }
+    unsigned digit = 0;
+    for (std::size_t i = 0; i < kTextLength; ++i) {
+        if (IsSeparator(i)) {
+            continue;
+        }
+        if (text[i] >= 'A' && text[i] <= 'F') {
+            uuid.m_upper_digits |= 1u << digit;
+        }
+        ++digit;
+    }
     return uuid;
 }
 
@@ -55,6 +69,18 @@ Uuid Uuid::MakeV5(const std::string& name) noexcept {
 std::string Uuid::ToString() const {
     char text[UUID_STR_LEN];
     uuid_unparse_lower(m_bytes.data(), text);
+    if (m_upper_digits != 0) {
+        unsigned digit = 0;
+        for (std::size_t i = 0; i < kTextLength; ++i) {
+            if (IsSeparator(i)) {
+                continue;
+            }
+            if ((m_upper_digits >> digit & 1u) != 0) {
+                text[i] = static_cast<char>(text[i] - 'a' + 'A');
+            }
+            ++digit;
+        }
+    }
     return std::string(text, kTextLength);
 }
 

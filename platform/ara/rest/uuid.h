@@ -11,9 +11,11 @@ namespace rest {
 
 /// An RFC 4122 UUID. The default value is the nil UUID.
 ///
-/// Text form: 36 characters, "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx", lowercase
-/// hexadecimal digits. Parsing accepts either case; a UUID read from a
-/// lowercase text gives back exactly that text.
+/// Text form: 36 characters, "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx",
+/// hexadecimal digits. A made UUID is written in lower case. Parsing accepts
+/// either case and keeps it: a UUID read from a text gives back exactly that
+/// text. Comparison looks at the 16 bytes only, so texts that differ in case
+/// alone name the same UUID.
 class Uuid {
 public:
     using Bytes = std::array<std::uint8_t, 16>;
@@ -44,6 +46,7 @@ public:
 
 private:
     Bytes m_bytes;
+    std::uint32_t m_upper_digits{0};  // bit i: the i-th hex digit of the text read was upper case
 };
 
 }  // namespace rest

@@ -4,6 +4,7 @@
 #include "naro_fixture.h"
 
 #include <atomic>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -124,6 +125,11 @@ TEST(ServerResourceTest, AddReplacesSameUuidAndRemoveOfAbsentChangesNothing) {
     EXPECT_EQ(tree.resource->GetElements()[1], again);
     EXPECT_EQ(tree.resource->FindByUuid(again->GetUuid().ToString()), again);
     EXPECT_EQ(tree.resource->FindByUuid(again->GetUuid().ToString().substr(1)), nullptr);
+    std::string upper = again->GetUuid().ToString();
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    EXPECT_EQ(tree.resource->FindByUuid(upper), again) << "one UUID, whatever the case of its text";
 
     EXPECT_FALSE(tree.resource->Remove(ara::rest::Uuid::MakeV5("z")));
     EXPECT_TRUE(tree.resource->Remove(again->GetUuid()));

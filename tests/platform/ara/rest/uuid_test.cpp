@@ -68,10 +68,19 @@ TEST(UuidTest, TextRoundTripsExactly) {
     EXPECT_EQ(Uuid(text), Uuid(text));
 }
 
-TEST(UuidTest, ParseAcceptsUpperCaseAndAnswersLowerCase) {
-    const auto parsed = Uuid::Parse("0C8D3BC8-807F-58EA-B0FB-3CADB3C7AAA0");
-    ASSERT_TRUE(parsed.has_value());
-    EXPECT_EQ(parsed->ToString(), "0c8d3bc8-807f-58ea-b0fb-3cadb3c7aaa0");
+TEST(UuidTest, ParseKeepsTheCaseOfTheTextAndComparesTheBytes) {
+    const Uuid lower("0c8d3bc8-807f-58ea-b0fb-3cadb3c7aaa0");
+    for (const std::string text : {"0C8D3BC8-807F-58EA-B0FB-3CADB3C7AAA0", "0c8D3bC8-807f-58EA-b0fB-3CaDb3c7AaA0",
+                                   "0c8d3bc8-807f-58ea-b0fb-3cadb3c7aaaF"}) {
+        const auto parsed = Uuid::Parse(text);
+        ASSERT_TRUE(parsed.has_value()) << text;
+        EXPECT_EQ(parsed->ToString(), text);
+        EXPECT_TRUE(IsCanonical(Uuid(parsed->GetBytes()).ToString())) << "made from bytes: lower case";
+    }
+    EXPECT_EQ(*Uuid::Parse("0C8D3BC8-807F-58EA-B0FB-3CADB3C7AAA0"), lower);
+    EXPECT_NE(*Uuid::Parse("0c8d3bc8-807f-58ea-b0fb-3cadb3c7aaaF"), lower);
+    EXPECT_FALSE(*Uuid::Parse("0C8D3BC8-807F-58EA-B0FB-3CADB3C7AAA0") < lower);
+    EXPECT_FALSE(lower < *Uuid::Parse("0C8D3BC8-807F-58EA-B0FB-3CADB3C7AAA0"));
 }
 
 TEST(UuidTest, ParseRefusesEveryOtherText) {

@@ -729,6 +729,51 @@ TEST_F(NaroServerTemplateTest, ElementHandedBackAcrossAWithdrawalStaysOut) {
     EXPECT_TRUE(times->FindByUuid(id));
 }
 
+// Ids the model took from storage written elsewhere may be upper case: the
+// element is listed under the model's text and reads, takes updates and
+// follows the model's notifications, whichever case a client writes.
+TEST_F(NaroServerTemplateTest, UpperCaseModelIdIsServedAsAnyOther) {
+    const std::string id = "0C8D3BC8-807F-58EA-B0FB-3CADB3C7AAA0";
+    const std::string path = std::string(kTimesPath) + "/" + id;
+    const std::string lower_path = std::string(kTimesPath) + "/0c8d3bc8-807f-58ea-b0fb-3cadb3c7aaa0";
+    OnWorker([&] {
+        cme::PreferredChargingTimeElement time(id);
+        time.SetStartTime("08:00:00");
+        time.SetEndTime("09:00:00");
+        const auto [added, code] = Model::Instance()->Add(time);
+        EXPECT_TRUE(added) << code;
+    });
+    const auto element = times->FindByUuid(id);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->GetUuid().ToString(), id);
+    EXPECT_EQ(element->GetUri().ToString(false), path);
+
+    for (const std::string& target : {path, lower_path}) {
+        const HttpAnswer read = Send("GET", target);
+        EXPECT_EQ(read.status, 200u) << target;
+        EXPECT_NE(read.body.find("\"id\":\"" + id + "\""), std::string::npos) << read.body;
+        EXPECT_NE(read.body.find("\"startTime\":\"08:00:00"), std::string::npos) << read.body;
+    }
+
+    EXPECT_EQ(Send("PUT", lower_path, R"({"endTime":"10:00:00"})").status, 200u);
+    ASSERT_TRUE(ModelTime(id));
+    EXPECT_EQ(ModelTime(id)->GetEndTime().substr(0, 8), "10:00:00");
+    EXPECT_NE(Stored(*times, id).find("\"endTime\":\"10:00:00"), std::string::npos) << Stored(*times, id);
+
+    OnWorker([&] {
+        Model::Instance()->Get<cme::PreferredChargingTimeElement>(id)->SetIsActivated(true);
+        Model::Instance()->NotifyObservers<cme::PreferredChargingTimeElement>(
+            basic_functions::model::ObserverCallback::Update, id);
+    });
+    EXPECT_NE(Stored(*times, id).find("\"isActivated\":true"), std::string::npos) << Stored(*times, id);
+    const HttpAnswer listed = Send("GET", kTimesPath);
+    EXPECT_NE(listed.body.find("\"uri\":\"" + path + "\""), std::string::npos) << listed.body;
+
+    EXPECT_EQ(Send("DELETE", path).status, 200u);
+    EXPECT_FALSE(ModelTime(id));
+    EXPECT_FALSE(times->FindByUuid(id));
+}
+
 TEST_F(NaroServerTemplateTest, MakeElementGivesTheObjectOfTheUuidAndAddsNothing) {
     const auto uuid = ara::rest::Uuid::MakeV5("some element");
     const auto made = times->MakeElement(uuid, MakeUri("/elsewhere"), "other");
