@@ -56,10 +56,16 @@ void RemoveServices(RestServer* server) {
     }
 }
 
-// Takes the server's services down, stops it and releases it.
-void StopAndRelease(std::shared_ptr<RestServer>& server) {
+// Takes the server's services down, stops it and hands it over. The caller
+// releases it with no lock held: its resources end their subscriptions on
+// the queue's worker, which a reset job holds paused until it gets the
+// seeding and server mutexes.
+std::shared_ptr<RestServer> StopAndTake(std::mutex& mutex, std::shared_ptr<RestServer>& held) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<RestServer> server = std::move(held);
+    held.reset();
     if (!server) {
-        return;
+        return server;
     }
     RemoveServices(server.get());
     try {
@@ -68,7 +74,7 @@ void StopAndRelease(std::shared_ptr<RestServer>& server) {
         std::cout << "stop throwed" << std::endl
                   << "Caught system_error with code " << e.code() << " meaning " << e.what() << std::endl;
     }
-    server.reset();
+    return server;
 }
 
 // A failed install leaves the flag clear, so the next start, takeover or
@@ -106,6 +112,10 @@ Delegate_Pimpl::Delegate_Pimpl(yorn::Options options, Seams seams)
       m_vehicle_services(m_seams.make_vehicle_services()) {}
 
 Delegate_Pimpl::~Delegate_Pimpl() {
+    // Servers that no stop released end their resources' subscriptions while
+    // the queue still runs jobs.
+    StopNaroServerCME();
+    StopNaroServerECS();
     // Nothing may reach the recorder or the models once they go: no more
     // samples, no more jobs, and the running one finished (or given up on).
     m_vehicle_services->StopDeliveries();
@@ -297,13 +307,11 @@ void Delegate_Pimpl::StartNaroServerECS() {
 }
 
 void Delegate_Pimpl::StopNaroServerCME() {
-    std::lock_guard<std::mutex> lock(m_cme_server_mutex);
-    StopAndRelease(m_cme_server);
+    StopAndTake(m_cme_server_mutex, m_cme_server).reset();
 }
 
 void Delegate_Pimpl::StopNaroServerECS() {
-    std::lock_guard<std::mutex> lock(m_scs_server_mutex);
-    StopAndRelease(m_scs_server);
+    StopAndTake(m_scs_server_mutex, m_scs_server).reset();
 }
 
 void Delegate_Pimpl::will_terminate_ara() {
@@ -312,20 +320,27 @@ void Delegate_Pimpl::will_terminate_ara() {
         // Callers waiting in Sync behind a stuck job would hold what the stop needs.
         queue.Clear();
     }
-    std::unique_lock<std::timed_mutex> seeding(m_seeding_mutex, std::defer_lock);
-    const auto deadline = std::chrono::steady_clock::now() + kStopWait;
-    if (seeding.try_lock_until(deadline)) {
-        StopNaroServerCME();
-        StopNaroServerECS();
-        if (m_seeding_object && !RunSeedingJob(
-                                    seeding, [this] { m_seeding_object.reset(); }, deadline)) {
-            PLOM_LOG(LogLevel::kError) << "Seeding object left: the queue does not run jobs";
+    std::shared_ptr<RestServer> cme;
+    std::shared_ptr<RestServer> scs;
+    {
+        std::unique_lock<std::timed_mutex> seeding(m_seeding_mutex, std::defer_lock);
+        const auto deadline = std::chrono::steady_clock::now() + kStopWait;
+        if (seeding.try_lock_until(deadline)) {
+            cme = StopAndTake(m_cme_server_mutex, m_cme_server);
+            scs = StopAndTake(m_scs_server_mutex, m_scs_server);
+            if (m_seeding_object && !RunSeedingJob(
+                                        seeding, [this] { m_seeding_object.reset(); }, deadline)) {
+                PLOM_LOG(LogLevel::kError) << "Seeding object left: the queue does not run jobs";
+            }
+        } else {
+            PLOM_LOG(LogLevel::kError) << "Seeding object busy in a job that does not return; stopping without it";
+            cme = StopAndTake(m_cme_server_mutex, m_cme_server);
+            scs = StopAndTake(m_scs_server_mutex, m_scs_server);
         }
-    } else {
-        PLOM_LOG(LogLevel::kError) << "Seeding object busy in a job that does not return; stopping without it";
-        StopNaroServerCME();
-        StopNaroServerECS();
     }
+    // Released with no lock held (see StopAndTake).
+    cme.reset();
+    scs.reset();
     m_diagnostics->Stop();
     PLOM_LOG(LogLevel::kInfo) << m_options.program_name << " exiting.";
     m_execution_client.ReportApplicationState(ara::exec::ApplicationState::kTerminating);

@@ -3,6 +3,7 @@
 
 #include "Adapter/naro/naro_server_element.h"
 #include "Adapter/naro/naro_session.h"
+#include "Adapter/naro/naro_subscription.h"
 #include "BasicFunctions/model/model_observer.h"
 #include "BasicFunctions/model/observable.h"
 #include "BasicFunctions/model/observer_reference.h"
@@ -17,20 +18,15 @@
 #include "naro/server_request.h"
 #include "naro/server_resource.h"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace adapter {
 namespace naro {
-
-/// How long Init waits before it asks the paused queue again.
-constexpr std::chrono::milliseconds kInitRetryPause{10};
 
 /// Calls back when an element of type R leaves the model. For a resource
 /// whose elements refer to Rs: the model drops such references without a
@@ -39,9 +35,12 @@ template <typename R>
 class RemovalWatch : public basic_functions::model::ModelObserver {
 public:
     explicit RemovalWatch(std::function<void()> removed) : m_removed(std::move(removed)) {}
-    ~RemovalWatch() override { m_reference.reset(); }
+    ~RemovalWatch() override { End(); }
     RemovalWatch(const RemovalWatch&) = delete;
     RemovalWatch& operator=(const RemovalWatch&) = delete;
+
+    /// Ends the subscription on the queue's worker; no further call back.
+    void End() { EndSubscription(m_reference, "RemovalWatch"); }
 
     /// The previous subscription goes only after the new one stands.
     void Subscribe(basic_functions::model::Observable<R>& observable) {
@@ -68,8 +67,9 @@ class ServerResourceBase : public ::naro::ServerResource,
 public:
     ServerResourceBase(const ara::rest::Uuid& id, const ara::rest::Uri& uri, std::string name,
                        const std::string& document);
-    /// The subscription goes first: no notification reaches a resource being destroyed.
-    ~ServerResourceBase() override { m_observer_reference.reset(); }
+    /// The subscription goes first: no notification reaches a resource being
+    /// destroyed (the most derived class has ended it already).
+    ~ServerResourceBase() override { EndSubscriptions(); }
     ServerResourceBase(const ServerResourceBase&) = delete;
     ServerResourceBase& operator=(const ServerResourceBase&) = delete;
 
@@ -99,6 +99,10 @@ protected:
     /// Subscribes to changes of other element types than E; runs where the
     /// fill subscribes, so that a reload renews it with the rest.
     virtual void SubscribeRelated(M& /*model*/) {}
+    /// Ends every subscription on the queue's worker. The destructor of the
+    /// most derived class calls it first, before any part of the resource
+    /// goes, so that a notification running meanwhile finds it whole.
+    virtual void EndSubscriptions() { EndSubscription(m_observer_reference, GetName()); }
     /// Renders every stored element again from the model, as an update
     /// notification of each would. Only on the queue's worker.
     void RefreshStored();
@@ -123,6 +127,9 @@ template <typename E, typename O, typename M>
 class ServerResource : public ServerResourceBase<E, O, M> {
 public:
     using ServerResourceBase<E, O, M>::ServerResourceBase;
+    ~ServerResource() override { this->EndSubscriptions(); }
+    ServerResource(const ServerResource&) = delete;
+    ServerResource& operator=(const ServerResource&) = delete;
 };
 
 /// Writes to its elements are refused by their element variant.
@@ -130,6 +137,9 @@ template <typename E, typename O, typename M>
 class ServerResourceReadOnly : public ServerResourceBase<E, O, M> {
 public:
     using ServerResourceBase<E, O, M>::ServerResourceBase;
+    ~ServerResourceReadOnly() override { this->EndSubscriptions(); }
+    ServerResourceReadOnly(const ServerResourceReadOnly&) = delete;
+    ServerResourceReadOnly& operator=(const ServerResourceReadOnly&) = delete;
 };
 
 // ---------------------------------------------------------------------------
@@ -228,20 +238,8 @@ void ServerResourceBase<E, O, M>::Fill() {
 
 template <typename E, typename O, typename M>
 void ServerResourceBase<E, O, M>::Init() {
-    for (;;) {
-        plom::async::IDispatchQueue* const queue = plom::async::IDispatchQueue::SharedQueue();
-        if (queue == nullptr) {
-            Fill();
-            return;
-        }
-        if (RunModelJob([this] { Fill(); }, __FILE__, __LINE__)) {
-            return;
-        }
-        if (!queue->GetStatus()) {
-            PLOM_LOG(plom::log::LogLevel::kError) << GetName() << ": queue unhealthy, not filled";
-            return;
-        }
-        std::this_thread::sleep_for(kInitRetryPause);
+    if (!RunOnWorker([this] { Fill(); }, kUntilUnhealthy)) {
+        PLOM_LOG(plom::log::LogLevel::kError) << GetName() << ": queue unhealthy, not filled";
     }
 }
 

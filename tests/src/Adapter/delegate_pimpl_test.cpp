@@ -602,6 +602,7 @@ TEST_F(DelegatePimplTest, EqualDataSetDuringAResetLeavesTheInstallToTheResetJob)
     Drain();
     EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"cme.RemoveServices", "seeding.destroy", "seeding.make",
                                                              "seeding.Init", "cme.InitServices"}));
+    m_settings.on_cme_remove = nullptr;  // the exit takes the services down once more
 }
 
 /// The diagnostic service with its profiles reset going to the environment.

@@ -14,7 +14,15 @@ ChargingProfileResource::ChargingProfileResource(const ara::rest::Uuid& id, cons
       m_timers([this] { RefreshStored(); }),
       m_preferred_times([this] { RefreshStored(); }) {}
 
-ChargingProfileResource::~ChargingProfileResource() = default;
+ChargingProfileResource::~ChargingProfileResource() {
+    EndSubscriptions();
+}
+
+void ChargingProfileResource::EndSubscriptions() {
+    ServerResource::EndSubscriptions();
+    m_timers.End();
+    m_preferred_times.End();
+}
 
 void ChargingProfileResource::SubscribeRelated(cme::ChargingManagementExtendedModel& model) {
     m_timers.Subscribe(model.GetObservable<cme::ChargingTimerElement>());

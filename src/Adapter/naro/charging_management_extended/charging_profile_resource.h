@@ -34,6 +34,7 @@ public:
 protected:
     void SubscribeRelated(
         basic_functions::charging_management_extended_model::ChargingManagementExtendedModel& model) override;
+    void EndSubscriptions() override;
 
 private:
     RemovalWatch<basic_functions::charging_management_extended_model::ChargingTimerElement> m_timers;

@@ -687,9 +687,18 @@ TEST_F(NaroServerTemplateTest, WaitingJobOfAResourceThatIsGoneDoesNothing) {
                  },
                  {});
     blocking.get_future().wait();
-    gone.reset();
+    // Its subscription ends on the worker behind the retry, so the resource
+    // is dropped on another thread and is on its way out when the retry runs.
+    const std::weak_ptr<TimeResource> watched = gone;
+    auto destroyed = std::async(std::launch::async, [&gone] { gone.reset(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!watched.expired() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(watched.expired());
     held.unlock();
     release.set_value();
+    destroyed.get();
     OnWorker([] {});
     EXPECT_TRUE(queue->GetStatus());
     EXPECT_EQ(times->GetSize(), 1u);
@@ -727,6 +736,71 @@ TEST_F(NaroServerTemplateTest, ElementHandedBackAcrossAWithdrawalStaysOut) {
     // Withdrawals that the job did not miss leave it alone.
     const std::string id = PostTime();
     EXPECT_TRUE(times->FindByUuid(id));
+}
+
+/// A model observer that blocks inside its first add notification until released.
+class BlockingObserver : public basic_functions::model::ModelObserver {
+public:
+    void AddElementCallback(const std::string& /*id*/) override {
+        if (!m_blocked.exchange(true)) {
+            m_entered.set_value();
+            m_released.get_future().wait();
+        }
+    }
+    void UpdateElementCallback(const std::string& /*id*/) override {}
+    void RemoveElementCallback(const std::string& /*id*/) override {}
+
+    void WaitEntered() { m_entered.get_future().wait(); }
+    void Release() { m_released.set_value(); }
+
+private:
+    std::atomic<bool> m_blocked{false};
+    std::promise<void> m_entered;
+    std::promise<void> m_released;
+};
+
+// The model notifies on the queue's worker over a copy of its observer list:
+// a resource or watch destroyed on another thread meanwhile waits until that
+// notification has passed it, instead of freeing its subscription under it.
+TEST_F(NaroServerTemplateTest, SubscriptionEndsOnTheWorkerAfterARunningNotification) {
+    using Time = cme::PreferredChargingTimeElement;
+    auto& observable = Model::Instance()->GetObservable<Time>();
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<void>()> subscribe;
+    } cases[] = {
+        {"resource",
+         [] {
+             auto resource = MakeResource<TimeResource>(kTimesPath);
+             resource->Init();
+             return std::shared_ptr<void>(resource);
+         }},
+        {"removal watch",
+         [&observable] {
+             auto watch = std::make_shared<adapter::naro::RemovalWatch<Time>>([] {});
+             OnWorker([&] { watch->Subscribe(observable); });
+             return std::shared_ptr<void>(watch);
+         }},
+    };
+    for (const auto& c : cases) {
+        BlockingObserver blocker;
+        std::unique_ptr<basic_functions::model::ObserverReference<Time>> blocking;
+        OnWorker([&] {
+            blocking = std::make_unique<basic_functions::model::ObserverReference<Time>>(&blocker, &observable);
+        });
+        std::shared_ptr<void> subscribed = c.subscribe();  // after the blocker in the list
+        plom::async::IDispatchQueue::SharedQueue()->Async(
+            __FILE__, __LINE__, [] { Model::Instance()->Add(Time(basic_functions::model::GetUUID())); }, {});
+        blocker.WaitEntered();
+
+        auto destroyed = std::async(std::launch::async, [&subscribed] { subscribed.reset(); });
+        EXPECT_EQ(destroyed.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << c.name;
+        blocker.Release();
+        destroyed.get();
+        OnWorker([&] { blocking.reset(); });
+    }
+    EXPECT_TRUE(plom::async::IDispatchQueue::SharedQueue()->GetStatus());
+    EXPECT_EQ(times->GetSize(), 2u);
 }
 
 // Ids the model took from storage written elsewhere may be upper case: the

@@ -1,0 +1,42 @@
+#include "Adapter/naro/naro_subscription.h"
+
+#include "Adapter/naro/naro_server_element.h"
+#include "async/dispatch_queue.h"
+
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace adapter {
+namespace naro {
+
+bool RunOnWorker(const std::function<void()>& job, std::chrono::milliseconds bound) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = bound == kUntilUnhealthy ? Clock::time_point::max() : Clock::now() + bound;
+    for (;;) {
+        plom::async::IDispatchQueue* const queue = plom::async::IDispatchQueue::SharedQueue();
+        if (queue == nullptr) {
+            job();
+            return true;
+        }
+        if (RunModelJob(job, __FILE__, __LINE__)) {
+            return true;
+        }
+        if (!queue->GetStatus() || Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(kPausedQueueRetry);
+    }
+}
+
+void KeepForGood(std::shared_ptr<void> subscription) {
+    static std::mutex mutex;
+    // Never destroyed: a worker left running at the exit may still reach them.
+    static auto* const kept = new std::vector<std::shared_ptr<void>>();
+    const std::lock_guard<std::mutex> lock(mutex);
+    kept->push_back(std::move(subscription));
+}
+
+}  // namespace naro
+}  // namespace adapter
