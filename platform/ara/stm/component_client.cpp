@@ -1,5 +1,9 @@
 #include "ara/stm/component_client.h"
 
+#include "ara/log/logging.h"
+#include "posix/make_folders.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,12 +15,18 @@
 #include <sys/un.h>
 #include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace ara {
 namespace stm {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+ara::log::Logger& ClientLogger() {
+    static ara::log::Logger& logger = ara::log::CreateLogger("ASTM", "State management client");
+    return logger;
+}
 
 [[noreturn]] void ThrowSystemError(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
@@ -45,6 +55,20 @@ int Connect(const std::string& path) {
         return -1;
     }
     return fd;
+}
+
+void MakeSocketFolder(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) {
+        return;
+    }
+    std::string const folder = path.substr(0, slash);
+    std::string failed;
+    if (const int error_number = posix::MakeFolders(folder, 0700, failed)) {
+        throw std::system_error(error_number, std::generic_category(),
+                                "state socket folder " + folder + " cannot be made: " +
+                                    (error_number == ENOTDIR ? failed + " is no folder" : "mkdir " + failed));
+    }
 }
 
 // A socket file left by a process that is gone is removed; one that still
@@ -106,13 +130,26 @@ std::string StateSocketPath() {
 struct ComponentClient::Connection {
     int fd;
     std::string buffer;
+    Clock::time_point deadline;  // for the next whole line
 };
 
-ComponentClient::ComponentClient(std::string application_id, StateCallback callback, std::string socket_path)
+/// What was closed or refused since the last report.
+struct ComponentClient::Closings {
+    std::size_t timed_out{0};
+    std::size_t made_room{0};
+    std::size_t overlong{0};
+    std::size_t refused{0};
+    Clock::time_point last_report{};  // long ago: the first report goes out at once
+};
+
+ComponentClient::ComponentClient(std::string application_id, StateCallback callback, std::string socket_path,
+                                 std::chrono::milliseconds line_timeout)
     : m_application_id(std::move(application_id)),
       m_callback(std::move(callback)),
-      m_socket_path(std::move(socket_path)) {
+      m_socket_path(std::move(socket_path)),
+      m_line_timeout(line_timeout) {
     const sockaddr_un address = AddressOf(m_socket_path);
+    MakeSocketFolder(m_socket_path);
     RemoveStaleSocket(m_socket_path);
     m_listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_listen_fd < 0) {
@@ -153,12 +190,31 @@ void ComponentClient::ConfirmComponentState(unsigned int id, const std::string& 
 
 void ComponentClient::Serve() {
     std::vector<Connection> connections;
+    Closings closings;
     for (;;) {
+        const auto now = Clock::now();
+        for (std::size_t i = connections.size(); i-- > 0;) {
+            if (connections[i].deadline <= now) {
+                ++closings.timed_out;
+                Close(connections[i]);
+                connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+        auto wake = Report(closings);
+        for (const auto& connection : connections) {
+            wake = std::min(wake, connection.deadline);
+        }
+        int timeout_ms = -1;
+        if (wake != Clock::time_point::max()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
+            timeout_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left, 0, 60000));
+        }
+
         std::vector<pollfd> watched{{m_wake_fds[0], POLLIN, 0}, {m_listen_fd, POLLIN, 0}};
         for (const auto& connection : connections) {
             watched.push_back({connection.fd, POLLIN, 0});
         }
-        if (::poll(watched.data(), watched.size(), -1) < 0) {
+        if (::poll(watched.data(), watched.size(), timeout_ms) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -172,20 +228,16 @@ void ComponentClient::Serve() {
             if (watched[i + 2].revents == 0) {
                 continue;
             }
-            ReadFrom(connections[i]);
-            if (connections[i].fd < 0) {
+            const bool peer_gone = !ReadFrom(connections[i]);
+            if (peer_gone || connections[i].buffer.size() > kMaxRequestLength + 1) {
+                // A line too long for a state: closed without an answer.
+                closings.overlong += peer_gone ? 0 : 1;
+                Close(connections[i]);
                 connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
         if (watched[1].revents != 0) {
-            const int fd = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
-                if (connections.size() >= kMaxConnections || !PeerMayAsk(fd)) {
-                    ::close(fd);
-                } else {
-                    connections.push_back(Connection{fd, {}});
-                }
-            }
+            Accept(connections, closings);
         }
     }
     for (auto& connection : connections) {
@@ -193,28 +245,51 @@ void ComponentClient::Serve() {
     }
 }
 
-void ComponentClient::ReadFrom(Connection& connection) {
+void ComponentClient::Accept(std::vector<Connection>& connections, Closings& closings) {
+    // Bounded, so that a flood of connections cannot starve the open ones.
+    for (std::size_t accepted = 0; accepted < kMaxConnections; ++accepted) {
+        const int fd = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        if (!PeerMayAsk(fd)) {
+            ++closings.refused;
+            ::close(fd);
+            continue;
+        }
+        if (connections.size() >= kMaxConnections) {
+            // The earliest deadline is the one idle longest.
+            const auto idlest =
+                std::min_element(connections.begin(), connections.end(),
+                                 [](const Connection& a, const Connection& b) { return a.deadline < b.deadline; });
+            ++closings.made_room;
+            Close(*idlest);
+            connections.erase(idlest);
+        }
+        connections.push_back(Connection{fd, {}, Clock::now() + m_line_timeout});
+    }
+}
+
+bool ComponentClient::ReadFrom(Connection& connection) {
     char chunk[512];
     const ssize_t count = ::recv(connection.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
-        return;
+        return true;
     }
     const bool closed = count <= 0;
     if (!closed) {
         connection.buffer.append(chunk, static_cast<std::size_t>(count));
     }
-    bool too_long = false;
     std::string::size_type end;
     while ((end = connection.buffer.find('\n')) != std::string::npos) {
         std::string state = connection.buffer.substr(0, end);
-        connection.buffer.erase(0, end + 1);
         if (!state.empty() && state.back() == '\r') {
             state.pop_back();
         }
         if (state.size() > kMaxRequestLength) {
-            too_long = true;
-            break;
+            return true;  // the whole buffer is left, too long: the caller closes
         }
+        connection.buffer.erase(0, end + 1);
         unsigned int id = 0;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -222,16 +297,50 @@ void ComponentClient::ReadFrom(Connection& connection) {
             m_pending[id] = connection.fd;
         }
         m_callback(*this, id, state);
+        // The time for the next line starts once this one is handled.
+        connection.deadline = Clock::now() + m_line_timeout;
     }
-    // A line too long for a state: the connection is closed without an answer.
-    if (closed || too_long || connection.buffer.size() > kMaxRequestLength + 1) {
+    return !closed;
+}
+
+void ComponentClient::Close(Connection& connection) {
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto pending = m_pending.begin(); pending != m_pending.end();) {
             pending = pending->second == connection.fd ? m_pending.erase(pending) : std::next(pending);
         }
-        ::close(connection.fd);
-        connection.fd = -1;
     }
+    ::close(connection.fd);
+    connection.fd = -1;
+}
+
+Clock::time_point ComponentClient::Report(Closings& closings) {
+    if (closings.timed_out + closings.made_room + closings.overlong + closings.refused == 0) {
+        return Clock::time_point::max();
+    }
+    const auto now = Clock::now();
+    if (now < closings.last_report + kReportInterval) {
+        return closings.last_report + kReportInterval;
+    }
+    std::string closed;
+    auto add = [&closed](std::size_t count, const std::string& what) {
+        if (count > 0) {
+            closed += (closed.empty() ? " closed " : ", ") + std::to_string(count) + " " + what;
+        }
+    };
+    add(closings.timed_out,
+        "connection(s) without a whole line within " + std::to_string(m_line_timeout.count()) + " ms");
+    add(closings.made_room, "idle connection(s) to make room (at most " + std::to_string(kMaxConnections) + " served)");
+    add(closings.overlong, "connection(s) with a line too long for a state");
+    std::string text = "State socket " + m_socket_path + ":" + closed;
+    if (closings.refused > 0) {
+        text += (closed.empty() ? " refused " : "; refused ") + std::to_string(closings.refused) +
+                " connection(s) of another user";
+    }
+    ClientLogger().Emit(ara::log::LogLevel::kWarn, text);
+    closings = Closings{};
+    closings.last_report = now;
+    return Clock::time_point::max();
 }
 
 std::unique_ptr<ComponentClient> createComponentClient(const std::string& application_id,

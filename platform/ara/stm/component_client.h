@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ara {
 namespace stm {
@@ -19,8 +20,14 @@ constexpr char kStateSocketVariable[] = "ZUL_STM_SOCKET";
 constexpr char kDefaultStateSocket[] = "/run/zul/state_request.sock";
 /// Longest request line, without its line end.
 constexpr std::size_t kMaxRequestLength = 255;
-/// Connections served at once; further ones are closed at once.
+/// Connections served at once; a further one takes the place of the one idle
+/// longest.
 constexpr std::size_t kMaxConnections = 16;
+/// A connection that has not sent a whole line for this long is closed, so
+/// that silent peers cannot keep state management out.
+constexpr std::chrono::milliseconds kLineTimeout{2000};
+/// Closed and refused connections are logged at most this often.
+constexpr std::chrono::milliseconds kReportInterval{1000};
 
 enum class ComponentClientReturnType : std::uint8_t { kSuccess = 0, kGeneralError = 1 };
 
@@ -31,17 +38,25 @@ const char* AnswerText(ComponentClientReturnType result);
 std::string StateSocketPath();
 
 /// State management's client in the process. State requests come from outside
-/// on a local stream socket (mode 0600; peers must run as this user or root):
-/// one requested state per line. Each request gets an id and is handed to the
-/// callback on the client's own thread, one at a time; its confirmation is
-/// written back on the connection that asked, as one answer line.
+/// on a local stream socket (mode 0600, in a folder made 0700 when missing;
+/// peers must run as this user or root): one requested state per line. Each
+/// request gets an id and is handed to the callback on the client's own
+/// thread, one at a time; its confirmation is written back on the connection
+/// that asked, as one answer line. At most kMaxConnections are served; one
+/// that sends no whole line within `line_timeout` (after it connected or after
+/// its last line was handled) is closed, and when all are taken the one idle
+/// longest makes room for a new one. Closings and refusals are logged as
+/// warnings, at most once per kReportInterval.
 class ComponentClient {
 public:
     using StateCallback = std::function<void(const ComponentClient&, unsigned int, const std::string&)>;
 
-    /// Listens on `socket_path`. Throws std::system_error when the socket
-    /// cannot be made, and when another process is listening on the path.
-    ComponentClient(std::string application_id, StateCallback callback, std::string socket_path);
+    /// Listens on `socket_path`, making its folder and any missing parent
+    /// (mode 0700). Throws std::system_error, naming the path, when the folder
+    /// or the socket cannot be made, and when another process is listening on
+    /// the path.
+    ComponentClient(std::string application_id, StateCallback callback, std::string socket_path,
+                    std::chrono::milliseconds line_timeout = kLineTimeout);
     /// Stops the client's thread (after a callback in progress has returned)
     /// and removes the socket.
     ~ComponentClient();
@@ -55,12 +70,21 @@ public:
 
 private:
     struct Connection;
+    struct Closings;
     void Serve();
-    void ReadFrom(Connection& connection);
+    void Accept(std::vector<Connection>& connections, Closings& closings);
+    /// False when the connection is to be closed: the peer has gone or sent
+    /// a line too long for a state.
+    bool ReadFrom(Connection& connection);
+    void Close(Connection& connection);
+    /// Logs what was closed or refused since the last report, once the report
+    /// interval has passed; the time when the next report is due, else max.
+    std::chrono::steady_clock::time_point Report(Closings& closings);
 
     std::string m_application_id;
     StateCallback m_callback;
     std::string m_socket_path;
+    std::chrono::milliseconds m_line_timeout;
     int m_listen_fd{-1};
     int m_wake_fds[2]{-1, -1};
     mutable std::mutex m_mutex;

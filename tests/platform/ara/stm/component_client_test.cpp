@@ -1,12 +1,17 @@
 #include "ara/stm/component_client.h"
 
+#include "support/log_capture.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <poll.h>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -59,13 +64,12 @@ protected:
     }
     void TearDown() override {
         m_client.reset();
-        ::unlink(m_path.c_str());
-        ::rmdir(m_folder.c_str());
+        std::filesystem::remove_all(m_folder);
     }
 
     /// Confirms "kOn" with success and everything else with an error,
     /// except "silent", which is never confirmed.
-    void Start() {
+    void Start(milliseconds line_timeout = kLineTimeout) {
         m_client = std::make_unique<ComponentClient>(
             "stm_test",
             [this](const ComponentClient& client, unsigned int id, const std::string& state) {
@@ -81,7 +85,7 @@ protected:
                     id, state,
                     state == "kOn" ? ComponentClientReturnType::kSuccess : ComponentClientReturnType::kGeneralError);
             },
-            m_path);
+            m_path, line_timeout);
     }
 
     std::string Ask(const std::string& state) { return SendStateRequest(m_path, state, milliseconds(2000)); }
@@ -168,6 +172,89 @@ TEST_F(ComponentClientTest, StaleSocketIsReplacedButALiveOneIsNot) {
     EXPECT_EQ(Ask("kOn"), "kSuccess") << "the second client must not take the live socket";
     m_client.reset();
     EXPECT_NE(::access(m_path.c_str(), F_OK), 0) << "socket removed with the client";
+}
+
+// Silent peers never shut state management out: each is closed once it has
+// not sent a whole line in time, also after a handled line.
+TEST_F(ComponentClientTest, ConnectionWithoutAWholeLineInTimeIsClosed) {
+    Start(milliseconds(100));
+    const int silent = ConnectRaw(m_path);
+    const int partial = ConnectRaw(m_path);
+    ::send(partial, "kO", 2, MSG_NOSIGNAL);
+    const int answered = ConnectRaw(m_path);
+    ::send(answered, "kOn\n", 4, MSG_NOSIGNAL);
+    EXPECT_EQ(ReadUntilClosed(silent), "");
+    EXPECT_EQ(ReadUntilClosed(partial), "");
+    EXPECT_EQ(ReadUntilClosed(answered), "kSuccess\n");
+    for (const int fd : {silent, partial, answered}) {
+        ::close(fd);
+    }
+    EXPECT_EQ(m_requests, std::vector<std::string>{"kOn"});
+}
+
+// Every slot taken by a silent peer: the one idle longest makes room for the
+// new connection, and the closings are logged at most once a second.
+TEST_F(ComponentClientTest, SilentConnectionsMakeRoomForARequest) {
+    test_support::LogCapture log;
+    Start();
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<int> silent;
+    for (int i = 0; i < 32; ++i) {
+        silent.push_back(ConnectRaw(m_path));
+    }
+    EXPECT_EQ(Ask("kOn"), "kSuccess");
+    EXPECT_EQ(ReadUntilClosed(silent.front()), "") << "the oldest made room";
+
+    // 17 made room (16 silent ones for the later silent ones, one for the request).
+    auto made_room = [&] {
+        std::size_t count = 0;
+        const std::regex closed("closed ([0-9]+) idle connection");
+        for (const auto& text : log.Texts()) {
+            std::smatch match;
+            if (std::regex_search(text, match, closed)) {
+                count += std::stoul(match[1]);
+            }
+        }
+        return count;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (made_room() < 17 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    EXPECT_EQ(made_room(), 17u);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LE(log.Texts().size(), static_cast<std::size_t>(seconds) + 1) << "at most one report a second";
+    for (const int fd : silent) {
+        ::close(fd);
+    }
+}
+
+TEST_F(ComponentClientTest, MissingSocketFoldersAreMadePrivate) {
+    m_path = m_folder + "/run/zul/state.sock";
+    Start();
+    for (const char* folder : {"/run", "/run/zul"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat((m_folder + folder).c_str(), &status), 0) << folder;
+        EXPECT_EQ(status.st_mode & 0777, 0700u) << folder;
+    }
+    EXPECT_EQ(Ask("kOn"), "kSuccess");
+}
+
+TEST_F(ComponentClientTest, SocketFolderThatCannotBeMadeIsNamed) {
+    std::ofstream(m_folder + "/file") << "x";
+    m_path = m_folder + "/file/zul/state.sock";
+    try {
+        Start();
+        FAIL() << "no exception";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), ENOTDIR);
+        EXPECT_NE(std::string(error.what())
+                      .find("state socket folder " + m_folder + "/file/zul cannot be made: " + m_folder +
+                            "/file is no folder"),
+                  std::string::npos)
+            << error.what();
+    }
 }
 
 TEST_F(ComponentClientTest, SocketPathComesFromTheEnvironment) {
