@@ -220,6 +220,9 @@ void Delegate_Pimpl::did_start() {
         if (created.second) {
             init_ltpv(&created.first);
         } else {
+            m_persistency_manager->KeepAsideLTPVDatensatzData(
+                std::to_string(stored.first.size()) + " bytes, fewer than the " +
+                std::to_string(basic_functions::ltpv::kCodingDataSetSize) + " of a coding data set");
             init_ltpv(nullptr);
         }
     } else {
@@ -381,11 +384,13 @@ std::string Delegate_Pimpl::CurrentState() const {
     return m_current_state;
 }
 
-void Delegate_Pimpl::SaveStatistic() {
+bool Delegate_Pimpl::SaveStatistic() {
     std::lock_guard<std::mutex> lock(m_recorder_mutex);
     if (m_session_recorder && !m_session_recorder->SaveModelData()) {
         PLOM_LOG(LogLevel::kError) << "Saving the charging statistic failed";
+        return false;
     }
+    return true;
 }
 
 void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsigned int id, const std::string& state) {
@@ -408,7 +413,8 @@ void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsign
                     if (m_seeding_object) {
                         saved = m_seeding_object->SaveModelData();
                     }
-                    SaveStatistic();
+                    // Confirmed only when both reached the storage.
+                    saved = SaveStatistic() && saved;
                 },
                 __FILE__, __LINE__, {});
         }

@@ -86,7 +86,8 @@ private:
     /// asked for or `deadline` passes; false then.
     bool RunSeedingJob(std::unique_lock<std::timed_mutex>& seeding, const std::function<void()>& job,
                        std::chrono::steady_clock::time_point deadline);
-    void SaveStatistic();
+    /// False, with an error message, when the recorder could not save.
+    bool SaveStatistic();
     void QuiesceSharedQueue();
 
     Seams m_seams;

@@ -24,13 +24,15 @@ using basic_functions::smart_charging_statistic_model::SmartChargingStatisticMod
 
 class Persistency : public plom::Environment::PersistencyManager {
 public:
-    Result GetChargingManagementExtended() const override { return {}; }
+    Result GetChargingManagementExtended() override { return {}; }
     bool SaveChargingManagementExtended(const std::string&, bool) override { return false; }
-    Result GetSmartChargingStatistic() const override { return {stored, true}; }
+    Result GetSmartChargingStatistic() override { return {stored, true}; }
     bool SaveSmartChargingStatistic(const std::string& text, bool) override {
         saved = text;
         return true;
     }
+    void KeepAsideChargingManagementExtended(const std::string&) override {}
+    void KeepAsideSmartChargingStatistic(const std::string&) override {}
 
     std::string stored;
     std::string saved;

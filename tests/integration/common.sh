@@ -34,3 +34,27 @@ terminate() {
   fi
   wait "$pid"
 }
+
+# start_app LOG [OPTION]...: starts "$app" with console logging into LOG and
+# waits up to 10 s until it answers state requests through "$tool"; sets pid.
+start_app() {
+  local log="$1"
+  shift
+  "$app" -m console "$@" >"$log" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 100); do
+    "$tool" -w 1 kOn >/dev/null 2>&1 && return
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "FAIL: process did not come up"
+  tail -n 20 "$log"
+  fail=1
+}
+
+# stop_app NAME: stops the process of start_app and checks its exit status 0.
+stop_app() {
+  terminate "$pid"
+  local status=$?
+  check "$1: stops with 0 (got $status)" '[ "$status" -eq 0 ]'
+}

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <exception>
 #include <stdexcept>
 #include <vector>
 
@@ -34,7 +33,8 @@ std::string FileNameOf(const std::string& key) {
 
 }  // namespace
 
-KeyValueStorage::KeyValueStorage(const std::string& port) : m_lock(PortFolder(port)), m_folder(PortFolder(port)) {}
+KeyValueStorage::KeyValueStorage(const std::string& port, std::size_t max_value_size)
+    : m_lock(PortFolder(port)), m_folder(PortFolder(port), max_value_size) {}
 
 bool KeyValueStorage::HasKey(const std::string& key) const {
     std::string const name = StorageFolder::EncodeName(key);
@@ -65,10 +65,10 @@ void KeyValueStorage::SetValue(const std::string& key, const KvsType& value) {
     if (value.GetStatus() != KvsType::Status::kSuccess) {
         throw std::invalid_argument("storage key \"" + key + "\": a failed read is no value");
     }
-    if (value.GetString().size() > kMaxValueSize) {
+    if (value.GetString().size() > m_folder.MaxValueSize()) {
         throw ExceptionPhysicalStorageError("set value of key \"" + key + "\" (" +
                                                 std::to_string(value.GetString().size()) + " bytes, at most " +
-                                                std::to_string(kMaxValueSize) + "): " + ErrorName(EFBIG),
+                                                std::to_string(m_folder.MaxValueSize()) + "): " + ErrorName(EFBIG),
                                             EFBIG);
     }
     m_changes[std::move(name)] = value.GetString();
@@ -79,7 +79,7 @@ void KeyValueStorage::RemoveKey(const std::string& key) {
 }
 
 void KeyValueStorage::SyncToStorage() {
-    std::exception_ptr first_error;
+    m_sync_errors.clear();
     std::vector<std::string> done;
     for (const auto& [name, value] : m_changes) {
         try {
@@ -89,23 +89,40 @@ void KeyValueStorage::SyncToStorage() {
                 m_folder.Remove(name);
             }
             done.push_back(name);
-        } catch (const ExceptionPhysicalStorageError&) {
-            if (!first_error) {
-                first_error = std::current_exception();
-            }
+        } catch (const ExceptionPhysicalStorageError& error) {
+            m_sync_errors.emplace(name, error);
         }
     }
     if (!done.empty()) {
         // Until the folder is flushed the renames may still vanish: keep the
         // changes pending if that fails, so the next sync writes them again.
-        m_folder.Sync();
+        try {
+            m_folder.Sync();
+        } catch (const ExceptionPhysicalStorageError& error) {
+            for (const auto& name : done) {
+                m_sync_errors.emplace(name, error);
+            }
+            throw;
+        }
         for (const auto& name : done) {
             m_changes.erase(name);
         }
     }
-    if (first_error) {
-        std::rethrow_exception(first_error);
+    if (!m_sync_errors.empty()) {
+        throw m_sync_errors.begin()->second;
     }
+}
+
+std::optional<ExceptionPhysicalStorageError> KeyValueStorage::SyncError(const std::string& key) const {
+    const auto error = m_sync_errors.find(StorageFolder::EncodeName(key));
+    if (error == m_sync_errors.end()) {
+        return std::nullopt;
+    }
+    return error->second;
+}
+
+std::string KeyValueStorage::KeepAside(const std::string& key) {
+    return m_folder.KeepAside(FileNameOf(key));
 }
 
 }  // namespace per

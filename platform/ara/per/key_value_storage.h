@@ -31,9 +31,10 @@ class KeyValueStorage {
 public:
     /// Opens, and creates when missing, the folder of the port, and takes it
     /// for this process (FolderLock, waiting up to kFolderLockWait for another
-    /// process to let go). Throws ExceptionPhysicalStorageError when it cannot
-    /// be created, opened, locked or read.
-    explicit KeyValueStorage(const std::string& port);
+    /// process to let go). Values are at most `max_value_size` bytes. Throws
+    /// ExceptionPhysicalStorageError when it cannot be created, opened, locked
+    /// or read.
+    explicit KeyValueStorage(const std::string& port, std::size_t max_value_size = kMaxValueSize);
 
     KeyValueStorage(const KeyValueStorage&) = delete;
     KeyValueStorage& operator=(const KeyValueStorage&) = delete;
@@ -41,12 +42,13 @@ public:
     bool HasKey(const std::string& key) const;
 
     /// The key's value with status kSuccess, or a status telling why there is
-    /// none. Never throws for I/O: an unreadable or foreign file is kGeneralError.
+    /// none. Never throws for I/O: an unreadable or foreign file is
+    /// kGeneralError with the reason.
     KvsType GetValue(const std::string& key) const;
 
     /// Throws std::invalid_argument for an empty or overlong key or a value
     /// that is a failed read, ExceptionPhysicalStorageError (EFBIG) for a value
-    /// over kMaxValueSize.
+    /// over the largest value size.
     void SetValue(const std::string& key, const KvsType& value);
 
     /// Removing a key that does not exist is no error. Throws
@@ -56,8 +58,18 @@ public:
     /// Writes every changed key atomically, deletes every removed one and
     /// flushes the folder. Keys that fail keep their pending change for the
     /// next sync; the first failure is thrown as ExceptionPhysicalStorageError
-    /// after the others were tried.
+    /// after the others were tried. SyncError tells which keys failed.
     void SyncToStorage();
+
+    /// Why the key's change is still pending after the last SyncToStorage;
+    /// nullopt when that sync wrote it or it had no change.
+    std::optional<ExceptionPhysicalStorageError> SyncError(const std::string& key) const;
+
+    /// Moves the key's file, whatever it is, out of the key's way: renamed
+    /// beside it (StorageFolder::KeepAside), never read or followed. Returns
+    /// the new file name; throws ExceptionPhysicalStorageError when it cannot.
+    /// A pending change of the key stays pending.
+    std::string KeepAside(const std::string& key);
 
     /// The port's folder.
     const std::string& Folder() const noexcept { return m_folder.Path(); }
@@ -65,7 +77,8 @@ public:
 private:
     FolderLock m_lock;  // before the folder: opening it deletes temporary files
     StorageFolder m_folder;
-    std::map<std::string, std::optional<std::string>> m_changes;  // file name -> new value, nullopt: removed
+    std::map<std::string, std::optional<std::string>> m_changes;         // file name -> new value, nullopt: removed
+    std::map<std::string, ExceptionPhysicalStorageError> m_sync_errors;  // file name -> last sync's failure
 };
 
 }  // namespace per

@@ -9,7 +9,8 @@ namespace ara {
 namespace per {
 
 /// One value of the key-value storage: a text of any bytes, zero bytes
-/// included, and the status of the read that produced it.
+/// included, and the status of the read that produced it; a read that found
+/// the key's file but no value says why.
 class KvsType {
 public:
     enum class Status : std::uint8_t {
@@ -21,17 +22,21 @@ public:
     /// A value to be stored (status success).
     KvsType(std::string value) : m_value(std::move(value)) {}  // NOLINT: implicit by design
 
-    /// A read result without a value.
-    explicit KvsType(Status status) : m_status(status) {}
+    /// A read result without a value; `reason` tells why a found file is none.
+    explicit KvsType(Status status, std::string reason = {}) : m_status(status), m_reason(std::move(reason)) {}
 
     Status GetStatus() const noexcept { return m_status; }
 
     /// The value's bytes; empty unless the status is success.
     const std::string& GetString() const noexcept { return m_value; }
 
+    /// For kGeneralError: why the file is no value ("a FIFO, not a file").
+    const std::string& GetReason() const noexcept { return m_reason; }
+
 private:
     std::string m_value;
     Status m_status{Status::kSuccess};
+    std::string m_reason;
 };
 
 }  // namespace per

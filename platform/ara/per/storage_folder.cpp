@@ -2,16 +2,21 @@
 
 #include "ara/per/error_name.h"
 #include "ara/per/exception_physical_storage_error.h"
+#include "posix/make_folders.h"
 #include "posix/unique_fd.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace ara {
 namespace per {
@@ -20,31 +25,113 @@ namespace {
 constexpr std::size_t kMaxNameLength = 255;  // NAME_MAX of Linux file systems
 constexpr char kTemporaryPrefix[] = ".tmp-";
 constexpr int kTemporaryNameAttempts = 100;
+constexpr int kKeepAsideAttempts = 100;
+constexpr int kMaxRemovalDepth = 16;           // folders below a kept-aside folder that are emptied
 constexpr std::size_t kReadChunk = 64 * 1024;  // bytes
 
 [[noreturn]] void ThrowError(const std::string& operation, const std::string& path, int error_number) {
     throw ExceptionPhysicalStorageError(operation + " " + path + ": " + ErrorName(error_number), error_number);
 }
 
-bool IsTemporaryName(const char* name) {
-    return std::char_traits<char>::compare(name, kTemporaryPrefix, sizeof(kTemporaryPrefix) - 1) == 0;
+bool IsTemporaryName(const std::string& name) {
+    return name.compare(0, sizeof(kTemporaryPrefix) - 1, kTemporaryPrefix) == 0;
+}
+
+/// The names in a folder, "." and ".." left out; 0 or the errno of the listing.
+int ListNames(int folder_fd, std::vector<std::string>& names) {
+    const int list_fd = ::dup(folder_fd);
+    if (list_fd < 0) {
+        return errno;
+    }
+    DIR* const listing = ::fdopendir(list_fd);
+    if (listing == nullptr) {
+        const int error_number = errno;
+        ::close(list_fd);
+        return error_number;
+    }
+    ::rewinddir(listing);  // the duplicate shares its position with the folder's descriptor
+    int error_number = 0;
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (entry == nullptr) {
+            error_number = errno;
+            break;
+        }
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(std::move(name));
+        }
+    }
+    ::closedir(listing);
+    return error_number;
+}
+
+/// Deletes an entry of a folder, a folder with all it holds; links are deleted,
+/// never followed. Best effort: what cannot be deleted stays.
+void RemoveEntry(int parent_fd, const std::string& name, int depth) {
+    if (::unlinkat(parent_fd, name.c_str(), 0) == 0 || errno != EISDIR || depth > kMaxRemovalDepth) {
+        return;
+    }
+    posix::UniqueFd folder(::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    std::vector<std::string> names;
+    if (!folder.Valid() || ListNames(folder.Get(), names) != 0) {
+        return;
+    }
+    for (const auto& inner : names) {
+        RemoveEntry(folder.Get(), inner, depth + 1);
+    }
+    ::unlinkat(parent_fd, name.c_str(), AT_REMOVEDIR);
+}
+
+const char* EntryKind(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISLNK(mode)) {
+        return "a symbolic link";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "a device";
+}
+
+KvsType Refused(const std::string& reason) {
+    return KvsType(KvsType::Status::kGeneralError, reason);
+}
+
+/// UTC with nanoseconds, fixed width, so that names sort by time.
+std::string TimeStamp() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::tm parts{};
+    ::gmtime_r(&now.tv_sec, &parts);
+    char text[40];
+    const std::size_t length = std::strftime(text, sizeof(text), "%Y%m%dT%H%M%S", &parts);
+    std::snprintf(text + length, sizeof(text) - length, ".%09ldZ", static_cast<long>(now.tv_nsec));
+    return text;
 }
 
 }  // namespace
 
 void MakeFolders(const std::string& path) {
-    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-        std::string const prefix = path.substr(0, end);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-            ThrowError("create folder", prefix, errno);
-        }
-        if (end == std::string::npos) {
-            return;
-        }
+    std::string failed;
+    const int error_number = posix::MakeFolders(path, 0700, failed);
+    if (error_number == ENOTDIR) {
+        throw ExceptionPhysicalStorageError(
+            "storage folder " + path + " cannot be made: " + failed + " is no folder (ENOTDIR)", error_number);
+    }
+    if (error_number != 0) {
+        ThrowError("storage folder " + path + " cannot be made: mkdir", failed, error_number);
     }
 }
 
-StorageFolder::StorageFolder(std::string path) : m_path(std::move(path)) {
+StorageFolder::StorageFolder(std::string path, std::size_t max_value_size)
+    : m_path(std::move(path)), m_max_value_size(max_value_size) {
     if (m_path.empty()) {
         ThrowError("open folder", "\"\"", ENOENT);
     }
@@ -53,33 +140,15 @@ StorageFolder::StorageFolder(std::string path) : m_path(std::move(path)) {
     if (folder.Get() < 0) {
         ThrowError("open folder", m_path, errno);
     }
-
     // Listing the folder also proves that it can be read.
-    const int list_fd = ::dup(folder.Get());
-    if (list_fd < 0) {
-        ThrowError("read folder", m_path, errno);
-    }
-    DIR* const listing = ::fdopendir(list_fd);
-    if (listing == nullptr) {
-        const int error_number = errno;
-        ::close(list_fd);
+    std::vector<std::string> names;
+    if (const int error_number = ListNames(folder.Get(), names)) {
         ThrowError("read folder", m_path, error_number);
     }
-    int read_error = 0;
-    while (true) {
-        errno = 0;
-        const dirent* entry = ::readdir(listing);
-        if (entry == nullptr) {
-            read_error = errno;
-            break;
+    for (const auto& name : names) {
+        if (IsTemporaryName(name)) {
+            ::unlinkat(folder.Get(), name.c_str(), 0);  // best effort; never read as a value anyway
         }
-        if (IsTemporaryName(entry->d_name)) {
-            ::unlinkat(folder.Get(), entry->d_name, 0);  // best effort; never read as a value anyway
-        }
-    }
-    ::closedir(listing);
-    if (read_error != 0) {
-        ThrowError("read folder", m_path, read_error);
     }
     m_fd = std::move(folder);
 }
@@ -114,26 +183,78 @@ bool StorageFolder::Contains(const std::string& name) const {
 KvsType StorageFolder::Read(const std::string& name) const {
     // O_NONBLOCK: a FIFO planted under the name must not block the reader.
     posix::UniqueFd file(::openat(m_fd.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.Get() < 0) {
-        return KvsType(errno == ENOENT ? KvsType::Status::kNotFound : KvsType::Status::kGeneralError);
-    }
     struct stat status {};
-    if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<unsigned long long>(status.st_size) > kMaxValueSize) {
-        return KvsType(KvsType::Status::kGeneralError);
+    if (file.Get() < 0) {
+        const int error_number = errno;
+        if (error_number == ENOENT) {
+            return KvsType(KvsType::Status::kNotFound);
+        }
+        if (::fstatat(m_fd.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(status.st_mode)) {
+            return Refused(std::string(EntryKind(status.st_mode)) + ", not a file");
+        }
+        return Refused("cannot be opened: " + ErrorName(error_number));
+    }
+    if (::fstat(file.Get(), &status) != 0) {
+        return Refused("cannot be examined: " + ErrorName(errno));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return Refused(std::string(EntryKind(status.st_mode)) + ", not a file");
+    }
+    std::string const too_big = "more than the " + std::to_string(m_max_value_size) + " bytes a value may hold";
+    if (static_cast<unsigned long long>(status.st_size) > m_max_value_size) {
+        return Refused(std::to_string(status.st_size) + " bytes, " + too_big);
     }
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(status.st_size));
     char chunk[kReadChunk];
     while (true) {
         const ssize_t count = posix::RetryOnEintr([&] { return ::read(file.Get(), chunk, sizeof(chunk)); });
-        if (count < 0 || bytes.size() + static_cast<std::size_t>(count) > kMaxValueSize) {
-            return KvsType(KvsType::Status::kGeneralError);
+        if (count < 0) {
+            return Refused("read failed: " + ErrorName(errno));
         }
         if (count == 0) {
             return KvsType(std::move(bytes));
         }
+        if (bytes.size() + static_cast<std::size_t>(count) > m_max_value_size) {
+            return Refused("grew to " + too_big);
+        }
         bytes.append(chunk, static_cast<std::size_t>(count));
+    }
+}
+
+std::string StorageFolder::KeepAside(const std::string& name) {
+    for (int attempt = 0; attempt < kKeepAsideAttempts; ++attempt) {
+        std::string const aside = name + kKeptAsideMark + TimeStamp();
+        // Never over an earlier copy; the renamed entry itself is not followed.
+        if (::renameat2(m_fd.Get(), name.c_str(), m_fd.Get(), aside.c_str(), RENAME_NOREPLACE) == 0) {
+            // Best effort: the entry has moved; the next sync flushes the folder again.
+            ::fsync(m_fd.Get());
+            DeleteOldKeptAsideCopies(name);
+            return aside;
+        }
+        if (errno != EEXIST) {
+            ThrowError("keep aside", m_path + "/" + name, errno);
+        }
+    }
+    ThrowError("keep aside", m_path + "/" + name, EEXIST);
+}
+
+void StorageFolder::DeleteOldKeptAsideCopies(const std::string& name) {
+    std::vector<std::string> names;
+    ListNames(m_fd.Get(), names);  // best effort: an unlisted copy stays
+    std::string const prefix = name + kKeptAsideMark;
+    std::vector<std::string> copies;
+    for (auto& entry : names) {
+        if (entry.compare(0, prefix.size(), prefix) == 0) {
+            copies.push_back(std::move(entry));
+        }
+    }
+    if (copies.size() <= kKeptAsideCopies) {
+        return;
+    }
+    std::sort(copies.begin(), copies.end(), std::greater<>());  // newest first
+    for (auto copy = copies.begin() + kKeptAsideCopies; copy != copies.end(); ++copy) {
+        RemoveEntry(m_fd.Get(), *copy, 0);
     }
 }
 

@@ -10,8 +10,13 @@
 namespace ara {
 namespace per {
 
-/// Largest value kept in one file: 64 MiB. A bigger file is no value of ours.
+/// Largest value kept in one file unless the storage's owner sets a smaller
+/// bound: 64 MiB. A bigger file is no value of ours.
 constexpr std::size_t kMaxValueSize = std::size_t{64} * 1024 * 1024;
+/// How many refused files of one name KeepAside keeps; older ones are deleted.
+constexpr std::size_t kKeptAsideCopies = 3;
+/// What a kept-aside copy's name adds to the file name, before its time stamp.
+constexpr char kKeptAsideMark[] = ".damaged-";
 
 /// mkdir -p with mode 0700 for the folders it creates. Throws
 /// ExceptionPhysicalStorageError when one cannot be created.
@@ -19,16 +24,16 @@ void MakeFolders(const std::string& path);
 
 /// One folder of regular files, each holding exactly one value's bytes.
 /// Every file is reached through the folder's open descriptor, never through
-/// a path, so no file name can lead outside the folder and a folder renamed
-/// while open stays the one in use. Readers (const members) may run together;
-/// writers need exclusive access.
+/// a path, and no symbolic link in it is followed, so no file name can lead
+/// outside the folder and a folder renamed while open stays the one in use.
+/// Readers (const members) may run together; writers need exclusive access.
 class StorageFolder {
 public:
     /// Creates the folder and missing parents (mode 0700), opens it and deletes
-    /// temporary files left behind by an interrupted write. Throws
-    /// ExceptionPhysicalStorageError when the folder cannot be created, opened
-    /// or listed.
-    explicit StorageFolder(std::string path);
+    /// temporary files left behind by an interrupted write. Values are at most
+    /// `max_value_size` bytes. Throws ExceptionPhysicalStorageError when the
+    /// folder cannot be created, opened or listed.
+    explicit StorageFolder(std::string path, std::size_t max_value_size = kMaxValueSize);
     StorageFolder(const StorageFolder&) = delete;
     StorageFolder& operator=(const StorageFolder&) = delete;
 
@@ -45,8 +50,18 @@ public:
     bool Contains(const std::string& name) const;
 
     /// The file's bytes; kNotFound when there is no such file, kGeneralError
-    /// when it cannot be read or is no regular file of at most kMaxValueSize.
+    /// with the reason when it cannot be read or is no regular file of at most
+    /// the folder's largest value size. Never reads more than that into memory.
     KvsType Read(const std::string& name) const;
+
+    /// Renames whatever sits under the name (file, folder, link, FIFO) beside
+    /// it, to the name followed by kKeptAsideMark and the UTC time, flushes
+    /// the folder, and deletes all but the newest kKeptAsideCopies such copies
+    /// of the name (a folder with what it holds, a link but not its target). Returns the new name; throws ExceptionPhysicalStorageError
+    /// when the entry cannot be renamed.
+    std::string KeepAside(const std::string& name);
+
+    std::size_t MaxValueSize() const noexcept { return m_max_value_size; }
 
     /// Replaces the file's content in one step: a temporary file in this folder
     /// is written and flushed, then renamed over the name. A failure leaves the
@@ -61,8 +76,10 @@ public:
 
 private:
     int CreateTemporaryFile(std::string& name);
+    void DeleteOldKeptAsideCopies(const std::string& name);
 
     std::string m_path;
+    std::size_t m_max_value_size;
     posix::UniqueFd m_fd;
 };
 

@@ -9,7 +9,8 @@
 namespace plom {
 
 /// Get and save of the two models' stored texts. The texts may hold any
-/// byte values; what they contain is up to their writers.
+/// byte values; what they contain is up to their writers. A stored value that
+/// cannot be read is reported and kept aside, never handed out or overwritten.
 class Environment::PersistencyManager {
 public:
     /// {text, found}: found is true when the key exists and was read; the text
@@ -18,11 +19,17 @@ public:
 
     virtual ~PersistencyManager() = default;
 
-    virtual Result GetChargingManagementExtended() const = 0;
+    /// A stored value that is no file of readable size is kept aside and not found.
+    virtual Result GetChargingManagementExtended() = 0;
     /// remove_first: the stored value is replaced whole. False on a storage error.
     virtual bool SaveChargingManagementExtended(const std::string& text, bool remove_first) = 0;
-    virtual Result GetSmartChargingStatistic() const = 0;
+    virtual Result GetSmartChargingStatistic() = 0;
     virtual bool SaveSmartChargingStatistic(const std::string& text, bool remove_first) = 0;
+
+    /// For the reader of a text it got and cannot use: logs the key and
+    /// `reason`, and keeps the stored value aside, so that no save replaces it.
+    virtual void KeepAsideChargingManagementExtended(const std::string& reason) = 0;
+    virtual void KeepAsideSmartChargingStatistic(const std::string& reason) = 0;
 };
 
 }  // namespace plom

@@ -10,9 +10,9 @@ namespace persistency {
 
 using log::LogLevel;
 
-PersistencyManager::PersistencyManager() : m_kvs(kStoragePort) {}
+PersistencyManager::PersistencyManager() : m_kvs(kStoragePort, kMaxStoredValueSize) {}
 
-PersistencyManager::Result PersistencyManager::GetChargingManagementExtended() const noexcept {
+PersistencyManager::Result PersistencyManager::GetChargingManagementExtended() noexcept {
     return GetData(m_key_charging_management_extended);
 }
 
@@ -20,7 +20,7 @@ bool PersistencyManager::SaveChargingManagementExtended(const std::string& text,
     return WriteToKvs(m_key_charging_management_extended, text, remove_first, true);
 }
 
-PersistencyManager::Result PersistencyManager::GetSmartChargingStatistic() const noexcept {
+PersistencyManager::Result PersistencyManager::GetSmartChargingStatistic() noexcept {
     return GetData(m_key_smart_charging_statistic);
 }
 
@@ -30,12 +30,24 @@ bool PersistencyManager::SaveSmartChargingStatistic(const std::string& text, boo
     return WriteToKvs(m_key_smart_charging_statistic, text, remove_first, true);
 }
 
-PersistencyManager::Result PersistencyManager::GetLTPVDatensatzData() const noexcept {
+void PersistencyManager::KeepAsideChargingManagementExtended(const std::string& reason) noexcept {
+    KeepAside(m_key_charging_management_extended, reason);
+}
+
+void PersistencyManager::KeepAsideSmartChargingStatistic(const std::string& reason) noexcept {
+    KeepAside(m_key_smart_charging_statistic, reason);
+}
+
+PersistencyManager::Result PersistencyManager::GetLTPVDatensatzData() noexcept {
     return GetData(m_key_ltpv_datensatz);
 }
 
 bool PersistencyManager::SaveLTPVDatensatzData(const std::string& text) noexcept {
     return WriteToKvs(m_key_ltpv_datensatz, text, true, true);
+}
+
+void PersistencyManager::KeepAsideLTPVDatensatzData(const std::string& reason) noexcept {
+    KeepAside(m_key_ltpv_datensatz, reason);
 }
 
 bool PersistencyManager::ClearChargingManagementExtended() noexcept {
@@ -50,8 +62,11 @@ bool PersistencyManager::ClearLTPVDatensatzData() noexcept {
     return ClearFromKvs(m_key_ltpv_datensatz, true);
 }
 
-PersistencyManager::Result PersistencyManager::GetData(const std::string& key) const noexcept {
+PersistencyManager::Result PersistencyManager::GetData(const std::string& key) noexcept {
     ara::per::KvsType const value = GetFromKvs(key);
+    if (value.GetStatus() == ara::per::KvsType::Status::kGeneralError) {
+        KeepAside(key, value.GetReason());
+    }
     if (value.GetStatus() != ara::per::KvsType::Status::kSuccess) {
         return {std::string(), false};
     }
@@ -63,12 +78,25 @@ ara::per::KvsType PersistencyManager::GetFromKvs(const std::string& key) const n
     return m_kvs.GetValue(key);
 }
 
+void PersistencyManager::KeepAside(const std::string& key, const std::string& reason) noexcept {
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    try {
+        std::string const aside = m_kvs.KeepAside(key);
+        PLOM_LOG(LogLevel::kError) << "Stored value of key " << key << " refused (" << reason << "); kept aside as "
+                                   << m_kvs.Folder() << "/" << aside;
+    } catch (const ara::per::ExceptionPhysicalStorageError& e) {
+        PLOM_LOG(LogLevel::kError) << "Stored value of key " << key << " refused (" << reason
+                                   << "); it cannot be kept aside: " << e.what();
+    }
+}
+
 bool PersistencyManager::WriteToKvs(const std::string& key, const ara::per::KvsType& value, bool /*remove_first*/,
                                     bool sync) noexcept {
     // No separate removal for remove_first: setting replaces the value whole
     // once synced, whereas a removal followed by a failed set would delete the
     // last good value at the next sync.
-    const auto failure = ChangeStorage([&] { m_kvs.SetValue(key, value); }, sync);
+    const auto failure = ChangeStorage(
+        key, [&] { m_kvs.SetValue(key, value); }, sync);
     if (failure) {
         PLOM_LOG(LogLevel::kError) << "WriteToKvs operation failed. exception e.what() = " << *failure;
         return false;
@@ -78,6 +106,7 @@ bool PersistencyManager::WriteToKvs(const std::string& key, const ara::per::KvsT
 
 bool PersistencyManager::ClearFromKvs(const std::string& key, bool sync) noexcept {
     const auto failure = ChangeStorage(
+        key,
         [&] {
             if (m_kvs.HasKey(key)) {
                 m_kvs.RemoveKey(key);
@@ -91,15 +120,25 @@ bool PersistencyManager::ClearFromKvs(const std::string& key, bool sync) noexcep
     return true;
 }
 
-std::optional<std::string> PersistencyManager::ChangeStorage(const std::function<void()>& change, bool sync) {
+std::optional<std::string> PersistencyManager::ChangeStorage(const std::string& key,
+                                                             const std::function<void()>& change, bool sync) {
     std::unique_lock<std::shared_mutex> lock(m_mutex);
     try {
         change();
-        if (sync) {
-            m_kvs.SyncToStorage();
-        }
     } catch (const ara::per::ExceptionPhysicalStorageError& e) {
         return std::string(e.what());
+    }
+    if (!sync) {
+        return std::nullopt;
+    }
+    try {
+        m_kvs.SyncToStorage();
+    } catch (const ara::per::ExceptionPhysicalStorageError&) {
+        // The sync retries every key's pending change: another key's failure
+        // is reported by that key's own save, not by this one.
+        if (const auto own = m_kvs.SyncError(key)) {
+            return std::string(own->what());
+        }
     }
     return std::nullopt;
 }

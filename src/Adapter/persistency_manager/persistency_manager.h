@@ -2,8 +2,10 @@
 #define PLOM_ADAPTER_PERSISTENCY_PERSISTENCY_MANAGER_H
 
 #include "Adapter/persistency_manager/environment_persistency_manager.h"
+#include "BasicFunctions/model/schema.h"
 #include "ara/per/key_value_storage.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <shared_mutex>
@@ -18,19 +20,51 @@ constexpr char kKeyChargingManagementExtended[] = "dataset_ChargingManagementExt
 constexpr char kKeySmartChargingStatistic[] = "dataset_SmartChargingStatistic";
 constexpr char kKeyLTPVDatensatz[] = "dataset_ds_ltpv";  // the coding data set, its bytes one for one
 
+namespace record_size {
+using basic_functions::model::serialize::Schema;
+constexpr std::size_t kString = 2 + Schema::kMaxStringLength;        // length, then the bytes
+constexpr std::size_t kList = 1 + Schema::kMaxListLength * kString;  // count, then the strings
+constexpr std::size_t kPair(std::size_t value) {
+    return 1 + value;
+}  // property id, then the value
+/// The largest record either model's format can hold: a charging profile with
+/// the id, all ten strings and control references at 65535 bytes and both the
+/// timer and the preferred-time list at 255 such ids, besides gpsRadius, six
+/// flags and two enumerations. A timer or switch control (one list) and a
+/// power plan (255 time stamps) stay below half of it.
+constexpr std::size_t kLargestRecord =
+    3 + kString + 10 * kPair(kString) + 2 * kPair(kList) + kPair(8) + 6 * kPair(1) + 2 * kPair(1);
+}  // namespace record_size
+
+/// Largest stored value: the version byte, the largest record and the
+/// 16-digit hash trailer, 34,144,836 bytes. The format bounds each record, not
+/// their number, and no model this system keeps comes near even one such
+/// record; a longer file is refused without being read, and a save of a longer
+/// text fails. The coding data set (73 bytes used) has the same bound.
+constexpr std::size_t kMaxStoredValueSize = 1 + record_size::kLargestRecord + 16;
+static_assert(kMaxStoredValueSize == 34144836, "bound as the README gives it");
+
 /// Keeps the charging model, the charging statistic and the coding data set
 /// in the key-value storage, each as one text value under its fixed key.
 /// Every save and clear is synced to the storage before it reports success;
 /// a failed one leaves the value stored before in place (on the storage; the
-/// new value stays pending and goes with the next successful sync).
+/// new value stays pending and goes with the next successful sync). Each
+/// reports its own key's result: a sync that also retries another key's
+/// failed change fails only that other key.
+///
+/// A stored value that is refused, by the storage (no regular file, over
+/// kMaxStoredValueSize) or by its reader (KeepAside...), is logged with its
+/// key and the reason and renamed beside its file before anything can save
+/// over it (ara::per::StorageFolder::KeepAside).
 ///
 /// Reads share a reader-writer lock, writes and clears hold it alone; it is
 /// held only for the storage calls. Storage errors other than a physical one
 /// end the process (the operations are noexcept).
 class PersistencyManager final : public Environment::PersistencyManager {
 public:
-    /// Opens the storage "ZUL_Key_Value_Port"; throws
-    /// ara::per::ExceptionPhysicalStorageError when it cannot.
+    /// Opens the storage "ZUL_Key_Value_Port" for values of at most
+    /// kMaxStoredValueSize bytes; throws ara::per::ExceptionPhysicalStorageError
+    /// when it cannot.
     PersistencyManager();
     /// Closes the storage without a sync.
     ~PersistencyManager() override = default;
@@ -38,21 +72,28 @@ public:
     PersistencyManager(const PersistencyManager&) = delete;
     PersistencyManager& operator=(const PersistencyManager&) = delete;
 
-    Result GetChargingManagementExtended() const noexcept override;
+    Result GetChargingManagementExtended() noexcept override;
     bool SaveChargingManagementExtended(const std::string& text, bool remove_first) noexcept override;
-    Result GetSmartChargingStatistic() const noexcept override;
+    Result GetSmartChargingStatistic() noexcept override;
     bool SaveSmartChargingStatistic(const std::string& text, bool remove_first) noexcept override;
+    void KeepAsideChargingManagementExtended(const std::string& reason) noexcept override;
+    void KeepAsideSmartChargingStatistic(const std::string& reason) noexcept override;
 
-    Result GetLTPVDatensatzData() const noexcept;
+    Result GetLTPVDatensatzData() noexcept;
     bool SaveLTPVDatensatzData(const std::string& text) noexcept;
+    void KeepAsideLTPVDatensatzData(const std::string& reason) noexcept;
 
     bool ClearChargingManagementExtended() noexcept;
     bool ClearSmartChargingStatistic() noexcept;
     bool ClearLTPVDatensatzData() noexcept;
 
-    Result GetData(const std::string& key) const noexcept;
+    /// {text, found}; a value the storage refuses is kept aside and not found.
+    Result GetData(const std::string& key) noexcept;
     /// The stored value with the status of its read.
     ara::per::KvsType GetFromKvs(const std::string& key) const noexcept;
+    /// Logs the key's stored value as refused for `reason` and renames it
+    /// beside its file; the error line says the new name, or why it stays.
+    void KeepAside(const std::string& key, const std::string& reason) noexcept;
     /// Sets the value and, when sync is true, syncs the storage. remove_first
     /// asks for the old value to be replaced whole, which setting always does.
     /// False, with an error message, on a physical storage error.
@@ -62,9 +103,10 @@ public:
     bool ClearFromKvs(const std::string& key, bool sync) noexcept;
 
 private:
-    /// Runs the change and, when sync is true, the sync under the exclusive
-    /// lock; the physical storage error's text when one is raised.
-    std::optional<std::string> ChangeStorage(const std::function<void()>& change, bool sync);
+    /// Runs the change of the key and, when sync is true, the sync under the
+    /// exclusive lock; the text of the physical storage error that the change
+    /// raised or that the sync raised for this key.
+    std::optional<std::string> ChangeStorage(const std::string& key, const std::function<void()>& change, bool sync);
 
     ara::per::KeyValueStorage m_kvs;
     std::string const m_key_charging_management_extended{kKeyChargingManagementExtended};

@@ -81,10 +81,13 @@ ECS::~ECS() {
 
 void ECS::Init() {
     if (m_environment != nullptr) {
-        const auto stored = m_environment->GetPersistencyManager().GetSmartChargingStatistic();
-        if (stored.second) {
-            // A damaged text leaves the model empty.
-            SmartChargingStatisticModel::Instance()->ImportResources(stored.first);
+        auto& persistency = m_environment->GetPersistencyManager();
+        const auto stored = persistency.GetSmartChargingStatistic();
+        // A damaged text leaves the model empty, and is kept out of the way of
+        // the next save, which would be its end.
+        if (stored.second && !SmartChargingStatisticModel::Instance()->ImportResources(stored.first)) {
+            persistency.KeepAsideSmartChargingStatistic(
+                "no readable charging statistic: damaged, cut short or of an unknown version");
         }
     }
     const model::Resource<ChargingHistorieElement>& histories = Histories();

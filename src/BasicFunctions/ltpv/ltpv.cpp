@@ -46,6 +46,7 @@ using SwitchValue = SwitchControlElement::SwitchValue;
 using TargetReachable = cme::NextChargingTimerElement::TargetReachable;
 
 constexpr std::uint8_t kWeekdaysInMask = 7;  // bit 0 monday .. bit 6 sunday
+constexpr char kUnreadableModel[] = "no readable charging model: damaged, cut short or of an unknown version";
 
 /// The dated departure of a timer as a broken-down local time, when it reads.
 std::optional<std::tm> DepartureOf(const ChargingTimerElement& timer) {
@@ -168,13 +169,18 @@ LTPV::~LTPV() {
 void LTPV::Init() {
     bool imported = false;
     if (m_environment != nullptr) {
-        const auto [text, found] = m_environment->GetPersistencyManager().GetChargingManagementExtended();
+        auto& persistency = m_environment->GetPersistencyManager();
+        const auto [text, found] = persistency.GetChargingManagementExtended();
         PLOM_LOG(LogLevel::kDebug)
             << "#### m_environment->GetPersistencyManager().GetChargingManagementExtended() status:"
             << static_cast<int>(found);
         if (found) {
             imported = m_cme_model->ImportResources(text);
             PLOM_LOG(LogLevel::kDebug) << "#### m_cme_model->ImportResources status:" << static_cast<int>(imported);
+            if (!imported) {
+                // Out of the way of the next save, which would be its end.
+                persistency.KeepAsideChargingManagementExtended(kUnreadableModel);
+            }
         }
     }
 

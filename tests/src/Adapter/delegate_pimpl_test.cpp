@@ -409,7 +409,12 @@ TEST_F(DelegatePimplTest, StateRequestsAreConfirmedAsTheStateAsks) {
         {"kOff", true, true, "kGeneralError", {}, "state is not handled."},
         {"", true, true, "kGeneralError", {}, "state is not handled."},
         {"kPrepSD", true, true, "kSuccess", {"seeding.Save", "recorder.Save"}, "Called SyncToStorage() with success."},
-        {"kPrepSD", true, false, "kSuccess", {"seeding.Save", "recorder.Save"}, "Saving the charging statistic failed"},
+        {"kPrepSD",
+         true,
+         false,
+         "kGeneralError",
+         {"seeding.Save", "recorder.Save"},
+         "Saving the charging statistic failed"},
         {"kPrepSD", false, true, "kGeneralError", {"seeding.Save", "recorder.Save"}, "Called SyncToStorage() failure"},
     };
     StartUp();

@@ -25,10 +25,12 @@ private:
 
 class NullPersistencyManager : public Environment::PersistencyManager {
 public:
-    Result GetChargingManagementExtended() const override { return {}; }
+    Result GetChargingManagementExtended() override { return {}; }
     bool SaveChargingManagementExtended(const std::string&, bool) override { return false; }
-    Result GetSmartChargingStatistic() const override { return {}; }
+    Result GetSmartChargingStatistic() override { return {}; }
     bool SaveSmartChargingStatistic(const std::string&, bool) override { return false; }
+    void KeepAsideChargingManagementExtended(const std::string&) override {}
+    void KeepAsideSmartChargingStatistic(const std::string&) override {}
 };
 
 /// Copies every message to standard error, where a death test looks.

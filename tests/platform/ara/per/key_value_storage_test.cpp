@@ -168,7 +168,7 @@ TEST_F(KeyValueStorageTest, ValueOverTheLimitIsAPhysicalError) {
 }
 
 // A key that cannot be written keeps its change pending; the others are
-// written all the same.
+// written all the same, and the sync tells which key failed.
 TEST_F(KeyValueStorageTest, FailedKeyDoesNotHoldBackTheOthers) {
     auto kvs = Open();
     fs::create_directories(Folder() / "blocked" / "inner");
@@ -177,10 +177,38 @@ TEST_F(KeyValueStorageTest, FailedKeyDoesNotHoldBackTheOthers) {
     EXPECT_THROW(kvs->SyncToStorage(), ExceptionPhysicalStorageError);
     EXPECT_EQ(TemporaryStorageRoot::ReadFile(Folder() / "free"), "f");
     EXPECT_EQ(Read(*kvs, "blocked"), "b");
+    const auto error = kvs->SyncError("blocked");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(std::string(error->what()).find("/blocked: EISDIR"), std::string::npos) << error->what();
+    EXPECT_FALSE(kvs->SyncError("free").has_value());
 
     fs::remove_all(Folder() / "blocked");
     kvs->SyncToStorage();
     EXPECT_EQ(TemporaryStorageRoot::ReadFile(Folder() / "blocked"), "b");
+    EXPECT_FALSE(kvs->SyncError("blocked").has_value());
+}
+
+TEST_F(KeyValueStorageTest, OwnerBoundsValuesBothWays) {
+    fs::create_directories(Folder());
+    TemporaryStorageRoot::WriteFile(Folder() / "long", std::string(11, 'l'));
+    KeyValueStorage kvs(kPort, 10);
+    EXPECT_EQ(kvs.GetValue("long").GetStatus(), KvsType::Status::kGeneralError);
+    EXPECT_NE(kvs.GetValue("long").GetReason().find("11 bytes"), std::string::npos);
+    EXPECT_THROW(kvs.SetValue("key", std::string(11, 'v')), ExceptionPhysicalStorageError);
+    EXPECT_NO_THROW(kvs.SetValue("key", std::string(10, 'v')));
+}
+
+TEST_F(KeyValueStorageTest, KeptAsideValueLeavesTheKeyFree) {
+    auto kvs = Open();
+    fs::create_directories(Folder() / "key" / "inner");
+    EXPECT_EQ(kvs->GetValue("key").GetReason(), "a folder, not a file");
+    std::string const aside = kvs->KeepAside("key");
+    EXPECT_TRUE(fs::is_directory(Folder() / aside / "inner"));
+    EXPECT_EQ(kvs->GetValue("key").GetStatus(), KvsType::Status::kNotFound);
+    kvs->SetValue("key", std::string("new"));
+    kvs->SyncToStorage();
+    EXPECT_EQ(Read(*Open(), "key"), "new");
+    EXPECT_THROW(kvs->KeepAside(""), std::invalid_argument);
 }
 
 TEST_F(KeyValueStorageTest, FailedWriteKeepsThePreviousValueOnDisk) {

@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace ara {
 namespace per {
@@ -87,8 +89,8 @@ TEST_F(StorageFolderTest, OpeningDeletesLeftoverTemporaryFilesOnly) {
     EXPECT_EQ(folder.Read("key").GetString(), "value");
 }
 
-// Whatever sits under a key's name, a read ends with a status, never a crash,
-// a hang or a file outside the folder.
+// Whatever sits under a key's name, a read ends with a status and a reason,
+// never a crash, a hang or a file outside the folder.
 TEST_F(StorageFolderTest, ForeignEntriesAreNoValues) {
     StorageFolder folder(m_path.string());
     TemporaryStorageRoot::WriteFile(m_root.Path() / "outside", "secret");
@@ -96,14 +98,78 @@ TEST_F(StorageFolderTest, ForeignEntriesAreNoValues) {
     fs::create_directory(m_path / "dir");
     ASSERT_EQ(::mkfifo((m_path / "fifo").c_str(), 0600), 0);
     MakeSparseFile(m_path / "huge", kMaxValueSize + 1);
-    for (const char* name : {"link", "dir", "fifo", "huge"}) {
-        EXPECT_EQ(folder.Read(name).GetStatus(), KvsType::Status::kGeneralError) << name;
-        EXPECT_EQ(folder.Read(name).GetString(), "") << name;
+    const std::pair<const char*, std::string> cases[] = {
+        {"link", "a symbolic link, not a file"},
+        {"dir", "a folder, not a file"},
+        {"fifo", "a FIFO, not a file"},
+        {"huge", std::to_string(kMaxValueSize + 1) + " bytes, more than the " + std::to_string(kMaxValueSize) +
+                     " bytes a value may hold"},
+    };
+    for (const auto& [name, reason] : cases) {
+        const KvsType read = folder.Read(name);
+        EXPECT_EQ(read.GetStatus(), KvsType::Status::kGeneralError) << name;
+        EXPECT_EQ(read.GetString(), "") << name;
+        EXPECT_EQ(read.GetReason(), reason) << name;
     }
     for (const char* name : {"link", "dir", "fifo"}) {
         EXPECT_FALSE(folder.Contains(name)) << name;
     }
     EXPECT_EQ(folder.Read("absent").GetStatus(), KvsType::Status::kNotFound);
+}
+
+TEST_F(StorageFolderTest, OwnerSetsTheLargestValue) {
+    StorageFolder folder(m_path.string(), 100);
+    MakeSparseFile(m_path / "max", 100);
+    MakeSparseFile(m_path / "over", 101);
+    EXPECT_EQ(folder.Read("max").GetString(), std::string(100, '\0'));
+    EXPECT_EQ(folder.Read("over").GetReason(), "101 bytes, more than the 100 bytes a value may hold");
+}
+
+// What cannot be read is moved out of the name's way, whatever it is, and
+// nothing it points to or holds is touched.
+TEST_F(StorageFolderTest, KeepAsideMovesAnyEntryBesideItself) {
+    StorageFolder folder(m_path.string());
+    TemporaryStorageRoot::WriteFile(m_root.Path() / "outside", "secret");
+    fs::create_symlink(m_root.Path() / "outside", m_path / "link");
+    fs::create_directories(m_path / "dir" / "inner");
+    ASSERT_EQ(::mkfifo((m_path / "fifo").c_str(), 0600), 0);
+    TemporaryStorageRoot::WriteFile(m_path / "file", "damaged bytes");
+    for (const std::string name : {"link", "dir", "fifo", "file"}) {
+        const auto type = fs::symlink_status(m_path / name).type();
+        std::string const aside = folder.KeepAside(name);
+        EXPECT_EQ(aside.rfind(name + kKeptAsideMark, 0), 0u) << aside;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m_path / name))) << name;
+        EXPECT_EQ(fs::symlink_status(m_path / aside).type(), type) << name;
+    }
+    EXPECT_EQ(TemporaryStorageRoot::ReadFile(m_root.Path() / "outside"), "secret");
+    EXPECT_THROW(folder.KeepAside("absent"), ExceptionPhysicalStorageError);
+}
+
+TEST_F(StorageFolderTest, KeepAsideKeepsTheNewestCopiesOnly) {
+    StorageFolder folder(m_path.string());
+    // Older copies, one a folder with content and one a link out of the folder.
+    const std::string old_names[] = {"key.damaged-20200101T000000.000000001Z", "key.damaged-20200101T000000.000000002Z",
+                                     "key.damaged-20200101T000000.000000003Z",
+                                     "key.damaged-20200101T000000.000000004Z"};
+    fs::create_directories(m_path / old_names[0] / "inner");
+    TemporaryStorageRoot::WriteFile(m_path / old_names[0] / "inner" / "f", "x");
+    TemporaryStorageRoot::WriteFile(m_root.Path() / "outside", "secret");
+    fs::create_symlink(m_root.Path() / "outside", m_path / old_names[1]);
+    TemporaryStorageRoot::WriteFile(m_path / old_names[2], "2");
+    TemporaryStorageRoot::WriteFile(m_path / old_names[3], "3");
+    TemporaryStorageRoot::WriteFile(m_path / "other.damaged-20200101T000000.000000000Z", "another key's");
+    TemporaryStorageRoot::WriteFile(m_path / "key", "newest");
+
+    std::string const aside = folder.KeepAside("key");
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(m_path)) {
+        left.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(left,
+              (std::set<std::string>{aside, old_names[3], old_names[2], "other.damaged-20200101T000000.000000000Z"}));
+    static_assert(kKeptAsideCopies == 3, "the newest three stay");
+    EXPECT_EQ(TemporaryStorageRoot::ReadFile(m_path / aside), "newest");
+    EXPECT_EQ(TemporaryStorageRoot::ReadFile(m_root.Path() / "outside"), "secret");
 }
 
 TEST_F(StorageFolderTest, ValueOfExactlyTheLimitIsRead) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -24,7 +25,6 @@ using test_support::TemporaryStorageRoot;
 using Result = PersistencyManager::Result;
 
 constexpr char kWriteFailure[] = "WriteToKvs operation failed. exception e.what() = ";
-constexpr char kClearFailure[] = "ClearFromKvs operation failed. exception e.what() = ";
 
 class PersistencyManagerTest : public testing::Test {
 protected:
@@ -119,9 +119,87 @@ TEST_F(PersistencyManagerTest, GetDataReadsAnyKey) {
     EXPECT_EQ(m_manager->GetData("../../etc/passwd"), Result("", false));
 }
 
-TEST_F(PersistencyManagerTest, UnreadableStoredValueIsNotFound) {
-    fs::create_directory(File(kKeyChargingManagementExtended));
-    EXPECT_EQ(m_manager->GetChargingManagementExtended(), Result("", false));
+// A stored value that is no file of readable size is not found, reported with
+// its key and why, and moved beside its file, where the next save cannot
+// reach it; nothing outside the folder is read or touched.
+TEST_F(PersistencyManagerTest, RefusedStoredValueIsReportedAndKeptAside) {
+    struct Case {
+        const char* kind;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    };
+    const fs::path outside = m_root.Path() / "outside";
+    const Case cases[] = {
+        {"folder", [](const fs::path& file) { fs::create_directories(file / "inner"); }, "a folder, not a file"},
+        {"link", [&](const fs::path& file) { fs::create_symlink(outside, file); }, "a symbolic link, not a file"},
+        {"fifo", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "a FIFO, not a file"},
+        {"60 MB",
+         [](const fs::path& file) {
+             TemporaryStorageRoot::WriteFile(file, "");
+             fs::resize_file(file, 60000000);  // sparse
+         },
+         "60000000 bytes, more than the 34144836 bytes a value may hold"},
+    };
+    TemporaryStorageRoot::WriteFile(outside, "not ours");
+    for (const auto& set : DataSets()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(set.key) + ", " + c.kind);
+            c.make(File(set.key));
+            const auto type = fs::symlink_status(File(set.key)).type();
+            test_support::LogCapture log;
+            EXPECT_EQ(set.get(*m_manager), Result("", false));
+            const auto records = log.Records();
+            ASSERT_EQ(records.size(), 1u);
+            const auto& line = records[0];
+            EXPECT_EQ(line.level, ara::log::LogLevel::kError);
+            std::string const expected = std::string("Stored value of key ") + set.key + " refused (" + c.reason +
+                                         "); kept aside as " + (m_root.Path() / kStoragePort).string() + "/" + set.key +
+                                         ".damaged-";
+            EXPECT_NE(line.text.find(expected), std::string::npos) << line.text;
+            const fs::path aside = line.text.substr(line.text.find(" as ") + 4);
+            EXPECT_EQ(fs::symlink_status(aside).type(), type);
+
+            EXPECT_TRUE(set.save(*m_manager, "next"));
+            EXPECT_EQ(TemporaryStorageRoot::ReadFile(File(set.key)), "next");
+            EXPECT_EQ(fs::symlink_status(aside).type(), type) << "the save must leave the kept copy";
+            EXPECT_TRUE(set.clear(*m_manager));
+        }
+    }
+    EXPECT_EQ(TemporaryStorageRoot::ReadFile(outside), "not ours");
+}
+
+// A reader that cannot use the text it got has it kept aside the same way.
+TEST_F(PersistencyManagerTest, TextTheReaderRefusesIsKeptAside) {
+    struct Reader {
+        const char* key;
+        std::function<void(PersistencyManager&, const std::string&)> keep_aside;
+    };
+    const Reader readers[] = {
+        {kKeyChargingManagementExtended,
+         [](PersistencyManager& m, const std::string& r) { m.KeepAsideChargingManagementExtended(r); }},
+        {kKeySmartChargingStatistic,
+         [](PersistencyManager& m, const std::string& r) { m.KeepAsideSmartChargingStatistic(r); }},
+        {kKeyLTPVDatensatz, [](PersistencyManager& m, const std::string& r) { m.KeepAsideLTPVDatensatzData(r); }},
+    };
+    for (const auto& reader : readers) {
+        ASSERT_TRUE(m_manager->WriteToKvs(reader.key, std::string("random \x01 bytes"), false, true));
+        test_support::LogCapture log;
+        reader.keep_aside(*m_manager, "no record text");
+        EXPECT_EQ(m_manager->GetData(reader.key), Result("", false)) << reader.key;
+        const auto texts = log.Texts();
+        ASSERT_EQ(texts.size(), 1u);
+        const std::string& text = texts[0];
+        EXPECT_NE(
+            text.find(std::string("Stored value of key ") + reader.key + " refused (no record text); kept aside as "),
+            std::string::npos)
+            << text;
+        EXPECT_EQ(TemporaryStorageRoot::ReadFile(text.substr(text.find(" as ") + 4)), "random \x01 bytes");
+    }
+    test_support::LogCapture log;
+    m_manager->KeepAsideChargingManagementExtended("nothing there");
+    EXPECT_TRUE(
+        log.Contains("Stored value of key dataset_ChargingManagementExtended refused (nothing there); it "
+                     "cannot be kept aside: keep aside "));
 }
 
 TEST_F(PersistencyManagerTest, WriteWithoutSyncIsLostWhenClosed) {
@@ -132,28 +210,27 @@ TEST_F(PersistencyManagerTest, WriteWithoutSyncIsLostWhenClosed) {
 }
 
 // A save that fails, with remove_first too, keeps the last good model on the
-// storage; the new value is not taken back from memory.
+// storage; the new value is not taken back from memory. The failure is the
+// model's alone: a later clear that retries it is not blamed for it.
 TEST_F(PersistencyManagerTest, FailedSaveKeepsThePreviousValueAndSaysWhy) {
     test_support::LogCapture log;
     ASSERT_TRUE(m_manager->SaveChargingManagementExtended("last good model", true));
     std::string const big(64 * 1024, 'm');
     bool saved = true;
-    bool cleared = true;
+    bool cleared = false;
     {
         FileSizeLimit limit(4096);
         saved = m_manager->SaveChargingManagementExtended(big, true);
-        // The failed change is still pending, so this sync fails as well.
+        // The failed change is still pending, so this sync fails it again.
         cleared = m_manager->ClearLTPVDatensatzData();
     }
     EXPECT_FALSE(saved);
-    EXPECT_FALSE(cleared);
+    EXPECT_TRUE(cleared);
     const auto records = log.Records();
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].level, ara::log::LogLevel::kError);
     EXPECT_NE(records[0].text.find(std::string(kWriteFailure) + "write "), std::string::npos) << records[0].text;
     EXPECT_NE(records[0].text.find("EFBIG"), std::string::npos) << records[0].text;
-    EXPECT_EQ(records[1].level, ara::log::LogLevel::kError);
-    EXPECT_NE(records[1].text.find(kClearFailure), std::string::npos) << records[1].text;
 
     EXPECT_EQ(m_manager->GetChargingManagementExtended(), Result(big, true));
     EXPECT_EQ(TemporaryStorageRoot::ReadFile(File(kKeyChargingManagementExtended)), "last good model");
@@ -161,10 +238,37 @@ TEST_F(PersistencyManagerTest, FailedSaveKeepsThePreviousValueAndSaysWhy) {
     EXPECT_EQ(m_manager->GetChargingManagementExtended(), Result("last good model", true));
 }
 
+// Each value's save reports its own result, whichever other value's file
+// cannot be written.
+TEST_F(PersistencyManagerTest, EachSaveReportsItsOwnValue) {
+    for (const auto& blocked : DataSets()) {
+        SCOPED_TRACE(blocked.key);
+        fs::create_directories(File(blocked.key) / "inner");
+        for (const auto& set : DataSets()) {
+            test_support::LogCapture log;
+            const bool own = std::string(set.key) == blocked.key;
+            EXPECT_EQ(set.save(*m_manager, "value"), !own) << set.key;
+            const auto texts = log.Texts();
+            ASSERT_EQ(texts.size(), own ? 1u : 0u) << set.key;
+            if (own) {
+                EXPECT_NE(
+                    texts[0].find(std::string(kWriteFailure) + "rename to " + File(set.key).string() + ": EISDIR"),
+                    std::string::npos)
+                    << texts[0];
+            }
+        }
+        fs::remove_all(File(blocked.key));
+        for (const auto& set : DataSets()) {
+            EXPECT_TRUE(set.clear(*m_manager)) << set.key;
+        }
+    }
+}
+
 TEST_F(PersistencyManagerTest, OversizedTextIsRefusedWithoutLosingTheStoredOne) {
     test_support::LogCapture log;
     ASSERT_TRUE(m_manager->SaveChargingManagementExtended("last good model", true));
-    EXPECT_FALSE(m_manager->SaveChargingManagementExtended(std::string(ara::per::kMaxValueSize + 1, 'm'), true));
+    EXPECT_TRUE(m_manager->SaveSmartChargingStatistic(std::string(kMaxStoredValueSize, 's'), false));
+    EXPECT_FALSE(m_manager->SaveChargingManagementExtended(std::string(kMaxStoredValueSize + 1, 'm'), true));
     EXPECT_TRUE(log.Contains(kWriteFailure));
     EXPECT_TRUE(m_manager->ClearLTPVDatensatzData());  // syncs whatever is pending
     m_manager = std::make_unique<PersistencyManager>();

@@ -34,9 +34,9 @@ constexpr std::int64_t kMarch1st10am = 1709287200;
 /// The stored statistic of a test: what Init reads, what the destructor saves.
 class FakePersistency : public plom::Environment::PersistencyManager {
 public:
-    Result GetChargingManagementExtended() const override { return {}; }
+    Result GetChargingManagementExtended() override { return {}; }
     bool SaveChargingManagementExtended(const std::string&, bool) override { return false; }
-    Result GetSmartChargingStatistic() const override { return {stored, has_stored}; }
+    Result GetSmartChargingStatistic() override { return {stored, has_stored}; }
     bool SaveSmartChargingStatistic(const std::string& text, bool remove_first) override {
         ++saves;
         last_remove_first = remove_first;
@@ -46,8 +46,14 @@ public:
         }
         return save_succeeds;
     }
+    void KeepAsideChargingManagementExtended(const std::string&) override {}
+    void KeepAsideSmartChargingStatistic(const std::string&) override {
+        kept_aside.push_back(stored);
+        has_stored = false;
+    }
 
     std::string stored;
+    std::vector<std::string> kept_aside;
     bool has_stored = false;
     bool save_succeeds = true;
     int saves = 0;
@@ -370,6 +376,7 @@ TEST_F(EcsTest, DamagedStoredStatisticStartsEmpty) {
     auto recorder = Start();
 
     EXPECT_TRUE(Histories().empty());
+    EXPECT_EQ(environment.persistency.kept_aside, std::vector<std::string>{damaged});
     EXPECT_FALSE(recorder->IsPlugConnected());
     recorder->SetIsPlugConnected(true);
     EXPECT_EQ(Counters(), std::vector<std::int64_t>{1});

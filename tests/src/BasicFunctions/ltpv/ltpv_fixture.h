@@ -45,7 +45,7 @@ public:
     void ResetChargingManagementExtended() override { ++resets; }
     void ResetSmartChargingStatistic() override {}
 
-    Result GetChargingManagementExtended() const override { return {stored, found}; }
+    Result GetChargingManagementExtended() override { return {stored, found}; }
     bool SaveChargingManagementExtended(const std::string& text, bool remove_first) override {
         if (!saving_works) {
             return false;
@@ -55,10 +55,18 @@ public:
         saved_with_remove_first = remove_first;
         return true;
     }
-    Result GetSmartChargingStatistic() const override { return {}; }
+    Result GetSmartChargingStatistic() override { return {}; }
     bool SaveSmartChargingStatistic(const std::string&, bool) override { return false; }
+    void KeepAsideChargingManagementExtended(const std::string& reason) override {
+        kept_aside.push_back(stored);
+        kept_aside_reason = reason;
+        found = false;
+    }
+    void KeepAsideSmartChargingStatistic(const std::string&) override {}
 
     std::string stored;
+    std::vector<std::string> kept_aside;
+    std::string kept_aside_reason;
     bool found = false;
     bool saving_works = true;
     bool saved_with_remove_first = false;

@@ -178,13 +178,22 @@ TEST_F(LtpvTest, StoredModelIsImportedAndNothingIsAdded) {
     EXPECT_TRUE(log.Contains("#### should_add:0"));
 }
 
-TEST_F(LtpvTest, StoredModelThatDoesNotImportSeedsDefaults) {
+// The refused text is kept aside before the defaults are seeded, so that no
+// save can replace it.
+TEST_F(LtpvTest, StoredModelThatDoesNotImportIsKeptAsideAndSeedsDefaults) {
     environment.stored = "no record";
     environment.found = true;
     Parameter parameter;
     parameter.p_blGrundprofil = true;
     Start(parameter);
     EXPECT_EQ(CountOf<ChargingProfileElement>(), 1u);
+    EXPECT_EQ(environment.kept_aside, std::vector<std::string>{"no record"});
+    EXPECT_NE(environment.kept_aside_reason.find("no readable charging model"), std::string::npos);
+
+    ltpv.reset();
+    environment.stored.clear();
+    Start(parameter);
+    EXPECT_EQ(environment.kept_aside.size(), 1u) << "nothing found, nothing kept aside";
 }
 
 TEST_F(LtpvTest, SaveModelDataReportsFailures) {
