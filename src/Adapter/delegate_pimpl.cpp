@@ -5,6 +5,7 @@
 #include "async/dispatch_queue.h"
 #include "logger.h"
 
+#include <cstdlib>
 #include <exception>
 #include <future>
 #include <iostream>
@@ -31,6 +32,13 @@ SeedingObject* g_left_behind = nullptr;
 
 // Between two tries of a seeding job that a paused queue refused.
 constexpr std::chrono::milliseconds kRetryInterval{10};
+
+// An expected refusal at start-up: one error line that says what is wrong and
+// which setting changes it, and exit status 1, without a stack trace.
+[[noreturn]] void RefuseStart(const char* what, const char* setting, const char* other) {
+    PLOM_LOG(LogLevel::kError) << "Cannot start: " << what << "; set " << setting << " to use " << other;
+    std::exit(1);
+}
 
 async::IDispatchQueue& Queue() {
     return *async::IDispatchQueue::SharedQueue();
@@ -204,11 +212,19 @@ void Delegate_Pimpl::will_start_ara() {
     PLOM_LOG(LogLevel::kInfo) << "options.naro_config_file: " << m_options.naro_config_file;
     PLOM_LOG(LogLevel::kInfo) << kApplicationId << " - ApplicationState::kRunning";
     PLOM_LOG(LogLevel::kInfo) << "### START INITIALIZE STATE MANAGER ####";
-    m_persistency_manager = std::make_unique<adapter::persistency::PersistencyManager>();
-    m_state_client = ara::stm::createComponentClient(
-        kApplicationId, [this](const ara::stm::ComponentClient& client, unsigned int id, const std::string& state) {
-            ChangeState(client, id, state);
-        });
+    try {
+        m_persistency_manager = std::make_unique<adapter::persistency::PersistencyManager>();
+    } catch (const ara::per::ExceptionPhysicalStorageError& e) {
+        RefuseStart(e.what(), ara::per::kStorageRootVariable, "another storage folder");
+    }
+    try {
+        m_state_client = ara::stm::createComponentClient(
+            kApplicationId, [this](const ara::stm::ComponentClient& client, unsigned int id, const std::string& state) {
+                ChangeState(client, id, state);
+            });
+    } catch (const std::system_error& e) {
+        RefuseStart(e.what(), ara::stm::kStateSocketVariable, "another socket path");
+    }
     PLOM_LOG(LogLevel::kInfo) << "### END INITIALIZE STATE MANAGER ####";
 }
 

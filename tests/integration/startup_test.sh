@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Start-up as a new user meets it: the state socket's folder is made where it
+# is missing, the default socket included; every expected refusal is one error
+# line with the path and the setting that changes it, and exit status 1; silent
+# connections on the state socket never keep prepare-shutdown out.
+set -u
+app="$1"
+tool="$2"
+tmp=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$tmp"' EXIT
+export ZUL_KVS_ROOT="$tmp/kvs"
+export ZUL_STM_SOCKET="$tmp/missing/parents/state_request.sock"
+fail=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+# shellcheck source=tests/integration/common.sh
+. "$(dirname "$0")/common.sh"
+
+# --- A socket folder whose parents do not exist yet is made, private.
+start_app "$tmp/first.txt"
+for folder in "$tmp/missing" "$tmp/missing/parents"; do
+  check "$folder made with mode 0700" '[ "$(stat -c %a "$folder")" = 700 ]'
+done
+# Until the model is seeded, kPrepSD is answered kGeneralError.
+for _ in $(seq 1 100); do
+  answer=$("$tool" kPrepSD); status=$?
+  [ "$status" -eq 0 ] && break
+  sleep 0.1
+done
+check "kPrepSD answered kSuccess (got '$answer', $status)" '[ "$answer" = kSuccess ] && [ "$status" -eq 0 ]'
+
+# --- 32 connections that never send anything, held open: the tool still gets
+# its answer, since the connection idle longest makes room.
+python3 - "$ZUL_STM_SOCKET" "$tmp/held" <<'EOF' &
+import signal, socket, sys
+held = []
+for _ in range(32):
+    connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    connection.connect(sys.argv[1])
+    held.append(connection)
+open(sys.argv[2], "w").close()
+signal.pause()
+EOF
+holder=$!
+for _ in $(seq 1 100); do [ -e "$tmp/held" ] && break; sleep 0.05; done
+check "32 silent connections held" '[ -e "$tmp/held" ]'
+answer=$("$tool" -w 10 kPrepSD); status=$?
+check "kPrepSD beside 32 silent connections answered kSuccess (got '$answer', $status)" \
+  '[ "$answer" = kSuccess ] && [ "$status" -eq 0 ]'
+kill "$holder"
+wait "$holder" 2>/dev/null
+check "closings of silent connections logged" 'grep -q "^State socket .*: closed [0-9]* idle connection" "$tmp/first.txt"'
+
+# --- Refusals. refused NAME SETTING PATH WHAT: runs the process as set up by
+# the caller and expects status 1 with one error line naming PATH, WHAT and
+# SETTING, and no crash report.
+refused() {
+  local name="$1" setting="$2" path="$3" what="$4" out="$tmp/refused.txt" status
+  timeout 60 "$app" -m console >"$out" 2>&1
+  status=$?
+  check "$name: exit status 1 (got $status)" '[ "$status" -eq 1 ]'
+  check "$name: exactly one error line" '[ "$(grep -c "^\[ERROR\]" "$out")" -eq 1 ]'
+  local line
+  line=$(grep "^\[ERROR\]" "$out")
+  check "$name: the line names the path ($line)" '[[ "$line" == *"$path"* ]]'
+  check "$name: the line says what is wrong ($line)" '[[ "$line" == *"$what"* ]]'
+  check "$name: the line names $setting ($line)" '[[ "$line" == *"set $setting to use another"* ]]'
+  check "$name: no crash report" '! grep -q -e "Uncaught exception" -e "stack trace" "$out"'
+}
+
+# The storage folder and the state socket, each in use by the running process.
+(export ZUL_STM_SOCKET="$tmp/other.sock"
+ refused "storage folder in use" ZUL_KVS_ROOT "$ZUL_KVS_ROOT/ZUL_Key_Value_Port" "is in use by another process")
+(export ZUL_KVS_ROOT="$tmp/other_kvs"
+ refused "state socket in use" ZUL_STM_SOCKET "$ZUL_STM_SOCKET" "is in use by another process")
+stop_app "first run"
+
+# A port folder that is a file.
+mkdir -p "$tmp/file_kvs"
+: >"$tmp/file_kvs/ZUL_Key_Value_Port"
+(export ZUL_KVS_ROOT="$tmp/file_kvs"
+ refused "port folder is a file" ZUL_KVS_ROOT "$tmp/file_kvs/ZUL_Key_Value_Port" "is no folder")
+
+# A socket folder that cannot be made: a file stands in its path.
+: >"$tmp/file"
+(export ZUL_STM_SOCKET="$tmp/file/zul/state_request.sock"
+ refused "socket folder cannot be made" ZUL_STM_SOCKET "$tmp/file/zul" "$tmp/file is no folder")
+
+# --- The default socket, with neither variable set, where /run/zul is missing:
+# in a mount namespace of its own with an empty /run and /var/lib, so that the
+# test touches neither the machine's nor a parallel test's socket and storage.
+default_start() {
+  unset ZUL_STM_SOCKET ZUL_KVS_ROOT
+  if ! mount -t tmpfs tmpfs /run || ! mount -t tmpfs tmpfs /var/lib; then
+    echo "SKIP: default socket: no private /run and /var/lib can be mounted"
+    return 0
+  fi
+  "$app" -m console >"$tmp/default.txt" 2>&1 &
+  local pid=$! answer="" status
+  for _ in $(seq 1 100); do
+    answer=$("$tool" -w 1 kPrepSD 2>/dev/null) && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ "$answer" = kSuccess ] || echo "FAIL: default socket: kPrepSD not answered kSuccess ('$answer')"
+  [ "$(stat -c %a /run/zul)" = 700 ] || echo "FAIL: /run/zul not made with mode 0700"
+  [ -s /var/lib/zul/kvs/ZUL_Key_Value_Port/dataset_ChargingManagementExtended ] ||
+    echo "FAIL: default storage: no charging model stored"
+  terminate "$pid"
+  status=$?
+  [ "$status" -eq 0 ] || echo "FAIL: default start: stop status $status"
+  return 0
+}
+if unshare -m true 2>/dev/null; then
+  export -f default_start terminate
+  export app tool tmp
+  out=$(unshare -m bash -c default_start 2>&1)
+  if [[ "$out" == SKIP:* ]]; then
+    echo "$out"
+  else
+    check "default start ($out)" '[ -z "$out" ]'
+  fi
+else
+  echo "SKIP: default socket /run/zul/state_request.sock: no mount namespace for a private /run (needs root)"
+fi
+
+[ "$fail" -eq 0 ] && echo "start-up makes the socket folder and refuses in one line"
+exit "$fail"
