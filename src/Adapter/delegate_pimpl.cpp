@@ -421,8 +421,10 @@ void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsign
     if (state == "kPrepSD") {
         PLOM_LOG(LogLevel::kInfo) << "state == kPrepSD";
         bool saved = false;
+        bool seeded = false;
         {
             std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
+            seeded = m_seeding_object != nullptr;
             // The vehicle may cut the power after the answer: the statistic goes too.
             Queue().Sync(
                 [this, &saved] {
@@ -440,7 +442,9 @@ void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsign
             PLOM_LOG(LogLevel::kInfo) << "Sent kSuccess to ConfirmComponentState";
             return;
         }
-        PLOM_LOG(LogLevel::kError) << "Called SyncToStorage() failure";
+        if (seeded) {  // without a seeding object no save was tried
+            PLOM_LOG(LogLevel::kError) << "Called SyncToStorage() failure";
+        }
     } else if (state == "kOn") {
         PLOM_LOG(LogLevel::kInfo) << "state == kOn";
         confirm(ara::stm::ComponentClientReturnType::kSuccess);

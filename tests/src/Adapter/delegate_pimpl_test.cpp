@@ -440,10 +440,17 @@ TEST_F(DelegatePimplTest, StateRequestsAreConfirmedAsTheStateAsks) {
     }
 }
 
+// Without a seeding object there is no model to save: a general error with
+// no save failure reported; the statistic is saved all the same.
 TEST_F(DelegatePimplTest, PrepareShutdownWithoutSeedingObjectIsAnError) {
     Make();
     m_pimpl->will_start();
+    m_journal.Clear();
+    test_support::LogCapture capture;
     EXPECT_EQ(Ask("kPrepSD"), "kGeneralError");
+    EXPECT_EQ(m_journal.Entries(), std::vector<std::string>{"recorder.Save"});
+    EXPECT_TRUE(capture.Contains("state == kPrepSD"));
+    EXPECT_FALSE(capture.Contains("SyncToStorage()"));
 }
 
 TEST_F(DelegatePimplTest, CodingDataSetsAreTakenOverByTheirVersion) {
