@@ -256,8 +256,9 @@ void Delegate_Pimpl::did_start() {
     }
 }
 
-bool Delegate_Pimpl::RunSeedingJob(std::unique_lock<std::timed_mutex>& seeding, const std::function<void()>& job,
-                                   std::chrono::steady_clock::time_point deadline) {
+bool Delegate_Pimpl::RunOnWorker(std::unique_lock<std::timed_mutex>& held, const std::function<void()>& job,
+                                 std::chrono::steady_clock::time_point deadline) {
+    const bool holds = held.owns_lock();
     for (;;) {
         bool ran = false;
         Queue().Sync(
@@ -270,13 +271,20 @@ bool Delegate_Pimpl::RunSeedingJob(std::unique_lock<std::timed_mutex>& seeding, 
             return true;
         }
         // Refused: a reset job holds the queue (and wants this mutex), or the queue is stuck.
-        seeding.unlock();
-        if (!Queue().GetStatus() || stop_requested.load() || std::chrono::steady_clock::now() >= deadline) {
-            seeding.lock();
+        if (holds) {
+            held.unlock();
+        }
+        const bool give_up =
+            !Queue().GetStatus() || stop_requested.load() || std::chrono::steady_clock::now() >= deadline;
+        if (!give_up) {
+            std::this_thread::sleep_for(kRetryInterval);
+        }
+        if (holds) {
+            held.lock();
+        }
+        if (give_up) {
             return false;
         }
-        std::this_thread::sleep_for(kRetryInterval);
-        seeding.lock();
     }
 }
 
@@ -284,7 +292,7 @@ void Delegate_Pimpl::init_ltpv(const Parameter* parameter) {
     std::unique_lock<std::timed_mutex> seeding(m_seeding_mutex);
     const Parameter wanted = parameter != nullptr ? *parameter : CurrentParameter();
     if (!m_seeding_object || wanted != CurrentParameter()) {
-        const bool seeded = RunSeedingJob(
+        const bool seeded = RunOnWorker(
             seeding,
             [this, &wanted] {
                 // On the worker, so that no job touches the models meanwhile.
@@ -347,7 +355,7 @@ void Delegate_Pimpl::will_terminate_ara() {
         if (seeding.try_lock_until(deadline)) {
             cme = StopAndTake(m_cme_server_mutex, m_cme_server);
             scs = StopAndTake(m_scs_server_mutex, m_scs_server);
-            if (m_seeding_object && !RunSeedingJob(
+            if (m_seeding_object && !RunOnWorker(
                                         seeding, [this] { m_seeding_object.reset(); }, deadline)) {
                 PLOM_LOG(LogLevel::kError) << "Seeding object left: the queue does not run jobs";
             }
@@ -457,8 +465,12 @@ void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsign
     PLOM_LOG(LogLevel::kInfo) << "Sent kGeneralError to ConfirmComponentState";
 }
 
+const Parameter& Delegate_Pimpl::ParameterInForce() const {
+    return m_taken_over ? *m_taken_over : CurrentParameter();
+}
+
 bool Delegate_Pimpl::CheckMajorMinorVersion(const Parameter& parameter) {
-    const Parameter& current = CurrentParameter();
+    const Parameter& current = ParameterInForce();
     if (parameter.p_u8MajorVersion != current.p_u8MajorVersion) {
         PLOM_LOG(LogLevel::kError) << "Major Version has Changed - Initialize LTPV with last DS";
         return false;
@@ -491,11 +503,15 @@ void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes)
             m_deferred_data_set = bytes;
             return;
         }
-        const Parameter& current = CurrentParameter();
+        // A set still waiting for its reset is in force for what comes after it.
+        const Parameter& current = ParameterInForce();
         equal = incoming == current;
         take_over = !equal && CheckMajorMinorVersion(incoming);
         cme_was = current.p_blStartCmeServer;
         ecs_was = current.p_blStartEcsServer;
+        if (take_over) {
+            m_taken_over = incoming;
+        }
     }
     if (equal) {
         init_ltpv(&incoming);
@@ -504,8 +520,7 @@ void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes)
     if (!take_over) {
         return;
     }
-    m_persistency_manager->SaveLTPVDatensatzData(std::string(bytes.begin(), bytes.end()));
-    ResetChargingManagementExtended(false, &incoming);
+    RequestReset(false, &incoming, &bytes);
     if (incoming.p_blStartCmeServer != cme_was) {
         incoming.p_blStartCmeServer ? StartNaroServerCME() : StopNaroServerCME();
     }
@@ -519,50 +534,105 @@ void Delegate_Pimpl::ResetChargingManagementExtended() {
 }
 
 void Delegate_Pimpl::ResetChargingManagementExtended(bool clear_stored_data_set, const Parameter* parameter) {
-    std::optional<Parameter> copy;
-    if (parameter != nullptr) {
-        copy = *parameter;
+    RequestReset(clear_stored_data_set, parameter, nullptr);
+}
+
+// No seeding mutex: this may run inside a job while another thread holds it
+// and waits for that job.
+void Delegate_Pimpl::RequestReset(bool clear_stored_data_set, const Parameter* parameter,
+                                  const std::vector<std::uint8_t>* data_set) {
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(m_reset_mutex);
+        if (data_set != nullptr) {
+            // In the step that records the request: an environment's reset
+            // taken up before it cannot forget this set, one after it does.
+            m_persistency_manager->SaveLTPVDatensatzData(std::string(data_set->begin(), data_set->end()));
+        }
+        const bool clears_before =
+            m_reset_requests.empty() ? m_reset_clears_data_set : m_reset_requests.back().clear_stored_data_set;
+        if (clear_stored_data_set && parameter == nullptr && clears_before) {
+            return;  // the reset waiting or running before it does all that this one would
+        }
+        m_reset_requests.push_back(
+            ResetRequest{clear_stored_data_set, parameter != nullptr ? std::optional(*parameter) : std::nullopt});
+        m_reset_pending = true;
+        post = !m_reset_job_posted;
+        m_reset_job_posted = true;
     }
-    // No lock: this may run inside a job while another thread holds the
-    // seeding mutex and waits for that job.
-    m_reset_pending = true;
+    if (post) {
+        PostResetJob();
+    }
+}
+
+void Delegate_Pimpl::PostResetJob() {
     Queue().Async(
-        __FILE__, __LINE__, [this, clear_stored_data_set, copy] { ResetJob(clear_stored_data_set, copy); },
+        __FILE__, __LINE__, [this] { ResetJob(); },
         [this] {
-            // Refused (queue paused or stopping): no reset is on its way.
+            // Refused or dropped: only the stop pauses or clears the queue for good.
+            std::lock_guard<std::mutex> lock(m_reset_mutex);
+            m_reset_job_posted = false;
             m_reset_pending = false;
         });
 }
 
-void Delegate_Pimpl::ResetJob(bool clear_stored_data_set, std::optional<Parameter> parameter) {
+void Delegate_Pimpl::ResetJob() {
     auto& queue = Queue();
     queue.SetPause(true, true);
     {
         std::lock_guard<std::mutex> lock(m_cme_server_mutex);
         RemoveServices(m_cme_server.get());
     }
+    std::optional<Parameter> parameter;
     {
         std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
         m_seeding_object.reset();
         m_persistency_manager->ClearChargingManagementExtended();
-        if (clear_stored_data_set) {
+        // The requests so far, in one rebuild: the last set taken over is the
+        // one to seed with, and the stored set goes only when no takeover
+        // came after the last environment's reset.
+        std::lock_guard<std::mutex> lock(m_reset_mutex);
+        for (const auto& request : m_reset_requests) {
+            if (request.parameter) {
+                parameter = request.parameter;
+            }
+        }
+        m_reset_clears_data_set = !m_reset_requests.empty() && m_reset_requests.back().clear_stored_data_set;
+        m_reset_requests.clear();
+        if (m_reset_clears_data_set) {
             m_persistency_manager->ClearLTPVDatensatzData();
         }
     }
     init_ltpv(parameter ? &*parameter : nullptr);
+    bool more = false;
     bool start_cme = false;
     {
         // Read under the seeding mutex: a takeover may replace the set meanwhile.
         std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
-        start_cme = CurrentParameter().p_blStartCmeServer;
-        m_reset_pending = false;
+        std::lock_guard<std::mutex> lock(m_reset_mutex);
+        more = !m_reset_requests.empty();
+        m_reset_pending = more;  // the next job installs them
+        start_cme = !more && CurrentParameter().p_blStartCmeServer;
     }
     {
         std::lock_guard<std::mutex> lock(m_cme_server_mutex);
         InstallServices(m_cme_server.get(), start_cme, kCmeServiceName);
     }
+    {
+        std::lock_guard<std::mutex> lock(m_reset_mutex);
+        m_reset_clears_data_set = false;
+    }
     queue.SetPause(false, true);
     m_vehicle_services->QueueResumed();
+    {
+        // After the resume: a request that finds no job posted can post one.
+        std::lock_guard<std::mutex> lock(m_reset_mutex);
+        more = !m_reset_requests.empty();
+        m_reset_job_posted = more;
+    }
+    if (more) {
+        PostResetJob();
+    }
 }
 
 void Delegate_Pimpl::ResetSmartChargingStatistic() {
@@ -570,14 +640,20 @@ void Delegate_Pimpl::ResetSmartChargingStatistic() {
         std::lock_guard<std::mutex> lock(m_scs_server_mutex);
         RemoveServices(m_scs_server.get());
     }
-    {
-        std::lock_guard<std::mutex> lock(m_recorder_mutex);
-        m_session_recorder.reset();
-        m_persistency_manager->ClearSmartChargingStatistic();
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_recorder_mutex);
-        m_session_recorder = m_seams.make_session_recorder(this);
+    // Queue jobs use the recorder, the vehicle services' samples among them:
+    // it is replaced on the worker, between two jobs.
+    std::unique_lock<std::timed_mutex> none;
+    const bool replaced = RunOnWorker(
+        none,
+        [this] {
+            std::lock_guard<std::mutex> lock(m_recorder_mutex);
+            m_session_recorder.reset();
+            m_persistency_manager->ClearSmartChargingStatistic();
+            m_session_recorder = m_seams.make_session_recorder(this);
+        },
+        std::chrono::steady_clock::time_point::max());
+    if (!replaced) {
+        PLOM_LOG(LogLevel::kError) << "Charging statistic not reset: the queue does not run jobs";
     }
     bool start_ecs = false;
     {

@@ -64,7 +64,7 @@ public:
     void ChangeState(const ara::stm::ComponentClient& client, unsigned int id, const std::string& state);
     /// The coding-data-set callback.
     void HandleCodingDataSet(const std::vector<std::uint8_t>& bytes);
-    /// True when `parameter` may replace the current parameter set; logs why not.
+    /// True when `parameter` may replace the set in force; logs why not. Seeding mutex held.
     bool CheckMajorMinorVersion(const basic_functions::ltpv::Parameter& parameter);
     /// Posts the rebuild of the charging model and returns.
     void ResetChargingManagementExtended(bool clear_stored_data_set, const basic_functions::ltpv::Parameter* parameter);
@@ -79,13 +79,22 @@ private:
     void StartNaroServerECS();
     void StopNaroServerCME();
     void StopNaroServerECS();
-    void ResetJob(bool clear_stored_data_set, std::optional<basic_functions::ltpv::Parameter> parameter);
-    /// Runs `job` on the shared queue while `seeding` is held. A job the queue
-    /// refuses because a reset pauses it is tried again, with the seeding mutex
+    /// The set a coding data set is compared with: the last one taken over,
+    /// whether or not its reset has run yet. Seeding mutex held.
+    const basic_functions::ltpv::Parameter& ParameterInForce() const;
+    /// Adds one reset request (storing `data_set` first, when given, in the
+    /// same step) and posts the reset job unless one is on its way.
+    void RequestReset(bool clear_stored_data_set, const basic_functions::ltpv::Parameter* parameter,
+                      const std::vector<std::uint8_t>* data_set);
+    void PostResetJob();
+    /// Applies every reset request waiting when it takes them, in one rebuild.
+    void ResetJob();
+    /// Runs `job` on the shared queue. A job the queue refuses because a reset
+    /// pauses it is tried again, with `held` (when it holds the seeding mutex)
     /// let go meanwhile, until it runs, the queue is found unhealthy, a stop is
     /// asked for or `deadline` passes; false then.
-    bool RunSeedingJob(std::unique_lock<std::timed_mutex>& seeding, const std::function<void()>& job,
-                       std::chrono::steady_clock::time_point deadline);
+    bool RunOnWorker(std::unique_lock<std::timed_mutex>& held, const std::function<void()>& job,
+                     std::chrono::steady_clock::time_point deadline);
     /// False, with an error message, when the recorder could not save.
     bool SaveStatistic();
     void QuiesceSharedQueue();
@@ -100,8 +109,20 @@ private:
     std::timed_mutex m_seeding_mutex;
     std::unique_ptr<SeedingObject> m_seeding_object;
     bool m_seeded{false};                                          // a seeding object has been made once
-    std::atomic<bool> m_reset_pending{false};                      // a reset job is posted and not finished
+    std::atomic<bool> m_reset_pending{false};                      // a reset job will install the charging services
     std::optional<std::vector<std::uint8_t>> m_deferred_data_set;  // arrived before the first seeding
+    std::optional<basic_functions::ltpv::Parameter> m_taken_over;  // the last set taken over
+
+    /// One request for the rebuild of the charging model.
+    struct ResetRequest {
+        bool clear_stored_data_set;
+        std::optional<basic_functions::ltpv::Parameter> parameter;
+    };
+    // After the seeding mutex; never held while waiting for the queue.
+    std::mutex m_reset_mutex;
+    std::vector<ResetRequest> m_reset_requests;  // in the order they came
+    bool m_reset_job_posted{false};              // posted or running, until it finds no request left
+    bool m_reset_clears_data_set{false};         // the running job forgets the stored data set
 
     std::mutex m_recorder_mutex;
     std::unique_ptr<SessionRecorder> m_session_recorder;

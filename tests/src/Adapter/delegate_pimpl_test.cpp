@@ -20,10 +20,12 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace plom {
@@ -64,6 +66,8 @@ struct FakeSettings {
     int cme_init_failures{0};  // InitServices calls that throw
     // Runs when the charging server's services are withdrawn (on that thread).
     std::function<void()> on_cme_remove;
+    // Runs once, on the worker, when the next seeding object is seeded.
+    std::function<void()> on_seeding_init;
     bool model_saves{true};
     bool statistic_saves{true};
 };
@@ -149,13 +153,18 @@ private:
 
 class FakeSeeding final : public SeedingObject {
 public:
-    FakeSeeding(Journal& journal, const FakeSettings& settings, const Parameter& parameter)
+    FakeSeeding(Journal& journal, FakeSettings& settings, const Parameter& parameter)
         : m_journal(journal), m_settings(settings) {
         basic_functions::ltpv::SetCurrentParameter(parameter);
         m_journal.Add("seeding.make");
     }
     ~FakeSeeding() override { m_journal.Add("seeding.destroy"); }
-    void Init() override { m_journal.Add("seeding.Init"); }
+    void Init() override {
+        m_journal.Add("seeding.Init");
+        if (auto hook = std::exchange(m_settings.on_seeding_init, {})) {
+            hook();
+        }
+    }
     bool SaveModelData() override {
         m_journal.Add("seeding.Save");
         return m_settings.model_saves;
@@ -163,7 +172,7 @@ public:
 
 private:
     Journal& m_journal;
-    const FakeSettings& m_settings;
+    FakeSettings& m_settings;
 };
 
 /// Saves a statistic text through the environment, as the recorder does at exit.
@@ -213,6 +222,29 @@ std::vector<std::uint8_t> DataSet(std::uint8_t major, std::uint8_t minor, bool c
     bytes[72] = ecs ? 1 : 0;
     return bytes;
 }
+
+/// Keeps the queue's worker in a job until released (at the latest when it
+/// goes), so that what is posted meanwhile waits together.
+class QueueHold {
+public:
+    QueueHold() {
+        std::shared_future<void> released = m_release.get_future().share();
+        async::IDispatchQueue::SharedQueue()->Async(__FILE__, __LINE__, [released] { released.wait(); }, {});
+    }
+    ~QueueHold() { Release(); }
+    QueueHold(const QueueHold&) = delete;
+    QueueHold& operator=(const QueueHold&) = delete;
+    void Release() {
+        if (!m_released) {
+            m_released = true;
+            m_release.set_value();
+        }
+    }
+
+private:
+    std::promise<void> m_release;
+    bool m_released{false};
+};
 
 class DelegatePimplTest : public testing::Test {
 protected:
@@ -292,12 +324,32 @@ protected:
         return ara::stm::SendStateRequest(ara::stm::StateSocketPath(), state, milliseconds(3000));
     }
 
-    /// Waits until the queue has run what it holds (a reset job included).
+    /// Waits until the queue has run what it holds, a reset job and the one it
+    /// posts after itself included: a no-op job runs with no other job
+    /// accepted meanwhile (at most 5 s).
     static void Drain() {
-        for (int i = 0; i < 3; ++i) {
-            async::IDispatchQueue::SharedQueue()->Sync([] {}, __FILE__, __LINE__, {});
-            std::this_thread::sleep_for(milliseconds(20));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto before = async::SerialDispatchQueue::JobCounter();
+            bool ran = false;
+            async::IDispatchQueue::SharedQueue()->Sync([&ran] { ran = true; }, __FILE__, __LINE__, {});
+            if (ran && async::SerialDispatchQueue::JobCounter() == before + 1) {
+                return;
+            }
+            std::this_thread::sleep_for(milliseconds(5));
         }
+        ADD_FAILURE() << "the queue did not drain";
+    }
+
+    static void StoreDataSet(const std::vector<std::uint8_t>& bytes) {
+        adapter::persistency::PersistencyManager().SaveLTPVDatensatzData(std::string(bytes.begin(), bytes.end()));
+    }
+    static std::optional<std::vector<std::uint8_t>> StoredDataSet() {
+        const auto stored = adapter::persistency::PersistencyManager().GetLTPVDatensatzData();
+        if (!stored.second) {
+            return std::nullopt;
+        }
+        return std::vector<std::uint8_t>(stored.first.begin(), stored.first.end());
     }
 
     test_support::TemporaryStorageRoot m_root;
@@ -317,8 +369,14 @@ TEST_F(DelegatePimplTest, WillStartLogsTheBannerAndStartsEveryPartInOrder) {
     m_pimpl->will_start();
     ara::log::SetLogSink(nullptr);
 
+    std::vector<std::pair<std::string, bool>> lines;
+    {
+        // The queue's worker may still be writing its debug lines.
+        std::lock_guard<std::mutex> lock(sink->mutex);
+        lines = sink->lines;
+    }
     std::vector<std::string> bodies;
-    for (const auto& line : sink->lines) {
+    for (const auto& line : lines) {
         bodies.push_back(line.first.substr(line.first.find("> ") + 2));
     }
     ASSERT_GE(bodies.size(), 10u);
@@ -334,9 +392,9 @@ TEST_F(DelegatePimplTest, WillStartLogsTheBannerAndStartsEveryPartInOrder) {
                                                "### START INITIALIZE STATE MANAGER ####",
                                                "### END INITIALIZE STATE MANAGER ####"};
     EXPECT_EQ(std::vector<std::string>(bodies.begin(), bodies.begin() + 10), expected);
-    EXPECT_EQ(sink->lines[0].first.rfind("[INFO][delegate_pimpl.cpp:", 0), 0u) << sink->lines[0].first;
-    EXPECT_FALSE(sink->lines[8].second) << "storage opened before the START line";
-    EXPECT_TRUE(sink->lines[9].second) << "storage not opened before the END line";
+    EXPECT_EQ(lines[0].first.rfind("[INFO][delegate_pimpl.cpp:", 0), 0u) << lines[0].first;
+    EXPECT_FALSE(lines[8].second) << "storage opened before the START line";
+    EXPECT_TRUE(lines[9].second) << "storage not opened before the END line";
 
     EXPECT_EQ(m_pimpl->ExecutionClient().ReportedStates(),
               std::vector<ara::exec::ApplicationState>{ara::exec::ApplicationState::kRunning});
@@ -355,10 +413,7 @@ TEST_F(DelegatePimplTest, DidStartSeedsOnTheWorkerFromTheStoredDataSetAndThenIns
     };
     for (const auto& c : {Case{false, true, true}, Case{true, true, true}, Case{true, false, false}}) {
         if (c.stored) {
-            adapter::persistency::PersistencyManager().SaveLTPVDatensatzData([&] {
-                auto bytes = DataSet(2, 7, c.cme_flag);
-                return std::string(bytes.begin(), bytes.end());
-            }());
+            StoreDataSet(DataSet(2, 7, c.cme_flag));
         }
         Make();
         m_pimpl->will_start();
@@ -472,18 +527,15 @@ TEST_F(DelegatePimplTest, CodingDataSetsAreTakenOverByTheirVersion) {
         {DataSet(2, 4), true, "Minor Version from the DS is smaller or equal"},
     };
     for (const auto& c : cases) {
-        adapter::persistency::PersistencyManager().SaveLTPVDatensatzData([] {
-            auto bytes = DataSet(2, 3);
-            return std::string(bytes.begin(), bytes.end());
-        }());
+        StoreDataSet(DataSet(2, 3));
         StartUp();
         m_journal.Clear();
         test_support::LogCapture capture;
         m_data_set_callback(c.bytes);
         Drain();
-        const auto stored_set = adapter::persistency::PersistencyManager().GetLTPVDatensatzData().first;
+        const auto stored_set = StoredDataSet();
         if (c.taken_over) {
-            EXPECT_EQ(stored_set, std::string(c.bytes.begin(), c.bytes.end()));
+            EXPECT_EQ(stored_set, c.bytes);
             EXPECT_EQ(m_journal.Entries(),
                       (std::vector<std::string>{"cme.RemoveServices", "seeding.destroy", "seeding.make", "seeding.Init",
                                                 "cme.InitServices"}));
@@ -504,7 +556,7 @@ TEST_F(DelegatePimplTest, CodingDataSetsAreTakenOverByTheirVersion) {
 
 TEST_F(DelegatePimplTest, DataSetBeforeTheFirstSeedingIsComparedWithTheStoredOne) {
     const auto stored = DataSet(2, 3);
-    adapter::persistency::PersistencyManager().SaveLTPVDatensatzData(std::string(stored.begin(), stored.end()));
+    StoreDataSet(stored);
     Make();
     m_pimpl->will_start();
     // Differs from the built-in default (2.0), equals what is stored.
@@ -532,7 +584,7 @@ TEST_F(DelegatePimplTest, TakenOverServerFlagsStartAndStopTheServers) {
 
 TEST_F(DelegatePimplTest, ResetOfTheEnvironmentForgetsTheStoredModelAndDataSet) {
     const auto stored = DataSet(2, 3);
-    adapter::persistency::PersistencyManager().SaveLTPVDatensatzData(std::string(stored.begin(), stored.end()));
+    StoreDataSet(stored);
     StartUp();
     m_pimpl->GetPersistencyManager().SaveChargingManagementExtended("model", true);
     m_journal.Clear();
@@ -544,7 +596,7 @@ TEST_F(DelegatePimplTest, ResetOfTheEnvironmentForgetsTheStoredModelAndDataSet) 
     // A plug state kept while the queue was paused goes out now.
     EXPECT_EQ(FakeVehicleServices::s_queue_resumed, resumed + 1);
     EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
-    EXPECT_FALSE(adapter::persistency::PersistencyManager().GetLTPVDatensatzData().second);
+    EXPECT_FALSE(StoredDataSet());
     EXPECT_EQ(basic_functions::ltpv::CurrentParameter().p_u8MinorVersion, 3) << "kept until restart";
 }
 
@@ -598,7 +650,7 @@ TEST_F(DelegatePimplTest, FailedServiceInstallIsLoggedAndTriedAgainByTheNextRese
 // that the reset job waits for.
 TEST_F(DelegatePimplTest, EqualDataSetDuringAResetLeavesTheInstallToTheResetJob) {
     const auto stored = DataSet(2, 3);
-    adapter::persistency::PersistencyManager().SaveLTPVDatensatzData(std::string(stored.begin(), stored.end()));
+    StoreDataSet(stored);
     StartUp();
     std::thread delivery;
     m_settings.on_cme_remove = [&] {
@@ -651,14 +703,12 @@ TEST_F(DelegatePimplTest, DiagnosticProfilesResetIsAnsweredAtOnceAndWaitingReset
     const std::vector<std::string> one_reset = {"cme.RemoveServices", "seeding.destroy", "seeding.make", "seeding.Init",
                                                 "cme.InitServices"};
 
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    async::IDispatchQueue::SharedQueue()->Async(__FILE__, __LINE__, [released] { released.wait(); }, {});
+    QueueHold hold;
     m_journal.Clear();
     EXPECT_EQ(start(), ac::com::runtime::Reply::Kind::ok);
     EXPECT_EQ(start(), ac::com::runtime::Reply::Kind::ok);
     EXPECT_TRUE(m_journal.Entries().empty()) << "answered before the reset ran";
-    release.set_value();
+    hold.Release();
     Drain();
     EXPECT_EQ(m_journal.Entries(), one_reset);
 
@@ -666,6 +716,121 @@ TEST_F(DelegatePimplTest, DiagnosticProfilesResetIsAnsweredAtOnceAndWaitingReset
     EXPECT_EQ(start(), ac::com::runtime::Reply::Kind::ok);
     Drain();
     EXPECT_EQ(m_journal.Entries(), one_reset);
+}
+
+// Requests that wait together each take effect, in the order they came: the
+// environment's reset forgets the data set stored before it, not one taken
+// over after it, and the model runs on the set that came last.
+TEST_F(DelegatePimplTest, WaitingResetsTakeEffectInTheOrderTheyCame) {
+    const auto taken_over = DataSet(2, 4, false, true);
+    for (const bool reset_first : {true, false}) {
+        SCOPED_TRACE(reset_first ? "environment's reset first" : "takeover first");
+        StoreDataSet(DataSet(2, 3));
+        StartUp();
+        m_pimpl->GetPersistencyManager().SaveChargingManagementExtended("model", true);
+        m_journal.Clear();
+        {
+            QueueHold hold;
+            if (reset_first) {
+                m_pimpl->ResetChargingManagementExtended();
+            }
+            m_data_set_callback(taken_over);
+            if (!reset_first) {
+                m_pimpl->ResetChargingManagementExtended();
+            }
+        }
+        Drain();
+        EXPECT_TRUE(basic_functions::ltpv::CurrentParameter() ==
+                    basic_functions::ltpv::CreateParameter(taken_over).first);
+        EXPECT_EQ(StoredDataSet(), reset_first ? std::optional(taken_over) : std::nullopt);
+        EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
+        // The charging server follows the set in force: stopped, and not served again.
+        EXPECT_GE(m_journal.IndexOf("cme.Stop"), 0);
+        EXPECT_EQ(m_journal.IndexOf("cme.InitServices"), -1);
+        EXPECT_GE(m_journal.IndexOf("seeding.Init"), 0);
+        Exit();
+        adapter::persistency::PersistencyManager().ClearLTPVDatensatzData();
+        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+    }
+}
+
+// A data set that waits behind a takeover is checked against that one, the
+// set in force once it has run.
+TEST_F(DelegatePimplTest, WaitingTakeoverIsCheckedAgainstTheOneBeforeIt) {
+    StoreDataSet(DataSet(2, 3));
+    StartUp();
+    test_support::LogCapture capture;
+    {
+        QueueHold hold;
+        m_data_set_callback(DataSet(2, 5));
+        m_data_set_callback(DataSet(2, 4));
+    }
+    Drain();
+    EXPECT_TRUE(capture.Contains("Minor Version has Changed - Initialize LTPV with last DS"));
+    EXPECT_EQ(basic_functions::ltpv::CurrentParameter().p_u8MinorVersion, 5);
+    EXPECT_EQ(StoredDataSet(), DataSet(2, 5));
+}
+
+// A reset asked for while another runs (here from inside its seeding) is
+// applied after it; the environment's reset asked for while the same reset
+// runs is already done by it.
+TEST_F(DelegatePimplTest, ResetAskedForWhileAResetRunsIsNotLost) {
+    struct Case {
+        bool takeover_runs;
+        int seedings;
+        std::uint8_t minor;
+    };
+    for (const auto& c : {Case{true, 2, 4}, Case{false, 1, 3}}) {
+        SCOPED_TRACE(c.takeover_runs ? "during a takeover" : "during the environment's reset");
+        StoreDataSet(DataSet(2, 3));
+        StartUp();
+        m_journal.Clear();
+        m_settings.on_seeding_init = [this] { m_pimpl->ResetChargingManagementExtended(); };
+        if (c.takeover_runs) {
+            m_data_set_callback(DataSet(2, 4));
+        } else {
+            m_pimpl->ResetChargingManagementExtended();
+        }
+        Drain();
+        const auto entries = m_journal.Entries();
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), "seeding.make"), c.seedings);
+        EXPECT_EQ(basic_functions::ltpv::CurrentParameter().p_u8MinorVersion, c.minor);
+        EXPECT_FALSE(StoredDataSet()) << "the environment's reset was lost";
+        EXPECT_EQ(entries.back(), "cme.InitServices");
+        Exit();
+        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+    }
+}
+
+// Queue jobs reach the recorder: the statistic reset replaces it between two
+// jobs, never under one that runs.
+TEST_F(DelegatePimplTest, StatisticResetWaitsForTheRunningJob) {
+    StartUp();
+    m_journal.Clear();
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    async::IDispatchQueue::SharedQueue()->Async(__FILE__, __LINE__,
+                                                [&started, released, this] {
+                                                    started.set_value();
+                                                    released.wait();
+                                                    m_journal.Add("job uses the recorder");
+                                                },
+                                                {});
+    started.get_future().wait();
+    const auto accepted = async::SerialDispatchQueue::JobCounter();
+    std::thread reset([this] { m_pimpl->ResetSmartChargingStatistic(); });
+    // Either the reset waits for the queue or it has gone ahead without it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (async::SerialDispatchQueue::JobCounter() == accepted && m_journal.IndexOf("recorder.destroy") < 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    release.set_value();
+    reset.join();
+    EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"scs.RemoveServices", "job uses the recorder",
+                                                             "recorder.destroy", "recorder.make", "scs.InitServices"}));
+    EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetSmartChargingStatistic().second);
 }
 
 }  // namespace
