@@ -347,6 +347,9 @@ void Delegate_Pimpl::will_terminate_ara() {
         // Callers waiting in Sync behind a stuck job would hold what the stop needs.
         queue.Clear();
     }
+    // Nothing received from here on may build again what the stop takes down.
+    m_stopping = true;
+    m_vehicle_services->StopDeliveries();
     std::shared_ptr<RestServer> cme;
     std::shared_ptr<RestServer> scs;
     {
@@ -486,6 +489,10 @@ bool Delegate_Pimpl::CheckMajorMinorVersion(const Parameter& parameter) {
 }
 
 void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes) {
+    if (m_stopping) {
+        PLOM_LOG(LogLevel::kInfo) << "Coding data set not taken over: the process is stopping";
+        return;
+    }
     const auto created = basic_functions::ltpv::CreateParameter(bytes);
     if (!created.second) {
         return;
@@ -603,7 +610,9 @@ void Delegate_Pimpl::ResetJob() {
             m_persistency_manager->ClearLTPVDatensatzData();
         }
     }
-    init_ltpv(parameter ? &*parameter : nullptr);
+    if (!m_stopping) {
+        init_ltpv(parameter ? &*parameter : nullptr);
+    }
     bool more = false;
     bool start_cme = false;
     {
@@ -612,7 +621,7 @@ void Delegate_Pimpl::ResetJob() {
         std::lock_guard<std::mutex> lock(m_reset_mutex);
         more = !m_reset_requests.empty();
         m_reset_pending = more;  // the next job installs them
-        start_cme = !more && CurrentParameter().p_blStartCmeServer;
+        start_cme = !more && !m_stopping && CurrentParameter().p_blStartCmeServer;
     }
     {
         std::lock_guard<std::mutex> lock(m_cme_server_mutex);

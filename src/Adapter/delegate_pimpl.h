@@ -112,6 +112,7 @@ private:
     std::atomic<bool> m_reset_pending{false};                      // a reset job will install the charging services
     std::optional<std::vector<std::uint8_t>> m_deferred_data_set;  // arrived before the first seeding
     std::optional<basic_functions::ltpv::Parameter> m_taken_over;  // the last set taken over
+    std::atomic<bool> m_stopping{false};                           // the orderly stop has begun
 
     /// One request for the rebuild of the charging model.
     struct ResetRequest {

@@ -605,8 +605,9 @@ TEST_F(DelegatePimplTest, StopAndExitRunInOrderAndSaveTheStatisticWhileStorageEx
     m_journal.Clear();
     test_support::LogCapture capture;
     m_pimpl->will_terminate_ara();
-    EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"cme.RemoveServices", "cme.Stop", "scs.RemoveServices",
-                                                             "scs.Stop", "seeding.destroy", "diag.Stop"}));
+    EXPECT_EQ(m_journal.Entries(),
+              (std::vector<std::string>{"vehicle.StopDeliveries", "cme.RemoveServices", "cme.Stop",
+                                        "scs.RemoveServices", "scs.Stop", "seeding.destroy", "diag.Stop"}));
     EXPECT_TRUE(capture.Contains("> zul exiting."));
     EXPECT_EQ(m_pimpl->ExecutionClient().ReportedStates().back(), ara::exec::ApplicationState::kTerminating);
 
@@ -831,6 +832,27 @@ TEST_F(DelegatePimplTest, StatisticResetWaitsForTheRunningJob) {
     EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"scs.RemoveServices", "job uses the recorder",
                                                              "recorder.destroy", "recorder.make", "scs.InitServices"}));
     EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetSmartChargingStatistic().second);
+}
+
+// From the start of the stop no coding data set is taken over, so nothing the
+// stop takes down is made again; a reset asked for meanwhile forgets the
+// stored data without seeding a new model.
+TEST_F(DelegatePimplTest, StopRefusesTakeoversFromItsStart) {
+    StoreDataSet(DataSet(2, 3, false, true));
+    StartUp();
+    m_pimpl->GetPersistencyManager().SaveChargingManagementExtended("model", true);
+    m_pimpl->will_terminate_ara();
+    m_journal.Clear();
+    m_data_set_callback(DataSet(2, 4, true, true));
+    Drain();
+    EXPECT_EQ(m_journal.Entries(), std::vector<std::string>{});
+    EXPECT_EQ(StoredDataSet(), DataSet(2, 3, false, true));
+
+    m_pimpl->ResetChargingManagementExtended();
+    Drain();
+    EXPECT_EQ(m_journal.IndexOf("seeding.make"), -1);
+    EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
+    EXPECT_FALSE(StoredDataSet());
 }
 
 }  // namespace
