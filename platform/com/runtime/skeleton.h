@@ -99,6 +99,10 @@ public:
 
     /// Throws `ac::com::Illegal_state_exception` when a field lacks its first value or Set handler.
     void OfferService() { m_impl->offer_service(); }
+    /// Withdraws the offer; returns once the calls being handled have
+    /// finished, at most after `k_reply_limit`. The derived class calls it
+    /// first thing in its destructor, so that no call reaches a part of it
+    /// that is going.
     void StopOfferService() { m_impl->stop_offer_service(); }
     bool ProcessNextMethodCall() { return m_impl->process_next_method_call(); }
 

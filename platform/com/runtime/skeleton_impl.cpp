@@ -202,7 +202,7 @@ void Skeleton_impl::offer_service() {
                                             {{"service", m_core->service}, {"instance", m_core->instance.to_string()}});
 }
 
-void Skeleton_impl::stop_offer_service() {
+void Skeleton_impl::stop_offer_service(std::chrono::milliseconds limit) {
     if (!m_core->offered.exchange(false)) {
         return;
     }
@@ -214,6 +214,13 @@ void Skeleton_impl::stop_offer_service() {
     }
     for (auto& job : waiting) {
         job();  // answers "not offered"
+    }
+    // A call passes the gate before it looks at `offered`: one that passes
+    // after this wait sees the offer withdrawn and runs no handler.
+    if (!m_core->gate.wait_idle(limit)) {
+        runtime::Trace_logger::instance().trace(
+            ara::log::LogLevel::kError, "Service_offer_stop_timeout",
+            {{"service", m_core->service}, {"instance", m_core->instance.to_string()}, {"limit_ms", limit.count()}});
     }
     runtime::Trace_logger::instance().trace(ara::log::LogLevel::kInfo, "Service_offer_stopped",
                                             {{"service", m_core->service}, {"instance", m_core->instance.to_string()}});

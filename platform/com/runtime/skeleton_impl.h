@@ -6,6 +6,7 @@
 #include "com/runtime/thread_pool.h"
 #include "com/runtime/transport.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,11 @@ namespace ac {
 namespace com {
 namespace cpp_binding {
 namespace skeleton {
+
+/// How long a caller waits for the reply to a method call (the
+/// diagnostic-data reads give up after as long), and so how long a withdrawn
+/// offer waits for calls that are still running.
+constexpr std::chrono::milliseconds k_reply_limit{5000};
 
 /// The binding's side of one offered service instance: method dispatch by
 /// index, event sending, field values for Get and for new subscribers, and
@@ -38,8 +44,14 @@ public:
 
     /// Runs the offer checks, starts the method dispatcher and offers. Offering twice does nothing.
     void offer_service();
-    /// Withdraws the offer; calls not yet processed are answered with an error.
-    void stop_offer_service();
+    /// Withdraws the offer and returns once every call already being handled
+    /// has finished (except one on this thread: a handler stopping its own
+    /// service); calls not yet processed and calls arriving later are
+    /// answered with an error. A handler still running after `limit` has
+    /// outlived its caller's wait: the stop traces "Service_offer_stop_timeout"
+    /// and returns, so the owner's destruction goes on while that handler
+    /// runs; only this object's own destructor still waits for it to end.
+    void stop_offer_service(std::chrono::milliseconds limit = k_reply_limit);
     bool is_offered() const;
 
     /// Sends a sample to the subscribers; a field's value is also kept for

@@ -122,9 +122,17 @@ void Handler_gate::leave() {
 void Handler_gate::close_and_wait() {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_closed = true;
+    m_idle.wait(lock, [this] { return idle_but_this_thread(); });
+}
+
+bool Handler_gate::wait_idle(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_idle.wait_for(lock, limit, [this] { return idle_but_this_thread(); });
+}
+
+bool Handler_gate::idle_but_this_thread() const {
     const auto self = std::this_thread::get_id();
-    m_idle.wait(lock,
-                [&] { return std::all_of(m_runners.begin(), m_runners.end(), [&](auto id) { return id == self; }); });
+    return std::all_of(m_runners.begin(), m_runners.end(), [&](auto id) { return id == self; });
 }
 
 }  // namespace runtime

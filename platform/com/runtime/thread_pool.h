@@ -1,6 +1,7 @@
 #ifndef AC_COM_RUNTIME_THREAD_POOL_H
 #define AC_COM_RUNTIME_THREAD_POOL_H
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -65,6 +66,9 @@ public:
     bool enter();
     void leave();
     void close_and_wait();
+    /// Waits, at most `limit`, until no run is in progress; false when one
+    /// still is. The gate stays open.
+    bool wait_idle(std::chrono::milliseconds limit);
 
     class Pass {
     public:
@@ -84,6 +88,8 @@ public:
     };
 
 private:
+    bool idle_but_this_thread() const;
+
     std::mutex m_mutex;
     std::condition_variable m_idle;
     bool m_closed{false};

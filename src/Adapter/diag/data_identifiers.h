@@ -20,8 +20,9 @@ public:
     explicit Answering_data_identifier(const char* log_name)
         : Skeleton(eb::com::runtime::Instance_id("1"), ac::com::cpp_binding::Method_call_processing_mode::kEvent),
           m_log_name(log_name) {}
-    // Calls still coming in must not reach an object that is half gone.
-    ~Answering_data_identifier() override { WithdrawOffer(*this, m_log_name); }
+    // The final class withdraws the offer first thing in its destructor: no
+    // call may run on while any part of the object goes.
+    ~Answering_data_identifier() override = default;
     Answering_data_identifier(const Answering_data_identifier&) = delete;
     Answering_data_identifier& operator=(const Answering_data_identifier&) = delete;
 
@@ -60,6 +61,7 @@ private:
                                            qel::services::diag::ns::skeleton::Interface##Skeleton> { \
     public:                                                                                          \
         stem##_skel_impl() : Answering_data_identifier(#stem "_impl") {}                             \
+        ~stem##_skel_impl() override { WithdrawOffer(*this, LogName()); }                            \
     };
 
 PLOM_DIAG_DATA_IDENTIFIER_IMPLS(PLOM_DIAG_DATA_IDENTIFIER_IMPL)

@@ -26,8 +26,9 @@ public:
     Answering_routine(const char* log_name, eb::com::runtime::Instance_id instance,
                       ac::com::cpp_binding::Method_call_processing_mode mode)
         : Skeleton(std::move(instance), mode), m_log_name(log_name) {}
-    // Calls still coming in must not reach a routine that is half gone.
-    ~Answering_routine() override { WithdrawOffer(*this, m_log_name); }
+    // Each final class withdraws the offer first thing in its destructor:
+    // no call may run on while any part of the routine goes.
+    ~Answering_routine() override = default;
     Answering_routine(const Answering_routine&) = delete;
     Answering_routine& operator=(const Answering_routine&) = delete;
 
@@ -68,6 +69,7 @@ public:
     routineservice_toskresetchargingstatistics_skel_impl(eb::com::runtime::Instance_id instance,
                                                          ac::com::cpp_binding::Method_call_processing_mode mode)
         : Answering_routine("routineservice_toskresetchargingstatistics_impl", std::move(instance), mode) {}
+    ~routineservice_toskresetchargingstatistics_skel_impl() override { WithdrawOffer(*this, LogName()); }
 };
 
 class routineservice_toskresetchargingtimers_skel_impl final
@@ -77,6 +79,7 @@ public:
     routineservice_toskresetchargingtimers_skel_impl(eb::com::runtime::Instance_id instance,
                                                      ac::com::cpp_binding::Method_call_processing_mode mode)
         : Answering_routine("routineservice_toskresetchargingtimers_impl", std::move(instance), mode) {}
+    ~routineservice_toskresetchargingtimers_skel_impl() override { WithdrawOffer(*this, LogName()); }
 };
 
 /// Start asks for the reset of the charging management, which is posted to
@@ -91,6 +94,7 @@ public:
                                                        std::function<void()> reset_charging_management)
         : Answering_routine("routineservice_toskresetchargingprofiles_impl", std::move(instance), mode),
           m_reset_charging_management(std::move(reset_charging_management)) {}
+    ~routineservice_toskresetchargingprofiles_skel_impl() override { WithdrawOffer(*this, LogName()); }
 
 protected:
     void Started() override;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -343,6 +344,131 @@ TEST_F(BindingTest, MethodCallProcessingModes) {
         EXPECT_EQ(first.get(), 2U);
         EXPECT_EQ(second.get(), 4U);
         EXPECT_EQ(most_inside.load(), mode == Method_call_processing_mode::kEvent ? 2 : 1);
+    }
+}
+
+// Withdrawing waits for a call whose handler runs and refuses every call
+// that comes after; a handler that stops its own service does not wait for
+// itself.
+TEST_F(BindingTest, StopOfferWaitsForRunningCallsAndRefusesLaterOnes) {
+    Latch release;
+    std::atomic<int> inside{0};
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> stopped_before_the_handler_ended{false};
+    Demo_skeleton skeleton("1", Method_call_processing_mode::kEvent, [&](std::uint32_t a, std::uint32_t b) {
+        ++inside;
+        release.wait();
+        stopped_before_the_handler_ended = stopped.load();
+        return eb::com::make_ready_future(a + b);
+    });
+    MakeOfferable(skeleton);
+    skeleton.OfferService();
+    Test_client client("zul::test::Demo", "1");
+    std::thread caller([&] { client.call(3, zul::com_testing::Encode(std::uint64_t{0x0000000100000002ULL})); });
+    ASSERT_TRUE(WaitUntil([&] { return inside.load() == 1; }));
+
+    std::thread stopper([&] {
+        skeleton.StopOfferService();
+        stopped = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return !skeleton.impl().is_offered(); }));
+    const auto refused = client.call(3, zul::com_testing::Encode(std::uint64_t{0}));
+    EXPECT_EQ(refused.kind, ac::com::runtime::Reply::Kind::platform_error);
+    EXPECT_FALSE(WaitUntil([&] { return stopped.load(); }, std::chrono::milliseconds(200)))
+        << "the stop returned while a call was running";
+    release.open();
+    stopper.join();
+    caller.join();
+    EXPECT_FALSE(stopped_before_the_handler_ended.load());
+    EXPECT_EQ(inside.load(), 1);
+
+    std::atomic<bool> returned{false};
+    Demo_skeleton self_stopping("2", Method_call_processing_mode::kEvent, [&](std::uint32_t a, std::uint32_t b) {
+        self_stopping.StopOfferService();
+        returned = true;
+        return eb::com::make_ready_future(a + b);
+    });
+    MakeOfferable(self_stopping);
+    self_stopping.OfferService();
+    Test_client self_client("zul::test::Demo", "2");
+    EXPECT_EQ(self_client.call(3, zul::com_testing::Encode(std::uint64_t{0})).kind, ac::com::runtime::Reply::Kind::ok);
+    EXPECT_TRUE(returned.load());
+    EXPECT_FALSE(self_stopping.impl().is_offered());
+}
+
+// A handler that runs past the limit does not hold the stop: it returns
+// with an error trace, and the object's own destructor waits for the call.
+TEST_F(BindingTest, StopOfferGivesUpWaitingAfterItsLimit) {
+    test_support::LogCapture capture;
+    Latch release;
+    std::atomic<int> inside{0};
+    auto skeleton = std::make_unique<Demo_skeleton>("1", Method_call_processing_mode::kEvent,
+                                                    [&](std::uint32_t a, std::uint32_t b) {
+                                                        ++inside;
+                                                        release.wait();
+                                                        return eb::com::make_ready_future(a + b);
+                                                    });
+    MakeOfferable(*skeleton);
+    skeleton->OfferService();
+    Test_client client("zul::test::Demo", "1");
+    std::thread caller([&] { client.call(3, zul::com_testing::Encode(std::uint64_t{0})); });
+    ASSERT_TRUE(WaitUntil([&] { return inside.load() == 1; }));
+
+    skeleton->impl().stop_offer_service(std::chrono::milliseconds(20));
+    EXPECT_TRUE(capture.Contains("Service_offer_stop_timeout"));
+    EXPECT_TRUE(capture.Contains("Service_offer_stopped"));
+    release.open();
+    skeleton.reset();
+    caller.join();
+}
+
+/// A service whose handler reads a table the derived part owns, as the
+/// system's implementations read their members.
+class Table_skeleton : public Demo_skeleton {
+public:
+    explicit Table_skeleton(const std::string& instance)
+        : Demo_skeleton(instance, Method_call_processing_mode::kEvent,
+                        [this](std::uint32_t a, std::uint32_t b) {
+                            std::uint32_t sum = b;
+                            for (const std::uint32_t entry : *m_table) {
+                                sum += entry * a;
+                            }
+                            return eb::com::make_ready_future(sum);
+                        }),
+          m_table(std::make_unique<std::vector<std::uint32_t>>(256, 1U)) {}
+    ~Table_skeleton() override { StopOfferService(); }
+    Table_skeleton(const Table_skeleton&) = delete;
+    Table_skeleton& operator=(const Table_skeleton&) = delete;
+
+private:
+    std::unique_ptr<std::vector<std::uint32_t>> m_table;
+};
+
+// Rounds of calls from two threads while the service is destroyed: no call
+// may run on in a part of the object that is gone (checked under ASan).
+TEST_F(BindingTest, DestroyingAServiceWhileCallsRunIsSafe) {
+    const auto request = zul::com_testing::Encode(std::uint64_t{0x0000000100000002ULL});
+    for (int round = 0; round < 1000; ++round) {
+        auto skeleton = std::make_unique<Table_skeleton>("1");
+        MakeOfferable(*skeleton);
+        skeleton->OfferService();
+        std::atomic<bool> done{false};
+        std::atomic<int> answered{0};
+        auto call = [&] {
+            Test_client client("zul::test::Demo", "1");
+            while (!done) {
+                if (client.call(3, request).kind == ac::com::runtime::Reply::Kind::ok) {
+                    ++answered;
+                }
+            }
+        };
+        std::thread first(call);
+        std::thread second(call);
+        ASSERT_TRUE(WaitUntil([&] { return answered.load() > 0; })) << "round " << round;
+        skeleton.reset();
+        done = true;
+        first.join();
+        second.join();
     }
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -179,6 +180,63 @@ TEST_F(AnsweringServices, DataIdentifiersLogEachCallAndAnswerEmpty) {
                       (std::vector<std::string>{std::string(row[1]) + ": Cancel", std::string(row[1]) + ": Read"}));
         }
     }
+}
+
+/// True once `condition` holds; false after 5 s.
+template <typename F>
+bool Eventually(F condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+/// Round after round, offers a service from `make` and destroys it while a
+/// thread keeps calling `method`.
+template <typename Make>
+void DestroyWhileCalled(const char* interface, std::uint16_t method, Make make, test_support::LogCapture& log) {
+    const auto request = Request(method, {});
+    for (int round = 0; round < 1000; ++round) {
+        auto service = make();
+        service->OfferService();
+        std::atomic<bool> done{false};
+        std::atomic<int> answered{0};
+        std::thread caller([&] {
+            zul::com_testing::Test_client client(interface, "1");
+            while (!done) {
+                if (client.call(method, request).kind == Reply::Kind::ok) {
+                    ++answered;
+                }
+            }
+        });
+        ASSERT_TRUE(Eventually([&] { return answered.load() > 0; })) << interface << " round " << round;
+        service.reset();
+        done = true;
+        caller.join();
+        log.Clear();
+    }
+}
+
+// Destruction waits for a call that runs, and no call reaches a part of the
+// object that is gone: a data identifier's Read, the profiles routine's
+// Start with its reset function (checked under ASan and TSan).
+TEST_F(AnsweringServices, DestroyingAServiceWhileItIsCalledIsSafe) {
+    DestroyWhileCalled(
+        kDataIdentifiers[0][0], kRead,
+        [] { return std::make_unique<plom::diag::dataidentifier_tosksomeipdatabusservicenotavailable_skel_impl>(); },
+        m_log);
+    auto resets = std::make_shared<std::atomic<int>>(0);
+    DestroyWhileCalled(
+        kRoutines[1].interface, kStart,
+        [resets] {
+            return std::make_unique<plom::diag::routineservice_toskresetchargingprofiles_skel_impl>(
+                eb::com::runtime::Instance_id("1"), kMode, [resets] { ++*resets; });
+        },
+        m_log);
 }
 
 }  // namespace
