@@ -113,8 +113,10 @@ private:
 };
 
 /// Reads big-endian values from received bytes. Every read is checked
-/// against the current limit: the end of the data, or the end of the member
-/// or record being read, whose overrun is reported with its own text.
+/// against the end of the data first, then against the current limit: the
+/// end of the member or record being read, whose overrun is reported with
+/// its own text. A limit may lie past the data (a member whose length runs
+/// past it): the read then fails as one beyond the data.
 class Deserializer {
 public:
     Deserializer(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size), m_limit(size) {}
@@ -142,9 +144,7 @@ public:
 
     /// Checks that `length` bytes are there and gives them; advances past them.
     const std::uint8_t* take(std::size_t length) {
-        if (length > m_limit - m_pos) {
-            throw std::out_of_range(m_limit_text);
-        }
+        check(length, k_read_beyond_end);
         const std::uint8_t* at = m_data + m_pos;
         m_pos += length;
         return at;
@@ -155,9 +155,7 @@ public:
 
     /// Skips bytes within the current limit.
     void seek(std::size_t length) {
-        if (length > m_limit - m_pos) {
-            throw std::out_of_range(m_limit == m_size ? k_seek_beyond_end : m_limit_text);
-        }
+        check(length, k_seek_beyond_end);
         m_pos += length;
     }
 
@@ -191,6 +189,15 @@ public:
     };
 
 private:
+    void check(std::size_t length, const char* beyond_data_text) const {
+        if (length > m_size - m_pos) {
+            throw std::out_of_range(beyond_data_text);
+        }
+        if (length > m_limit - m_pos) {
+            throw std::out_of_range(m_limit_text);
+        }
+    }
+
     const std::uint8_t* m_data;
     std::size_t m_size;
     std::size_t m_limit;

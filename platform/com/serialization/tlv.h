@@ -5,6 +5,7 @@
 #include "com/serialization/serializer.h"
 #include "com/serialization/structure_tag.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iterator>
@@ -92,8 +93,9 @@ struct Tlv_value<std::vector<E>, std::enable_if_t<is_number_v<E>>> {
         }
     }
     // Elements until the length is used up; a partial element overruns it.
+    // Room only for what was received: the length may run past the data.
     static void read(Deserializer& in, std::size_t length, std::vector<E>& value) {
-        value.reserve(length / sizeof(E));
+        value.reserve(std::min(length, in.size() - in.position()) / sizeof(E));
         while (in.remaining() != 0) {
             value.push_back(in.read<E>());
         }
@@ -120,9 +122,8 @@ struct Tlv_value<Reference_record<Kind>> {
         if (inner < k_array_size) {
             throw std::out_of_range(k_inner_length_too_small);
         }
-        const std::size_t end = in.end_of(inner, k_record_length_too_small);
         std::memcpy(value.value3.data(), in.take(k_array_size), k_array_size);
-        in.seek(end - in.position());
+        in.seek(inner - k_array_size);
     }
 };
 
@@ -173,7 +174,8 @@ private:
 /// Visitor: seeks each member's tag within the record [position, record end)
 /// and reads it. Every length is held to the part that encloses it before
 /// anything is read, so a crafted length fails instead of reading on into
-/// the next record or allocating what was never sent.
+/// the next record or allocating what was never sent; one that runs past the
+/// data fails on the read, as a read beyond the data.
 class Deserialize_dispatcher {
 public:
     Deserialize_dispatcher(Deserializer& in, std::size_t record_end, Tag_range tags)
@@ -222,9 +224,13 @@ private:
 
     void skip_value(unsigned wire_type) {
         const std::size_t end = member_end_for(wire_type);
-        m_in.move_to(end);
+        Deserializer::Limit record(m_in, m_record_end, k_record_length_too_small);
+        m_in.seek(end - m_in.position());
     }
 
+    // A member that ends past the record fails here, one that ends past the
+    // data when its value is read or skipped: as a read or seek beyond the
+    // data, which comes first.
     std::size_t member_end_for(unsigned wire_type) {
         Deserializer::Limit record(m_in, m_record_end, k_record_length_too_small);
         std::uint32_t length;
@@ -233,7 +239,11 @@ private:
         } else {
             length = m_in.read_length(length_field_size(wire_type));
         }
-        return m_in.end_of(length, k_record_length_too_small);
+        const std::size_t end = m_in.position() + length;
+        if (end <= m_in.size() && end > m_record_end) {
+            throw std::out_of_range(k_record_length_too_small);
+        }
+        return end;
     }
 
     bool in_table(std::uint16_t data_id) const {

@@ -288,14 +288,43 @@ TEST(TlvDecoding, MalformedSamplesFailWithTheFormatsTexts) {
         {"list tagged with wire type 2", OneRecord({0x20, 0x0C, 0, 0, 0, 7}), ser::k_invalid_wire_type},
         {"record length ends inside a member", {0, 0, 0, 10, 0, 0, 0, 4, 0x20, 0x00, 0, 0, 0, 7}, too_small},
         {"string length past the record", RecordThenAnother({0x70, 0x0F, 0, 0, 0, 5, 'x', 'y'}), too_small},
-        {"huge string length", OneRecord({0x70, 0x0F, 0xFF, 0xFF, 0xFF, 0xF0}), invalid_end},
-        {"list with a partial element", OneRecord({0x70, 0x0C, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0}), too_small},
+        {"list with a partial element", RecordThenAnother({0x70, 0x0C, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0}), too_small},
         {"unknown member length past the record", RecordThenAnother({0x70, 0x05, 0, 0, 0, 3, 0xEE}), too_small},
-        {"tag cut by the record end", OneRecord({0x20}), too_small},
+        {"tag cut by the record end", RecordThenAnother({0x20}), too_small},
         {"array length ends inside a record", {0, 0, 0, 6, 0, 0, 0, 2, 0x00, 0x01, 1, 0}, too_small},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DecodeError<Small_record>(c.bytes), c.error) << c.name;
+    }
+}
+
+// Whatever part is being read, running past the received bytes is a read
+// (or a skip) beyond the end of the data; only array and record lengths
+// give "invalid end position".
+TEST(TlvDecoding, DataCutShortFailsAsAReadBeyondItsEnd) {
+    Bytes inner_past_data{0x70, 0x0C, 0, 0, 0, 26, 0, 1, 0, 2, 0, 3, 0, 0, 0, 20};
+    inner_past_data.resize(inner_past_data.size() + 16, 0);
+    const Bytes reference_cut_short{0x70, 0x0C, 0, 0, 0, 26, 0, 1, 0, 2, 0, 3, 0, 0, 0, 16, 0xAA};
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"tag cut off at the end of the data", OneRecord({0x20}), ser::k_read_beyond_end},
+        {"string length past the data", OneRecord({0x70, 0x08, 0, 0, 0, 5, 'x', 'y'}), ser::k_read_beyond_end},
+        {"huge string length", OneRecord({0x70, 0x08, 0xFF, 0xFF, 0xFF, 0xF0}), ser::k_read_beyond_end},
+        {"32-bit value cut off", OneRecord({0x20, 0x02, 0, 0}), ser::k_read_beyond_end},
+        {"list length past the data", OneRecord({0x70, 0x0A, 0, 0, 0, 8, 0, 0, 0, 1}), ser::k_read_beyond_end},
+        {"list with a partial element at the end", OneRecord({0x70, 0x0A, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0}),
+         ser::k_read_beyond_end},
+        {"unknown member skipped past the data", OneRecord({0x70, 0x0F, 0, 0, 0, 9, 0xEE}), ser::k_seek_beyond_end},
+        {"reference record cut off", OneRecord(reference_cut_short), ser::k_read_beyond_end},
+        {"reference inner length past the data", OneRecord(inner_past_data), ser::k_seek_beyond_end},
+        {"record length past the data", {0, 0, 0, 4, 0, 0, 0, 8}, ser::k_invalid_end_position},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecodeError<All_types_record>(c.bytes), c.error) << c.name;
     }
 }
 
@@ -419,8 +448,11 @@ TEST(PlainEncoding, RecordsArraysAndMaps) {
     shorter[3] = 16;
     Bytes data_past_record = bytes;
     data_past_record[19] = 0xFF;
+    Bytes members_past_payload = bytes;  // the record ends where the payload does
+    members_past_payload[19] = 4;
     const Case cases[] = {
         {"record length smaller than its members", shorter, ser::k_record_length_too_small},
+        {"record length equal to the payload, members longer", members_past_payload, ser::k_read_beyond_end},
         {"record length past the payload", Bytes(bytes.begin(), bytes.end() - 1), ser::k_invalid_end_position},
         {"byte array length past the record", data_past_record, ser::k_invalid_end_position},
         {"no bytes", {}, ser::k_read_beyond_end},

@@ -61,6 +61,9 @@ TEST(DiagnosticDataDistributionProxy, RefusesBrokenReplies) {
         // Members that take more than the record length.
         {"00 00 00 08, 00 00 00 01, 00 00 00 02, 00 00 00 00 00 00 00 03, 00 00 00 04, 00 00 00 00, 00 00 00 00",
          ser::k_record_length_too_small},
+        // A record that ends where the payload does, whose members need more.
+        {"00 00 00 18, 00 00 00 01, 00 00 00 02, 00 00 00 00 00 00 00 03, 00 00 00 04, 00 00 00 00",
+         ser::k_read_beyond_end},
         // A data length that runs past the record but not past the payload.
         {"00 00 00 18, 00 00 00 01, 00 00 00 02, 00 00 00 00 00 00 00 03, 00 00 00 04, 00 00 00 08, "
          "00 00 00 00 00 00 00 00",
