@@ -1252,7 +1252,12 @@ bool Someip_transport::Impl::peer_rebooted(const Peer& from, bool multicast, std
     }
     const Peer_state before = found->second;
     found->second = now;
-    return (!before.reboot && reboot) || (before.reboot && reboot && session <= before.session);
+    const bool rebooted = (!before.reboot && reboot) || (before.reboot && reboot && session <= before.session);
+    if (rebooted) {
+        // One reboot: the other channel's next message is a first contact, not a second reboot.
+        m_peer_states.erase(std::make_pair(from, !multicast));
+    }
+    return rebooted;
 }
 
 void Someip_transport::Impl::on_find(const Sd_entry& entry, Sd_message& reply) {

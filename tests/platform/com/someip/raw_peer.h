@@ -97,6 +97,15 @@ public:
         ::sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     }
 
+    /// Sends to the SD group from this socket's address.
+    void SendMulticast(const Bytes& datagram, std::uint16_t port, const std::string& group = "224.244.224.245") const {
+        sockaddr_in own{};
+        socklen_t size = sizeof own;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&own), &size);
+        ::setsockopt(m_fd, IPPROTO_IP, IP_MULTICAST_IF, &own.sin_addr, sizeof own.sin_addr);
+        Send(datagram, group, port);
+    }
+
     /// The next datagram, or false after `timeout`.
     bool Receive(Bytes& datagram, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {
         pollfd ready{m_fd, POLLIN, 0};

@@ -357,6 +357,26 @@ TEST_F(SomeipTransportTest, OfferLapsesWithItsTtlAndMalformedSdIsDropped) {
     EXPECT_EQ(finder.Instances(), std::vector<std::string>{"2"});
 }
 
+TEST_F(SomeipTransportTest, RebootSeenOnOneChannelIsNotSeenAgainOnTheOther) {
+    Finder finder(client, k_demo_name);
+    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
+    const auto endpoint = someip_test::Endpoint("127.0.0.3", 40000, sip::L4_protocol::udp);
+    const auto offer = [&](std::uint16_t instance) {
+        return someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, instance, 1, 60, &endpoint);
+    };
+    auto find = someip_test::SdEntry(sip::Entry_type::find_service, 0x4999, 0xFFFF, 0xFF, 3);
+    sd.SendMulticast(someip_test::SdDatagram(offer(2), 5), m_sd_port);
+    ASSERT_TRUE(finder.WaitFor("2"));
+    sd.Send(someip_test::SdDatagram(find, 7), "127.0.0.2", m_sd_port);
+    // Restarted: multicast and unicast sessions begin again at 1.
+    sd.SendMulticast(someip_test::SdDatagram(offer(2), 1), m_sd_port);
+    sd.Send(someip_test::SdDatagram(find, 1), "127.0.0.2", m_sd_port);
+    sd.Send(someip_test::SdDatagram(offer(1), 2), "127.0.0.2", m_sd_port);
+    ASSERT_TRUE(finder.WaitFor("1"));
+    const auto instances = finder.Instances();
+    EXPECT_NE(std::find(instances.begin(), instances.end(), "2"), instances.end()) << "dropped by a second reboot";
+}
+
 TEST_F(SomeipTransportTest, RebootedSubscriberLosesItsSubscription) {
     auto skeleton = OfferDemo("1");
     someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
