@@ -7,6 +7,7 @@ packages=(
   nlohmann-json3-dev uuid-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
+  tshark
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The application and a small peer as two processes over SOME/IP on
+# loopback, each on an address of its own and on an SD port no other test
+# uses: they find each other, the application subscribes to the peer's Time
+# and decodes its value, reads the coding data set over TCP, the peer gets
+# the sync service's fields, reads a data identifier and writes estimated
+# times. The peer killed with SIGKILL is
+# noticed when its offer's TTL (1 s here) runs out, and bound again when it
+# comes back.
+#   someip_process_test.sh APP PEER CONFIG
+set -u
+app="$1"
+peer="$2"
+shipped="$3"
+tmp=$(mktemp -d)
+app_pid=
+peer_pid=
+trap '[ -n "$peer_pid" ] && kill -9 "$peer_pid" 2>/dev/null; [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+fail=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+# shellcheck source=tests/integration/someip_common.sh
+. "$(dirname "$0")/someip_common.sh"
+
+someip_environment "$shipped" "$tmp"
+
+ZUL_COM_UNICAST=127.0.0.1 ZUL_COM_TRACE_LEVEL=5 "$app" -m console -l debug >"$tmp/app.txt" 2>&1 &
+app_pid=$!
+start_peer() {
+  ZUL_COM_UNICAST=127.0.0.2 "$peer" "${default_data_set[*]}" >"$1" 2>&1 &
+  peer_pid=$!
+}
+
+start_peer "$tmp/peer1.txt"
+check "the peer finds the sync service" 'wait_for "$tmp/peer1.txt" "^found ChargingManagementExtendedSync_ProvidedSomeipServiceInstance$"'
+for event in 0 1 2 3; do
+  check "the peer gets the sync field $event's value" 'wait_for "$tmp/peer1.txt" "^sample $event "'
+done
+check "a data identifier read is answered" 'wait_for "$tmp/peer1.txt" "^reply read ok 0$"'
+check "estimated times are written" 'wait_for "$tmp/peer1.txt" "^reply set ok 0$"'
+check "the application builds its Time proxy" 'wait_for "$tmp/app.txt" "subscribes to Service_Time"'
+check "the application reads the software composition and the coding data set over TCP" \
+  'wait_for "$tmp/peer1.txt" "^answered 1$" && wait_for "$tmp/app.txt" "Data size = 73diagnosticData"'
+check "the application decodes the peer's time" \
+  'wait_for "$tmp/app.txt" "Event_received.*qel::services::time::Time.*1700000000"'
+
+kill -9 "$peer_pid"
+wait "$peer_pid" 2>/dev/null
+peer_pid=
+check "the killed peer's Time is dropped when its TTL runs out" \
+  'wait_for "$tmp/app.txt" "Someip_service_lost.*TTL expired.*qel::services::time::Time"'
+received=$(grep -c "Event_received.*qel::services::time::Time.*1700000000" "$tmp/app.txt")
+
+start_peer "$tmp/peer2.txt"
+check "the peer back finds the sync service again" \
+  'wait_for "$tmp/peer2.txt" "^found ChargingManagementExtendedSync_ProvidedSomeipServiceInstance$"'
+check "and gets the sync fields again" 'wait_for "$tmp/peer2.txt" "^sample 0 "'
+check "the application binds Time again" \
+  'wait_for "$tmp/app.txt" "subscribes to Service_Time" 2'
+check "and decodes the time again" \
+  'wait_for "$tmp/app.txt" "Event_received.*qel::services::time::Time.*1700000000" $((received + 1))'
+
+kill -TERM "$peer_pid"
+wait "$peer_pid"
+status=$?
+peer_pid=
+check "the peer ends with 0 on SIGTERM (got $status)" '[ "$status" -eq 0 ]'
+kill -TERM "$app_pid"
+wait "$app_pid"
+status=$?
+app_pid=
+check "the application ends with 0 on SIGTERM (got $status)" '[ "$status" -eq 0 ]'
+check "no error in the application's log" '! grep -E "^\[(ERROR|FATAL)\]" "$tmp/app.txt"'
+if [ "$fail" -ne 0 ]; then
+  tail -n 60 "$tmp/app.txt"
+  cat "$tmp/peer1.txt" "$tmp/peer2.txt" 2>/dev/null
+fi
+[ "$fail" -eq 0 ] && echo "the application and a peer over SOME/IP: found, subscribed, called, lost by TTL and bound again"
+exit "$fail"
