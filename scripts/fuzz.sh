@@ -9,7 +9,8 @@ set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-fuzz"
 SECONDS_PER_TARGET=${FUZZ_SECONDS:-60}
-TARGETS="model_deserialize_fuzz json_deserialize_fuzz statistic_import_fuzz com_field_value_fuzz naro_request_fuzz"
+TARGETS="model_deserialize_fuzz json_deserialize_fuzz statistic_import_fuzz com_field_value_fuzz naro_request_fuzz
+  someip_datagram_fuzz"
 
 cd "$ROOT"
 cmake --preset fuzz
