@@ -8,9 +8,9 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdint>
-#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -79,9 +79,22 @@ inline Deployment TestDeployment(const std::string& unicast, std::uint16_t sd_po
 /// A UDP socket of a peer that speaks the wire by hand.
 class Raw_peer {
 public:
-    Raw_peer(const std::string& address, std::uint16_t port) : m_fd(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    /// Bound to `address`; with `group`, shared with other sockets of the
+    /// port and joined to the multicast group `address` on loopback.
+    Raw_peer(const std::string& address, std::uint16_t port, bool group = false)
+        : m_fd(::socket(AF_INET, SOCK_DGRAM, 0)) {
+        if (group) {
+            const int on = 1;
+            ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            ip_mreq membership{};
+            ::inet_pton(AF_INET, address.c_str(), &membership.imr_multiaddr);
+            ::inet_pton(AF_INET, "127.0.0.1", &membership.imr_interface);
+            ::setsockopt(m_fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership);
+        }
         sockaddr_in own = Address(address, port);
-        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&own), sizeof own), 0) << address << ":" << port;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0) {
+            throw std::runtime_error("cannot bind " + address + ":" + std::to_string(port));
+        }
         socklen_t size = sizeof own;
         ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&own), &size);
         m_port = ntohs(own.sin_port);

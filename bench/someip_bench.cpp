@@ -1,0 +1,332 @@
+// SOME/IP over loopback between two processes, beside a bare UDP exchange
+// between the same two processes in the same run (the floor):
+// - a field notification from the peer to the receive handler of a proxy
+//   here, against one timestamped datagram from the peer;
+// - a method round trip through proxy, transport and skeleton, against a
+//   datagram echoed by the peer;
+// each as median and p99 in microseconds, with the median's multiple of the
+// floor's (aim: at most 3); and the time from a transport's start to its
+// first offer on the wire. The program starts a copy of itself as the peer
+// (ZUL_SOMEIP_BENCH_PEER in its environment); both read steady_clock, which
+// is one clock for every process of the machine.
+#include "com/runtime/component_singleton.h"
+#include "com/someip/someip_transport.h"
+#include "com/testing/fake_provider.h"
+#include "platform/com/runtime/demo_service.h"
+#include "platform/com/someip/raw_peer.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using ac::com::cpp_binding::Method_call_processing_mode;
+using ac::com::runtime::Component_singleton;
+using ac::com::someip::Someip_transport;
+using someip_test::Bytes;
+using someip_test::Raw_peer;
+
+const char* const k_peer_variable = "ZUL_SOMEIP_BENCH_PEER";  // "<SD port> <control port> <floor port>"
+const char* const k_main_address = "127.0.0.1";
+const char* const k_peer_address = "127.0.0.2";
+
+std::int64_t Now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+Bytes Stamp(std::int64_t at) {
+    Bytes bytes(sizeof at);
+    std::memcpy(bytes.data(), &at, sizeof at);
+    return bytes;
+}
+
+std::int64_t StampOf(const Bytes& bytes) {
+    std::int64_t at = 0;
+    std::memcpy(&at, bytes.data(), std::min(bytes.size(), sizeof at));
+    return at;
+}
+
+// ---- The peer: offers Demo on instance "1", and on each control datagram
+// sends a stamped datagram ('u'), echoes it ('e'), notifies a stamped
+// counters value ('n') or ends ('q').
+
+[[noreturn]] void RunPeer(const char* settings) {
+    unsigned sd = 0;
+    unsigned control_port = 0;
+    unsigned floor_port = 0;
+    if (std::sscanf(settings, "%u %u %u", &sd, &control_port, &floor_port) != 3) {
+        std::_Exit(2);
+    }
+    auto transport = std::make_shared<Someip_transport>(
+        someip_test::TestDeployment(k_peer_address, static_cast<std::uint16_t>(sd), 0x0B01));
+    Component_singleton::set_transport(transport);
+    auto skeleton = std::make_unique<demo::Demo_skeleton>("1", Method_call_processing_mode::kEvent,
+                                                          [](std::uint32_t a, std::uint32_t b) {
+                                                              eb::com::Promise<std::uint32_t> promise;
+                                                              promise.set_value(a + b);
+                                                              return promise.get_future();
+                                                          });
+    skeleton->counters.Update(demo::Counted(0));
+    skeleton->values.Update(demo::Counted(0));
+    skeleton->values.RegisterSetHandler([](const demo::Value& value) {
+        eb::com::Promise<demo::Value> promise;
+        promise.set_value(value);
+        return promise.get_future();
+    });
+    skeleton->OfferService();
+    Raw_peer control(k_peer_address, static_cast<std::uint16_t>(control_port));
+    Bytes command;
+    while (control.Receive(command, std::chrono::minutes(10)) && !command.empty() && command[0] != 'q') {
+        if (command[0] == 'e') {
+            control.Send(command, k_main_address, static_cast<std::uint16_t>(floor_port));
+        } else if (command[0] == 'u') {
+            control.Send(Stamp(Now()), k_main_address, static_cast<std::uint16_t>(floor_port));
+        } else if (command[0] == 'n') {
+            zul::com_testing::All_types_record record;
+            record.stamp = static_cast<std::uint64_t>(Now());
+            skeleton->counters.Update(demo::Value{record});
+        }
+    }
+    skeleton.reset();
+    transport.reset();
+    Component_singleton::set_transport(std::make_shared<ac::com::runtime::In_process_transport>());
+    std::_Exit(0);
+}
+
+// Before main: a copy started as the peer never reaches the benchmarks.
+const bool g_is_peer = [] {
+    if (const char* settings = std::getenv(k_peer_variable)) {
+        RunPeer(settings);
+    }
+    return false;
+}();
+
+// ---- This process: the peer started, Demo found, a proxy on it.
+
+class Pair {
+public:
+    static Pair& Instance() {
+        static Pair pair;
+        return pair;
+    }
+
+    Raw_peer floor{k_main_address, 0};
+    std::uint16_t control_port{someip_test::FreeUdpPort()};
+    std::unique_ptr<demo::Demo_proxy> proxy;
+
+    /// Latencies of the notifications received so far, in ns.
+    std::size_t Received() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_latencies.size();
+    }
+    bool WaitForNotification(std::size_t count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_arrived.wait_for(lock, std::chrono::seconds(2), [&] { return m_latencies.size() >= count; });
+    }
+    std::int64_t Latency(std::size_t index) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_latencies.at(index);
+    }
+    bool ready() const { return proxy != nullptr; }
+
+private:
+    Pair() {
+        const std::uint16_t sd = someip_test::FreeUdpPort();
+        m_transport = std::make_shared<Someip_transport>(someip_test::TestDeployment(k_main_address, sd, 0x0A01));
+        Component_singleton::set_transport(m_transport);
+        const std::string settings = std::string(k_peer_variable) + "=" + std::to_string(sd) + " " +
+                                     std::to_string(control_port) + " " + std::to_string(floor.port());
+        std::vector<char*> environment;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            environment.push_back(*variable);
+        }
+        environment.push_back(const_cast<char*>(settings.c_str()));
+        environment.push_back(nullptr);
+        char self[] = "/proc/self/exe";
+        char* arguments[] = {self, nullptr};
+        if (posix_spawn(&m_peer, self, nullptr, nullptr, arguments, environment.data()) != 0) {
+            return;
+        }
+        // Found through SD, as the application finds its services.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_transport->offered_instances("zul::test::Demo", eb::com::runtime::Instance_id("1")).empty()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        proxy = std::make_unique<demo::Demo_proxy>(ac::com::cpp_binding::proxy::Handle_type(
+            "zul::test::Demo", eb::com::runtime::Instance_id("1"), m_transport));
+        proxy->counters.set_receive_handler([this] {
+            const std::int64_t now = Now();
+            proxy->counters.update();
+            for (const auto& sample : proxy->counters.get_cached_samples()) {
+                if (!sample->empty() && sample->front().stamp && *sample->front().stamp != 0) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_latencies.push_back(now - static_cast<std::int64_t>(*sample->front().stamp));
+                }
+            }
+            proxy->counters.cleanup();
+            m_arrived.notify_all();
+        });
+        proxy->counters.subscribe(1);
+    }
+
+    ~Pair() {
+        Raw_peer quit(k_main_address, 0);
+        quit.Send(Bytes{'q'}, k_peer_address, control_port);
+        proxy.reset();
+        int status = 0;
+        waitpid(m_peer, &status, 0);
+        Component_singleton::set_transport(std::make_shared<ac::com::runtime::In_process_transport>());
+    }
+
+    std::shared_ptr<Someip_transport> m_transport;
+    pid_t m_peer{0};
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::vector<std::int64_t> m_latencies;
+};
+
+/// Median and p99 of `latencies` (ns) as counters in µs; with `floor`, the
+/// median's multiple of it. Returns the median.
+double Report(benchmark::State& state, std::vector<std::int64_t> latencies, double floor = 0) {
+    if (latencies.empty()) {
+        return 0;
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const double median = static_cast<double>(latencies[latencies.size() / 2]) / 1000.0;
+    const double p99 =
+        static_cast<double>(latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)]) / 1000.0;
+    state.counters["median_us"] = median;
+    state.counters["p99_us"] = p99;
+    if (floor > 0) {
+        state.counters["x_floor"] = median / floor;
+    }
+    return median;
+}
+
+double g_one_way_floor = 0;
+double g_round_trip_floor = 0;
+
+void BM_UdpOneWayFloor(benchmark::State& state) {
+    Pair& pair = Pair::Instance();
+    Raw_peer trigger(k_main_address, 0);
+    std::vector<std::int64_t> latencies;
+    Bytes datagram;
+    for (auto _ : state) {
+        trigger.Send(Bytes{'u'}, k_peer_address, pair.control_port);
+        if (!pair.floor.Receive(datagram, std::chrono::seconds(2))) {
+            state.SkipWithError("no datagram from the peer");
+            return;
+        }
+        latencies.push_back(Now() - StampOf(datagram));
+    }
+    g_one_way_floor = Report(state, latencies);
+}
+BENCHMARK(BM_UdpOneWayFloor)->Iterations(5000);
+
+void BM_SomeipNotificationToReceiveHandler(benchmark::State& state) {
+    Pair& pair = Pair::Instance();
+    if (!pair.ready()) {
+        state.SkipWithError("the peer's Demo service was not found");
+        return;
+    }
+    Raw_peer trigger(k_main_address, 0);
+    const std::size_t first = pair.Received();
+    std::size_t expected = first;
+    for (auto _ : state) {
+        trigger.Send(Bytes{'n'}, k_peer_address, pair.control_port);
+        if (!pair.WaitForNotification(++expected)) {
+            state.SkipWithError("no notification from the peer");
+            return;
+        }
+    }
+    std::vector<std::int64_t> latencies;
+    for (std::size_t i = first; i < expected; ++i) {
+        latencies.push_back(pair.Latency(i));
+    }
+    Report(state, latencies, g_one_way_floor);
+}
+BENCHMARK(BM_SomeipNotificationToReceiveHandler)->Iterations(5000);
+
+void BM_UdpRoundTripFloor(benchmark::State& state) {
+    Pair& pair = Pair::Instance();
+    std::vector<std::int64_t> latencies;
+    Bytes datagram;
+    for (auto _ : state) {
+        const std::int64_t start = Now();
+        pair.floor.Send(Bytes{'e', 1, 2, 3}, k_peer_address, pair.control_port);
+        if (!pair.floor.Receive(datagram, std::chrono::seconds(2))) {
+            state.SkipWithError("no echo from the peer");
+            return;
+        }
+        latencies.push_back(Now() - start);
+    }
+    g_round_trip_floor = Report(state, latencies);
+}
+BENCHMARK(BM_UdpRoundTripFloor)->Iterations(5000);
+
+void BM_SomeipMethodRoundTrip(benchmark::State& state) {
+    Pair& pair = Pair::Instance();
+    if (!pair.ready()) {
+        state.SkipWithError("the peer's Demo service was not found");
+        return;
+    }
+    std::vector<std::int64_t> latencies;
+    for (auto _ : state) {
+        const std::int64_t start = Now();
+        benchmark::DoNotOptimize(pair.proxy->add(1, 2).get());
+        latencies.push_back(Now() - start);
+    }
+    Report(state, latencies, g_round_trip_floor);
+}
+BENCHMARK(BM_SomeipMethodRoundTrip)->Iterations(5000);
+
+/// From constructing a transport to its first OfferService on the SD group,
+/// with the initial wait of the shipped configuration (10 to 100 ms, drawn
+/// at random) or none (argument 0).
+void BM_StartToFirstOffer(benchmark::State& state) {
+    std::vector<std::int64_t> latencies;
+    for (auto _ : state) {
+        const std::uint16_t sd = someip_test::FreeUdpPort();
+        auto deployment = someip_test::TestDeployment("127.0.0.3", sd, 0x0C01);
+        deployment.service_discovery.initial_delay_min_ms = state.range(0) == 0 ? 0 : 10;
+        deployment.service_discovery.initial_delay_max_ms = state.range(0) == 0 ? 0 : 100;
+        Raw_peer group("224.244.224.245", sd, true);
+        const std::int64_t start = Now();
+        auto transport = std::make_shared<Someip_transport>(deployment);
+        zul::com_testing::Fake_provider provider("zul::test::Demo", "1", transport);
+        provider.offer();
+        ac::com::someip::Sd_message offer;
+        if (!group.ReceiveSd(
+                [](const ac::com::someip::Sd_entry& e) {
+                    return e.kind() == ac::com::someip::Entry_type::offer_service && e.ttl > 0;
+                },
+                offer)) {
+            state.SkipWithError("no offer on the wire");
+            return;
+        }
+        latencies.push_back(Now() - start);
+    }
+    Report(state, latencies);
+}
+BENCHMARK(BM_StartToFirstOffer)->Arg(1)->Arg(0)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
