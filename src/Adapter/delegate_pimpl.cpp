@@ -34,9 +34,15 @@ SeedingObject* g_left_behind = nullptr;
 constexpr std::chrono::milliseconds kRetryInterval{10};
 
 // An expected refusal at start-up: one error line that says what is wrong and
-// which setting changes it, and exit status 1, without a stack trace.
-[[noreturn]] void RefuseStart(const char* what, const char* setting, const char* other) {
-    PLOM_LOG(LogLevel::kError) << "Cannot start: " << what << "; set " << setting << " to use " << other;
+// which setting changes it, and exit status 1, without a stack trace. Unless
+// the log goes to the console the line goes to standard error as well: with
+// no DLT daemon to take it, whoever started the process would learn nothing.
+[[noreturn]] void RefuseStart(const yorn::Options& options, const char* what, const char* setting, const char* other) {
+    std::string const text = std::string("Cannot start: ") + what + "; set " + setting + " to use " + other;
+    PLOM_LOG(LogLevel::kError) << text;
+    if (!ara::log::HasMode(static_cast<ara::log::LogMode>(options.log_mode), ara::log::LogMode::kConsole)) {
+        std::cerr << text << std::endl;
+    }
     std::exit(1);
 }
 
@@ -215,7 +221,7 @@ void Delegate_Pimpl::will_start_ara() {
     try {
         m_persistency_manager = std::make_unique<adapter::persistency::PersistencyManager>();
     } catch (const ara::per::ExceptionPhysicalStorageError& e) {
-        RefuseStart(e.what(), ara::per::kStorageRootVariable, "another storage folder");
+        RefuseStart(m_options, e.what(), ara::per::kStorageRootVariable, "another storage folder");
     }
     try {
         m_state_client = ara::stm::createComponentClient(
@@ -223,7 +229,7 @@ void Delegate_Pimpl::will_start_ara() {
                 ChangeState(client, id, state);
             });
     } catch (const std::system_error& e) {
-        RefuseStart(e.what(), ara::stm::kStateSocketVariable, "another socket path");
+        RefuseStart(m_options, e.what(), ara::stm::kStateSocketVariable, "another socket path");
     }
     PLOM_LOG(LogLevel::kInfo) << "### END INITIALIZE STATE MANAGER ####";
 }

@@ -50,40 +50,50 @@ kill "$holder"
 wait "$holder" 2>/dev/null
 check "closings of silent connections logged" 'grep -q "^State socket .*: closed [0-9]* idle connection" "$tmp/first.txt"'
 
-# --- Refusals. refused NAME SETTING PATH WHAT: runs the process as set up by
-# the caller and expects status 1 with one error line naming PATH, WHAT and
-# SETTING, and no crash report.
+# --- Refusals. refused NAME SETTING PATH WHAT [VARIABLE=VALUE]...: runs the
+# process with the variables given and expects status 1 with one error line
+# naming PATH, WHAT and SETTING, and no crash report: in the console log, and
+# on standard error with the default log mode, whose DLT daemon is missing here.
+mkdir "$tmp/no_dlt"
 refused() {
-  local name="$1" setting="$2" path="$3" what="$4" out="$tmp/refused.txt" status
-  timeout 60 "$app" -m console >"$out" 2>&1
+  local name="$1" setting="$2" path="$3" what="$4" out="$tmp/refused.txt" status line
+  shift 4
+  env "$@" timeout 60 "$app" -m console >"$out" 2>&1
   status=$?
   check "$name: exit status 1 (got $status)" '[ "$status" -eq 1 ]'
   check "$name: exactly one error line" '[ "$(grep -c "^\[ERROR\]" "$out")" -eq 1 ]'
-  local line
   line=$(grep "^\[ERROR\]" "$out")
   check "$name: the line names the path ($line)" '[[ "$line" == *"$path"* ]]'
   check "$name: the line says what is wrong ($line)" '[[ "$line" == *"$what"* ]]'
   check "$name: the line names $setting ($line)" '[[ "$line" == *"set $setting to use another"* ]]'
   check "$name: no crash report" '! grep -q -e "Uncaught exception" -e "stack trace" "$out"'
+
+  env "$@" DLT_PIPE_DIR="$tmp/no_dlt" timeout 60 "$app" >/dev/null 2>"$out"
+  status=$?
+  line=$(cat "$out")
+  check "$name, logging to DLT: exit status 1 (got $status)" '[ "$status" -eq 1 ]'
+  check "$name, logging to DLT: the line on standard error ($line)" \
+    '[ "$(wc -l <"$out")" -eq 1 ] && [[ "$line" == "Cannot start: "*"$path"* ]] &&
+     [[ "$line" == *"$what"*"; set $setting to use another"* ]]'
 }
 
 # The storage folder and the state socket, each in use by the running process.
-(export ZUL_STM_SOCKET="$tmp/other.sock"
- refused "storage folder in use" ZUL_KVS_ROOT "$ZUL_KVS_ROOT/ZUL_Key_Value_Port" "is in use by another process")
-(export ZUL_KVS_ROOT="$tmp/other_kvs"
- refused "state socket in use" ZUL_STM_SOCKET "$ZUL_STM_SOCKET" "is in use by another process")
+refused "storage folder in use" ZUL_KVS_ROOT "$ZUL_KVS_ROOT/ZUL_Key_Value_Port" "is in use by another process" \
+  ZUL_STM_SOCKET="$tmp/other.sock"
+refused "state socket in use" ZUL_STM_SOCKET "$ZUL_STM_SOCKET" "is in use by another process" \
+  ZUL_KVS_ROOT="$tmp/other_kvs"
 stop_app "first run"
 
 # A port folder that is a file.
 mkdir -p "$tmp/file_kvs"
 : >"$tmp/file_kvs/ZUL_Key_Value_Port"
-(export ZUL_KVS_ROOT="$tmp/file_kvs"
- refused "port folder is a file" ZUL_KVS_ROOT "$tmp/file_kvs/ZUL_Key_Value_Port" "is no folder")
+refused "port folder is a file" ZUL_KVS_ROOT "$tmp/file_kvs/ZUL_Key_Value_Port" "is no folder" \
+  ZUL_KVS_ROOT="$tmp/file_kvs"
 
 # A socket folder that cannot be made: a file stands in its path.
 : >"$tmp/file"
-(export ZUL_STM_SOCKET="$tmp/file/zul/state_request.sock"
- refused "socket folder cannot be made" ZUL_STM_SOCKET "$tmp/file/zul" "$tmp/file is no folder")
+refused "socket folder cannot be made" ZUL_STM_SOCKET "$tmp/file/zul" "$tmp/file is no folder" \
+  ZUL_STM_SOCKET="$tmp/file/zul/state_request.sock"
 
 # --- The default socket, with neither variable set, where /run/zul is missing:
 # in a mount namespace of its own with an empty /run and /var/lib, so that the
