@@ -229,7 +229,7 @@ std::string StorageFolder::KeepAside(const std::string& name) {
         if (::renameat2(m_fd.Get(), name.c_str(), m_fd.Get(), aside.c_str(), RENAME_NOREPLACE) == 0) {
             // Best effort: the entry has moved; the next sync flushes the folder again.
             ::fsync(m_fd.Get());
-            DeleteOldKeptAsideCopies(name);
+            DeleteOldKeptAsideCopies(name, aside);
             return aside;
         }
         if (errno != EEXIST) {
@@ -239,21 +239,23 @@ std::string StorageFolder::KeepAside(const std::string& name) {
     ThrowError("keep aside", m_path + "/" + name, EEXIST);
 }
 
-void StorageFolder::DeleteOldKeptAsideCopies(const std::string& name) {
+void StorageFolder::DeleteOldKeptAsideCopies(const std::string& name, const std::string& newest) {
     std::vector<std::string> names;
     ListNames(m_fd.Get(), names);  // best effort: an unlisted copy stays
     std::string const prefix = name + kKeptAsideMark;
     std::vector<std::string> copies;
     for (auto& entry : names) {
-        if (entry.compare(0, prefix.size(), prefix) == 0) {
+        // The copy just made stays even when the clock has been set back
+        // since the others were named.
+        if (entry.compare(0, prefix.size(), prefix) == 0 && entry != newest) {
             copies.push_back(std::move(entry));
         }
     }
-    if (copies.size() <= kKeptAsideCopies) {
+    if (copies.size() < kKeptAsideCopies) {
         return;
     }
     std::sort(copies.begin(), copies.end(), std::greater<>());  // newest first
-    for (auto copy = copies.begin() + kKeptAsideCopies; copy != copies.end(); ++copy) {
+    for (auto copy = copies.begin() + (kKeptAsideCopies - 1); copy != copies.end(); ++copy) {
         RemoveEntry(m_fd.Get(), *copy, 0);
     }
 }

@@ -57,8 +57,10 @@ public:
     /// Renames whatever sits under the name (file, folder, link, FIFO) beside
     /// it, to the name followed by kKeptAsideMark and the UTC time, flushes
     /// the folder, and deletes all but the newest kKeptAsideCopies such copies
-    /// of the name (a folder with what it holds, a link but not its target). Returns the new name; throws ExceptionPhysicalStorageError
-    /// when the entry cannot be renamed.
+    /// of the name (a folder with what it holds, a link but not its target);
+    /// the new copy counts as the newest whatever its time stamp. Returns the
+    /// new name; throws ExceptionPhysicalStorageError when the entry cannot be
+    /// renamed.
     std::string KeepAside(const std::string& name);
 
     std::size_t MaxValueSize() const noexcept { return m_max_value_size; }
@@ -76,7 +78,7 @@ public:
 
 private:
     int CreateTemporaryFile(std::string& name);
-    void DeleteOldKeptAsideCopies(const std::string& name);
+    void DeleteOldKeptAsideCopies(const std::string& name, const std::string& newest);
 
     std::string m_path;
     std::size_t m_max_value_size;

@@ -170,6 +170,21 @@ TEST_F(StorageFolderTest, KeepAsideKeepsTheNewestCopiesOnly) {
     static_assert(kKeptAsideCopies == 3, "the newest three stay");
     EXPECT_EQ(TemporaryStorageRoot::ReadFile(m_path / aside), "newest");
     EXPECT_EQ(TemporaryStorageRoot::ReadFile(m_root.Path() / "outside"), "secret");
+
+    // The clock set back since (a vehicle computer before its time is set):
+    // the copy just made is the newest all the same.
+    const std::string later[] = {"key.damaged-29990101T000000.000000001Z", "key.damaged-29990101T000000.000000002Z",
+                                 "key.damaged-29990101T000000.000000003Z"};
+    for (const auto& name : later) {
+        TemporaryStorageRoot::WriteFile(m_path / name, "older");
+    }
+    TemporaryStorageRoot::WriteFile(m_path / "key", "newest after the clock went back");
+    std::string const after_clock_change = folder.KeepAside("key");
+    EXPECT_EQ(TemporaryStorageRoot::ReadFile(m_path / after_clock_change), "newest after the clock went back");
+    EXPECT_TRUE(fs::exists(m_path / later[2]));
+    EXPECT_TRUE(fs::exists(m_path / later[1]));
+    EXPECT_FALSE(fs::exists(m_path / later[0]));
+    EXPECT_FALSE(fs::exists(m_path / aside));
 }
 
 TEST_F(StorageFolderTest, ValueOfExactlyTheLimitIsRead) {
