@@ -23,6 +23,14 @@ check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 
 someip_environment "$shipped" "$tmp"
 
+# A refused configuration ends the start with one line and status 1.
+jq '.services[0].methodz = []' "$ZUL_COM_CONFIG" >"$tmp/refused.json"
+ZUL_COM_CONFIG="$tmp/refused.json" "$app" -m console >"$tmp/refused.out" 2>"$tmp/refused.err"
+status=$?
+check "a refused configuration: status 1 (got $status)" '[ "$status" -eq 1 ]'
+check "one line naming the setting, the service and the key, nothing else" \
+  '[ ! -s "$tmp/refused.out" ] && [ "$(wc -l <"$tmp/refused.err")" -eq 1 ] && grep -qF "(ZUL_COM_CONFIG=$tmp/refused.json): service \"qel::services::chargingmanagementcore::ChargingManagementCore\": key \"methodz\": unknown key" "$tmp/refused.err"'
+
 ZUL_COM_UNICAST=127.0.0.1 ZUL_COM_TRACE_LEVEL=5 "$app" -m console -l debug >"$tmp/app.txt" 2>&1 &
 app_pid=$!
 start_peer() {

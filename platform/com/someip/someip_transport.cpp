@@ -45,7 +45,7 @@ using Deferred = std::vector<std::function<void()>>;
 
 constexpr std::size_t k_max_udp_message = 65507;  // the payload of one IPv4 datagram
 constexpr std::size_t k_udp_buffer = 65536;
-constexpr std::size_t k_tcp_read_chunk = 65536;
+constexpr std::size_t k_tcp_read_chunk = 16384;
 constexpr std::size_t k_max_tcp_queued = 16U * 1024U * 1024U;  // bytes waiting to be written on one connection
 constexpr std::size_t k_max_requests_in_flight = 1024;
 constexpr std::size_t k_max_pending_calls = 4096;
@@ -195,6 +195,7 @@ private:
         Endpoint_ptr served;  // the endpoint that accepted it; null for one this transport opened
         std::array<std::uint8_t, k_header_size> header{};
         Bytes payload;
+        std::array<std::uint8_t, k_tcp_read_chunk> chunk{};  // what one read brings
         std::size_t expected{0};
         // Guarded by `write_mutex`.
         std::mutex write_mutex;
@@ -1744,17 +1745,21 @@ void Someip_transport::Impl::read_payload(const Connection_ptr& connection) {
         read_header(connection);
         return;
     }
-    // Grows with what arrives: a length field alone allocates nothing.
-    const std::size_t chunk = std::min(k_tcp_read_chunk, connection->expected - have);
-    connection->payload.resize(have + chunk);
-    asio::async_read(connection->socket, asio::buffer(connection->payload.data() + have, chunk),
-                     [this, connection](const boost::system::error_code& error, std::size_t) {
-                         if (error) {
-                             close_connection(connection, error.message());
-                             return;
-                         }
-                         read_payload(connection);
-                     });
+    // The message grows by what arrives, never by what its length claims.
+    const std::size_t wanted = std::min(k_tcp_read_chunk, connection->expected - have);
+    connection->socket.async_read_some(asio::buffer(connection->chunk.data(), wanted),
+                                       [this, connection](const boost::system::error_code& error, std::size_t size) {
+                                           if (error) {
+                                               close_connection(connection, error.message());
+                                               return;
+                                           }
+                                           auto& payload = connection->payload;
+                                           payload.reserve(payload.size() + size);
+                                           payload.insert(
+                                               payload.end(), connection->chunk.begin(),
+                                               connection->chunk.begin() + static_cast<std::ptrdiff_t>(size));
+                                           read_payload(connection);
+                                       });
 }
 
 void Someip_transport::Impl::write_next(const Connection_ptr& connection) {

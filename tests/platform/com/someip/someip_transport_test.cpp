@@ -7,12 +7,16 @@
 #include "platform/com/someip/raw_peer.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -263,6 +267,82 @@ TEST_F(SomeipTransportTest, SixtyFourKibibytesTravelOverTcp) {
     client->unsubscribe(subscription);
 }
 
+/// A TCP connection to the server's process endpoint, driven by hand.
+class Tcp_client {
+public:
+    explicit Tcp_client(std::uint16_t port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    }
+    ~Tcp_client() { ::close(m_fd); }
+    bool connected() const { return m_connected; }
+    void Send(const Bytes& bytes) const { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    /// Up to `size` bytes, or what came before the server closed; false after 5 s without any.
+    bool Receive(Bytes& bytes, std::size_t size) const {
+        bytes.assign(size, 0);
+        std::size_t have = 0;
+        while (have < size) {
+            pollfd ready{m_fd, POLLIN, 0};
+            if (::poll(&ready, 1, 5000) != 1) {
+                return false;
+            }
+            const ssize_t got = ::recv(m_fd, bytes.data() + have, size - have, 0);
+            if (got <= 0) {
+                break;
+            }
+            have += static_cast<std::size_t>(got);
+        }
+        bytes.resize(have);
+        return true;
+    }
+
+private:
+    int m_fd;
+    bool m_connected{false};
+};
+
+TEST_F(SomeipTransportTest, TcpStreamIsFramedByLengthAndALengthBeyondTheLimitEndsIt) {
+    Fake_provider provider(k_bulk_name, "1", server);
+    provider.answer(0, [](const Payload& request) {
+        Reply reply;
+        reply.payload = request;
+        return reply;
+    });
+    provider.offer();
+    Tcp_client peer(server->tcp_port());
+    ASSERT_TRUE(peer.connected());
+    sip::Header request;
+    request.service_id = 0x4002;
+    request.method_id = 0x0001;
+    request.client_id = 0x0C02;
+    request.session_id = 1;
+    request.interface_version = 3;
+    // Two requests in one write, the second with a wrong interface version.
+    sip::Header wrong = request;
+    wrong.session_id = 2;
+    wrong.interface_version = 1;
+    peer.Send(someip_test::Message(request, Bytes{1, 2, 3}) + someip_test::Message(wrong, Bytes{4}));
+    Bytes answers;
+    ASSERT_TRUE(peer.Receive(answers, 2 * sip::k_header_size + 3));
+    ASSERT_EQ(answers.size(), 2 * sip::k_header_size + 3);
+    EXPECT_EQ(sip::read_header(answers.data()).message_type, 0x80);
+    EXPECT_EQ(Bytes(answers.begin() + sip::k_header_size, answers.begin() + sip::k_header_size + 3), (Bytes{1, 2, 3}));
+    const sip::Header refused = sip::read_header(answers.data() + sip::k_header_size + 3);
+    EXPECT_EQ(refused.session_id, 2);
+    EXPECT_EQ(refused.return_code, 0x08);
+
+    // A length the stream cannot be followed past: the connection ends.
+    Bytes huge = someip_test::Message(request);
+    huge[4] = 0x7F;
+    peer.Send(huge);
+    Bytes rest;
+    ASSERT_TRUE(peer.Receive(rest, 1));
+    EXPECT_TRUE(rest.empty());
+}
+
 TEST_F(SomeipTransportTest, RequestsAreAnsweredAsTheProtocolSaysForEachFault) {
     auto skeleton = OfferDemo("1");
     someip_test::Raw_peer peer("127.0.0.3", 0);
@@ -364,17 +444,21 @@ TEST_F(SomeipTransportTest, RebootSeenOnOneChannelIsNotSeenAgainOnTheOther) {
     const auto offer = [&](std::uint16_t instance) {
         return someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, instance, 1, 60, &endpoint);
     };
-    auto find = someip_test::SdEntry(sip::Entry_type::find_service, 0x4999, 0xFFFF, 0xFF, 3);
-    sd.SendMulticast(someip_test::SdDatagram(offer(2), 5), m_sd_port);
-    ASSERT_TRUE(finder.WaitFor("2"));
-    sd.Send(someip_test::SdDatagram(find, 7), "127.0.0.2", m_sd_port);
-    // Restarted: multicast and unicast sessions begin again at 1.
-    sd.SendMulticast(someip_test::SdDatagram(offer(2), 1), m_sd_port);
-    sd.Send(someip_test::SdDatagram(find, 1), "127.0.0.2", m_sd_port);
-    sd.Send(someip_test::SdDatagram(offer(1), 2), "127.0.0.2", m_sd_port);
+    // Multicast and unicast arrive on two sockets: each step waits until it is seen.
+    sd.SendMulticast(someip_test::SdDatagram(offer(1), 5), m_sd_port);
     ASSERT_TRUE(finder.WaitFor("1"));
+    sd.Send(someip_test::SdDatagram(offer(2), 7), "127.0.0.2", m_sd_port);
+    ASSERT_TRUE(finder.WaitFor("2"));
+    // Restarted: its multicast session begins again at 1; instance 2 is gone with the old life.
+    sd.SendMulticast(someip_test::SdDatagram(offer(1), 1), m_sd_port);
+    ASSERT_TRUE(finder.WaitFor("2", false));
+    // Its unicast session begins at 1 as well: the same reboot, not a second one.
+    auto find = someip_test::SdEntry(sip::Entry_type::find_service, 0x4999, 0xFFFF, 0xFF, 3);
+    sd.Send(someip_test::SdDatagram(find, 1), "127.0.0.2", m_sd_port);
+    sd.Send(someip_test::SdDatagram(offer(2), 2), "127.0.0.2", m_sd_port);
+    ASSERT_TRUE(finder.WaitFor("2"));
     const auto instances = finder.Instances();
-    EXPECT_NE(std::find(instances.begin(), instances.end(), "2"), instances.end()) << "dropped by a second reboot";
+    EXPECT_NE(std::find(instances.begin(), instances.end(), "1"), instances.end()) << "dropped by a second reboot";
 }
 
 TEST_F(SomeipTransportTest, RebootedSubscriberLosesItsSubscription) {
