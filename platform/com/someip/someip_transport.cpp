@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <boost/asio.hpp>
 #include <cerrno>
 #include <chrono>
@@ -125,6 +126,22 @@ bool endpoint_of(const Sd_message& message, const Sd_entry& entry, Protocol prot
         }
     }
     return false;
+}
+
+/// Runs a handler of the runtime; what it throws is traced (and handed to
+/// `failed`), so that no handler ends the I/O thread.
+template <typename Job, typename Failed>
+void guarded(Job&& job, Failed&& failed) {
+    try {
+        job();
+    } catch (const std::exception& e) {
+        trace(ara::log::LogLevel::kError, "Someip_handler_failed", {{"what", e.what()}});
+        failed(e.what());
+    }
+}
+template <typename Job>
+void guarded(Job&& job) {
+    guarded(std::forward<Job>(job), [](const char*) {});
 }
 
 enum class Sd_phase : std::uint8_t { initial_wait, repetition, main };
@@ -1062,16 +1079,21 @@ void Someip_transport::Impl::on_request(const Message_view& message, const Sourc
         return;
     }
     std::weak_ptr<Impl> weak = shared_from_this();
-    provider->call(index, Payload(message.payload, message.payload + message.payload_size),
-                   [weak, source, header](Reply reply) {
-                       if (auto self = weak.lock()) {
-                           {
-                               std::lock_guard<std::mutex> lock(self->m_mutex);
-                               --self->m_requests_in_flight;
-                           }
-                           self->answer(source, header, reply);
-                       }
-                   });
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    const Reply_handler reply = [weak, source, header, answered](Reply answer) {
+        auto self = weak.lock();
+        if (!self || answered->exchange(true)) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            --self->m_requests_in_flight;
+        }
+        self->answer(source, header, answer);
+    };
+    // A provider that throws still has its request answered, and the I/O thread goes on.
+    guarded([&] { provider->call(index, Payload(message.payload, message.payload + message.payload_size), reply); },
+            [&](const char* failure) { reply(Reply::platform_error(failure)); });
 }
 
 void Someip_transport::Impl::on_notification(const Message_view& message, const Source& source) {
@@ -1121,7 +1143,7 @@ void Someip_transport::Impl::on_notification(const Message_view& message, const 
         return;
     }
     for (const auto& receiver : receivers) {
-        receiver->receive(*sample);
+        guarded([&] { receiver->receive(*sample); });
     }
 }
 
@@ -1169,7 +1191,7 @@ void Someip_transport::Impl::on_response(const Message_view& message, const Sour
         reply = Reply::platform_error(std::string(return_code_name(code)) + " (" + hex16(code) + ") from " + what,
                                       platform);
     }
-    handler(std::move(reply));
+    guarded([&] { handler(std::move(reply)); });
 }
 
 // ---- Service discovery
@@ -2092,7 +2114,7 @@ void Someip_transport::Impl::refuse(const Peer& peer, const std::string& reason)
 
 void Someip_transport::Impl::run(Deferred& deferred) {
     for (auto& job : deferred) {
-        job();
+        guarded(job);
     }
     deferred.clear();
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <stdexcept>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -341,6 +342,47 @@ TEST_F(SomeipTransportTest, TcpStreamIsFramedByLengthAndALengthBeyondTheLimitEnd
     Bytes rest;
     ASSERT_TRUE(peer.Receive(rest, 1));
     EXPECT_TRUE(rest.empty());
+}
+
+/// A provider whose every call throws before it answers.
+class Throwing_provider : public ac::com::runtime::Service_provider {
+public:
+    void call(std::uint16_t, Payload, ac::com::runtime::Reply_handler) override {
+        throw std::runtime_error("provider failed");
+    }
+    void send_initial_value(std::uint16_t, ac::com::runtime::Event_receiver&) override {}
+};
+
+/// A receiver that throws on every sample after counting it.
+class Throwing_receiver : public ac::com::runtime::Event_receiver {
+public:
+    void receive(const Payload&) override {
+        ++count;
+        throw std::runtime_error("receiver failed");
+    }
+    std::atomic<int> count{0};
+};
+
+TEST_F(SomeipTransportTest, HandlersThatThrowNeitherStopTheTransportNorGoUnanswered) {
+    server->offer(k_demo_name, Instance_id("1"), std::make_shared<Throwing_provider>());
+    Fake_provider bulk(k_bulk_name, "1", server);
+    bulk.set_field_bytes(0, Payload{1});
+    bulk.offer();
+    Finder demo(client, k_demo_name);
+    Finder bulks(client, k_bulk_name);
+    ASSERT_TRUE(demo.WaitFor("1"));
+    ASSERT_TRUE(bulks.WaitFor("1"));
+
+    const Reply failed = Test_client(k_demo_name, "1", client).call(3, {});
+    EXPECT_EQ(failed.kind, Reply::Kind::platform_error);
+    EXPECT_EQ(failed.return_code, 0x01) << failed.error_text;
+
+    auto throwing = std::make_shared<Throwing_receiver>();
+    client->subscribe(k_bulk_name, Instance_id("1"), 0, throwing);
+    ASSERT_TRUE(WaitUntil([&] { return throwing->count == 1; }));
+    bulk.set_field_bytes(0, Payload{2});
+    ASSERT_TRUE(WaitUntil([&] { return throwing->count == 2; }));
+    server->stop_offer(k_demo_name, Instance_id("1"));
 }
 
 TEST_F(SomeipTransportTest, RequestsAreAnsweredAsTheProtocolSaysForEachFault) {
