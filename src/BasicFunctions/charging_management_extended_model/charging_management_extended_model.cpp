@@ -326,6 +326,7 @@ Result ChargingManagementExtendedModel::Remove<ChargingProfileElement>(const std
         NotifyObservers<SettingElement>(model::ObserverCallback::Update, m_settings->GetID());
     }
     NotifyObservers<ChargingProfileElement>(model::ObserverCallback::Remove, id);
+    DropRemovedNextTimer();
     return Succeeded();
 }
 
@@ -350,6 +351,9 @@ Result ChargingManagementExtendedModel::RemoveAttached(const std::string& id) {
     }
     Leave(element, nullptr);
     NotifyObservers<T>(model::ObserverCallback::Remove, element->GetID());
+    if constexpr (std::is_same_v<T, ChargingTimerElement>) {
+        DropRemovedNextTimer();
+    }
     return Succeeded();
 }
 
@@ -373,11 +377,12 @@ void ChargingManagementExtendedModel::Leave(const std::shared_ptr<T>& element, c
             Attached<T>::Detach(*profile, id);
         }
     }
-    if constexpr (std::is_same_v<T, ChargingTimerElement>) {
-        const auto next = m_next_charging_timer->GetNextChargingTimer();
-        if (next && next->GetID() == id) {
-            m_next_charging_timer->ClearProperty(NextChargingTimerElement::Property::nextChargingTimer);
-        }
+}
+
+void ChargingManagementExtendedModel::DropRemovedNextTimer() {
+    const auto timer = m_next_charging_timer->GetNextChargingTimer();
+    if (timer && GetResource<ChargingTimerElement>().Get(timer->GetID()) != timer) {
+        m_next_charging_timer->ClearProperty(NextChargingTimerElement::Property::nextChargingTimer);
     }
 }
 
@@ -465,10 +470,7 @@ void ChargingManagementExtendedModel::KeepSingleElements(bool next_timer_read, b
         enter(GetResource<ValueIndicationElement>(), m_next_charging_timer->GetEstimatedFinishTimeDateElement());
         enter(GetResource<ValueIndicationElement>(), m_next_charging_timer->GetEstimatedStartTimeDateElement());
         enter(GetResource<SwitchControlElement>(), m_next_charging_timer->GetSkipTimerStateElement());
-        const auto timer = m_next_charging_timer->GetNextChargingTimer();
-        if (timer && GetResource<ChargingTimerElement>().Get(timer->GetID()) != timer) {
-            m_next_charging_timer->ClearProperty(NextChargingTimerElement::Property::nextChargingTimer);
-        }
+        DropRemovedNextTimer();
     }
     if (!setting_read) {
         const auto profile = m_settings->GetActiveProfile();

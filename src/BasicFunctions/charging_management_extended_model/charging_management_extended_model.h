@@ -125,9 +125,15 @@ private:
     template <typename T>
     Result RemoveAttached(const std::string& id);
     /// A timer or preferred time leaves its collection: every profile but
-    /// `except` and the next charging timer stop referring to it.
+    /// `except` stops referring to it.
     template <typename T>
     void Leave(const std::shared_ptr<T>& element, const ChargingProfileElement* except);
+    /// The next charging timer lets go of a timer that is no longer in the
+    /// model, so that no export writes a reference it cannot resolve. Runs
+    /// after a removal's own notifications: the seeding object, told through
+    /// the active profile or the setting, has chosen and routed the next
+    /// timer by then, so this drops (and notifies) only what nobody chose.
+    void DropRemovedNextTimer();
     /// In per-profile mode the timers (preferred times) of a removed profile go with it.
     template <typename T>
     void RemoveOwned(const std::shared_ptr<ChargingProfileElement>& profile);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -476,17 +477,32 @@ TEST_F(ModelOperationsTest, RemovedProfilesTimersLeaveEveryOtherProfile) {
     EXPECT_EQ(IdsOf<ChargingProfileElement>(*model), std::vector<std::string>{"b"});
 }
 
+// The reference goes only after the removal's own notifications, so that
+// the next timer's update never comes before the timer's Remove.
 TEST_F(ModelOperationsTest, NextTimerLetsGoOfARemovedTimer) {
     for (bool with_profile : {false, true}) {
         SCOPED_TRACE(with_profile);
+        registrations.clear();
         Model::Reset();
         model = Model::Instance();
         NextTimerOnTheActiveProfilesTimer();
         const auto next = model->GetNextChargingTimers();
+        RecordChanges();
+        Observe<NextChargingTimerElement>("next");
+        log.clear();
 
         ASSERT_EQ(with_profile ? model->Remove<ChargingProfileElement>("a") : model->Remove<ChargingTimerElement>("t"),
                   kOk);
         EXPECT_EQ(next->GetNextChargingTimer(), nullptr);
+        std::vector<std::string> observed;
+        std::copy_if(log.begin(), log.end(), std::back_inserter(observed),
+                     [](const std::string& line) { return line.rfind("generic ", 0) != 0; });
+        const std::string setting = "setting update " + model->GetSettings()->GetID();
+        const std::string next_update = "next update " + next->GetID();
+        const std::vector<std::string> expected =
+            with_profile ? std::vector<std::string>{"timer remove t", setting, setting, "profile remove a", next_update}
+                         : std::vector<std::string>{"timer remove t", next_update};
+        EXPECT_EQ(observed, expected);
         const auto stored = model->ExportResources();
         ASSERT_TRUE(stored.second);
         EXPECT_TRUE(model->ImportResources(stored.first));

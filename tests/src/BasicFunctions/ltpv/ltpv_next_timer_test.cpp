@@ -125,6 +125,53 @@ TEST_F(LtpvTest, SkippedCyclicTimerStaysMovedAfterATimeSample) {
     EXPECT_EQ(Model().Get<ChargingTimerElement>("cyclic")->GetDepartureDate(), "2024-05-13");
 }
 
+// The next timer leaves with its profile or alone: the vehicle gets the
+// following one at once, or none.
+TEST_F(LtpvTest, RemovingTheNextTimerRoutesTheFollowingOne) {
+    struct Case {
+        const char* name;
+        bool whole_profile;
+        bool later_timer;
+        const char* next;
+        const char* routed;
+    };
+    const Case cases[] = {
+        {"the active profile", true, false, "none", "none"},
+        {"the active profile with two timers", true, true, "none", "none"},
+        {"the timer", false, true, "later", "2024-5-3 7:0"},
+        {"the profile's only timer", false, false, "none", "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        ChargingProfileElement profile("a");
+        profile.SetProfileType(ChargingProfileElement::ProfileType::locationBased);
+        ASSERT_TRUE(std::get<0>(Model().Add(profile)));
+        Activate("a");
+        for (const auto& [id, date] : {std::pair{"t", "2024-05-02"}, std::pair{"later", "2024-05-03"}}) {
+            if (std::string(id) == "later" && !c.later_timer) {
+                continue;
+            }
+            ChargingTimerElement timer(id);
+            timer.SetIsTimerActivated(true);
+            timer.SetDepartureDate(date);
+            timer.SetDepartureTime("07:00:00");
+            ASSERT_TRUE(std::get<0>(Model().Add(timer)));
+        }
+        ASSERT_EQ(RoutedNext(), "2024-5-2 7:0");
+
+        ASSERT_TRUE(std::get<0>(c.whole_profile ? Model().Remove<ChargingProfileElement>("a")
+                                                : Model().Remove<ChargingTimerElement>("t")));
+        EXPECT_EQ(NextId(), c.next);
+        EXPECT_EQ(RoutedNext(), c.routed);
+        cme::SetVehicleTime(kWednesday10am + 60);
+        EXPECT_EQ(NextId(), c.next);
+        EXPECT_EQ(RoutedNext(), c.routed);
+        EXPECT_TRUE(Model().ExportResources().second);
+        ltpv.reset();
+    }
+}
+
 TEST_F(LtpvTest, SkippedOneOffTimerIsSwitchedOff) {
     Start();
     AddProfile("p", {AddTimer("oneOff", true, false, {}, "2024-05-02", "07:00:00"),
