@@ -45,7 +45,8 @@ using ResetToFactoryData = ResetToFactoryDataElement::ResetToFactoryData;
 using SwitchValue = SwitchControlElement::SwitchValue;
 using TargetReachable = cme::NextChargingTimerElement::TargetReachable;
 
-constexpr std::uint8_t kWeekdaysInMask = 7;  // bit 0 monday .. bit 6 sunday
+constexpr std::uint8_t kWeekdaysInMask = 7;    // bit 0 monday .. bit 6 sunday
+constexpr std::int64_t kWeek = 7 * 24 * 3600;  // s
 constexpr char kUnreadableModel[] = "no readable charging model: damaged, cut short or of an unknown version";
 
 /// The dated departure of a timer as a broken-down local time, when it reads.
@@ -382,16 +383,18 @@ void LTPV::MaintainChargingTimers() {
         if (!now_read || !timer->IsCyclic()) {
             continue;
         }
-        // Only an empty or past date moves: a date that a skip moved beyond
-        // the next occurrence stays, and so does a date that does not read.
-        const std::optional<std::int64_t> departure = DepartureTimestampOf(*timer);
-        const bool past = departure && *departure < now_seconds;
-        if (!past && !timer->GetDepartureDate().empty()) {
-            continue;
-        }
         const auto [next, found] =
             time_model::GetDepartureDateTime(now, timer->GetDepartureTime(), timer->GetCyclicWeekdays());
-        if (found) {
+        if (!found) {
+            continue;
+        }
+        // An empty or past date moves to the next occurrence, and so does one
+        // beyond the occurrence after it, which no skip gives (a clock set
+        // back left it). A skipped date stays, as does one that does not read.
+        const std::optional<std::int64_t> departure = DepartureTimestampOf(*timer);
+        const bool past = departure && *departure < now_seconds;
+        const bool beyond_skip = departure && *departure > time_model::GetUTCTimestamp(next) + kWeek;
+        if (past || beyond_skip || timer->GetDepartureDate().empty()) {
             timer->SetDepartureDate(time_model::GetDateString(next));
         }
     }

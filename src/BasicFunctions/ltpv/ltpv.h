@@ -79,8 +79,9 @@ public:
     std::shared_ptr<ChargingTimerElement> FindNextChargingTimer() const;
     /// True when the next timer changed (and was routed).
     bool EvaluateNextChargingTimerAndRoute(bool skip_maintenance);
-    /// Moves the departure date of every cyclic timer whose date is empty or
-    /// past to its next weekday occurrence.
+    /// Moves the departure date of every cyclic timer to its next weekday
+    /// occurrence when the date is empty, past, or later than a skip can
+    /// move it (the next occurrence plus a week).
     void MaintainChargingTimers();
     /// The next timer is one of the active profile's and still ahead.
     bool EvaluateTimerIsActive() const;

@@ -101,28 +101,63 @@ TEST_F(LtpvTest, TimeSamplesMoveCyclicTimersOnAndSwitchPassedOneOffTimersOff) {
     EXPECT_TRUE(Model().Get<ChargingTimerElement>("cyclic")->IsTimerActivated());
 }
 
-// A skip moves a cyclic timer past the skipped occurrence; the maintenance
-// of the next time sample must not move it back.
-TEST_F(LtpvTest, SkippedCyclicTimerStaysMovedAfterATimeSample) {
+// What a cyclic timer's date does over time samples and skips: a skip moves
+// it one occurrence on and the following samples keep that; a date beyond
+// anything a skip gives from now (a clock that jumped ahead and came back)
+// is recomputed from now.
+TEST_F(LtpvTest, CyclicDatesKeepASkipAndComeBackFromTheFuture) {
+    constexpr std::int64_t kSkip = -1;
     const std::int64_t monday6am = kWednesday10am + 4 * kDay + 20 * kHour;  // 2024-05-06 06:00
-    Start(Unlocked(), monday6am);
-    AddProfile("p", {AddTimer("cyclic", true, true, {"monday", "wednesday"}, "", "07:00:00")});
-    Activate("p");
-    ASSERT_EQ(Model().Get<ChargingTimerElement>("cyclic")->GetDepartureDate(), "2024-05-06");
-
-    Skip();
-    EXPECT_EQ(Model().Get<ChargingTimerElement>("cyclic")->GetDepartureDate(), "2024-05-08");
-    EXPECT_EQ(NextId(), "cyclic");
-    EXPECT_EQ(RoutedNext(), "2024-5-8 7:0");
-    EXPECT_EQ(NextElement()->GetSkipTimerState(), SwitchValue::timerActive);
-
-    cme::SetVehicleTime(monday6am + 30);
-    EXPECT_EQ(Model().Get<ChargingTimerElement>("cyclic")->GetDepartureDate(), "2024-05-08");
-    EXPECT_EQ(RoutedNext(), "2024-5-8 7:0");
-
-    // Once the moved occurrence has passed, the timer moves on from now.
-    cme::SetVehicleTime(monday6am + 2 * kDay + kHour + 1);  // Wednesday 07:00:01
-    EXPECT_EQ(Model().Get<ChargingTimerElement>("cyclic")->GetDepartureDate(), "2024-05-13");
+    struct Step {
+        std::int64_t now;  // or kSkip
+        const char* date;
+        const char* routed;
+    };
+    struct Case {
+        const char* name;
+        Weekdays weekdays;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"a sample in 2030, then 2024 again",
+         {"monday"},
+         {{kWednesday10am, "2024-05-06", "2024-5-6 7:0"},
+          {1893456000, "2030-01-07", "2030-1-7 7:0"},  // 2030-01-01 00:00, a Tuesday
+          {kWednesday10am, "2024-05-06", "2024-5-6 7:0"}}},
+        {"skip of a Monday and Wednesday timer",
+         {"monday", "wednesday"},
+         {{monday6am, "2024-05-06", "2024-5-6 7:0"},
+          {kSkip, "2024-05-08", "2024-5-8 7:0"},
+          {monday6am + 30, "2024-05-08", "2024-5-8 7:0"},
+          // Once the moved occurrence has passed, the timer moves on from now.
+          {monday6am + 2 * kDay + kHour + 1, "2024-05-13", "2024-5-13 7:0"}}},
+        {"skip of a Monday timer: a whole week on is still a skip",
+         {"monday"},
+         {{monday6am, "2024-05-06", "2024-5-6 7:0"},
+          {kSkip, "2024-05-13", "2024-5-13 7:0"},
+          {monday6am + 30, "2024-05-13", "2024-5-13 7:0"},
+          {1893456000, "2030-01-07", "2030-1-7 7:0"},
+          {monday6am + 60, "2024-05-06", "2024-5-6 7:0"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(Unlocked(), c.steps.front().now);
+        AddProfile("p", {AddTimer("cyclic", true, true, c.weekdays, "", "07:00:00")});
+        Activate("p");
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.date);
+            if (step.now == kSkip) {
+                Skip();
+                EXPECT_EQ(NextElement()->GetSkipTimerState(), SwitchValue::timerActive);
+            } else {
+                cme::SetVehicleTime(step.now);
+            }
+            EXPECT_EQ(Model().Get<ChargingTimerElement>("cyclic")->GetDepartureDate(), step.date);
+            EXPECT_EQ(NextId(), "cyclic");
+            EXPECT_EQ(RoutedNext(), step.routed);
+        }
+        ltpv.reset();
+    }
 }
 
 // The next timer leaves with its profile or alone: the vehicle gets the
@@ -254,17 +289,45 @@ TEST_F(LtpvTest, TimeSampleRenewsTheZoneSuffixOfStoredTimes) {
     EXPECT_EQ(time->GetEndTime(), "");  // refused by the setter, left as it was
 }
 
+// Samples the calendar cannot hold leave the dates alone; readable ones far
+// off move the cyclic timer there and back again; the one-off timer goes off
+// once a sample is past it.
 TEST_F(LtpvTest, TimesTheVehicleCannotMeanAreHandledWithoutHarm) {
     Start();
     AddProfile("p", {AddTimer("cyclic", true, true, {"monday"}, "", "07:00:00"),
                      AddTimer("t", true, false, {}, "2024-05-02", "07:00:00")});
     Activate("p");
-    for (const std::int64_t now : {std::int64_t{-5000000000000}, INT64_MAX, INT64_MIN, std::int64_t{0}}) {
-        cme::SetVehicleTime(now);
+    const auto cyclic = Model().Get<ChargingTimerElement>("cyclic");
+    const auto one_off = Model().Get<ChargingTimerElement>("t");
+    struct Sample {
+        std::int64_t now;
+        const char* cyclic_date;
+        const char* next;
+    };
+    const Sample samples[] = {
+        {INT64_MAX, "2024-05-06", "none"},  // no calendar date: nothing moves, nothing is ahead
+        {INT64_MIN, "2024-05-06", "cyclic"},
+        {std::int64_t{-5000000000000}, "2024-05-06", "cyclic"},  // a date of that year is no date text
+        {32503680000, "3000-01-06", "cyclic"},                   // 3000-01-01
+        {std::int64_t{0}, "1970-01-05", "cyclic"},
+        {kWednesday10am, "2024-05-06", "cyclic"},
+    };
+    for (const Sample& sample : samples) {
+        SCOPED_TRACE(sample.now);
+        cme::SetVehicleTime(sample.now);
+        EXPECT_EQ(cyclic->GetDepartureDate(), sample.cyclic_date);
+        EXPECT_EQ(NextId(), sample.next);
     }
+    EXPECT_FALSE(one_off->IsTimerActivated());
+    EXPECT_EQ(RoutedNext(), "2024-5-6 7:0");
+
+    // A finish the calendar reads as 2024-08-11 03:00 is still ahead: the
+    // date moves on, but the next timer is neither changed nor routed.
     SetEstimatedFinish(true, 99, 99);
-    cme::SetVehicleTime(kWednesday10am);
-    EXPECT_TRUE(Next() == nullptr || Next()->GetID() == "t" || Next()->GetID() == "cyclic");
+    cme::SetVehicleTime(kWednesday10am + 5 * kDay);
+    EXPECT_EQ(cyclic->GetDepartureDate(), "2024-05-13");
+    EXPECT_EQ(NextId(), "cyclic");
+    EXPECT_EQ(RoutedNext(), "2024-5-6 7:0");
 }
 
 }  // namespace
