@@ -128,6 +128,9 @@ void UpdateActiveChargingProfiles() {
     PLOM_LOG(LogLevel::kInfo) << " ... ";
     const auto& element = *sync_model::ChargingManagementExtendedSyncModel::Instance()->GetActiveChargingProfile();
     if (!element.IsAvailable()) {
+        // A change like any other: a re-publication still pending would
+        // publish the profile that is gone after it.
+        s_active_charging_profiles_republisher.Cancel();
         DT_activeChargingProfiles_struct none;
         none.id = 1U;
         none.targetSoc = 1U;

@@ -6,6 +6,7 @@
 #include "com/testing/test_client.h"
 #include "support/vehicle_service_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
@@ -253,6 +254,31 @@ TEST_F(SkeletonAdapterTest, ASupersededWaitingRepublicationEndsAndTheNewestIsPub
     EXPECT_GE(Ms(published[3].at - start), 400);
     EXPECT_GE(Ms(published[4].at - published[3].at), 400);
     EXPECT_TRUE(times->Published().back().value.front().isActivated.value());
+}
+
+// Losing the active profile is a change like any other: the re-publication
+// still pending for the profile before never follows the placeholder. The
+// profile that comes next is re-published last, so waiting for that is
+// waiting for everything the first one could have published.
+TEST_F(SkeletonAdapterTest, ThePlaceholderSupersedesAPendingRepublication) {
+    const auto socs = [&] {
+        std::vector<std::uint32_t> published;
+        for (const auto& sample : profiles->Published()) {
+            published.push_back(sample.value.front().targetSoc.value());
+        }
+        return published;
+    };
+    RouteProfile({Time(1, true)}, 50);
+    Profile().SetIsAvailable(false);
+    RouteProfile({Time(2, true)}, 60);
+    ASSERT_TRUE(Eventually(
+        [&] {
+            const auto published = socs();
+            return std::count(published.begin(), published.end(), 60U) == 2;
+        },
+        milliseconds(3000)));
+    EXPECT_EQ(socs(), (std::vector<std::uint32_t>{50, 1, 60, 60}));
+    EXPECT_EQ(times->Published().size(), 3U);
 }
 
 // Stopping while re-publications wait ends them at once; none reaches the
