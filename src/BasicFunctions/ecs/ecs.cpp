@@ -4,6 +4,7 @@
 #include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
 #include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
 #include "BasicFunctions/charging_management_extended_model/setting_element.h"
+#include "BasicFunctions/model/element_observer_reference.h"
 #include "BasicFunctions/smart_charging_statistic_model/smart_charging_statistic_model.h"
 #include "BasicFunctions/time_model/date_time.h"
 #include "BasicFunctions/time_model/time_model.h"
@@ -19,7 +20,7 @@ namespace {
 using smart_charging_statistic_model::ChargingHistorieElement;
 using smart_charging_statistic_model::SmartChargingStatisticModel;
 
-const time_model::TimeElement& Clock() {
+time_model::TimeElement& Clock() {
     return *time_model::TimeModel::Instance().GetTime();
 }
 
@@ -68,6 +69,8 @@ ECS::ECS(plom::Environment* environment)
       m_current_history_entry(),
       m_charging_history_id(0) {
     Init();
+    // The vehicle often reports the plug before the time at start-up.
+    m_time_observer = Clock().RegisterObserver([this](const std::string&) { OnTimeChanged(); });
 }
 
 ECS::~ECS() {
@@ -116,6 +119,16 @@ void ECS::SetIsPlugConnected(bool connected) {
         PlugIn(now.first);
     } else {
         Unplug(now.first);
+    }
+}
+
+void ECS::OnTimeChanged() {
+    if (!m_is_plug_connected || m_current_history_entry) {
+        return;
+    }
+    const auto now = CurrentTime();
+    if (now.second) {
+        PlugIn(now.first);
     }
 }
 

@@ -15,6 +15,9 @@ class Environment;
 }  // namespace plom
 
 namespace basic_functions {
+namespace model {
+class ElementObserverReference;
+}  // namespace model
 namespace ecs {
 
 /// The vehicle's current local time; false, with a zeroed tm, while the time
@@ -53,7 +56,8 @@ public:
     /// Loads the stored statistic and resumes a session left open in it.
     void Init();
     /// A plug event; the same state again does nothing. Without a known time
-    /// only the plug state is kept.
+    /// only the plug state is kept: a plug-in opens its session when the
+    /// first time arrives, if the plug is still in then.
     void SetIsPlugConnected(bool connected);
     /// Lets filler change the running entry, then publishes it when endSoc
     /// has risen enough. Nothing without a running entry or filler.
@@ -68,6 +72,8 @@ public:
 private:
     static constexpr std::int64_t kNothingPublished = std::numeric_limits<std::int64_t>::min();
 
+    /// Opens the session of a plug-in that came before the vehicle's time.
+    void OnTimeChanged();
     void PlugIn(const std::tm& now);
     void Unplug(const std::tm& now);
     /// The entry's values into the model's history of the same id, then the
@@ -79,6 +85,7 @@ private:
     std::int64_t m_last_reported_soc;
     std::unique_ptr<smart_charging_statistic_model::ChargingHistorieElement> m_current_history_entry;
     std::int64_t m_charging_history_id;
+    std::unique_ptr<model::ElementObserverReference> m_time_observer;
 };
 
 }  // namespace ecs

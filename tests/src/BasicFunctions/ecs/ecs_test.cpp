@@ -432,7 +432,34 @@ TEST_F(EcsTest, PlugEventsWithoutTimeOnlyMoveThePlugState) {
     EXPECT_TRUE(Histories().empty());
     recorder->SetIsPlugConnected(false);
     EXPECT_FALSE(recorder->IsPlugConnected());
-    EXPECT_TRUE(reports.empty());
+    Clock().SetUnix(kMarch1st10am);
+    EXPECT_TRUE(reports.empty()) << "unplugged when the time came";
+}
+
+// At start-up the vehicle often reports the plug before the time: the
+// session then opens with the first time. The other order opens it with
+// the plug-in.
+TEST_F(EcsTest, APlugInBeforeTheFirstTimeOpensItsSessionWithThatTime) {
+    if (HasTime()) {
+        GTEST_SKIP() << "an earlier test of this process set the vehicle time";
+    }
+    auto recorder = Start();
+    recorder->SetIsPlugConnected(true);
+    EXPECT_TRUE(Histories().empty());
+
+    Clock().SetUnix(kMarch1st10am);
+    ASSERT_EQ(Counters(), std::vector<std::int64_t>{1});
+    EXPECT_EQ(Newest()->GetBeginnChargingSession(), "2024-03-01T10:00:00");
+    Clock().SetUnix(kMarch1st10am + 60);
+    Clock().ParseAndSetTimeZoneOffset("10:01:00+01:00");
+    EXPECT_EQ(reports, std::vector<std::string>{"add 1"}) << "later samples open nothing more";
+
+    recorder->SetIsPlugConnected(false);
+    EXPECT_EQ(Newest()->GetEndChargingSession(), "2024-03-01T10:01:00");
+    Clock().SetUnix(kMarch1st10am + 120);
+    recorder->SetIsPlugConnected(true);
+    EXPECT_EQ(Counters(), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(Newest()->GetBeginnChargingSession(), "2024-03-01T10:02:00");
 }
 
 TEST_F(EcsTest, ResumedSessionUnpluggedWithoutTimeIsNeverClosed) {
