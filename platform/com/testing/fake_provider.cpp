@@ -28,7 +28,7 @@ public:
 
     void send_initial_value(std::uint16_t event, ac::com::runtime::Event_receiver& receiver) override {
         std::lock_guard<std::mutex> lock(values_mutex);
-        ++subscriptions;
+        ++subscriptions[event];
         const auto found = values.find(event);
         if (found != values.end()) {
             receiver.receive(found->second);
@@ -40,7 +40,7 @@ public:
     std::map<std::uint16_t, std::vector<Payload>> requests;
     std::mutex values_mutex;
     std::map<std::uint16_t, Payload> values;
-    std::size_t subscriptions{0};
+    std::map<std::uint16_t, std::size_t> subscriptions;  // by event
     bool offered{false};
 };
 
@@ -102,7 +102,17 @@ std::vector<Payload> Fake_provider::requests(std::uint16_t method) const {
 
 std::size_t Fake_provider::subscriptions() const {
     std::lock_guard<std::mutex> lock(m_provider->values_mutex);
-    return m_provider->subscriptions;
+    std::size_t total = 0;
+    for (const auto& event : m_provider->subscriptions) {
+        total += event.second;
+    }
+    return total;
+}
+
+std::size_t Fake_provider::subscriptions(std::uint16_t event) const {
+    std::lock_guard<std::mutex> lock(m_provider->values_mutex);
+    const auto found = m_provider->subscriptions.find(event);
+    return found == m_provider->subscriptions.end() ? 0 : found->second;
 }
 
 }  // namespace com_testing

@@ -5,6 +5,7 @@
 #include "com/runtime/transport.h"
 #include "com/serialization/plain.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +65,8 @@ public:
     /// Subscriptions the transport has brought so far, one per event each
     /// subscriber asked the current value of.
     std::size_t subscriptions() const;
+    /// Those of `event` alone.
+    std::size_t subscriptions(std::uint16_t event) const;
 
 private:
     class Provider;

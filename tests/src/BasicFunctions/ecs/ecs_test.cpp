@@ -391,7 +391,7 @@ TEST_F(EcsTest, NullEnvironmentLoadsAndSavesNothing) {
         EXPECT_EQ(Histories().size(), 1u);
         EXPECT_FALSE(recorder.SaveModelData());
     }
-    EXPECT_EQ(environment.persistency.saves, 0);
+    EXPECT_TRUE(Histories().empty()) << "the recorder reset the model without saving it";
     EXPECT_FALSE(log.Contains("charging statistic"));
 }
 

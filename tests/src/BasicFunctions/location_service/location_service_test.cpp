@@ -199,14 +199,19 @@ TEST_F(LocationServiceTest, ProfileChangeAsksTheProviderAndEvaluates) {
         ++asked;
         return std::make_tuple(Location(0, 0), 0.0);
     });
-    AddProfile("home", ProfileType::locationBased, "0;0", 100, true, true);
+    const auto home = AddProfile("home", ProfileType::locationBased, "0;0", 100, true, true);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(ActiveId(), "home");
+    Model().GetResource<ChargingProfileElement>().Remove(home);
     Model().NotifyObservers<ChargingProfileElement>(model::ObserverCallback::Remove, "home");
     EXPECT_EQ(asked, 2);
-    // The provider's position is now the stored one: the same position evaluates no more.
+    EXPECT_EQ(ActiveId(), "");
+    // The provider's position is now the stored one: the same position is not
+    // evaluated again, so a profile nobody reported stays unseen.
+    AddProfile("work", ProfileType::locationBased, "0;0", 100);
     CountSettingNotifications();
-    EXPECT_EQ(service->SetGeoPosition({0, 0}, 0), 0);
+    EXPECT_EQ(service->SetGeoPosition({0, 0}, 0), DBL_MAX);
+    EXPECT_EQ(ActiveId(), "");
     EXPECT_EQ(SettingNotifications(), 0);
 }
 

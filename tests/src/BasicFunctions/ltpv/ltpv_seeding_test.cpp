@@ -234,11 +234,14 @@ TEST_F(LtpvTest, WritingOriginAsksForOneReset) {
     reset->SetResetToFactoryData("origin");
     EXPECT_EQ(environment.resets, 1);
 
+    // Without an environment there is nobody to ask: writing origin must not
+    // reach the null pointer (a fault here ends the test).
     ltpv.reset();
     LTPV without_environment(Unlocked(), nullptr);
     without_environment.Init();
+    Model().GetResetToFactoryData()->SetResetToFactoryData(ResetToFactoryData::notOrigin);
     Model().GetResetToFactoryData()->SetResetToFactoryData(ResetToFactoryData::origin);
-    EXPECT_EQ(environment.resets, 1);
+    EXPECT_EQ(ResetFlag(), ResetToFactoryData::origin);
 }
 
 TEST_F(LtpvTest, DestructionResetsTheChargingModel) {

@@ -132,6 +132,9 @@ TEST_F(ServiceProxyAdapterTest, ResetToFactoryDataIsNeverReceivedAndEmptyValuesN
     // Init's own hook replaces the plug handler; the views handler stays.
     core.Init();
     ASSERT_TRUE(Eventually([&] { return core.IsBound(); }));
+    // Bound once every handled field is subscribed.
+    EXPECT_EQ(provider->subscriptions(kResetToFactoryDataEvent), 0U);
+    EXPECT_EQ(provider->subscriptions(kViewsEvent), 1U);
     provider->set_field(kResetToFactoryDataEvent, std::vector<cmc::datatypes::DT_resetToFactoryData_struct>(1));
     provider->set_field(kViewsEvent, std::vector<DT_views_struct>{});
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
