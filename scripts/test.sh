@@ -35,3 +35,4 @@ cmake --build --preset tsan -j "$jobs"
 for program in adapter_someip_test adapter_diag_test com_someip_test ara_stm_test; do
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build-tsan/$program"
 done
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/adapter_app_test --gtest_filter='VehicleServicesTest.*'
