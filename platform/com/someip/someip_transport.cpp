@@ -398,6 +398,7 @@ private:
 
     std::mutex m_mutex;
     bool m_stopping{false};
+    Time m_armed_for{Time::max()};  // when the timer fires next
     std::map<std::tuple<Protocol, std::uint16_t, std::uint32_t>, Endpoint_ptr> m_instance_endpoints;
     std::vector<Local_offer> m_local_offers;    // in order of offering
     std::vector<Remote_offer> m_remote_offers;  // in order of first offer
@@ -931,6 +932,7 @@ void Someip_transport::Impl::call(const std::string& service, const Instance_id&
                                   Payload request, Reply_handler reply) {
     Reply refusal;
     std::shared_ptr<Service_provider> local;
+    bool rearm = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const Service_config* config = m_deployment.service(service);
@@ -978,6 +980,8 @@ void Someip_transport::Impl::call(const std::string& service, const Instance_id&
                 sent = send_tcp(pending.connection, message);
             }
             if (sent) {
+                // The timer is moved only for a deadline before the one it waits for.
+                rearm = pending.deadline < m_armed_for;
                 m_pending.emplace(header.session_id, std::move(pending));
             } else {
                 refusal = Reply::platform_error("Cannot send to " + remote->endpoint.to_string() + " for " + what,
@@ -989,7 +993,7 @@ void Someip_transport::Impl::call(const std::string& service, const Instance_id&
         local->call(method, std::move(request), std::move(reply));
     } else if (refusal.kind == Reply::Kind::platform_error) {
         reply(std::move(refusal));
-    } else {
+    } else if (rearm) {
         post_rearm();
     }
 }
@@ -2024,9 +2028,11 @@ void Someip_transport::Impl::rearm_locked() {
         next = std::min(next, pending.second.deadline);
     }
     if (next == Time::max() || m_stopping) {
+        m_armed_for = Time::max();
         m_timer.cancel();
         return;
     }
+    m_armed_for = next;
     m_timer.expires_at(next);
     m_timer.async_wait([this](const boost::system::error_code& error) {
         if (!error) {
