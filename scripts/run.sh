@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the application and zul_state_request
-# (preset "run") and runs the application in the foreground with console
-# logging and SOME/IP on loopback; the key-value storage lives in ./var/kvs.
+# Installs what is needed, builds the application, zul_state_request and
+# zul_vehicle_peer (preset "run") and runs the application in the foreground
+# with console logging and SOME/IP on loopback; the key-value storage lives in
+# ./var/kvs.
 # Extra arguments go to the application (for example: -l debug).
 # JOBS sets the number of parallel build jobs (default: all cores).
 set -euo pipefail

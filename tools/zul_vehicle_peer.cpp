@@ -1,9 +1,10 @@
 // Stands in for the vehicle software around the application: offers the
 // services it consumes with values given as commands, prints what it offers
 // and answers, and calls its diagnostics. Exit status: 0 when every command
-// was carried out, 1 when one was not, 2 on bad usage or input that cannot be
-// read.
-#include "com/runtime/component_singleton.h"
+// was carried out, 1 when one was not, 2 on bad usage, input that cannot be
+// read or SOME/IP that cannot start.
+#include "ara/log/logging.h"
+#include "vehicle_peer/peer_network.h"
 #include "vehicle_peer/vehicle_peer.h"
 
 #include <atomic>
@@ -26,7 +27,7 @@ constexpr long kDefaultCallSeconds = 5;
 constexpr std::size_t kLongestLine = 64 * 1024;
 
 void PrintUsageLine(std::ostream& out, const char* program) {
-    out << "Usage: " << program << " [-w SECONDS] [SCRIPT]\n";
+    out << "Usage: " << program << " [-t] [-w SECONDS] [SCRIPT]\n";
 }
 
 void PrintHelp(std::ostream& out, const char* program) {
@@ -34,11 +35,26 @@ void PrintHelp(std::ostream& out, const char* program) {
     out << "Stands in for the vehicle software around the application: offers the seven services it consumes,\n"
         << "receives the sync service it offers and calls its diagnostics. Reads commands from SCRIPT, or from\n"
         << "standard input without one; ends at the end of the input, on \"quit\", SIGINT or SIGTERM.\n"
+        << "It speaks SOME/IP as the application's deployment configuration says: ZUL_COM_CONFIG, else the\n"
+        << "someip_deployment.json beside this program; on address " << zul::vehicle_peer::k_peer_unicast
+        << " unless ZUL_COM_UNICAST names another, with\n"
+        << "ports the system picks; ZUL_COM_SD_PORT and ZUL_COM_SD_MULTICAST as for the application.\n"
         << "  -w, --wait SECONDS  how long a call waits for its reply, default " << kDefaultCallSeconds << "\n"
+        << "  -t, --trace         the communication stack's trace records (JSON, level ZUL_COM_TRACE_LEVEL) too\n"
         << "  -h, --help          this text\n"
         << "A command that cannot be carried out is one line on standard error; the next one follows.\n"
-        << "Exit status: 0 every command carried out, 1 one was not, 2 bad usage or unreadable input.\n\n"
+        << "Exit status: 0 every command carried out, 1 one was not, 2 bad usage, unreadable input or no\n"
+        << "SOME/IP (a refused configuration or an endpoint that cannot be bound).\n\n"
         << zul::vehicle_peer::Vehicle_peer::Help();
+}
+
+/// The deployment configuration the build puts beside the executables.
+std::string ShippedConfiguration(const char* program) {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string executable = length > 0 ? std::string(path, static_cast<std::size_t>(length)) : program;
+    const auto slash = executable.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : executable.substr(0, slash)) + "/someip_deployment.json";
 }
 
 /// Lines from a descriptor until its end, or until something is written to
@@ -114,9 +130,12 @@ private:
 
 int main(int argc, char** argv) {
     long call_seconds = kDefaultCallSeconds;
-    const option options[] = {
-        {"wait", required_argument, nullptr, 'w'}, {"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0}};
-    for (int option = 0; (option = getopt_long(argc, argv, "w:h", options, nullptr)) != -1;) {
+    bool trace = false;
+    const option options[] = {{"wait", required_argument, nullptr, 'w'},
+                              {"trace", no_argument, nullptr, 't'},
+                              {"help", no_argument, nullptr, 'h'},
+                              {nullptr, 0, nullptr, 0}};
+    for (int option = 0; (option = getopt_long(argc, argv, "w:th", options, nullptr)) != -1;) {
         if (option == 'w') {
             char* end = nullptr;
             call_seconds = std::strtol(optarg, &end, 10);
@@ -124,6 +143,8 @@ int main(int argc, char** argv) {
                 std::cerr << argv[0] << ": wait must be 1 to 3600 seconds\n";
                 return 2;
             }
+        } else if (option == 't') {
+            trace = true;
         } else if (option == 'h') {
             PrintHelp(std::cout, argv[0]);
             return 0;
@@ -162,12 +183,19 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    if (trace) {
+        ara::log::InitLogging("ZULP", "zul_vehicle_peer", ara::log::LogLevel::kVerbose, ara::log::LogMode::kConsole,
+                              "");
+    }
+    auto transport = zul::vehicle_peer::StartPeerNetwork(ShippedConfiguration(argv[0]), std::cerr);
+    if (!transport) {
+        return 2;
+    }
     auto output = std::make_shared<zul::vehicle_peer::Stream_output>(std::cout);
     int status = 0;
     std::atomic<bool> stopping{false};
     {
-        zul::vehicle_peer::Vehicle_peer peer(ac::com::runtime::Component_singleton::transport(), output,
-                                             std::chrono::seconds(call_seconds));
+        zul::vehicle_peer::Vehicle_peer peer(transport, output, std::chrono::seconds(call_seconds));
         std::thread signal_thread([&] {
             int signal = 0;
             while (sigwait(&signals, &signal) == 0 && signal != SIGUSR1) {

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # The vehicle peer's command line as a user meets it: the help, a script with
-# bad commands, input that cannot be read, and an orderly end on SIGTERM in
-# the middle of a wait.
-#   vehicle_peer_test.sh PEER
+# bad commands, input that cannot be read, a refused configuration, and an
+# orderly end on SIGTERM in the middle of a wait.
+#   vehicle_peer_test.sh PEER CONFIG
 set -u
 peer="$1"
+config="$2"
 tmp=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+# SOME/IP on an SD port of this test's own.
+export ZUL_COM_CONFIG="$config"
+ZUL_COM_SD_PORT=$(python3 -c 'import socket
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])')
+export ZUL_COM_SD_PORT
 fail=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 
@@ -47,6 +55,17 @@ for arguments in "$tmp/missing" "-w 0" "-w x" "a b" "--colour"; do
   check "$arguments: status 2 (got $status)" '[ "$status" -eq 2 ]'
   check "$arguments: says why on standard error" '[ -s "$tmp/err" ] && [ ! -s "$tmp/out" ]'
 done
+
+# A configuration refused: one line naming the setting, status 2.
+echo '{"services": [], "colour": 1}' >"$tmp/bad.json"
+ZUL_COM_CONFIG="$tmp/bad.json" "$peer" </dev/null >"$tmp/out" 2>"$tmp/err"
+status=$?
+check "a refused configuration: status 2 (got $status)" '[ "$status" -eq 2 ]'
+check "a refused configuration: one line naming ZUL_COM_CONFIG" \
+  '[ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -q "ZUL_COM_CONFIG=$tmp/bad.json" "$tmp/err"'
+ZUL_COM_UNICAST=not-an-address "$peer" </dev/null >"$tmp/out" 2>"$tmp/err"
+status=$?
+check "a bad address: status 2 (got $status)" '[ "$status" -eq 2 ] && grep -q ZUL_COM_UNICAST "$tmp/err"'
 
 # SIGTERM ends a running wait at once, and the peer with it.
 mkfifo "$tmp/in"

@@ -17,6 +17,11 @@ namespace {
 namespace generated = qel::services;
 namespace sync_types = qel::services::chargingmanagementextendedsync::datatypes;
 
+template <typename Description>
+Vehicle_service Service(const char* name) {
+    return Vehicle_service{name, Description::interface_name(), Description::k_interface_description};
+}
+
 template <typename Record>
 Json ListJson(const std::vector<Record>& value, Json (*record_json)(const Record&)) {
     Json list = Json::array();
@@ -60,15 +65,13 @@ Json ListJson(const std::vector<Record>& value, Json (*record_json)(const Record
 const std::vector<Vehicle_service>& VehicleServices() {
     // In the order the application builds its adapters.
     static const std::vector<Vehicle_service> list = {
-        {"ChargingManagementCore", generated::chargingmanagementcore::ChargingManagementCore::interface_name()},
-        {"SmartChargingStatisticSync",
-         generated::smartchargingstatisticsync::SmartChargingStatisticSync::interface_name()},
-        {"Time", generated::time::Time::interface_name()},
-        {"UnitMaster", generated::unitmaster::UnitMaster::interface_name()},
-        {"DisplaySpeed", generated::displayspeed::DisplaySpeed::interface_name()},
-        {"Positioning", generated::positioning::Positioning::interface_name()},
-        {"DiagnosticDataDistribution",
-         generated::diagnosticdatadistribution::DiagnosticDataDistribution::interface_name()},
+        Service<generated::chargingmanagementcore::ChargingManagementCore>("ChargingManagementCore"),
+        Service<generated::smartchargingstatisticsync::SmartChargingStatisticSync>("SmartChargingStatisticSync"),
+        Service<generated::time::Time>("Time"),
+        Service<generated::unitmaster::UnitMaster>("UnitMaster"),
+        Service<generated::displayspeed::DisplaySpeed>("DisplaySpeed"),
+        Service<generated::positioning::Positioning>("Positioning"),
+        Service<generated::diagnosticdatadistribution::DiagnosticDataDistribution>("DiagnosticDataDistribution"),
     };
     return list;
 }

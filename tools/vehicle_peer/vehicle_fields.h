@@ -76,8 +76,9 @@ private:
 
 /// One of the seven services the application consumes.
 struct Vehicle_service {
-    const char* name;            // "ChargingManagementCore"
-    const char* interface_name;  // the service's interface name on the transport
+    const char* name;                // "ChargingManagementCore"
+    const char* interface_name;      // the service's interface name on the transport
+    std::uint32_t description_word;  // its numbers of events and methods
 };
 
 /// One field of a vehicle service as the peer offers it.

@@ -214,7 +214,8 @@ private:
 
 void Stream_output::WriteLine(const std::string& line) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_out << line << '\n' << std::flush;
+    // One write, so that lines of other writers to the stream stay whole.
+    m_out << line + '\n' << std::flush;
 }
 
 /// The contents of the data identifiers the application reads, and the
@@ -277,9 +278,10 @@ const std::vector<Vehicle_peer::Command>& Vehicle_peer::Commands() {
          "chargingCoreInformations: chargingBatteryEnergy, chargingComfortEnergy and chargingType (1 AC, 2 DC, ...)", 2,
          3, &Vehicle_peer::Energy},
         {"time", "SECONDS|now [ZONE]",
-         "times: an entry of type 1 with unixTime (seconds since 1970, UTC) and timeZoneOffset (+01:00)", 1, 2,
-         &Vehicle_peer::Time},
-        {"zone", "ZONE", "times: the timeZoneOffset alone (+01:00)", 1, 1, &Vehicle_peer::Zone},
+         "times: an entry of type 1 with unixTime (seconds since 1970, UTC) and timeZoneOffset, a time with the "
+         "vehicle's offset (00:00:00+01:00)",
+         1, 2, &Vehicle_peer::Time},
+        {"zone", "ZONE", "times: the timeZoneOffset alone (00:00:00+01:00)", 1, 1, &Vehicle_peer::Zone},
         {"position", "LATITUDE LONGITUDE [ACCURACY]",
          "positions: latitude and longitude in degrees, accuracy in metres (default 0)", 2, 3, &Vehicle_peer::Position},
         {"speed", "VALUE [UNIT]", "speeds: the displayed speed (value1) and its unit", 1, 2, &Vehicle_peer::Speed},
@@ -304,8 +306,8 @@ const std::vector<Vehicle_peer::Command>& Vehicle_peer::Commands() {
         {"withdraw", "", "stops offering the seven services", 0, 0, &Vehicle_peer::WithdrawCommand},
         {"offer", "", "offers the seven services again", 0, 0, &Vehicle_peer::OfferCommand},
         {"await", "subscribed [SECONDS]",
-         "waits until the application has subscribed to each of the seven services since they were offered "
-         "(default 10 s)",
+         "waits until the application has subscribed to each of the seven services since they were offered or "
+         "the last await ended (default 10 s)",
          1, 2, &Vehicle_peer::Await},
         {"mark", "TEXT", "prints {\"mark\": TEXT}", 1, many, &Vehicle_peer::Mark},
         {"wait", "MILLISECONDS", "pauses", 1, 1, &Vehicle_peer::Wait},
@@ -339,7 +341,7 @@ Vehicle_peer::Vehicle_peer(std::shared_ptr<ac::com::runtime::Transport> transpor
         m_providers.push_back(
             std::make_unique<com_testing::Fake_provider>(service.interface_name, k_vehicle_instance, m_transport));
     }
-    m_subscriptions_at_offer.assign(m_providers.size(), 0);
+    m_subscriptions_seen.assign(m_providers.size(), 0);
     auto data = m_diagnostic_data;
     m_providers.back()->answer(k_get_diagnostic_data_values,
                                [data](const Payload& request) { return data->Answer(request); });
@@ -359,7 +361,7 @@ Vehicle_peer::~Vehicle_peer() {
 
 void Vehicle_peer::Offer() {
     for (std::size_t i = 0; i < m_providers.size(); ++i) {
-        m_subscriptions_at_offer[i] = m_providers[i]->subscriptions();
+        m_subscriptions_seen[i] = m_providers[i]->subscriptions();
         m_providers[i]->offer();
     }
 }
@@ -653,11 +655,14 @@ std::string Vehicle_peer::Await(const Arguments& arguments) {
     for (;;) {
         std::string missing;
         for (std::size_t i = 0; i < m_providers.size(); ++i) {
-            if (m_providers[i]->subscriptions() <= m_subscriptions_at_offer[i]) {
+            if (m_providers[i]->subscriptions() <= m_subscriptions_seen[i]) {
                 missing += (missing.empty() ? "" : ", ") + std::string(VehicleServices()[i].name);
             }
         }
         if (missing.empty()) {
+            for (std::size_t i = 0; i < m_providers.size(); ++i) {
+                m_subscriptions_seen[i] = m_providers[i]->subscriptions();
+            }
             return {};
         }
         if (std::chrono::steady_clock::now() >= deadline) {

@@ -119,7 +119,7 @@ private:
     std::chrono::milliseconds m_call_timeout;
     std::vector<Vehicle_field> m_fields;
     std::vector<std::unique_ptr<com_testing::Fake_provider>> m_providers;  // one per VehicleServices() entry
-    std::vector<std::size_t> m_subscriptions_at_offer;
+    std::vector<std::size_t> m_subscriptions_seen;                         // at the last offer or await
     std::vector<std::uint64_t> m_sync_subscriptions;
     std::unique_ptr<Editable_record> m_estimated_times;
     // Shared with the answers, which come on the transport's threads.

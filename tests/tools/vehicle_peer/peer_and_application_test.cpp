@@ -94,8 +94,9 @@ protected:
 // Time, plug in, state of charge, energies, a later time and unplug: one
 // charging session with its start and end values.
 TEST_F(PeerAndApplicationTest, APlugInAndOutRecordsOneSession) {
-    Run("time 1767261600 +00:00");  // 2026-01-01 10:00:00 UTC
+    Run("time 1767261600 00:00:00+02:00");  // 2026-01-01 10:00:00 UTC
     EXPECT_EQ(basic_functions::time_model::TimeModel::Instance().GetTime()->GetUnix(), 1767261600);
+    EXPECT_EQ(basic_functions::time_model::TimeModel::Instance().GetTime()->GetTimeZoneOffset(), "+02:00");
     Run("plug in");
     auto sessions = Sessions();
     ASSERT_EQ(sessions.size(), 1U);

@@ -114,7 +114,7 @@ TEST_F(VehiclePeerTest, CommandsSendTheirFieldsAsTheApplicationReadsThem) {
     energy.chargingComfortEnergy = 2U;
     generated::time::datatypes::DT_times_struct time;
     time.type = generated::time::datatypes::DT_Time_times_type{1};
-    time.timeZoneOffset = std::string("+01:00");
+    time.timeZoneOffset = std::string("00:00:00+01:00");
     time.unixTime = std::uint64_t{1767261600};
     generated::positioning::datatypes::DT_positions_struct position;
     position.latitude = 48.25;
@@ -138,7 +138,7 @@ TEST_F(VehiclePeerTest, CommandsSendTheirFieldsAsTheApplicationReadsThem) {
         {"plug in", core, 0, One(plugged)},
         {"soc 40", statistic, 1, One(soc)},
         {"energy 10 2 2", statistic, 0, One(energy)},
-        {"time 1767261600 +01:00", generated::time::Time::interface_name(), 1, One(time)},
+        {"time 1767261600 00:00:00+01:00", generated::time::Time::interface_name(), 1, One(time)},
         {"position 48.25 -11.5 12.5", generated::positioning::Positioning::interface_name(), 1, One(position)},
         {"speed 50.5 2", generated::displayspeed::DisplaySpeed::interface_name(), 2, One(speed)},
         {"units distanceUnit=1 speedUnitConfiguration=1,3", generated::unitmaster::UnitMaster::interface_name(), 0,
@@ -436,8 +436,8 @@ TEST_F(VehiclePeerTest, AnApplicationErrorIsPrintedWithItsCodeAndPayload) {
     EXPECT_EQ(routine.requests(2), std::vector<Payload>{(Payload{0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0})});
 }
 
-// "await subscribed" returns once each of the seven services has a
-// subscriber since it was last offered.
+// "await subscribed" returns once each of the seven services has a new
+// subscriber since it was last offered or the last await returned.
 TEST_F(VehiclePeerTest, AwaitSubscribedWaitsForEveryService) {
     EXPECT_EQ(peer->Execute("await subscribed 0").error,
               "await: no subscription to ChargingManagementCore, SmartChargingStatisticSync, Time, UnitMaster, "
@@ -454,6 +454,13 @@ TEST_F(VehiclePeerTest, AwaitSubscribedWaitsForEveryService) {
     });
     EXPECT_EQ(peer->Execute("await subscribed 5").error, "");
     late.join();
+    // The next await waits for subscriptions after this one, as those of a
+    // restarted application.
+    EXPECT_NE(peer->Execute("await subscribed 0").error, "");
+    for (const auto& service : VehicleServices()) {
+        Subscribe(service.interface_name, 0);
+    }
+    EXPECT_EQ(peer->Execute("await subscribed 0").error, "");
 
     // Offered again, the subscribers must come again.
     for (const auto subscription : subscriptions) {
