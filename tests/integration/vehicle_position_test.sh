@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# End to end over SOME/IP: vehicle positions near and far from a
+# location-based profile choose the active profile, as a client sees it over
+# REST and the vehicle over the sync service.
+#   vehicle_position_test.sh APP PEER STATE_REQUEST CONFIG
+set -u
+app="$1"
+peer="$2"
+config="$4"
+passed="positions from the vehicle choose the active profile, over REST and SOME/IP"
+source "$(dirname "$0")/vehicle_common.sh"
+# The basic profile seeded (offset 53, location independent: the fallback),
+# and every position handled at once (near, mid and far intervals 0 s).
+write_data_set "$ZUL_KVS_ROOT" 53=01 57=00 58=00 59=00 60=00 61=00 62=00
+
+start_app only
+start_peer peer
+peer_subscribed
+request GET "$cme/chargingProfiles"
+basic=$(jq -r '.items[0].id' "$tmp/body")
+request POST "$cme/chargingProfiles" \
+  '{"customName":"Home","gpsPosition":"48.1;11.5","gpsRadius":100,"isProfileToBeActivated":true,
+    "isSmartChargingUsed":true}'
+check "the location-based profile created (got $code)" '[ "$code" = 201 ]'
+request GET "$cme/chargingProfiles"
+home=$(jq -r '.items[1].id' "$tmp/body")
+check "the new profile is location based" 'holds ".items[1].profileType == \"locationBased\""'
+
+# active PROFILE SMART: REST names PROFILE active, and the vehicle's last
+# active profile has isSmartChargingUsed SMART.
+active() {
+  get_holds "$cme/settings" ".items[0].activeProfile.id == \"$1\"" &&
+    [ "$(peer_last '.field == "activeChargingProfiles"' | jq '.value[0].isSmartChargingUsed')" = "$2" ]
+}
+peer_do "position 48.1 11.5 5"
+wait_for "at the profile's position: Home is active" "active $home true"
+peer_do "position 49.1 11.5 5"
+wait_for "111 km away: the location-independent profile is active" "active $basic false"
+# 55.65 m north, within the radius of 100 m.
+peer_do "position 48.1005 11.5 0"
+wait_for "within the radius: Home again" "active $home true"
+# 150 m east at latitude 48.1 (about 111300 x cos 48.1 x 0.002 m): outside
+# the radius unless the accuracy reaches it.
+peer_do "position 48.1 11.502 0"
+wait_for "outside the radius: the location-independent profile" "active $basic false"
+peer_do "position 48.1 11.502 60"
+wait_for "the accuracy widens the radius: Home" "active $home true"
+
+stop_app
+check "no crash" '! crashes'
+finish

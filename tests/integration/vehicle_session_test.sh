@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# End to end over SOME/IP: the vehicle peer gives the time, plugs in, lets
+# the state of charge rise with energies, and unplugs; a client sees the
+# charging session over REST with its start and end values, and still sees
+# it after prepare-shutdown and a restart.
+#   vehicle_session_test.sh APP PEER STATE_REQUEST CONFIG
+set -u
+app="$1"
+peer="$2"
+state_request="$3"
+config="$4"
+passed="a charging session from the vehicle over SOME/IP, recorded and kept over a restart"
+source "$(dirname "$0")/vehicle_common.sh"
+history="$scs/chargingHistories"
+
+start_app first
+start_peer peer
+peer_subscribed
+# No profile: the sync service says so (id 1, targetSoc 1, maxChargeCurrent 2).
+wait_for "the vehicle sees that no profile is active" \
+  "[ \"\$(peer_last '.field == \"activeChargingProfiles\"')\" = \
+     '{\"field\":\"activeChargingProfiles\",\"value\":[{\"id\":1,\"targetSoc\":1,\"maxChargeCurrent\":2}]}' ]"
+
+run_job proxy_time_user_code "time 1767261600 00:00:00+00:00" # 2026-01-01 10:00:00 UTC
+peer_do "plug in"
+wait_for "plugged in: one open session" \
+  "get_holds $history '.items | length == 1 and .[0].beginnChargingSession == \"2026-01-01T10:00:00\"
+     and .[0].chargingHistoryId == 1 and (.[0] | has(\"endChargingSession\") | not)'"
+peer_do "soc 40"
+wait_for "the first state of charge starts and ends the session so far" \
+  "get_holds $history '.items[0] | .startSoc == 40 and .endSoc == 40'"
+run_job proxy_smart_charging_statistic_sync_user_code "energy 10 2 1"
+peer_do "soc 45"
+wait_for "5 points more: the session shows the energies" \
+  "get_holds $history '.items[0] | .endSoc == 45 and .chargingBatteryEnergy == 10 and .chargingComfortEnergy == 2
+     and .chargingEnergySum == 12 and .chargingType == \"ac_charging_active\"'"
+run_job proxy_time_user_code "time 1767265200"
+peer_do "plug out"
+wait_for "unplugged an hour later: the session is closed" \
+  "get_holds $history '.items | length == 1 and .[0].endChargingSession == \"2026-01-01T11:00:00\"
+     and .[0].chargingSessionDuration == 3600 and .[0].startSoc == 40 and .[0].endSoc == 45'"
+request GET "$history"
+cp "$tmp/body" "$tmp/recorded.json"
+
+answer=$("$state_request" -w 30 kPrepSD)
+check "kPrepSD answered kSuccess (got '$answer')" '[ "$answer" = kSuccess ]'
+stop_app
+check "no crash in the first run" '! crashes'
+offers=$(peer_lines '.field == "activeChargingProfiles"')
+start_app second
+request GET "$history"
+check "after the restart the session reads as before" \
+  'jq -e --slurpfile before "$tmp/recorded.json" ". == \$before[0]" "$tmp/body" >/dev/null'
+wait_for "the vehicle sees the sync service of the new process" \
+  "[ \"\$(peer_lines '.field == \"activeChargingProfiles\"')\" -gt $offers ]"
+peer_subscribed
+request GET "$history"
+check "the values the peer holds start no second session" \
+  'jq -e --slurpfile before "$tmp/recorded.json" ". == \$before[0]" "$tmp/body" >/dev/null'
+stop_app
+check "no crash in the second run" '! crashes'
+finish
