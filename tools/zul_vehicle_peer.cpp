@@ -39,7 +39,8 @@ void PrintHelp(std::ostream& out, const char* program) {
         << "someip_deployment.json beside this program; on address " << zul::vehicle_peer::k_peer_unicast
         << " unless ZUL_COM_UNICAST names another, with\n"
         << "ports the system picks; ZUL_COM_SD_PORT and ZUL_COM_SD_MULTICAST as for the application.\n"
-        << "  -w, --wait SECONDS  how long a call waits for its reply, default " << kDefaultCallSeconds << "\n"
+        << "  -w, --wait SECONDS  how long a call waits for its service to be found, and then for its reply, default "
+        << kDefaultCallSeconds << "\n"
         << "  -t, --trace         the communication stack's trace records (JSON, level ZUL_COM_TRACE_LEVEL) too\n"
         << "  -h, --help          this text\n"
         << "A command that cannot be carried out is one line on standard error; the next one follows.\n"

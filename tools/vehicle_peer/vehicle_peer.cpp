@@ -380,6 +380,26 @@ void Vehicle_peer::Stop() {
     m_stop_changed.notify_all();
 }
 
+void Vehicle_peer::WaitOffered(const char* interface_name, const char* instance) {
+    const eb::com::runtime::Instance_id wanted(instance);
+    struct Search {
+        std::mutex mutex;
+        std::condition_variable changed;
+    };
+    // Shared with the find handler, which may still run after stop_find.
+    auto search = std::make_shared<Search>();
+    const auto id = m_transport->start_find(interface_name, [search] {
+        std::lock_guard<std::mutex> lock(search->mutex);
+        search->changed.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(search->mutex);
+        search->changed.wait_for(lock, m_call_timeout,
+                                 [&] { return !m_transport->offered_instances(interface_name, wanted).empty(); });
+    }
+    m_transport->stop_find(id);
+}
+
 bool Vehicle_peer::WaitStopped(std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> lock(m_stop_mutex);
     return m_stop_changed.wait_for(lock, limit, [this] { return m_stopped; });
@@ -549,6 +569,9 @@ void Vehicle_peer::SetDiagnosticData(std::uint64_t identifier, Bytes bytes) {
 void Vehicle_peer::CallAndWrite(const char* interface_name, const char* instance, std::uint16_t method,
                                 const Payload& request, Json line,
                                 const std::function<void(const Payload&, Json&)>& result) {
+    // A call right after start may come before the application's offer:
+    // the service gets as long to be found as the reply to come.
+    WaitOffered(interface_name, instance);
     com_testing::Test_client client(interface_name, instance, m_transport);
     const Reply reply = client.call(method, request, m_call_timeout);
     switch (reply.kind) {

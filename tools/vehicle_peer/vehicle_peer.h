@@ -109,6 +109,8 @@ private:
     /// reply's payload into `line`.
     void CallAndWrite(const char* interface_name, const char* instance, std::uint16_t method, const Payload& request,
                       Json line, const std::function<void(const Payload&, Json&)>& result);
+    /// Waits up to the call timeout until `instance` of `interface_name` is offered.
+    void WaitOffered(const char* interface_name, const char* instance);
     /// Waits up to `limit` or until Stop; true when stopped.
     bool WaitStopped(std::chrono::milliseconds limit);
 

@@ -436,6 +436,23 @@ TEST_F(VehiclePeerTest, AnApplicationErrorIsPrintedWithItsCodeAndPayload) {
     EXPECT_EQ(routine.requests(2), std::vector<Payload>{(Payload{0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0})});
 }
 
+// A call made before its service is found waits for the offer.
+TEST_F(VehiclePeerTest, ACallWaitsForItsServiceToBeOffered) {
+    com_testing::Fake_provider routine(
+        qel::services::diag::r_0300::RoutineService_ToskResetChargingStatistics::interface_name(), "1", transport);
+    routine.answer_with(1, std::uint8_t{0});
+    std::thread offer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        routine.offer();
+    });
+    EXPECT_EQ(peer->Execute("routine statistics results").error, "");
+    offer.join();
+    const auto replies = output->WaitFor([](const Json& j) { return j.contains("call"); });
+    ASSERT_EQ(replies.size(), 1U);
+    EXPECT_EQ(replies[0].value("returnCode", -1), 0);
+    EXPECT_EQ(replies[0].value("result", -1), 0);
+}
+
 // "await subscribed" returns once each of the seven services has a new
 // subscriber since it was last offered or the last await returned.
 TEST_F(VehiclePeerTest, AwaitSubscribedWaitsForEveryService) {
