@@ -29,10 +29,10 @@ ctest --preset asan -j "$jobs"
 echo "== fuzz"
 JOBS="$jobs" FUZZ_SECONDS="${FUZZ_SECONDS:-20}" scripts/fuzz.sh
 
-echo "== vehicle-service adapter, diagnostics, SOME/IP transport and state socket tests with ThreadSanitizer"
+echo "== vehicle-service adapter, diagnostics, SOME/IP transport, state socket and vehicle peer tests with ThreadSanitizer"
 cmake --preset tsan
 cmake --build --preset tsan -j "$jobs"
-for program in adapter_someip_test adapter_diag_test com_someip_test ara_stm_test; do
+for program in adapter_someip_test adapter_diag_test com_someip_test ara_stm_test vehicle_peer_test; do
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build-tsan/$program"
 done
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/adapter_app_test --gtest_filter='VehicleServicesTest.*'
