@@ -45,8 +45,7 @@ using ResetToFactoryData = ResetToFactoryDataElement::ResetToFactoryData;
 using SwitchValue = SwitchControlElement::SwitchValue;
 using TargetReachable = cme::NextChargingTimerElement::TargetReachable;
 
-constexpr std::uint8_t kWeekdaysInMask = 7;    // bit 0 monday .. bit 6 sunday
-constexpr std::int64_t kWeek = 7 * 24 * 3600;  // s
+constexpr std::uint8_t kWeekdaysInMask = 7;  // bit 0 monday .. bit 6 sunday
 constexpr char kUnreadableModel[] = "no readable charging model: damaged, cut short or of an unknown version";
 
 /// The dated departure of a timer as a broken-down local time, when it reads.
@@ -388,14 +387,16 @@ void LTPV::MaintainChargingTimers() {
         if (!found) {
             continue;
         }
-        // An empty or past date moves to the next occurrence, and so does one
-        // beyond the occurrence after it, which no skip gives (a clock set
-        // back left it). A skipped date stays, as does one that does not read.
+        // An empty or past date moves to the next occurrence, and so does a
+        // later one that no skip gave (a clock that was ahead and came back
+        // left it there). A skipped date stays, as does one that does not read.
+        const std::int64_t next_departure = time_model::GetUTCTimestamp(next);
         const std::optional<std::int64_t> departure = DepartureTimestampOf(*timer);
         const bool past = departure && *departure < now_seconds;
-        const bool beyond_skip = departure && *departure > time_model::GetUTCTimestamp(next) + kWeek;
-        if (past || beyond_skip || timer->GetDepartureDate().empty()) {
+        const bool ahead = departure && *departure > next_departure && !IsSkipped(*timer, next_departure);
+        if (past || ahead || timer->GetDepartureDate().empty()) {
             timer->SetDepartureDate(time_model::GetDateString(next));
+            m_skips.erase(timer->GetID());
         }
     }
     RegisterTimerCallbacks();
@@ -466,6 +467,7 @@ bool LTPV::EvaluateSkippedTimerState() {
             const auto [following, found] = time_model::GetDepartureDateTime(
                 time_model::AddSeconds(*departure, 1), next->GetDepartureTime(), next->GetCyclicWeekdays());
             if (found) {
+                RememberSkip(*next, time_model::GetUTCTimestamp(*departure), time_model::GetDateString(following));
                 next->SetDepartureDate(time_model::GetDateString(following));
                 element->SetNextChargingTimer(nullptr);
             }
@@ -475,6 +477,27 @@ bool LTPV::EvaluateSkippedTimerState() {
     }
     RegisterTimerCallbacks();
     return true;
+}
+
+void LTPV::RememberSkip(const ChargingTimerElement& timer, std::int64_t skipped, const std::string& date) {
+    // Skips of timers that left the model, or whose date changed since, are over.
+    for (auto it = m_skips.begin(); it != m_skips.end();) {
+        const std::shared_ptr<ChargingTimerElement> skipped_timer = m_cme_model->Get<ChargingTimerElement>(it->first);
+        if (!skipped_timer || skipped_timer->GetDepartureDate() != it->second.date) {
+            it = m_skips.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // A skip of a date that skips gave goes on from their first occurrence.
+    const auto earlier = m_skips.find(timer.GetID());
+    const std::int64_t first_skipped = earlier != m_skips.end() ? earlier->second.first_skipped : skipped;
+    m_skips[timer.GetID()] = Skip{date, first_skipped};
+}
+
+bool LTPV::IsSkipped(const ChargingTimerElement& timer, std::int64_t next) const {
+    const auto skip = m_skips.find(timer.GetID());
+    return skip != m_skips.end() && skip->second.date == timer.GetDepartureDate() && skip->second.first_skipped <= next;
 }
 
 void LTPV::OnTimeChanged() {

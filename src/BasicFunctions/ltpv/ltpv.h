@@ -4,6 +4,7 @@
 #include "BasicFunctions/ltpv/parameter.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,8 +81,8 @@ public:
     /// True when the next timer changed (and was routed).
     bool EvaluateNextChargingTimerAndRoute(bool skip_maintenance);
     /// Moves the departure date of every cyclic timer to its next weekday
-    /// occurrence when the date is empty, past, or later than a skip can
-    /// move it (the next occurrence plus a week).
+    /// occurrence when the date is empty, past, or later than that
+    /// occurrence without the timer's own skips having moved it there.
     void MaintainChargingTimers();
     /// The next timer is one of the active profile's and still ahead.
     bool EvaluateTimerIsActive() const;
@@ -131,6 +132,11 @@ private:
     /// Rebuilds the charging model when a client wrote origin.
     void OnResetToFactoryDataChanged();
     void RouteActiveChargingProfile(bool preferred_times_only);
+    /// Notes that a skip moves timer on from the occurrence at skipped.
+    void RememberSkip(const ChargingTimerElement& timer, std::int64_t skipped, const std::string& date);
+    /// The timer's date is where its skips moved it, from a first skipped
+    /// occurrence that is not after next, the next occurrence from now.
+    bool IsSkipped(const ChargingTimerElement& timer, std::int64_t next) const;
 
     plom::Environment* m_environment;
     charging_management_extended_model::ChargingManagementExtendedModel* m_cme_model;
@@ -145,6 +151,13 @@ private:
     std::vector<Registration> m_profile_observers;
     std::vector<Registration> m_timer_observers;
     std::vector<Registration> m_preferred_time_observers;
+    /// Skips of cyclic timers, by timer id: the date they gave and the first
+    /// occurrence skipped (s). Valid while the timer keeps that date.
+    struct Skip {
+        std::string date;
+        std::int64_t first_skipped;
+    };
+    std::map<std::string, Skip> m_skips;
 };
 
 }  // namespace ltpv

@@ -101,10 +101,10 @@ TEST_F(LtpvTest, TimeSamplesMoveCyclicTimersOnAndSwitchPassedOneOffTimersOff) {
     EXPECT_TRUE(Model().Get<ChargingTimerElement>("cyclic")->IsTimerActivated());
 }
 
-// What a cyclic timer's date does over time samples and skips: a skip moves
-// it one occurrence on and the following samples keep that; a date beyond
-// anything a skip gives from now (a clock that jumped ahead and came back)
-// is recomputed from now.
+// What a cyclic timer's date does over time samples and skips: each skip
+// moves it one occurrence on and the following samples keep that; a date
+// later than the next occurrence that no skip gave from now (a clock that
+// was ahead and came back) is recomputed from now.
 TEST_F(LtpvTest, CyclicDatesKeepASkipAndComeBackFromTheFuture) {
     constexpr std::int64_t kSkip = -1;
     const std::int64_t monday6am = kWednesday10am + 4 * kDay + 20 * kHour;  // 2024-05-06 06:00
@@ -138,6 +138,24 @@ TEST_F(LtpvTest, CyclicDatesKeepASkipAndComeBackFromTheFuture) {
           {monday6am + 30, "2024-05-13", "2024-5-13 7:0"},
           {1893456000, "2030-01-07", "2030-1-7 7:0"},
           {monday6am + 60, "2024-05-06", "2024-5-6 7:0"}}},
+        {"two skips of a Monday timer: two weeks on",
+         {"monday"},
+         {{monday6am, "2024-05-06", "2024-5-6 7:0"},
+          {kSkip, "2024-05-13", "2024-5-13 7:0"},
+          {kSkip, "2024-05-20", "2024-5-20 7:0"},
+          {monday6am + 30, "2024-05-20", "2024-5-20 7:0"},
+          {monday6am + kHour + 1, "2024-05-20", "2024-5-20 7:0"}}},
+        {"a skip on a clock in 2030, then 2024 again",
+         {"monday"},
+         {{kWednesday10am, "2024-05-06", "2024-5-6 7:0"},
+          {1893456000, "2030-01-07", "2030-1-7 7:0"},
+          {kSkip, "2030-01-14", "2030-1-14 7:0"},
+          {kWednesday10am, "2024-05-06", "2024-5-6 7:0"}}},
+        {"a sample a day ahead, then corrected",
+         {"monday"},
+         {{monday6am, "2024-05-06", "2024-5-6 7:0"},
+          {monday6am + kDay, "2024-05-13", "2024-5-13 7:0"},
+          {monday6am + 30, "2024-05-06", "2024-5-6 7:0"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
