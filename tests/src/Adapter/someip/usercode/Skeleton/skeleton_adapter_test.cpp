@@ -256,10 +256,11 @@ TEST_F(SkeletonAdapterTest, ASupersededWaitingRepublicationEndsAndTheNewestIsPub
     EXPECT_TRUE(times->Published().back().value.front().isActivated.value());
 }
 
-// Losing the active profile is a change like any other: the re-publication
-// still pending for the profile before never follows the placeholder. The
-// profile that comes next is re-published last, so waiting for that is
-// waiting for everything the first one could have published.
+// Losing the active profile 100 ms after a change is a change like any
+// other: the re-publication still pending for the profile before never
+// follows the placeholder. The profile that comes next is re-published last,
+// so waiting for that is waiting for everything the first one could have
+// published.
 TEST_F(SkeletonAdapterTest, ThePlaceholderSupersedesAPendingRepublication) {
     const auto socs = [&] {
         std::vector<std::uint32_t> published;
@@ -268,7 +269,9 @@ TEST_F(SkeletonAdapterTest, ThePlaceholderSupersedesAPendingRepublication) {
         }
         return published;
     };
+    const auto start = Clock::now();
     RouteProfile({Time(1, true)}, 50);
+    std::this_thread::sleep_until(start + milliseconds(100));
     Profile().SetIsAvailable(false);
     RouteProfile({Time(2, true)}, 60);
     ASSERT_TRUE(Eventually(
