@@ -59,6 +59,21 @@ Header read_header(const std::uint8_t* data) {
     return header;
 }
 
+const char* unanswerable(const Header& header) {
+    const auto type = static_cast<std::uint8_t>(header.message_type & ~k_tp_flag);
+    if (type != static_cast<std::uint8_t>(Message_type::request)) {
+        return type == static_cast<std::uint8_t>(Message_type::request_no_return) ? "REQUEST_NO_RETURN"
+                                                                                  : "not a request";
+    }
+    if (header.method_id >= k_first_event_id) {
+        return "request to an event id";
+    }
+    if (header.return_code != 0) {
+        return "request carrying a return code";
+    }
+    return nullptr;
+}
+
 bool payload_size(const Header& header, std::size_t& size) {
     if (header.length < k_length_base) {
         return false;

@@ -55,6 +55,12 @@ void append_message(std::vector<std::uint8_t>& out, const Header& header, const 
 /// Reads the 16 header bytes at `data`, which must hold at least that many.
 Header read_header(const std::uint8_t* data);
 
+/// Null when a fault of this message is answered with an ERROR, else why
+/// it is not: only a REQUEST (or a SOME/IP-TP segment of one) to a method
+/// id below 0x8000 that carries no return code is; fire&forget requests,
+/// messages of events and messages that already carry an error never are.
+const char* unanswerable(const Header& header);
+
 /// The payload bytes a header announces; false when its length field is
 /// below the 8 bytes it always counts.
 bool payload_size(const Header& header, std::size_t& size);

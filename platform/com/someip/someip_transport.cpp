@@ -1017,9 +1017,7 @@ void Someip_transport::Impl::on_datagram(const Endpoint_ptr& endpoint, std::size
         return;
     }
     refuse(from, datagram.error);
-    const std::uint8_t type = datagram.bad.message_type;
-    if (datagram.bad_header_read && (type == static_cast<std::uint8_t>(Message_type::request) ||
-                                     type == (static_cast<std::uint8_t>(Message_type::request) | k_tp_flag))) {
+    if (datagram.bad_header_read && unanswerable(datagram.bad) == nullptr) {
         send_error(source, datagram.bad, Platform_error::malformed_message);
     }
 }
@@ -1046,9 +1044,9 @@ void Someip_transport::Impl::dispatch(const Message_view& message, const Source&
 void Someip_transport::Impl::on_request(const Message_view& message, const Source& source) {
     const Header& header = message.header;
     const std::string what = hex16(header.service_id) + "." + hex16(header.method_id);
-    if ((header.message_type & ~k_tp_flag) == static_cast<std::uint8_t>(Message_type::request_no_return)) {
-        // No method here is fire-and-forget, and those are never answered.
-        refuse(source.peer, "REQUEST_NO_RETURN to " + what + ", which answers");
+    // No method here is fire-and-forget, and errors go to none of these.
+    if (const char* silent = unanswerable(header)) {
+        refuse(source.peer, std::string(silent) + " " + what + " dropped");
         return;
     }
     std::optional<Platform_error> refused;
@@ -1065,8 +1063,7 @@ void Someip_transport::Impl::on_request(const Message_view& message, const Sourc
         } else if (header.interface_version != offer->config->major_version) {
             refused = Platform_error::wrong_interface_version;
         } else if (method == nullptr) {
-            refused = offer->config->event_with_id(header.method_id) != nullptr ? Platform_error::wrong_message_type
-                                                                                : Platform_error::unknown_method;
+            refused = Platform_error::unknown_method;
         } else if ((header.message_type & k_tp_flag) != 0) {
             refused = Platform_error::wrong_message_type;  // SOME/IP-TP is not supported
         } else if (m_requests_in_flight >= k_max_requests_in_flight) {

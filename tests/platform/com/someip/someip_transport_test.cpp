@@ -410,7 +410,6 @@ TEST_F(SomeipTransportTest, RequestsAreAnsweredAsTheProtocolSaysForEachFault) {
         {"unknown service", [](sip::Header& h) { h.service_id = 0x4999; }, arguments, 0x81, 0x02, {}},
         {"unknown method", [](sip::Header& h) { h.method_id = 0x0077; }, arguments, 0x81, 0x03, {}},
         {"interface version", [](sip::Header& h) { h.interface_version = 2; }, arguments, 0x81, 0x08, {}},
-        {"request to an event", [](sip::Header& h) { h.method_id = 0x8001; }, arguments, 0x81, 0x0A, {}},
         {"SOME/IP-TP request", [](sip::Header& h) { h.message_type = 0x20; }, arguments, 0x81, 0x0A, {}},
         {"arguments cut short", [](sip::Header&) {}, Bytes{0, 0, 0}, 0x81, 0x09, {}},
         {"application error", [](sip::Header&) {}, Encode(std::uint32_t{0}) + Encode(std::uint32_t{1}), 0x81, 0x25,
@@ -438,11 +437,27 @@ TEST_F(SomeipTransportTest, RequestsAreAnsweredAsTheProtocolSaysForEachFault) {
         EXPECT_EQ(Bytes(datagram.begin() + sip::k_header_size, datagram.end()), c.answer);
     }
 
-    // Neither REQUEST_NO_RETURN nor a datagram shorter than a header is
-    // answered; a request whose length runs past its datagram is malformed.
-    sip::Header no_return = good;
-    no_return.message_type = 0x01;
-    peer.Send(someip_test::Message(no_return, arguments), "127.0.0.1", server->udp_port());
+    // No error goes to REQUEST_NO_RETURN, to a request naming an event id or
+    // carrying a return code (of an unknown service and cut short as well),
+    // nor to a datagram shorter than a header; a request whose length runs
+    // past its datagram is malformed.
+    const std::vector<void (*)(sip::Header&)> unanswered = {
+        [](sip::Header& h) { h.message_type = 0x01; },
+        [](sip::Header& h) { h.method_id = 0x8001; },
+        [](sip::Header& h) { h.return_code = 0x01; },
+        [](sip::Header& h) {
+            h.return_code = 0x02;
+            h.service_id = 0x4999;
+        },
+    };
+    for (const auto& change : unanswered) {
+        sip::Header header = good;
+        change(header);
+        Bytes request = someip_test::Message(header, arguments);
+        peer.Send(request, "127.0.0.1", server->udp_port());
+        request.pop_back();
+        peer.Send(request, "127.0.0.1", server->udp_port());
+    }
     peer.Send(Bytes{0x40, 0x01, 0x00}, "127.0.0.1", server->udp_port());
     sip::Header cut = good;
     cut.session_id = 0x0777;
