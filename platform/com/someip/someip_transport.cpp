@@ -1024,18 +1024,27 @@ void Someip_transport::Impl::on_datagram(const Endpoint_ptr& endpoint, std::size
 
 void Someip_transport::Impl::dispatch(const Message_view& message, const Source& source) {
     const auto type = static_cast<std::uint8_t>(message.header.message_type & ~k_tp_flag);
+    // SOME/IP-TP is not reassembled: a segment is never taken for a whole
+    // message (a request's is answered E_WRONG_MESSAGE_TYPE).
+    const bool segment = (message.header.message_type & k_tp_flag) != 0;
     switch (static_cast<Message_type>(type)) {
         case Message_type::request:
         case Message_type::request_no_return:
             on_request(message, source);
             return;
         case Message_type::notification:
-            on_notification(message, source);
-            return;
+            if (!segment) {
+                on_notification(message, source);
+                return;
+            }
+            break;
         case Message_type::response:
         case Message_type::error:
-            on_response(message, source);
-            return;
+            if (!segment) {
+                on_response(message, source);
+                return;
+            }
+            break;
     }
     refuse(source.peer, "message type " + hex16(message.header.message_type) + " of " +
                             hex16(message.header.service_id) + "." + hex16(message.header.method_id));

@@ -593,6 +593,9 @@ TEST_F(SomeipTransportTest, NotificationsCountOnlyFromTheOfferedEndpoint) {
     sip::Header wrong_version = notification;
     wrong_version.interface_version = 9;
     service.Send(someip_test::Message(wrong_version, Bytes{2}), "127.0.0.2", client->udp_port());
+    sip::Header segment = notification;
+    segment.message_type = 0x22;  // a SOME/IP-TP segment: offset and flags, then its part of the sample
+    service.Send(someip_test::Message(segment, Bytes{0, 0, 0, 1, 4}), "127.0.0.2", client->udp_port());
     service.Send(someip_test::Message(notification, Bytes{3}), "127.0.0.2", client->udp_port());
     ASSERT_TRUE(WaitUntil([&] { return !recorder->samples().empty(); }));
     EXPECT_EQ(recorder->samples(), std::vector<Payload>{Bytes{3}});
