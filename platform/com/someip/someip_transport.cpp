@@ -361,8 +361,11 @@ private:
     Local_offer* local_offer_on(const Local_endpoint* endpoint, std::uint16_t service_id);
     Local_offer* local_wire_offer(std::uint16_t service_id, std::uint16_t instance_id);
     Remote_offer* remote_offer(std::uint16_t service_id, std::uint16_t instance_id);
+    /// Drops remote offers; with `find_again` (a TTL that ran out) the
+    /// services are searched for again, while a withdrawn or restarted
+    /// sender is waited for to offer.
     void remove_remote_offers(const std::function<bool(const Remote_offer&)>& which, const char* reason,
-                              Deferred& deferred);
+                              bool find_again, Deferred& deferred);
     void send_initial_values_locked(const Server_subscription& subscription, Deferred& deferred);
     void announce_locked(const std::string& service, Deferred& deferred);
     void start_finding_locked(const Service_config& service);
@@ -1238,7 +1241,8 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::uint1
                                            bool multicast, Deferred& deferred) {
     if (peer_rebooted(from, multicast, session, message.reboot)) {
         trace(ara::log::LogLevel::kInfo, "Someip_peer_rebooted", {{"peer", from.to_string()}});
-        remove_remote_offers([&](const Remote_offer& o) { return o.sd_peer == from; }, "peer rebooted", deferred);
+        remove_remote_offers([&](const Remote_offer& o) { return o.sd_peer == from; }, "peer rebooted", false,
+                             deferred);
         m_server_subscriptions.erase(std::remove_if(m_server_subscriptions.begin(), m_server_subscriptions.end(),
                                                     [&](const Server_subscription& s) { return s.sd_peer == from; }),
                                      m_server_subscriptions.end());
@@ -1329,7 +1333,7 @@ void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry&
     const Time expiry = now + std::chrono::seconds(entry.ttl);
     Remote_offer* known = remote_offer(config->id, instance->id);
     if (known != nullptr && (known->endpoint != endpoint || known->sd_peer != from)) {
-        remove_remote_offers([&](const Remote_offer& o) { return &o == known; }, "offered elsewhere", deferred);
+        remove_remote_offers([&](const Remote_offer& o) { return &o == known; }, "offered elsewhere", false, deferred);
         known = nullptr;
     }
     if (known == nullptr) {
@@ -1352,7 +1356,7 @@ void Someip_transport::Impl::on_stop_offer(const Sd_entry& entry, const Peer& fr
         [&](const Remote_offer& o) {
             return o.config->id == entry.service_id && o.instance->id == entry.instance_id && o.sd_peer == from;
         },
-        "stop offer", deferred);
+        "stop offer", false, deferred);
 }
 
 void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_entry& entry, const Peer& from,
@@ -1910,7 +1914,7 @@ Someip_transport::Impl::Remote_offer* Someip_transport::Impl::remote_offer(std::
 }
 
 void Someip_transport::Impl::remove_remote_offers(const std::function<bool(const Remote_offer&)>& which,
-                                                  const char* reason, Deferred& deferred) {
+                                                  const char* reason, bool find_again, Deferred& deferred) {
     std::set<const Service_config*> changed;
     for (auto it = m_remote_offers.begin(); it != m_remote_offers.end();) {
         if (!which(*it)) {
@@ -1941,7 +1945,9 @@ void Someip_transport::Impl::remove_remote_offers(const std::function<bool(const
         }
     }
     for (const Service_config* config : changed) {
-        start_finding_locked(*config);
+        if (find_again) {
+            start_finding_locked(*config);
+        }
         announce_locked(config->interface, deferred);
     }
 }
@@ -2080,7 +2086,7 @@ void Someip_transport::Impl::on_timer() {
             it = it->second.next == Time::max() ? m_finds.erase(it) : std::next(it);
         }
         send_sd_locked(std::move(announcements), nullptr);
-        remove_remote_offers([&](const Remote_offer& o) { return !o.infinite && o.expiry <= now; }, "TTL expired",
+        remove_remote_offers([&](const Remote_offer& o) { return !o.infinite && o.expiry <= now; }, "TTL expired", true,
                              deferred);
         m_server_subscriptions.erase(
             std::remove_if(m_server_subscriptions.begin(), m_server_subscriptions.end(),

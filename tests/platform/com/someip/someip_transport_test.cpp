@@ -494,6 +494,48 @@ TEST_F(SomeipTransportTest, OfferLapsesWithItsTtlAndMalformedSdIsDropped) {
     EXPECT_EQ(finder.Instances(), std::vector<std::string>{"2"});
 }
 
+TEST_F(SomeipTransportTest, StopOfferIsWaitedOutWhileARunOutTtlIsSearchedFor) {
+    Finder finder(client, k_demo_name);
+    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
+    const auto endpoint = someip_test::Endpoint("127.0.0.3", 40000, sip::L4_protocol::udp);
+    sd.Send(someip_test::SdDatagram(
+                someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &endpoint), 1),
+            "127.0.0.2", m_sd_port);
+    ASSERT_TRUE(finder.WaitFor("2"));
+    someip_test::Raw_peer group("224.244.224.245", m_sd_port, true);  // after the first search ended
+    sd.Send(someip_test::SdDatagram(
+                someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 0, &endpoint), 2),
+            "127.0.0.2", m_sd_port);
+    ASSERT_TRUE(finder.WaitFor("2", false));
+
+    // The client's own offer runs through its repetitions (30 ms); a search
+    // begun by the StopOffer would have sent its first find by then.
+    Fake_provider bulk(k_bulk_name, "1", client);
+    bulk.offer();
+    int announcements = 0;
+    bool searched = false;
+    sip::Sd_message message;
+    while (announcements < 3 && group.ReceiveSd(
+                                    [&](const sip::Sd_entry& e) {
+                                        searched = searched || e.kind() == sip::Entry_type::find_service;
+                                        return e.kind() == sip::Entry_type::offer_service && e.service_id == 0x4002;
+                                    },
+                                    message)) {
+        ++announcements;
+    }
+    EXPECT_EQ(announcements, 3);
+    EXPECT_FALSE(searched) << "FindService after StopOffer";
+
+    sd.Send(someip_test::SdDatagram(
+                someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 1, &endpoint), 3),
+            "127.0.0.2", m_sd_port);
+    ASSERT_TRUE(finder.WaitFor("2"));
+    EXPECT_TRUE(group.ReceiveSd(
+        [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::find_service && e.service_id == k_demo; },
+        message))
+        << "no FindService once the TTL ran out";
+}
+
 TEST_F(SomeipTransportTest, RebootSeenOnOneChannelIsNotSeenAgainOnTheOther) {
     Finder finder(client, k_demo_name);
     someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
