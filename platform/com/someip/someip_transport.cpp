@@ -1816,6 +1816,11 @@ void Someip_transport::Impl::write_next(const Connection_ptr& connection) {
                           }
                           {
                               std::lock_guard<std::mutex> lock(connection->write_mutex);
+                              // A close read before this completion emptied the queue already.
+                              if (connection->closed) {
+                                  connection->writing = false;
+                                  return;
+                              }
                               connection->queued -= next->size();
                               connection->queue.pop_front();
                           }

@@ -281,6 +281,8 @@ public:
     ~Tcp_client() { ::close(m_fd); }
     bool connected() const { return m_connected; }
     void Send(const Bytes& bytes) const { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    /// Sends FIN: the server reads the end of the stream after what was sent.
+    void Finish() const { ::shutdown(m_fd, SHUT_WR); }
     /// Up to `size` bytes, or what came before the server closed; false after 5 s without any.
     bool Receive(Bytes& bytes, std::size_t size) const {
         bytes.assign(size, 0);
@@ -342,6 +344,35 @@ TEST_F(SomeipTransportTest, TcpStreamIsFramedByLengthAndALengthBeyondTheLimitEnd
     Bytes rest;
     ASSERT_TRUE(peer.Receive(rest, 1));
     EXPECT_TRUE(rest.empty());
+}
+
+TEST_F(SomeipTransportTest, PeerThatClosesWhileItsAnswerIsWrittenLeavesTheServerServing) {
+    Fake_provider provider(k_bulk_name, "1", server);
+    provider.answer(0, [](const Payload&) { return Reply{}; });
+    provider.offer();
+    sip::Header request;
+    request.service_id = 0x4999;  // answered at once, E_UNKNOWN_SERVICE
+    request.method_id = 0x0001;
+    request.client_id = 0x0C03;
+    request.session_id = 1;
+    request.interface_version = 3;
+    // The end of the stream is read right after the request, while the
+    // answer's write is still to complete.
+    for (int i = 0; i < 20; ++i) {
+        Tcp_client peer(server->tcp_port());
+        ASSERT_TRUE(peer.connected());
+        peer.Send(someip_test::Message(request));
+        peer.Finish();
+        Bytes answer;
+        ASSERT_TRUE(peer.Receive(answer, sip::k_header_size));
+    }
+    Tcp_client peer(server->tcp_port());
+    request.service_id = 0x4002;
+    peer.Send(someip_test::Message(request));
+    Bytes answer;
+    ASSERT_TRUE(peer.Receive(answer, sip::k_header_size));
+    ASSERT_EQ(answer.size(), sip::k_header_size);
+    EXPECT_EQ(sip::read_header(answer.data()).message_type, 0x80);
 }
 
 /// A provider whose every call throws before it answers.
