@@ -26,12 +26,14 @@ public:
     /// in either case; none for a text that is no UUID.
     std::shared_ptr<T> FindByUuid(const std::string& uuid) const {
         const std::optional<ara::rest::Uuid> wanted = ara::rest::Uuid::Parse(uuid);
-        if (!wanted) {
-            return nullptr;
-        }
+        return wanted ? FindByUuid(*wanted) : nullptr;
+    }
+
+    /// The first object with that UUID, or none.
+    std::shared_ptr<T> FindByUuid(const ara::rest::Uuid& uuid) const {
         const std::lock_guard<std::recursive_mutex> lock(*m_mutex);
         for (const auto& element : m_elements) {
-            if (element->GetUuid() == *wanted) {
+            if (element->GetUuid() == uuid) {
                 return element;
             }
         }

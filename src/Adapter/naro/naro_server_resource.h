@@ -1,6 +1,7 @@
 #ifndef ADAPTER_NARO_NARO_SERVER_RESOURCE_H
 #define ADAPTER_NARO_NARO_SERVER_RESOURCE_H
 
+#include "Adapter/naro/naro_pending_changes.h"
 #include "Adapter/naro/naro_server_element.h"
 #include "Adapter/naro/naro_session.h"
 #include "Adapter/naro/naro_subscription.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -112,15 +114,18 @@ private:
     /// id is no UUID text.
     std::shared_ptr<O> MakeObject(const std::string& id) const;
     void Fill();
-    /// Renders the model element of id here, where the model is read in
-    /// order with its changes, and hands the rendering to its REST element.
-    void HandOverRendering(const std::string& id);
-    /// Hands job to the queue under this resource's mutex. The job holds the
+    /// Records a change of the model element of id, rendered here (unless
+    /// removed) where the model is read in order with its changes, and hands
+    /// the queue a job that brings its REST element in line with the latest
+    /// change recorded. The job runs under this resource's mutex and holds the
     /// resource weakly: once the resource is gone, or its elements were
     /// withdrawn after the hand-over, it does nothing.
-    void HandOver(std::function<void(ServerResourceBase&)> job);
+    void HandOverChange(const std::string& id, PendingChanges::Presence presence);
+    /// Adds, refills or removes the REST element of uuid as change says.
+    void ApplyChange(const ara::rest::Uuid& uuid, const PendingChanges::Change& change);
 
     std::unique_ptr<basic_functions::model::ObserverReference<E>> m_observer_reference;
+    const std::shared_ptr<PendingChanges> m_pending{std::make_shared<PendingChanges>()};
 };
 
 template <typename E, typename O, typename M>
@@ -252,16 +257,52 @@ std::shared_ptr<::naro::ServerElement> ServerResourceBase<E, O, M>::MakeElement(
 }
 
 template <typename E, typename O, typename M>
-void ServerResourceBase<E, O, M>::HandOver(std::function<void(ServerResourceBase&)> job) {
+void ServerResourceBase<E, O, M>::AddElementCallback(const std::string& id) {
+    PLOM_LOG(plom::log::LogLevel::kInfo) << " called for " << GetName() << " ID: " << id;
+    HandOverChange(id, PendingChanges::Presence::kAdded);
+}
+
+template <typename E, typename O, typename M>
+void ServerResourceBase<E, O, M>::UpdateElementCallback(const std::string& id) {
+    PLOM_LOG(plom::log::LogLevel::kInfo) << " called for " << GetName() << " ID: " << id;
+    HandOverChange(id, PendingChanges::Presence::kUnchanged);
+}
+
+template <typename E, typename O, typename M>
+void ServerResourceBase<E, O, M>::RemoveElementCallback(const std::string& id) {
+    PLOM_LOG(plom::log::LogLevel::kInfo) << " called for " << GetName() << " ID: " << id;
+    HandOverChange(id, PendingChanges::Presence::kRemoved);
+}
+
+template <typename E, typename O, typename M>
+void ServerResourceBase<E, O, M>::RefreshStored() {
+    M::Instance()->template EachElement<E>(
+        [this](const E& element) { HandOverChange(element.GetID(), PendingChanges::Presence::kUnchanged); });
+}
+
+template <typename E, typename O, typename M>
+void ServerResourceBase<E, O, M>::HandOverChange(const std::string& id, PendingChanges::Presence presence) {
     plom::async::IDispatchQueue* const queue = plom::async::IDispatchQueue::SharedQueue();
     if (queue == nullptr) {
+        return;
+    }
+    std::optional<ara::rest::Uuid> uuid;
+    std::shared_ptr<const StoredRendering> rendering;
+    if (presence == PendingChanges::Presence::kRemoved) {
+        uuid = ara::rest::Uuid::Parse(id);
+    } else if (const std::shared_ptr<O> scratch = MakeObject(id)) {
+        uuid = scratch->GetUuid();
+        rendering = scratch->RenderStored();
+    }
+    if (!uuid) {
         return;
     }
     const std::weak_ptr<::naro::BaseXObject> weak = weak_from_this();
     const std::shared_ptr<std::recursive_mutex> mutex = GetMutex();
     const std::uint64_t withdrawals = GetClearCount();
+    const std::shared_ptr<PendingChanges::Hold> hold = m_pending->Record(*uuid, presence, rendering, withdrawals);
     queue->AfterSyncJob(
-        [weak, mutex, withdrawals, job] {
+        [weak, mutex, withdrawals, hold] {
             const auto self = weak.lock();
             if (!self) {
                 return;
@@ -277,63 +318,38 @@ void ServerResourceBase<E, O, M>::HandOver(std::function<void(ServerResourceBase
             if (resource.GetClearCount() != withdrawals) {
                 return;
             }
-            job(resource);
+            resource.ApplyChange(hold->GetUuid(), hold->Latest());
         },
         mutex, 49);
 }
 
 template <typename E, typename O, typename M>
-void ServerResourceBase<E, O, M>::AddElementCallback(const std::string& id) {
-    PLOM_LOG(plom::log::LogLevel::kInfo) << " called for " << GetName() << " ID: " << id;
-    // Made and filled here, where the model is read in order with its changes.
-    std::shared_ptr<O> object = MakeObject(id);
-    if (!object) {
+void ServerResourceBase<E, O, M>::ApplyChange(const ara::rest::Uuid& uuid, const PendingChanges::Change& change) {
+    if (change.presence == PendingChanges::Presence::kRemoved) {
+        Remove(uuid);
         return;
     }
-    object->FillOGM();
-    HandOver([object](ServerResourceBase& self) { self.Add(object); });
-}
-
-template <typename E, typename O, typename M>
-void ServerResourceBase<E, O, M>::UpdateElementCallback(const std::string& id) {
-    PLOM_LOG(plom::log::LogLevel::kInfo) << " called for " << GetName() << " ID: " << id;
-    HandOverRendering(id);
-}
-
-template <typename E, typename O, typename M>
-void ServerResourceBase<E, O, M>::RefreshStored() {
-    M::Instance()->template EachElement<E>([this](const E& element) { HandOverRendering(element.GetID()); });
-}
-
-template <typename E, typename O, typename M>
-void ServerResourceBase<E, O, M>::HandOverRendering(const std::string& id) {
-    const std::shared_ptr<O> scratch = MakeObject(id);
-    if (!scratch) {
-        return;
-    }
-    std::shared_ptr<const StoredRendering> rendering = scratch->RenderStored();
-    HandOver([id, rendering](ServerResourceBase& self) {
-        const std::shared_ptr<::naro::ServerElement> found = self.FindByUuid(id);
-        if (!found) {
-            return;
-        }
-        const auto object = std::dynamic_pointer_cast<O>(found);
+    std::shared_ptr<O> object;
+    bool add = false;
+    if (const std::shared_ptr<::naro::ServerElement> found = FindByUuid(uuid)) {
+        object = std::dynamic_pointer_cast<O>(found);
         if (!object) {
-            PLOM_LOG(plom::log::LogLevel::kError) << self.GetName() << ": Not an Object we expected";
+            PLOM_LOG(plom::log::LogLevel::kError) << GetName() << ": Not an Object we expected";
             return;
         }
-        object->ApplyStored(*rendering);
-    });
-}
-
-template <typename E, typename O, typename M>
-void ServerResourceBase<E, O, M>::RemoveElementCallback(const std::string& id) {
-    PLOM_LOG(plom::log::LogLevel::kInfo) << " called for " << GetName() << " ID: " << id;
-    const auto uuid = ara::rest::Uuid::Parse(id);
-    if (!uuid) {
-        return;
+    } else if (change.presence == PendingChanges::Presence::kAdded) {
+        object = O::Make(uuid);
+        add = object != nullptr;
     }
-    HandOver([uuid](ServerResourceBase& self) { self.Remove(*uuid); });
+    if (!object) {
+        return;  // an update of an element the collection does not hold
+    }
+    if (change.rendering) {
+        object->ApplyStored(*change.rendering);
+    }
+    if (add) {
+        Add(object);
+    }
 }
 
 }  // namespace naro

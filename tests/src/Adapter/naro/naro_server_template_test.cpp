@@ -25,6 +25,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -736,6 +737,90 @@ TEST_F(NaroServerTemplateTest, ElementHandedBackAcrossAWithdrawalStaysOut) {
     // Withdrawals that the job did not miss leave it alone.
     const std::string id = PostTime();
     EXPECT_TRUE(times->FindByUuid(id));
+}
+
+/// The model's preferred charging times.
+std::set<std::string> ModelTimeIds() {
+    std::set<std::string> ids;
+    plom::async::IDispatchQueue::SharedQueue()->Sync(
+        [&] {
+            Model::Instance()->EachElement<cme::PreferredChargingTimeElement>(
+                [&](const cme::PreferredChargingTimeElement& time) { ids.insert(time.GetID()); });
+        },
+        __FILE__, __LINE__, {});
+    return ids;
+}
+
+/// Whether done() came true within 10 s.
+bool Eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+// The jobs that one element's changes hand back to two request threads can
+// run in either order; the collection ends as the model all the same. Each
+// case holds the collection's mutex, so that the jobs of a first change, made
+// on another thread, wait after its model step, while those of the next
+// change of the same element run at once on this thread (the mutex is
+// recursive).
+TEST_F(NaroServerTemplateTest, ChangesHandedBackOutOfOrderLeaveTheCollectionAsTheModel) {
+    using Time = cme::PreferredChargingTimeElement;
+    const auto late = [this](const std::function<void()>& first, const std::function<bool()>& stepped,
+                             const std::function<void()>& next) {
+        std::unique_lock<std::recursive_mutex> held(*times->GetMutex());
+        auto done = std::async(std::launch::async, first);
+        EXPECT_TRUE(Eventually(stepped));
+        OnWorker(next);
+        held.unlock();
+        done.get();
+    };
+    const auto created_since = [](const std::set<std::string>& before, std::string& created) {
+        return [&before, &created] {
+            for (const std::string& id : ModelTimeIds()) {
+                if (before.count(id) == 0) {
+                    created = id;
+                }
+            }
+            return !created.empty();
+        };
+    };
+    const char* const body = R"({"startTime":"08:00:00","endTime":"09:00:00"})";
+    unsigned status = 0;
+
+    // An add that runs after the removal that followed it.
+    std::string added;
+    const auto before_add = ModelTimeIds();
+    late([&] { status = Send("POST", kTimesPath, body).status; }, created_since(before_add, added),
+         [&] { Model::Instance()->Remove<Time>(added); });
+    EXPECT_EQ(status, 201u);
+    EXPECT_FALSE(times->FindByUuid(added)) << "listed without a model element";
+
+    // A removal that runs after the element came back.
+    const std::string readded = PostTime();
+    late([&] { OnWorker([&] { Model::Instance()->Remove<Time>(readded); }); },
+         [&] { return ModelTimeIds().count(readded) == 0; },
+         [&] {
+             Time again(readded);
+             again.SetStartTime("08:00:00");
+             again.SetEndTime("09:00:00");
+             Model::Instance()->Add(again);
+         });
+    EXPECT_TRUE(times->FindByUuid(readded)) << "a model element missing from the collection";
+
+    // An add that runs after an update of the element.
+    std::string updated;
+    const auto before_update = ModelTimeIds();
+    late([&] { status = Send("POST", kTimesPath, body).status; }, created_since(before_update, updated),
+         [&] {
+             Model::Instance()->Get<Time>(updated)->SetEndTime("10:00:00");
+             Model::Instance()->NotifyObservers<Time>(basic_functions::model::ObserverCallback::Update, updated);
+         });
+    EXPECT_EQ(status, 201u);
+    EXPECT_NE(Stored(*times, updated).find("\"endTime\":\"10:00:00"), std::string::npos) << Stored(*times, updated);
+    EXPECT_EQ(times->GetSize(), ModelTimeIds().size());
 }
 
 /// A model observer that blocks inside its first add notification until released.
