@@ -12,6 +12,7 @@
 #include <csignal>
 #include <optional>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -30,6 +31,18 @@ using tcp = net::ip::tcp;
 
 using Parser = http::request_parser<http::string_body>;
 using Response = http::response<http::string_body>;
+using Clock = std::chrono::steady_clock;
+
+// What a connection waits for, in Session::m_idle_since besides the time
+// (clock ticks) at which it began to wait for a request.
+constexpr std::int64_t kInRequest = -1;  // from the first byte of a request to its answer
+constexpr std::int64_t kEvicted = -2;    // given up to admit a new connection
+// The most bytes read while waiting for a request's first.
+constexpr std::size_t kFirstRead = 4096;
+
+std::int64_t Ticks(Clock::time_point time) {
+    return static_cast<std::int64_t>(time.time_since_epoch().count());
+}
 
 /// A fresh parser per request: limits are per parser.
 void MakeParser(std::optional<Parser>& parser, const Settings& settings) {
@@ -90,6 +103,14 @@ struct State {
         }
     }
 
+    /// Three quarters of max_connections are open: a connection then gets
+    /// the shorter first-byte deadline.
+    bool NearCapacity() const { return connections.load() * 4 >= settings.max_connections * 3; }
+    /// At capacity, on the acceptor's thread: closes the connection idle
+    /// longest (none in a request) to make room; false when every connection
+    /// is in a request.
+    bool EvictIdlest();
+
     Settings settings;
     RequestHandler handler;
     std::mutex mutex;  // guards running and sessions
@@ -112,7 +133,16 @@ struct State {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     // The state outlives every handler: the io_context inside it destroys them.
-    Session(tcp::socket socket, State* state) : m_stream(std::move(socket)), m_state(state) {
+    // The acceptor says whether the first bytes are there already (then the
+    // connection is in a request from the start, else idle since accepted)
+    // and whether the server was near capacity.
+    Session(tcp::socket socket, State* state, Clock::time_point accepted, bool sent, bool near)
+        : m_descriptor(socket.native_handle()),
+          m_stream(std::move(socket)),
+          m_state(state),
+          m_accepted_near(near),
+          m_idle_known(sent ? kInRequest : Ticks(accepted)) {
+        m_idle_since.store(m_idle_known);
         const std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->sessions.insert(this);
     }
@@ -134,15 +164,87 @@ public:
 
     net::any_io_executor GetExecutor() { return m_stream.get_executor(); }
 
+    /// Since when the connection waits for a request (clock ticks), or
+    /// kInRequest or kEvicted; read on the acceptor's thread.
+    std::int64_t IdleSince() const noexcept { return m_idle_since.load(); }
+
+    /// On the acceptor's thread: marks the connection, idle since since, for
+    /// closing and closes it on its own thread. False when it began a request
+    /// meanwhile, or its first bytes are there and its thread has not seen
+    /// them yet (a client that sent at once while that thread was busy).
+    bool Evict(std::int64_t since) {
+        int unread = 0;
+        // The descriptor, not the socket object, which belongs to the
+        // connection's thread; a descriptor closed meanwhile just fails.
+        if (::ioctl(m_descriptor, FIONREAD, &unread) == 0 && unread > 0) {
+            return false;
+        }
+        if (!m_idle_since.compare_exchange_strong(since, kEvicted)) {
+            return false;
+        }
+        net::post(m_stream.get_executor(), [self = shared_from_this()] { self->Close(); });
+        return true;
+    }
+
+    /// Waits for the next request: its first byte, then its head. The head is
+    /// due header_timeout after the wait began; near capacity the first byte
+    /// is due sooner. The first wait is as the acceptor found it.
     void Read() {
         MakeParser(m_parser, m_state->settings);
-        m_stream.expires_after(m_state->settings.header_timeout);
+        const Clock::time_point now = Clock::now();
+        m_head_deadline = now + m_state->settings.header_timeout;
+        const bool first = m_first_wait;
+        m_first_wait = false;
+        const bool near = first ? m_accepted_near : m_state->NearCapacity();
+        beast::error_code ignored;
+        const bool sent = m_buffer.size() != 0 || m_stream.socket().available(ignored) != 0;
+        const std::int64_t idle_since = first && m_idle_known >= 0 ? m_idle_known : Ticks(now);
+        if (!Wait(sent ? kInRequest : idle_since)) {
+            return Close();
+        }
+        if (sent) {
+            return ReadHeader();
+        }
+        Clock::time_point first_byte = m_head_deadline;
+        if (near) {
+            first_byte = std::min(first_byte, now + m_state->settings.first_byte_timeout);
+        }
+        m_stream.expires_at(first_byte);
+        m_stream.async_read_some(m_buffer.prepare(kFirstRead),
+                                 [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+                                     self->OnFirstBytes(error, bytes);
+                                 });
+    }
+
+private:
+    /// Moves to what the connection waits for next; false once the acceptor
+    /// has taken it for closing.
+    bool Wait(std::int64_t next) {
+        if (!m_idle_since.compare_exchange_strong(m_idle_known, next)) {
+            return false;
+        }
+        m_idle_known = next;
+        return true;
+    }
+
+    void OnFirstBytes(const beast::error_code& error, std::size_t bytes) {
+        m_buffer.commit(bytes);
+        if (!Wait(kInRequest)) {
+            return Close();
+        }
+        if (error) {
+            return Fail(error);
+        }
+        ReadHeader();
+    }
+
+    void ReadHeader() {
+        m_stream.expires_at(m_head_deadline);
         http::async_read_header(
             m_stream, m_buffer, *m_parser,
             [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnHeader(error); });
     }
 
-private:
     void OnHeader(const beast::error_code& error) {
         if (error) {
             return Fail(error);
@@ -205,13 +307,40 @@ private:
         m_stream.close();
     }
 
+    const int m_descriptor;
     beast::tcp_stream m_stream;
     State* m_state;
     beast::flat_buffer m_buffer;
     std::optional<Parser> m_parser;
     Response m_response;
     bool m_busy{false};  // between a whole head and the written answer; used on the strand only
+    Clock::time_point m_head_deadline;
+    bool m_first_wait{true};
+    bool m_accepted_near;
+    std::atomic<std::int64_t> m_idle_since{kInRequest};
+    std::int64_t m_idle_known;  // what this connection's thread stored in m_idle_since last
 };
+
+bool State::EvictIdlest() {
+    std::vector<std::shared_ptr<Session>> held;  // released outside the mutex: a last one ends its session
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::vector<std::pair<std::int64_t, Session*>> idle;
+    for (Session* session : sessions) {
+        const std::int64_t since = session->IdleSince();
+        if (since >= 0) {
+            idle.emplace_back(since, session);
+        }
+    }
+    std::sort(idle.begin(), idle.end());
+    for (const auto& [since, session] : idle) {
+        held.push_back(session->weak_from_this().lock());
+        // One on its way out makes room as well.
+        if (!held.back() || held.back()->Evict(since)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 void Accept(State* state) {
     net::io_context& context = *state->contexts[state->next_context++ % state->contexts.size()];
@@ -220,14 +349,18 @@ void Accept(State* state) {
             return;
         }
         if (!error) {
-            if (++state->connections > state->settings.max_connections) {
+            // A connection past the limit takes the place of the one idle
+            // longest; when all are in a request, it is closed unanswered.
+            if (++state->connections > state->settings.max_connections && !state->EvictIdlest()) {
                 --state->connections;
                 beast::error_code ignored;
                 socket.close(ignored);
             } else {
                 beast::error_code ignored;
                 socket.set_option(tcp::no_delay(true), ignored);
-                auto session = std::make_shared<Session>(std::move(socket), state);
+                const bool sent = socket.available(ignored) != 0;
+                auto session =
+                    std::make_shared<Session>(std::move(socket), state, Clock::now(), sent, state->NearCapacity());
                 net::post(session->GetExecutor(), [session] { session->Read(); });
             }
         }

@@ -51,6 +51,7 @@ Settings Settings::Parse(const std::string& text) {
     settings.body_limit = Bounded(json, "body_limit", settings.body_limit, 1, 16 * 1024 * 1024);
     settings.max_connections = Bounded(json, "max_connections", settings.max_connections, 1, 100000);
     settings.header_timeout = Millis(json, "header_timeout_ms", settings.header_timeout);
+    settings.first_byte_timeout = Millis(json, "first_byte_timeout_ms", settings.first_byte_timeout);
     settings.body_timeout = Millis(json, "body_timeout_ms", settings.body_timeout);
     settings.stop_timeout = Millis(json, "stop_timeout_ms", settings.stop_timeout);
     return settings;

@@ -13,7 +13,8 @@ namespace naro {
 /// when that exists:
 ///   {"address": "::1", "port": 8080, "threads": 4, "header_limit": 8192,
 ///    "body_limit": 65536, "max_connections": 512, "header_timeout_ms": 5000,
-///    "body_timeout_ms": 10000, "stop_timeout_ms": 3000}
+///    "first_byte_timeout_ms": 1000, "body_timeout_ms": 10000,
+///    "stop_timeout_ms": 3000}
 /// Every key is optional. Without an address and port the server listens
 /// where its registered base URI says. NARO_LISTEN ("[::1]:8080",
 /// "127.0.0.1:0") overrides address and port; port 0 picks a free port.
@@ -23,8 +24,11 @@ struct Settings {
     unsigned threads{4};  // each serves its own connections; a request waiting on one holds up only those
     std::size_t header_limit{8 * 1024};  // bytes
     std::size_t body_limit{64 * 1024};   // bytes
+    // One more closes the connection idle longest (none in a request) to take its place.
     std::size_t max_connections{512};
     std::chrono::milliseconds header_timeout{5000};  // whole head, idle keep-alive time included
+    // For the first byte of a request while three quarters of max_connections are open.
+    std::chrono::milliseconds first_byte_timeout{1000};
     std::chrono::milliseconds body_timeout{10000};
     std::chrono::milliseconds stop_timeout{3000};  // Stop(true) waits no longer for requests in flight
 

@@ -38,6 +38,7 @@ public:
     RawClient& operator=(const RawClient&) = delete;
 
     bool Connected() const { return m_connected; }
+    int Descriptor() const { return m_fd; }
     void Close() {
         if (m_fd >= 0) {
             ::close(m_fd);

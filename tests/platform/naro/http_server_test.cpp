@@ -3,6 +3,7 @@
 #include "naro_fixture.h"
 #include "support/temporary_path.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <poll.h>
 #include <thread>
 #include <vector>
 
@@ -33,10 +35,23 @@ protected:
         server.reset();
         ::unsetenv("NARO_LISTEN");
         std::remove(config.c_str());
+        std::remove(other_config.c_str());
+    }
+
+    /// A server of the tree with these settings in place of the first:
+    /// servers on one address and port share one socket and its settings.
+    std::unique_ptr<naro::Server> MakeServerWith(const std::string& settings) {
+        server.reset();
+        std::ofstream(other_config) << settings;
+        return MakeServer(tree.service, other_config);
     }
 
     std::unique_ptr<naro::Server> MakeServer(const std::shared_ptr<naro::ServerService>& service) {
-        auto made = std::make_unique<naro::Server>("test", config);
+        return MakeServer(service, config);
+    }
+    std::unique_ptr<naro::Server> MakeServer(const std::shared_ptr<naro::ServerService>& service,
+                                             const std::string& path) {
+        auto made = std::make_unique<naro::Server>("test", path);
         made->Start(false);
         made->Add(service);
         made->RegisterServices({naro_test::MakeUri("http://[::]:80/")});
@@ -49,6 +64,15 @@ protected:
         return client.Exchange(method, target, body);
     }
     std::string ElementPath(std::size_t index) const { return tree.elements[index]->Path(); }
+    /// count connections that send nothing, accepted (and idle from then on) in this order.
+    static std::vector<std::unique_ptr<RawClient>> Silent(std::uint16_t port, int count) {
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (int i = 0; i < count; ++i) {
+            clients.push_back(std::make_unique<RawClient>(port));
+            EXPECT_TRUE(clients.back()->Connected());
+        }
+        return clients;
+    }
 
     /// Sends a PUT to the first element whose callback then waits for
     /// released; returns once the callback runs.
@@ -68,6 +92,7 @@ protected:
     std::string config;
     naro_test::TestTree tree;
     std::unique_ptr<naro::Server> server;
+    std::string other_config = test_support::TemporaryPath("naro_http_server_test_other.json");
 };
 
 TEST_F(HttpServerTest, CreatesWithLocationAndRefusesWithA409Text) {
@@ -245,6 +270,101 @@ TEST_F(HttpServerTest, StopIsBoundedWhenARequestIsStuck) {
     EXPECT_EQ(stopping.wait_for(milliseconds(10000)), std::future_status::ready);
     release.set_value();
     in_flight.get();
+}
+
+TEST_F(HttpServerTest, AtCapacityANewConnectionTakesThePlaceOfTheOneIdleLongest) {
+    const auto capped =
+        MakeServerWith(R"({"threads":4,"max_connections":4,"header_timeout_ms":20000,"first_byte_timeout_ms":20000})");
+    const auto port = capped->GetPort();
+    const auto idle = Silent(port, 4);
+    RawClient newcomer(port);
+    EXPECT_EQ(newcomer.Exchange("GET", "/S").status, 200u);
+    EXPECT_TRUE(idle[0]->ServerClosed(milliseconds(3000)));
+    for (std::size_t i = 1; i < idle.size(); ++i) {
+        EXPECT_EQ(idle[i]->Exchange("GET", "/S").status, 200u) << i;
+    }
+}
+
+TEST_F(HttpServerTest, AtCapacityConnectionsInARequestKeepTheirPlaces) {
+    const auto capped = MakeServerWith(R"({"threads":4,"max_connections":2})");
+    const auto port = capped->GetPort();
+    std::promise<void> all_inside;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> inside{0};
+    tree.elements[0]->hook = [&](const ara::rest::ogm::Object&, naro::ServerReply&) {
+        if (++inside == 2) {
+            all_inside.set_value();
+        }
+        released.wait();
+        return true;
+    };
+    std::vector<std::future<HttpAnswer>> stuck;
+    for (int i = 0; i < 2; ++i) {
+        stuck.push_back(std::async(std::launch::async,
+                                   [&] { return RawClient(port).Exchange("PUT", tree.elements[0]->Path(), "{}"); }));
+    }
+    all_inside.get_future().wait();
+    RawClient late(port);
+    late.Send("GET /S HTTP/1.1\r\nHost: t\r\n\r\n");
+    EXPECT_TRUE(late.Read(milliseconds(3000)).closed);
+    release.set_value();
+    for (auto& answer : stuck) {
+        EXPECT_EQ(answer.get().status, 200u);
+    }
+}
+
+TEST_F(HttpServerTest, NearCapacityAConnectionThatSendsNothingIsClosedSooner) {
+    // 6 of 8 is near capacity.
+    const auto capped =
+        MakeServerWith(R"({"threads":4,"max_connections":8,"header_timeout_ms":20000,"first_byte_timeout_ms":500})");
+    const auto port = capped->GetPort();
+    const auto early = Silent(port, 5);
+    RawClient started(port);
+    started.Send("GET /S HTTP/1.1\r\n");
+    RawClient silent(port);
+    EXPECT_TRUE(silent.ServerClosed(milliseconds(5000)));
+    // The first byte came in time: the head has its whole deadline.
+    started.Send("Host: t\r\n\r\n");
+    EXPECT_EQ(started.Read().status, 200u);
+    for (auto& client : early) {
+        EXPECT_EQ(client->Exchange("GET", "/S").status, 200u) << "accepted before the server came near capacity";
+    }
+}
+
+// Clients that hold connections open without a request, twice as many as the
+// server takes and each reopened as soon as the server closes it, leave a
+// client that sends one request at a time its answers.
+TEST_F(HttpServerTest, IdleConnectionsBeyondCapacityLeaveOthersTheirAnswers) {
+    const auto capped = MakeServerWith(R"({"threads":4,"max_connections":16})");
+    const auto port = capped->GetPort();
+    std::atomic<bool> stop{false};
+    std::thread holders([&] {
+        auto held = Silent(port, 32);
+        while (!stop) {
+            std::vector<pollfd> waiting;
+            for (const auto& client : held) {
+                waiting.push_back(pollfd{client->Descriptor(), POLLIN, 0});
+            }
+            ::poll(waiting.data(), waiting.size(), 10);
+            for (std::size_t i = 0; i < held.size(); ++i) {
+                if (waiting[i].revents != 0 && held[i]->ServerClosed(milliseconds(0))) {
+                    held[i] = std::make_unique<RawClient>(port);
+                }
+            }
+        }
+    });
+    int answered = 0;
+    constexpr int kRequests = 100;
+    for (int i = 0; i < kRequests; ++i) {
+        RawClient client(port);
+        if (client.Exchange("GET", "/S").status == 200u) {
+            ++answered;
+        }
+    }
+    stop = true;
+    holders.join();
+    EXPECT_GE(answered, kRequests * 95 / 100);
 }
 
 }  // namespace

@@ -16,10 +16,14 @@ TEST(SettingsTest, DefaultsAndFullFile) {
     EXPECT_FALSE(defaults.port);
     EXPECT_EQ(defaults.header_limit, 8192u);
     EXPECT_EQ(defaults.body_limit, 65536u);
+    EXPECT_EQ(defaults.max_connections, 512u);
+    EXPECT_EQ(defaults.header_timeout.count(), 5000);
+    EXPECT_EQ(defaults.first_byte_timeout.count(), 1000);
 
     const auto full = naro::Settings::Parse(
         R"({"address":"127.0.0.1","port":8080,"threads":2,"header_limit":4096,"body_limit":1000,
-            "max_connections":10,"header_timeout_ms":100,"body_timeout_ms":200,"stop_timeout_ms":300})");
+            "max_connections":10,"header_timeout_ms":100,"first_byte_timeout_ms":50,"body_timeout_ms":200,
+            "stop_timeout_ms":300})");
     EXPECT_EQ(*full.address, "127.0.0.1");
     EXPECT_EQ(*full.port, 8080);
     EXPECT_EQ(full.threads, 2u);
@@ -27,14 +31,15 @@ TEST(SettingsTest, DefaultsAndFullFile) {
     EXPECT_EQ(full.body_limit, 1000u);
     EXPECT_EQ(full.max_connections, 10u);
     EXPECT_EQ(full.header_timeout.count(), 100);
+    EXPECT_EQ(full.first_byte_timeout.count(), 50);
     EXPECT_EQ(full.body_timeout.count(), 200);
     EXPECT_EQ(full.stop_timeout.count(), 300);
 }
 
 TEST(SettingsTest, RefusesBadValues) {
-    for (const char* text :
-         {"[]", "{", R"({"port":65536})", R"({"port":-1})", R"({"threads":0})", R"({"threads":"4"})",
-          R"({"address":1})", R"({"body_limit":0})", R"({"header_timeout_ms":0})", R"({"header_limit":1.5})"}) {
+    for (const char* text : {"[]", "{", R"({"port":65536})", R"({"port":-1})", R"({"threads":0})", R"({"threads":"4"})",
+                             R"({"address":1})", R"({"body_limit":0})", R"({"header_timeout_ms":0})",
+                             R"({"header_limit":1.5})", R"({"first_byte_timeout_ms":0})"}) {
         EXPECT_THROW(naro::Settings::Parse(text), std::invalid_argument) << text;
     }
 }
