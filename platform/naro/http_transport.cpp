@@ -143,8 +143,6 @@ public:
           m_accepted_near(near),
           m_idle_known(sent ? kInRequest : Ticks(accepted)) {
         m_idle_since.store(m_idle_known);
-        const std::lock_guard<std::mutex> lock(m_state->mutex);
-        m_state->sessions.insert(this);
     }
     ~Session() {
         --m_state->connections;
@@ -361,6 +359,11 @@ void Accept(State* state) {
                 const bool sent = socket.available(ignored) != 0;
                 auto session =
                     std::make_shared<Session>(std::move(socket), state, Clock::now(), sent, state->NearCapacity());
+                {
+                    // Listed once whole: others reach it through weak_from_this.
+                    const std::lock_guard<std::mutex> lock(state->mutex);
+                    state->sessions.insert(session.get());
+                }
                 net::post(session->GetExecutor(), [session] { session->Read(); });
             }
         }
