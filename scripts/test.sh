@@ -3,7 +3,7 @@
 # test suite once, under AddressSanitizer + UndefinedBehaviorSanitizer with
 # warnings as errors and the includes checked against the module layering
 # (preset "asan"), fuzzes each fuzz target for a short while, and runs the
-# vehicle-service adapter tests, whose threads meet the most, under
+# vehicle-service adapter and REST tests, whose threads meet the most, under
 # ThreadSanitizer (preset "tsan", those test programs only).
 # One sanitizer build instead of a plain one and a sanitizer one keeps CI on
 # two cores well within its time; the plain build is preset "test".
@@ -29,10 +29,11 @@ ctest --preset asan -j "$jobs"
 echo "== fuzz"
 JOBS="$jobs" FUZZ_SECONDS="${FUZZ_SECONDS:-20}" scripts/fuzz.sh
 
-echo "== vehicle-service adapter, diagnostics, SOME/IP transport, state socket and vehicle peer tests with ThreadSanitizer"
+echo "== vehicle-service adapter, diagnostics, SOME/IP transport, state socket, vehicle peer and REST tests with ThreadSanitizer"
 cmake --preset tsan
 cmake --build --preset tsan -j "$jobs"
-for program in adapter_someip_test adapter_diag_test com_someip_test ara_stm_test vehicle_peer_test; do
+for program in adapter_someip_test adapter_diag_test com_someip_test ara_stm_test vehicle_peer_test \
+  naro_test adapter_naro_test adapter_naro_cme_test; do
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build-tsan/$program"
 done
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/adapter_app_test --gtest_filter='VehicleServicesTest.*'
