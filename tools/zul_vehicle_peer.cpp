@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <getopt.h>
@@ -47,6 +48,23 @@ void PrintHelp(std::ostream& out, const char* program) {
         << "Exit status: 0 every command carried out, 1 one was not, 2 bad usage, unreadable input or no\n"
         << "SOME/IP (a refused configuration or an endpoint that cannot be bound).\n\n"
         << zul::vehicle_peer::Vehicle_peer::Help();
+}
+
+/// Control bytes as \xNN, so that an error line quoting a script's bytes
+/// stays one readable line on a terminal.
+std::string Printable(const std::string& text) {
+    std::string printable;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            printable += escaped;
+        } else {
+            printable += c;
+        }
+    }
+    return printable;
 }
 
 /// The deployment configuration the build puts beside the executables.
@@ -225,7 +243,7 @@ int main(int argc, char** argv) {
             if (!outcome.error.empty()) {
                 const std::string where =
                     source == "-" ? "line " + std::to_string(number) : source + ":" + std::to_string(number);
-                std::cerr << argv[0] << ": " << where << ": " << outcome.error << std::endl;
+                std::cerr << argv[0] << ": " << where << ": " << Printable(outcome.error) << std::endl;
                 status = status == 0 ? 1 : status;
             }
             if (outcome.quit) {

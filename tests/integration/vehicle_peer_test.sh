@@ -47,6 +47,14 @@ check "standard input: the usage of the bad line" 'grep -q "line 2: usage: soc P
 check "standard input: the good line" '[ "$(cat "$tmp/out")" = "{\"mark\":\"in\"}" ]'
 printf 'mark last line without a newline' | "$peer" >"$tmp/out" 2>&1
 check "a last line without a newline runs" '[ "$(cat "$tmp/out")" = "{\"mark\":\"last line without a newline\"}" ]'
+# Binary bytes: control bytes quoted in the error line, bytes that are no
+# UTF-8 replaced in the JSON line; the peer goes on.
+printf 'plug \001i\033[2Jn\nmark \377\nmark after\n' | "$peer" >"$tmp/out" 2>"$tmp/err"
+check "control bytes quoted in the one error line" \
+  '[ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -qF "line 1: plug: in or out, not \"\\x01i\\x1b[2Jn\"" "$tmp/err"'
+check "a mark of bytes that are no UTF-8 is a JSON line, and the next command runs" \
+  '[ "$(head -n 1 "$tmp/out" | jq -r .mark)" = "$(printf "\357\277\275")" ] &&
+   [ "$(sed -n 2p "$tmp/out")" = "{\"mark\":\"after\"}" ]'
 
 for arguments in "$tmp/missing" "-w 0" "-w x" "a b" "--colour"; do
   # shellcheck disable=SC2086

@@ -24,7 +24,9 @@ class Line_output {
 public:
     virtual ~Line_output() = default;
     virtual void WriteLine(const std::string& line) = 0;
-    void Write(const Json& value) { WriteLine(value.dump()); }
+    /// Texts that are no UTF-8 (a script's binary bytes) get U+FFFD in place
+    /// of each bad byte, so that every line is JSON.
+    void Write(const Json& value) { WriteLine(value.dump(-1, ' ', false, Json::error_handler_t::replace)); }
 };
 
 /// Whole lines to a stream, each flushed at once.

@@ -248,7 +248,10 @@ TEST_F(VehiclePeerTest, CommentsAndBlankLinesDoNothingAndQuitEnds) {
     EXPECT_EQ(plugs->Samples().size(), 1U);
     EXPECT_TRUE(peer->Execute("quit").quit);
     EXPECT_EQ(peer->Execute("mark  step   one").error, "");
-    EXPECT_EQ(output->Lines(), std::vector<std::string>{R"({"mark":"step one"})"});
+    // Bytes that are no UTF-8 still make a JSON line, each one U+FFFD.
+    EXPECT_EQ(peer->Execute("mark \xff\xfe").error, "");
+    EXPECT_EQ(output->Lines(),
+              (std::vector<std::string>{R"({"mark":"step one"})", "{\"mark\":\"\xef\xbf\xbd\xef\xbf\xbd\"}"}));
 }
 
 TEST_F(VehiclePeerTest, HelpListsEveryCommand) {
