@@ -17,7 +17,7 @@ write_data_set "$ZUL_KVS_ROOT" 53=01 3=04
 start_app only
 start_peer peer
 peer_subscribed
-run_job proxy_time_user_code "time 1767261600 00:00:00+00:00" # Thursday 2026-01-01 10:00:00 UTC
+run_job proxy_time_user_code "time 1767261600 +01:00" # Thursday 2026-01-01 10:00:00 UTC, vehicle at UTC+1
 
 # The active profile: published at once, then again with the activated
 # preferred times.
@@ -42,6 +42,9 @@ request POST "$cme/chargingTimers" \
   '{"departureDate":"2026-01-02","departureTime":"07:30:00","isCyclic":false,"isTimerActivated":true,
     "isChargingOptionActivated":true,"isClimatingOptionActivated":false}'
 check "the timer created (got $code)" '[ "$code" = 201 ]'
+check "its departure carries the vehicle's zone offset" \
+  "get_holds $cme/chargingTimers '[.items[] | select(.departureDate == \"2026-01-02\") | .departureTime]
+     == [\"07:30:00+01:00\"]'"
 # next_timer ACTIVATED HOUR MINUTE: the sync service's one next-timer entry.
 next_timer() {
   jq -c . <<<"{\"field\":\"nextChargingTimers\",\"value\":[{\"id\":1,\"isActivated\":$1,\"nextChargingTimerYear\":2026,

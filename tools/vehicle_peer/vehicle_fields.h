@@ -31,6 +31,8 @@ public:
     /// Sets each named member from its text, all or none; returns what is
     /// wrong, empty when done.
     virtual std::string Assign(const Assignments& members) = 0;
+    /// The same, with every other member absent.
+    virtual std::string Replace(const Assignments& members) = 0;
     /// The value on the wire: a list holding the one entry.
     virtual Payload Encoded() const = 0;
     /// The value as JSON: a list holding the one entry.
@@ -46,18 +48,8 @@ public:
 
     Record_value(Assign_member assign, Record_json json) : m_assign(assign), m_json(json) {}
 
-    std::string Assign(const Assignments& members) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Record changed = m_record;
-        for (const auto& member : members) {
-            const std::string error = m_assign(changed, member.first, member.second);
-            if (!error.empty()) {
-                return member.first + ": " + error;
-            }
-        }
-        m_record = changed;
-        return {};
-    }
+    std::string Assign(const Assignments& members) override { return Change(members, false); }
+    std::string Replace(const Assignments& members) override { return Change(members, true); }
     Payload Encoded() const override {
         std::lock_guard<std::mutex> lock(m_mutex);
         return ac::com::someip::serialization::encode_field_value(std::vector<Record>{m_record});
@@ -68,6 +60,19 @@ public:
     }
 
 private:
+    std::string Change(const Assignments& members, bool others_absent) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Record changed = others_absent ? Record{} : m_record;
+        for (const auto& member : members) {
+            const std::string error = m_assign(changed, member.first, member.second);
+            if (!error.empty()) {
+                return member.first + ": " + error;
+            }
+        }
+        m_record = changed;
+        return {};
+    }
+
     mutable std::mutex m_mutex;  // commands write, calls from the transport read
     Record m_record{};
     Assign_member m_assign;

@@ -8,6 +8,7 @@
 #include "com/testing/test_client.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -163,6 +164,16 @@ std::string IdentifierText(std::uint64_t identifier) {
     return text;
 }
 
+/// The application reads the zone offset from the end of a time text
+/// (00:00:00+01:00) and ignores a bare offset: +hh:mm, -hh:mm and Z go as the
+/// zone of midnight, any other text as it stands.
+std::string ZoneText(const std::string& zone) {
+    const auto digit = [&zone](std::size_t i) { return std::isdigit(static_cast<unsigned char>(zone[i])) != 0; };
+    const bool offset = zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && digit(1) && digit(2) &&
+                        zone[3] == ':' && digit(4) && digit(5);
+    return offset || zone == "Z" ? "00:00:00" + zone : zone;
+}
+
 /// MEMBER=VALUE words as pairs; false when a word has no "=".
 bool ParseAssignments(const std::vector<std::string>& words, Assignments& members, std::string& error) {
     for (const auto& word : words) {
@@ -278,10 +289,12 @@ const std::vector<Vehicle_peer::Command>& Vehicle_peer::Commands() {
          "chargingCoreInformations: chargingBatteryEnergy, chargingComfortEnergy and chargingType (1 AC, 2 DC, ...)", 2,
          3, &Vehicle_peer::Energy},
         {"time", "SECONDS|now [ZONE]",
-         "times: an entry of type 1 with unixTime (seconds since 1970, UTC) and timeZoneOffset, a time with the "
-         "vehicle's offset (00:00:00+01:00)",
+         "times: an entry of type 1 with unixTime (seconds since 1970, UTC) and timeZoneOffset; ZONE +hh:mm, "
+         "-hh:mm or Z goes as a time with that zone (+01:00 as 00:00:00+01:00, the form the application reads; a "
+         "time with Z clears its offset), any other text as it stands",
          1, 2, &Vehicle_peer::Time},
-        {"zone", "ZONE", "times: the timeZoneOffset alone (00:00:00+01:00)", 1, 1, &Vehicle_peer::Zone},
+        {"zone", "ZONE", "times: an entry of type 1 with the timeZoneOffset alone, ZONE as for time", 1, 1,
+         &Vehicle_peer::Zone},
         {"position", "LATITUDE LONGITUDE [ACCURACY]",
          "positions: latitude and longitude in degrees, accuracy in metres (default 0)", 2, 3, &Vehicle_peer::Position},
         {"speed", "VALUE [UNIT]", "speeds: the displayed speed (value1) and its unit", 1, 2, &Vehicle_peer::Speed},
@@ -430,10 +443,10 @@ Vehicle_peer::Outcome Vehicle_peer::Execute(const std::string& line) {
     return {error.empty() ? error : std::string(command->word) + ": " + error};
 }
 
-std::string Vehicle_peer::SetField(const std::string& name, const Assignments& members) {
+std::string Vehicle_peer::SetField(const std::string& name, const Assignments& members, bool alone) {
     for (auto& field : m_fields) {
         if (field.name == name) {
-            const std::string error = field.value->Assign(members);
+            const std::string error = alone ? field.value->Replace(members) : field.value->Assign(members);
             if (error.empty()) {
                 m_providers[field.service]->set_field_bytes(field.event, field.value->Encoded());
             }
@@ -480,13 +493,14 @@ std::string Vehicle_peer::Time(const Arguments& arguments) {
     }
     Assignments members = {{"type", "1"}, {"unixTime", seconds}};
     if (arguments.size() > 1) {
-        members.emplace_back("timeZoneOffset", arguments[1]);
+        members.emplace_back("timeZoneOffset", ZoneText(arguments[1]));
     }
     return SetField("times", members);
 }
 
 std::string Vehicle_peer::Zone(const Arguments& arguments) {
-    return SetField("times", {{"type", "1"}, {"timeZoneOffset", arguments[0]}});
+    // Without the time: a kept unixTime would set the application's clock back.
+    return SetField("times", {{"type", "1"}, {"timeZoneOffset", ZoneText(arguments[0])}}, true);
 }
 
 std::string Vehicle_peer::Position(const Arguments& arguments) {

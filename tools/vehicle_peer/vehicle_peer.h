@@ -101,8 +101,9 @@ private:
     std::string Wait(const Arguments& arguments);
     std::string HelpCommand(const Arguments& arguments);
 
-    /// Changes members of the named field and sends its new value.
-    std::string SetField(const std::string& field, const Assignments& members);
+    /// Changes members of the named field (with `alone`, makes the others
+    /// absent) and sends its new value.
+    std::string SetField(const std::string& field, const Assignments& members, bool alone = false);
     /// Keeps `bytes` as the content of a data identifier the application
     /// reads and tells it that the diagnostic data changed.
     void SetDiagnosticData(std::uint64_t identifier, Bytes bytes);

@@ -175,6 +175,27 @@ TEST_F(VehiclePeerTest, MembersKeepTheirValuesUntilChanged) {
     EXPECT_TRUE(Subscribe(generated::time::Time::interface_name(), 1)->Samples().empty());
 }
 
+// The application takes a zone offset as the zone of a time text: "zone"
+// and "time" send an offset in that form, and "zone" sends the offset
+// alone, so that the application's clock stays where it is.
+TEST_F(VehiclePeerTest, ZoneOffsetsGoAsTheApplicationReadsThem) {
+    namespace time_types = generated::time::datatypes;
+    const char* service = generated::time::Time::interface_name();
+    const auto entry = [](const char* zone, std::uint64_t unix_time) {
+        time_types::DT_times_struct time;
+        time.type = time_types::DT_Time_times_type{1};
+        time.timeZoneOffset = std::string(zone);
+        if (unix_time != 0) {
+            time.unixTime = unix_time;
+        }
+        return One(time);
+    };
+    EXPECT_EQ(Sent("time 1767261600 +01:00", service, 1), entry("00:00:00+01:00", 1767261600));
+    EXPECT_EQ(Sent("zone -05:30", service, 1), entry("00:00:00-05:30", 0));
+    EXPECT_EQ(Sent("zone Z", service, 1), entry("00:00:00Z", 0));
+    EXPECT_EQ(Sent("zone 12:00:00+02:00", service, 1), entry("12:00:00+02:00", 0));
+}
+
 // A command that cannot be carried out says why, sends nothing and changes
 // nothing; the next command works.
 TEST_F(VehiclePeerTest, BadCommandsSayWhatIsWrongAndChangeNothing) {
