@@ -2,7 +2,7 @@
 # End to end over SOME/IP: the vehicle peer gives the time, plugs in, lets
 # the state of charge rise with energies, and unplugs; a client sees the
 # charging session over REST with its start and end values, and still sees
-# it after prepare-shutdown and a restart.
+# it after prepare-shutdown, a power cut and a restart.
 #   vehicle_session_test.sh APP PEER STATE_REQUEST CONFIG
 set -u
 app="$1"
@@ -44,8 +44,11 @@ cp "$tmp/body" "$tmp/recorded.json"
 
 answer=$("$state_request" -w 30 kPrepSD)
 check "kPrepSD answered kSuccess (got '$answer')" '[ "$answer" = kSuccess ]'
-stop_app
 check "no crash in the first run" '! crashes'
+# The power cut after prepare-shutdown: nothing is saved at exit.
+kill -9 "$app_pid"
+wait "$app_pid" 2>/dev/null
+app_pid=
 offers=$(peer_lines '.field == "activeChargingProfiles"')
 start_app second
 request GET "$history"
