@@ -1,7 +1,23 @@
 # shellcheck shell=bash
-# Sourced by the shell tests and the REST bench: the built-in coding data set
-# (73 bytes), how to store a variant of it before the process starts, and the
-# stop of a process by SIGTERM.
+# Sourced by the shell tests and the REST bench: the checks' verdict, a
+# scratch folder, the built-in coding data set (73 bytes), how to store a
+# variant of it before the process starts, and the stop of a process by
+# SIGTERM.
+
+fail=0
+# check WHAT CONDITION: a CONDITION that does not hold is reported as WHAT and
+# fails the test (exit "$fail" at its end).
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+
+# scratch_environment [SOCKET]: a folder of the test's own in tmp, removed
+# with what the test left running at its exit, holding the process's storage
+# and its state socket (SOCKET, relative to tmp; default state_request.sock).
+scratch_environment() {
+  tmp=$(mktemp -d)
+  trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$tmp"' EXIT
+  export ZUL_KVS_ROOT="$tmp/kvs"
+  export ZUL_STM_SOCKET="$tmp/${1:-state_request.sock}"
+}
 
 default_data_set=(02 00 06 03 01 00 64 01 01 00 01 00 00 01 02 03 03 64 32 64 0A 00 00 32 0A 00 07 00 01 1F 00 01 00
   09 00 01 60 00 01 00 07 00 01 7F 00 01 04 04 00 16 00 06 00 00 01 13 88 00 0A 00 1E 00 3C 03 E8 01 01 01 00 02 02 01

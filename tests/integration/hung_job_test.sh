@@ -5,12 +5,9 @@
 set -u
 app="$1"
 tool="$2"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export ZUL_KVS_ROOT="$tmp/kvs"
-export ZUL_STM_SOCKET="$tmp/state_request.sock"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+# shellcheck source=tests/integration/common.sh
+. "$(dirname "$0")/common.sh"
+scratch_environment
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 "$app" -m console -l debug >"$tmp/out.txt" 2>&1 &

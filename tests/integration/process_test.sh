@@ -3,12 +3,9 @@
 # orderly stop on SIGTERM and SIGINT within 2 s.
 set -u
 app="$1"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export ZUL_KVS_ROOT="$tmp/kvs"
-export ZUL_STM_SOCKET="$tmp/state_request.sock"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+# shellcheck source=tests/integration/common.sh
+. "$(dirname "$0")/common.sh"
+scratch_environment
 
 "$app" -h >"$tmp/usage.txt" 2>&1
 status=$?

@@ -10,10 +10,9 @@ state_request="$2"
 statistic_file="$3"
 python="$4"
 documents_tool="$5"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export ZUL_KVS_ROOT="$tmp/kvs"
-export ZUL_STM_SOCKET="$tmp/state_request.sock"
+# shellcheck source=tests/integration/common.sh
+. "$(dirname "$0")/common.sh"
+scratch_environment
 export NARO_LISTEN='[::1]:0'
 stored_statistic="$ZUL_KVS_ROOT/ZUL_Key_Value_Port/dataset_SmartChargingStatistic"
 cme=/ChargingManagementExtended
@@ -21,11 +20,8 @@ scs=/SmartChargingStatistic
 # x 0.1 s: requests in flight get 3 s, the seeding object 3 s, the rest of
 # the stop (sanitizer exit checks included) 2 s.
 stop_limit=80
-fail=0
 pid=
 log=
-
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 
 # Ends the test: the end of the process log on failure, then the status.
 finish() {

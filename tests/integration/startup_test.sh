@@ -6,14 +6,9 @@
 set -u
 app="$1"
 tool="$2"
-tmp=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$tmp"' EXIT
-export ZUL_KVS_ROOT="$tmp/kvs"
-export ZUL_STM_SOCKET="$tmp/missing/parents/state_request.sock"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 # shellcheck source=tests/integration/common.sh
 . "$(dirname "$0")/common.sh"
+scratch_environment missing/parents/state_request.sock
 
 # --- A socket folder whose parents do not exist yet is made, private.
 start_app "$tmp/first.txt"

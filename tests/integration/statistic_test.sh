@@ -3,13 +3,10 @@
 set -u
 app="$1"
 statistic_file="$2"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export ZUL_KVS_ROOT="$tmp/kvs"
-export ZUL_STM_SOCKET="$tmp/state_request.sock"
+# shellcheck source=tests/integration/common.sh
+. "$(dirname "$0")/common.sh"
+scratch_environment
 stored="$ZUL_KVS_ROOT/ZUL_Key_Value_Port/dataset_SmartChargingStatistic"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 
 # run_once [forget]: starts the process and stops it by SIGTERM; with
 # "forget", the stored statistic is removed once the process has read it, so

@@ -5,18 +5,13 @@
 set -u
 app="$1"
 tool="$2"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export ZUL_KVS_ROOT="$tmp/kvs"
-export ZUL_STM_SOCKET="$tmp/state_request.sock"
+# shellcheck source=tests/integration/common.sh
+. "$(dirname "$0")/common.sh"
+scratch_environment
 port="$ZUL_KVS_ROOT/ZUL_Key_Value_Port"
 model="$port/dataset_ChargingManagementExtended"
 statistic="$port/dataset_SmartChargingStatistic"
 data_set="$port/dataset_ds_ltpv"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
-# shellcheck source=tests/integration/common.sh
-. "$(dirname "$0")/common.sh"
 
 # start LOG: start_app, and then up to 10 s until the stored values are read:
 # the state socket answers before the charging model is seeded.
