@@ -354,6 +354,8 @@ private:
     void read_payload(const Connection_ptr& connection);
     void write_next(const Connection_ptr& connection);
     void close_connection(const Connection_ptr& connection, const std::string& reason);
+    /// Closes a connection on the I/O thread, once `m_mutex` is let go.
+    void close_later_locked(const Connection_ptr& connection, const std::string& reason);
     void deliver_initial_values_locked(const Connection_ptr& connection, Deferred& deferred);
 
     // Tables
@@ -1246,6 +1248,12 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::uint1
         m_server_subscriptions.erase(std::remove_if(m_server_subscriptions.begin(), m_server_subscriptions.end(),
                                                     [&](const Server_subscription& s) { return s.sd_peer == from; }),
                                      m_server_subscriptions.end());
+        // Its connections died with its old life, though no FIN may have said so.
+        for (const auto& accepted : m_accepted) {
+            if (accepted.first.address == from.address) {
+                close_later_locked(accepted.second, "peer rebooted");
+            }
+        }
     }
     Sd_message reply;
     Sd_message multicast_reply;  // offers for finds that cannot take unicast
@@ -1921,6 +1929,7 @@ Someip_transport::Impl::Remote_offer* Someip_transport::Impl::remote_offer(std::
 void Someip_transport::Impl::remove_remote_offers(const std::function<bool(const Remote_offer&)>& which,
                                                   const char* reason, bool find_again, Deferred& deferred) {
     std::set<const Service_config*> changed;
+    std::set<Peer> endpoints;
     for (auto it = m_remote_offers.begin(); it != m_remote_offers.end();) {
         if (!which(*it)) {
             ++it;
@@ -1929,6 +1938,7 @@ void Someip_transport::Impl::remove_remote_offers(const std::function<bool(const
         const Remote_offer gone = *it;
         it = m_remote_offers.erase(it);
         changed.insert(gone.config);
+        endpoints.insert(gone.endpoint);
         trace(ara::log::LogLevel::kInfo, "Someip_service_lost",
               {{"service", gone.config->interface}, {"instance", gone.instance->name}, {"reason", reason}});
         for (auto& group : m_groups) {
@@ -1955,6 +1965,20 @@ void Someip_transport::Impl::remove_remote_offers(const std::function<bool(const
         }
         announce_locked(config->interface, deferred);
     }
+    // The connection to an endpoint no offer names any more is let go.
+    for (const Peer& endpoint : endpoints) {
+        const bool named = std::any_of(m_remote_offers.begin(), m_remote_offers.end(),
+                                       [&](const Remote_offer& o) { return o.endpoint == endpoint; });
+        const auto connection = m_client_connections.find(endpoint);
+        if (!named && connection != m_client_connections.end()) {
+            close_later_locked(connection->second, reason);
+            m_client_connections.erase(connection);
+        }
+    }
+}
+
+void Someip_transport::Impl::close_later_locked(const Connection_ptr& connection, const std::string& reason) {
+    asio::post(m_io, [this, connection, reason] { close_connection(connection, reason); });
 }
 
 void Someip_transport::Impl::announce_locked(const std::string& service, Deferred& deferred) {

@@ -268,18 +268,44 @@ TEST_F(SomeipTransportTest, SixtyFourKibibytesTravelOverTcp) {
     client->unsubscribe(subscription);
 }
 
+sockaddr_in Loopback(const char* address, std::uint16_t port) {
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_port = htons(port);
+    ::inet_pton(AF_INET, address, &result.sin_addr);
+    return result;
+}
+
+/// A request of Bulk's echo method, which the server serves over TCP.
+sip::Header EchoRequest(std::uint16_t client_id) {
+    sip::Header request;
+    request.service_id = 0x4002;
+    request.method_id = 0x0001;
+    request.client_id = client_id;
+    request.session_id = 1;
+    request.interface_version = 3;
+    return request;
+}
+
+/// True once the other end has closed `fd`, false after 5 s.
+bool ClosedByTheOtherEnd(int fd) {
+    std::uint8_t byte = 0;
+    pollfd ready{fd, POLLIN, 0};
+    return ::poll(&ready, 1, 5000) == 1 && ::recv(fd, &byte, 1, 0) == 0;
+}
+
 /// A TCP connection to the server's process endpoint, driven by hand.
 class Tcp_client {
 public:
-    explicit Tcp_client(std::uint16_t port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    explicit Tcp_client(std::uint16_t port, const char* from = "127.0.0.1") : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        const sockaddr_in own = Loopback(from, 0);
+        const sockaddr_in to = Loopback("127.0.0.1", port);
+        m_connected = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&own), sizeof own) == 0 &&
+                      ::connect(m_fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
     }
     ~Tcp_client() { ::close(m_fd); }
     bool connected() const { return m_connected; }
+    bool Closed() const { return ClosedByTheOtherEnd(m_fd); }
     void Send(const Bytes& bytes) const { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     /// Sends FIN: the server reads the end of the stream after what was sent.
     void Finish() const { ::shutdown(m_fd, SHUT_WR); }
@@ -307,6 +333,71 @@ private:
     bool m_connected{false};
 };
 
+/// The TCP endpoint of a service offered by hand: takes one connection.
+class Tcp_listener {
+public:
+    explicit Tcp_listener(const char* address) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in own = Loopback(address, 0);
+        socklen_t size = sizeof own;
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&own), sizeof own);
+        ::listen(m_fd, 4);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&own), &size);
+        m_port = ntohs(own.sin_port);
+    }
+    ~Tcp_listener() {
+        ::close(m_accepted);
+        ::close(m_fd);
+    }
+    std::uint16_t port() const { return m_port; }
+    /// False when no connection came within 5 s.
+    bool Accept() {
+        pollfd ready{m_fd, POLLIN, 0};
+        m_accepted = ::poll(&ready, 1, 5000) == 1 ? ::accept(m_fd, nullptr, nullptr) : -1;
+        return m_accepted >= 0;
+    }
+    bool Closed() const { return ClosedByTheOtherEnd(m_accepted); }
+
+private:
+    int m_fd;
+    int m_accepted{-1};
+    std::uint16_t m_port{0};
+};
+
+TEST_F(SomeipTransportTest, ConnectionsToAPeerEndWithItsOfferAndWithItsLife) {
+    // A TCP eventgroup: the client connects before it subscribes, and lets
+    // the connection go when the offer is withdrawn.
+    Tcp_listener service("127.0.0.3");
+    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
+    const auto endpoint = someip_test::Endpoint("127.0.0.3", service.port(), sip::L4_protocol::tcp);
+    const auto offer = [&](std::uint32_t ttl, std::uint16_t session) {
+        sd.Send(someip_test::SdDatagram(
+                    someip_test::SdEntry(sip::Entry_type::offer_service, 0x4002, 0x0001, 3, ttl, &endpoint), session),
+                "127.0.0.2", m_sd_port);
+    };
+    Finder finder(client, k_bulk_name);
+    offer(60, 1);
+    ASSERT_TRUE(finder.WaitFor("1"));
+    client->subscribe(k_bulk_name, Instance_id("1"), 0, std::make_shared<Raw_recorder>());
+    ASSERT_TRUE(service.Accept());
+    offer(0, 2);
+    EXPECT_TRUE(service.Closed()) << "connection kept after StopOffer";
+
+    // The server lets go of a client's connection when that client restarts,
+    // whether or not a FIN came.
+    Fake_provider bulk(k_bulk_name, "1", server);
+    bulk.answer(0, [](const Payload&) { return Reply{}; });
+    bulk.offer();
+    Tcp_client peer(server->tcp_port(), "127.0.0.3");
+    sip::Header request = EchoRequest(0x0C04);
+    peer.Send(someip_test::Message(request));
+    Bytes answer;
+    ASSERT_TRUE(peer.Receive(answer, sip::k_header_size));  // accepted
+    const auto find = someip_test::SdEntry(sip::Entry_type::find_service, 0x4999, 0xFFFF, 0xFF, 3);
+    sd.Send(someip_test::SdDatagram(find, 5), "127.0.0.1", m_sd_port);
+    sd.Send(someip_test::SdDatagram(find, 1), "127.0.0.1", m_sd_port);  // reboot flag, session back to 1
+    EXPECT_TRUE(peer.Closed()) << "connection kept after the peer's reboot";
+}
+
 TEST_F(SomeipTransportTest, TcpStreamIsFramedByLengthAndALengthBeyondTheLimitEndsIt) {
     Fake_provider provider(k_bulk_name, "1", server);
     provider.answer(0, [](const Payload& request) {
@@ -317,12 +408,7 @@ TEST_F(SomeipTransportTest, TcpStreamIsFramedByLengthAndALengthBeyondTheLimitEnd
     provider.offer();
     Tcp_client peer(server->tcp_port());
     ASSERT_TRUE(peer.connected());
-    sip::Header request;
-    request.service_id = 0x4002;
-    request.method_id = 0x0001;
-    request.client_id = 0x0C02;
-    request.session_id = 1;
-    request.interface_version = 3;
+    sip::Header request = EchoRequest(0x0C02);
     // Two requests in one write, the second with a wrong interface version.
     sip::Header wrong = request;
     wrong.session_id = 2;
@@ -350,12 +436,8 @@ TEST_F(SomeipTransportTest, PeerThatClosesWhileItsAnswerIsWrittenLeavesTheServer
     Fake_provider provider(k_bulk_name, "1", server);
     provider.answer(0, [](const Payload&) { return Reply{}; });
     provider.offer();
-    sip::Header request;
+    sip::Header request = EchoRequest(0x0C03);
     request.service_id = 0x4999;  // answered at once, E_UNKNOWN_SERVICE
-    request.method_id = 0x0001;
-    request.client_id = 0x0C03;
-    request.session_id = 1;
-    request.interface_version = 3;
     // The end of the stream is read right after the request, while the
     // answer's write is still to complete.
     for (int i = 0; i < 20; ++i) {
