@@ -417,7 +417,7 @@ private:
     std::map<Peer, Connection_ptr> m_client_connections;
     std::map<Peer, Connection_ptr> m_accepted;
     Sd_relation m_multicast_relation;
-    std::map<Peer, Sd_relation> m_unicast_relations;
+    std::map<std::uint32_t, Sd_relation> m_unicast_relations;  // by peer address
     std::map<std::pair<Peer, bool>, Peer_state> m_peer_states;
     std::uint64_t m_next_id{1};
     std::uint16_t m_session{0};
@@ -1544,15 +1544,26 @@ void Someip_transport::Impl::send_sd_locked(Sd_message message, const Peer* unic
     if (message.entries.empty()) {
         return;
     }
-    if (m_unicast_relations.size() >= k_max_tracked_peers) {
-        m_unicast_relations.clear();
+    Sd_relation* relation = &m_multicast_relation;
+    if (unicast_to != nullptr) {
+        // A counter started again would look like a reboot of this process
+        // to its peer, so none is dropped: past the limit, new addresses get
+        // no unicast SD.
+        auto found = m_unicast_relations.find(unicast_to->address);
+        if (found == m_unicast_relations.end()) {
+            if (m_unicast_relations.size() >= k_max_tracked_peers) {
+                refuse(*unicast_to, "no unicast SD beyond " + std::to_string(k_max_tracked_peers) + " peer addresses");
+                return;
+            }
+            found = m_unicast_relations.emplace(unicast_to->address, Sd_relation{}).first;
+        }
+        relation = &found->second;
     }
-    Sd_relation& relation = unicast_to ? m_unicast_relations[*unicast_to] : m_multicast_relation;
     const Peer to = unicast_to ? *unicast_to : m_sd_group;
     // Long lists go out in several datagrams, each entry with its own options.
     for (std::size_t first = 0; first < message.entries.size(); first += k_max_sd_entries_per_message) {
         Sd_message part;
-        part.reboot = relation.reboot;
+        part.reboot = relation->reboot;
         part.unicast = true;
         const std::size_t last = std::min(message.entries.size(), first + k_max_sd_entries_per_message);
         for (std::size_t i = first; i < last; ++i) {
@@ -1570,14 +1581,14 @@ void Someip_transport::Impl::send_sd_locked(Sd_message message, const Peer* unic
         header.service_id = k_sd_service_id;
         header.method_id = k_sd_method_id;
         header.client_id = 0;
-        header.session_id = relation.session;
+        header.session_id = relation->session;
         header.interface_version = k_sd_interface_version;
         header.message_type = static_cast<std::uint8_t>(Message_type::notification);
-        if (relation.session == 0xFFFF) {
-            relation.session = 1;
-            relation.reboot = false;
+        if (relation->session == 0xFFFF) {
+            relation->session = 1;
+            relation->reboot = false;
         } else {
-            ++relation.session;
+            ++relation->session;
         }
         const Bytes payload = encode_sd(part);
         Bytes datagram;

@@ -673,6 +673,39 @@ TEST_F(SomeipTransportTest, RebootSeenOnOneChannelIsNotSeenAgainOnTheOther) {
     EXPECT_NE(std::find(instances.begin(), instances.end(), "1"), instances.end()) << "dropped by a second reboot";
 }
 
+TEST_F(SomeipTransportTest, UnicastSdSessionsToAPeerRunOnWhateverOtherPeersDo) {
+    auto skeleton = OfferDemo("1");
+    auto find = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, 0xFFFF, 0xFF, 3);
+    find.entries.front().minor_version = sip::k_any_minor_version;
+    // The session of the offer that answers a find from `peer`.
+    const auto answer = [&](const someip_test::Raw_peer& peer, std::uint16_t session) {
+        peer.Send(someip_test::SdDatagram(find, session), "127.0.0.1", m_sd_port);
+        Bytes datagram;
+        return peer.Receive(datagram) && datagram.size() > sip::k_header_size
+                   ? sip::read_header(datagram.data()).session_id
+                   : std::uint16_t{0};
+    };
+    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
+    someip_test::Raw_peer second_port("127.0.0.3", 0);
+    EXPECT_EQ(answer(sd, 1), 1);
+    EXPECT_EQ(answer(second_port, 1), 2) << "one counter per peer address";
+    // More peer addresses than the process keeps counters for; every
+    // hundred, the answer to `sd` shows they were read (none was dropped
+    // for a full receive buffer) and its session goes on.
+    std::uint16_t session = 1;
+    std::uint16_t last = 1;
+    for (unsigned i = 0; i < 4200; ++i) {
+        const std::string address = "127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+        someip_test::Raw_peer(address, 0).Send(someip_test::SdDatagram(find, 1), "127.0.0.1", m_sd_port);
+        if (i % 100 == 99) {
+            const std::uint16_t now = answer(sd, ++session);
+            ASSERT_GT(now, last) << "after " << i + 1
+                                 << " peers: a counter that starts again tells the peer this process restarted";
+            last = now;
+        }
+    }
+}
+
 TEST_F(SomeipTransportTest, RebootedSubscriberLosesItsSubscription) {
     auto skeleton = OfferDemo("1");
     someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
