@@ -1409,9 +1409,7 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
     }
     Server_subscription subscription{key,    offer->config->protocol,     subscriber, from,
                                      expiry, entry.ttl == k_ttl_infinite, false};
-    // The acknowledgement goes out before the first values.
-    send_sd_locked(std::move(reply), &from);
-    reply = Sd_message{};
+    // The first values go out once the acknowledgements have (deferred).
     if (subscription.protocol == Protocol::udp || m_accepted.count(subscriber) != 0) {
         send_initial_values_locked(subscription, deferred);
         subscription.initial_sent = true;

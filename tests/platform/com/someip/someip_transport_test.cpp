@@ -711,18 +711,29 @@ TEST_F(SomeipTransportTest, RebootedSubscriberLosesItsSubscription) {
     someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
     someip_test::Raw_peer events("127.0.0.3", 0);
     const auto endpoint = someip_test::Endpoint("127.0.0.3", events.port(), sip::L4_protocol::udp);
-    sd.Send(
-        someip_test::SdDatagram(
-            someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, 0x0001, 1, 60, &endpoint, 0x0001), 7),
-        "127.0.0.1", m_sd_port);
-    sip::Sd_message ack;
-    ASSERT_TRUE(sd.ReceiveSd(
-        [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack; }, ack));
-    EXPECT_EQ(ack.entries.front().ttl, 60U);
+    // Both eventgroups in one message: acknowledged in one message, then each field's value.
+    auto subscribe =
+        someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, 0x0001, 1, 60, &endpoint, 0x0001);
+    subscribe.entries.push_back(subscribe.entries.front());
+    subscribe.entries.back().eventgroup_id = 0x0002;
+    sd.Send(someip_test::SdDatagram(subscribe, 7), "127.0.0.1", m_sd_port);
     Bytes datagram;
-    ASSERT_TRUE(events.Receive(datagram));  // the field's value
+    ASSERT_TRUE(sd.Receive(datagram));
+    const auto split = sip::split_datagram(datagram.data(), datagram.size());
+    ASSERT_EQ(split.messages.size(), 1U);
+    sip::Sd_message ack;
+    ASSERT_EQ(sip::parse_sd(split.messages[0].payload, split.messages[0].payload_size, ack), nullptr);
+    ASSERT_EQ(ack.entries.size(), 2U);
+    for (const auto& entry : ack.entries) {
+        EXPECT_EQ(entry.kind(), sip::Entry_type::subscribe_eventgroup_ack);
+        EXPECT_EQ(entry.ttl, 60U);
+    }
+    ASSERT_TRUE(events.Receive(datagram));
     EXPECT_EQ(sip::read_header(datagram.data()).method_id, 0x8001);
     EXPECT_EQ(Bytes(datagram.begin() + sip::k_header_size, datagram.end()), Encode(Counted(1)));
+    ASSERT_TRUE(events.Receive(datagram));
+    EXPECT_EQ(sip::read_header(datagram.data()).method_id, 0x8002);
+    EXPECT_EQ(Bytes(datagram.begin() + sip::k_header_size, datagram.end()), Encode(Counted(10)));
 
     skeleton->counters.Update(Counted(2));
     ASSERT_TRUE(events.Receive(datagram));
