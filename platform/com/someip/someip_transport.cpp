@@ -112,20 +112,27 @@ bool send_datagram(int socket, const Peer& to, const Bytes& bytes) {
     return false;
 }
 
-/// The first IPv4 endpoint option of `protocol` an entry references, as a peer.
+/// The IPv4 endpoint option of `protocol` an entry references, as a peer;
+/// false without one, and when two of them name different endpoints (the
+/// entry is then ignored, or a subscription refused).
 bool endpoint_of(const Sd_message& message, const Sd_entry& entry, Protocol protocol, Peer& endpoint) {
     const auto l4 = static_cast<std::uint8_t>(protocol == Protocol::udp ? L4_protocol::udp : L4_protocol::tcp);
+    bool found = false;
     for (const Sd_option* option : message.options_of(entry)) {
-        if (option->type == static_cast<std::uint8_t>(Option_type::ipv4_endpoint) && option->protocol == l4) {
-            endpoint.address = 0;
-            for (const std::uint8_t byte : option->address) {
-                endpoint.address = (endpoint.address << 8U) | byte;
-            }
-            endpoint.port = option->port;
-            return true;
+        if (option->type != static_cast<std::uint8_t>(Option_type::ipv4_endpoint) || option->protocol != l4) {
+            continue;
         }
+        Peer named{0, option->port};
+        for (const std::uint8_t byte : option->address) {
+            named.address = (named.address << 8U) | byte;
+        }
+        if (found && named != endpoint) {
+            return false;
+        }
+        endpoint = named;
+        found = true;
     }
-    return false;
+    return found;
 }
 
 /// Runs a handler of the runtime; what it throws is traced (and handed to
@@ -1334,7 +1341,7 @@ void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry&
     // A peer speaks for its own address only: requests and subscriptions
     // are never sent to a third party on its word.
     if (!endpoint_of(message, entry, config->protocol, endpoint) || endpoint.address != from.address) {
-        refuse(from, "offer of " + config->interface + " without an endpoint option of its own address");
+        refuse(from, "offer of " + config->interface + " without one endpoint option of its own address");
         return;
     }
     const Time now = Clock::now();

@@ -595,13 +595,18 @@ TEST_F(SomeipTransportTest, OfferLapsesWithItsTtlAndMalformedSdIsDropped) {
     ASSERT_TRUE(finder.WaitFor("2"));
     ASSERT_TRUE(finder.WaitFor("2", false));  // 1 s later, without a renewal
 
-    // Offers naming another address than their sender's are not believed.
+    // Offers of instance 1 naming another address than their sender's, or
+    // two UDP endpoints, are not believed; instance 2's offer shows they were read.
     const auto elsewhere = someip_test::Endpoint("127.0.0.9", 40000, sip::L4_protocol::udp);
     sd.Send(someip_test::SdDatagram(
-                someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &elsewhere), 2),
+                someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0001, 1, 60, &elsewhere), 2),
             "127.0.0.2", m_sd_port);
+    auto conflicting = someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0001, 1, 60, &endpoint);
+    conflicting.options.push_back(someip_test::Endpoint("127.0.0.3", 40001, sip::L4_protocol::udp));
+    conflicting.entries.front().count_1 = 2;
+    sd.Send(someip_test::SdDatagram(conflicting, 3), "127.0.0.2", m_sd_port);
     sd.Send(someip_test::SdDatagram(
-                someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &endpoint), 3),
+                someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &endpoint), 4),
             "127.0.0.2", m_sd_port);
     ASSERT_TRUE(finder.WaitFor("2"));
     EXPECT_EQ(finder.Instances(), std::vector<std::string>{"2"});
@@ -748,16 +753,24 @@ TEST_F(SomeipTransportTest, RebootedSubscriberLosesItsSubscription) {
     skeleton->counters.Update(Counted(3));
     EXPECT_FALSE(events.Pending());
 
-    // A subscription naming another address is refused.
+    // A subscription naming another address, or two UDP endpoints, is refused.
     const auto elsewhere = someip_test::Endpoint("127.0.0.9", events.port(), sip::L4_protocol::udp);
-    sd.Send(
-        someip_test::SdDatagram(
-            someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, 0x0001, 1, 60, &elsewhere, 0x0001), 2),
-        "127.0.0.1", m_sd_port);
-    sip::Sd_message nack;
-    ASSERT_TRUE(sd.ReceiveSd(
-        [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack; }, nack));
-    EXPECT_EQ(nack.entries.front().ttl, 0U);
+    auto conflicting =
+        someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, 0x0001, 1, 60, &endpoint, 0x0001);
+    conflicting.options.push_back(someip_test::Endpoint("127.0.0.3", events.port() + 1, sip::L4_protocol::udp));
+    conflicting.entries.front().count_1 = 2;
+    const std::vector<sip::Sd_message> refused = {
+        someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, 0x0001, 1, 60, &elsewhere, 0x0001),
+        conflicting};
+    std::uint16_t session = 2;
+    for (const auto& subscription : refused) {
+        sd.Send(someip_test::SdDatagram(subscription, session++), "127.0.0.1", m_sd_port);
+        sip::Sd_message nack;
+        ASSERT_TRUE(sd.ReceiveSd(
+            [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack; }, nack));
+        EXPECT_EQ(nack.entries.front().ttl, 0U) << "session " << session - 1;
+    }
+    EXPECT_FALSE(events.Pending());
 }
 
 TEST_F(SomeipTransportTest, NotificationsCountOnlyFromTheOfferedEndpoint) {
