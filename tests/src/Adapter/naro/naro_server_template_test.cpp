@@ -888,6 +888,62 @@ TEST_F(NaroServerTemplateTest, SubscriptionEndsOnTheWorkerAfterARunningNotificat
     EXPECT_EQ(times->GetSize(), 2u);
 }
 
+/// A model observer that drops what it holds inside its first add notification.
+class DroppingObserver : public basic_functions::model::ModelObserver {
+public:
+    explicit DroppingObserver(std::shared_ptr<void> held) : m_held(std::move(held)) {}
+    void AddElementCallback(const std::string& /*id*/) override { m_held.reset(); }
+    void UpdateElementCallback(const std::string& /*id*/) override {}
+    void RemoveElementCallback(const std::string& /*id*/) override {}
+
+private:
+    std::shared_ptr<void> m_held;
+};
+
+// A resource whose last holder lets it go inside a notification, on the
+// worker: its subscription ends there at once, without waiting for the
+// worker it runs on, and the rest of that notification passes it by.
+TEST_F(NaroServerTemplateTest, ResourceDroppedInsideANotificationIsPassedBy) {
+    using Time = cme::PreferredChargingTimeElement;
+    auto& observable = Model::Instance()->GetObservable<Time>();
+    auto resource = MakeResource<TimeResource>(kTimesPath);
+    const std::weak_ptr<TimeResource> watched = resource;
+    DroppingObserver dropper(std::move(resource));
+    std::unique_ptr<basic_functions::model::ObserverReference<Time>> dropping;
+    OnWorker([&] {
+        dropping = std::make_unique<basic_functions::model::ObserverReference<Time>>(&dropper, &observable);
+        watched.lock()->Init();  // after the dropper in the list
+    });
+    auto added = std::async(std::launch::async,
+                            [] { OnWorker([] { Model::Instance()->Add(Time(basic_functions::model::GetUUID())); }); });
+    ASSERT_EQ(added.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the worker waits for itself";
+    EXPECT_TRUE(watched.expired());
+    OnWorker([&] { dropping.reset(); });
+    EXPECT_TRUE(plom::async::IDispatchQueue::SharedQueue()->GetStatus());
+    EXPECT_EQ(times->GetSize(), 1u);
+}
+
+// A resource let go while the queue runs no jobs any more (a job that never
+// returned) cannot end its subscription on the worker: the subscription is
+// switched off and kept, so that a notification that still runs there later
+// skips the resource that is gone.
+TEST_F(NaroServerTemplateTest, SubscriptionOfAResourceGoneWhileTheQueueRunsNoJobsIsSwitchedOff) {
+    using Time = cme::PreferredChargingTimeElement;
+    plom::async::IDispatchQueue* const queue = plom::async::IDispatchQueue::SharedQueue();
+    auto resource = MakeResource<TimeResource>(kTimesPath);
+    resource->Init();
+    queue->SetPause(true, false);
+    queue->SetStatus(false);
+    auto released = std::async(std::launch::async, [&resource] { resource.reset(); });
+    ASSERT_EQ(released.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "waits for a queue that is done";
+    queue->SetStatus(true);
+    queue->SetPause(false, false);
+    OnWorker([] { Model::Instance()->Add(Time(basic_functions::model::GetUUID())); });
+    EXPECT_TRUE(queue->GetStatus());
+    EXPECT_EQ(times->GetSize(), 1u);
+}
+
 // Ids the model took from storage written elsewhere may be upper case: the
 // element is listed under the model's text and reads, takes updates and
 // follows the model's notifications, whichever case a client writes.
