@@ -64,6 +64,10 @@ TEST(DiagnosticDataDistributionProxy, RefusesBrokenReplies) {
         // A record that ends where the payload does, whose members need more.
         {"00 00 00 18, 00 00 00 01, 00 00 00 02, 00 00 00 00 00 00 00 03, 00 00 00 04, 00 00 00 00",
          ser::k_read_beyond_end},
+        // A data length whose end lies past the payload, in a record that ends
+        // with it: an array's end, calculated before its bytes are read.
+        {"00 00 00 1C, 00 00 00 01, 00 00 00 02, 00 00 00 00 00 00 00 03, 00 00 00 04, 00 00 00 FF, 00 00 00 00",
+         ser::k_invalid_end_position},
         // A data length that runs past the record but not past the payload.
         {"00 00 00 18, 00 00 00 01, 00 00 00 02, 00 00 00 00 00 00 00 03, 00 00 00 04, 00 00 00 08, "
          "00 00 00 00 00 00 00 00",
