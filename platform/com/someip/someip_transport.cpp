@@ -1412,6 +1412,7 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
     const Time expiry = Clock::now() + std::chrono::seconds(entry.ttl);
     if (known != m_server_subscriptions.end()) {
         known->expiry = expiry;
+        known->infinite = entry.ttl == k_ttl_infinite;
         return;
     }
     Server_subscription subscription{key,    offer->config->protocol,     subscriber, from,

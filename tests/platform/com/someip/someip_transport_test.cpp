@@ -773,6 +773,38 @@ TEST_F(SomeipTransportTest, RebootedSubscriberLosesItsSubscription) {
     EXPECT_FALSE(events.Pending());
 }
 
+TEST_F(SomeipTransportTest, SubscriptionLapsesWithTheTtlOfItsLatestRenewal) {
+    auto skeleton = OfferDemo("1");
+    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
+    someip_test::Raw_peer events("127.0.0.3", 0);
+    const auto endpoint = someip_test::Endpoint("127.0.0.3", events.port(), sip::L4_protocol::udp);
+    Bytes datagram;
+    // Subscribed for ever, then renewed for 1 s.
+    std::uint16_t session = 1;
+    for (const std::uint32_t ttl : {sip::k_ttl_infinite, 1U}) {
+        sd.Send(someip_test::SdDatagram(someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, 0x0001, 1,
+                                                             ttl, &endpoint, 0x0001),
+                                        session++),
+                "127.0.0.1", m_sd_port);
+        sip::Sd_message ack;
+        ASSERT_TRUE(sd.ReceiveSd(
+            [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack; }, ack));
+        EXPECT_EQ(ack.entries.front().ttl, ttl);
+    }
+    ASSERT_TRUE(events.Receive(datagram));  // the field's value on the first subscription
+
+    // A change reaches the subscriber until the renewal's second has passed.
+    std::uint32_t count = 2;
+    EXPECT_TRUE(WaitUntil([&] {
+        skeleton->counters.Update(Counted(count++));
+        const bool sent = events.Pending();
+        while (events.Pending()) {
+            events.Receive(datagram);
+        }
+        return !sent;
+    }));
+}
+
 TEST_F(SomeipTransportTest, NotificationsCountOnlyFromTheOfferedEndpoint) {
     someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
     someip_test::Raw_peer service("127.0.0.3", 0);
