@@ -26,6 +26,17 @@ wait_for() {
   return 1
 }
 
+# start_peer ADDRESS OUT: the vehicle peer ("$peer") on ADDRESS, output in
+# OUT; it offers the time 1700000000 and the built-in coding data set
+# (DiagnosticDataDistribution goes over TCP), reads a data identifier, writes
+# estimated times and then waits for SIGTERM or SIGKILL. Sets peer_pid.
+start_peer() {
+  printf '%s\n' "time 1700000000" "composition 0000" "coding" "identifier 1170 read" "estimate targetReachable=1" \
+    "wait 3600000" >"$tmp/peer_script.txt"
+  ZUL_COM_UNICAST="$1" "$peer" -w 30 "$tmp/peer_script.txt" >"$2" 2>&1 &
+  peer_pid=$!
+}
+
 # someip_environment SHIPPED FOLDER: the settings of the application and the
 # peer, with their configuration, storage and state socket in FOLDER; the SD
 # port is in ZUL_COM_SD_PORT.

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# The application and a small peer as two processes over SOME/IP on
+# The application and the vehicle peer as two processes over SOME/IP on
 # loopback, each on an address of its own and on an SD port no other test
 # uses: they find each other, the application subscribes to the peer's Time
 # and decodes its value, reads the coding data set over TCP, the peer gets
 # the sync service's fields, reads a data identifier and writes estimated
-# times. The peer killed with SIGKILL is
-# noticed when its offer's TTL (1 s here) runs out, and bound again when it
-# comes back.
+# times. The peer killed with SIGKILL is noticed when its offer's TTL (1 s
+# here) runs out, and bound again when it comes back.
 #   someip_process_test.sh APP PEER CONFIG
 set -u
 app="$1"
@@ -33,21 +32,18 @@ check "one line naming the setting, the service and the key, nothing else" \
 
 ZUL_COM_UNICAST=127.0.0.1 ZUL_COM_TRACE_LEVEL=5 "$app" -m console -l debug >"$tmp/app.txt" 2>&1 &
 app_pid=$!
-start_peer() {
-  ZUL_COM_UNICAST=127.0.0.2 "$peer" "${default_data_set[*]}" >"$1" 2>&1 &
-  peer_pid=$!
-}
 
-start_peer "$tmp/peer1.txt"
-check "the peer finds the sync service" 'wait_for "$tmp/peer1.txt" "^found ChargingManagementExtendedSync_ProvidedSomeipServiceInstance$"'
-for event in 0 1 2 3; do
-  check "the peer gets the sync field $event's value" 'wait_for "$tmp/peer1.txt" "^sample $event "'
+start_peer 127.0.0.2 "$tmp/peer1.txt"
+for field in activeChargingProfiles estimatedTimesAndInfos nextChargingTimers preferredChargingTimes; do
+  check "the peer gets the sync field $field's value" 'wait_for "$tmp/peer1.txt" "^{\"field\":\"$field\",\"value\":"'
 done
-check "a data identifier read is answered" 'wait_for "$tmp/peer1.txt" "^reply read ok 0$"'
-check "estimated times are written" 'wait_for "$tmp/peer1.txt" "^reply set ok 0$"'
+check "a data identifier read is answered" \
+  'wait_for "$tmp/peer1.txt" "^{\"call\":\"identifier\",.*\"method\":\"Read\",\"returnCode\":0,"'
+check "estimated times are written" 'wait_for "$tmp/peer1.txt" "^{\"call\":\"estimate\",\"method\":\"Set\",\"returnCode\":0,"'
 check "the application builds its Time proxy" 'wait_for "$tmp/app.txt" "subscribes to Service_Time"'
 check "the application reads the software composition and the coding data set over TCP" \
-  'wait_for "$tmp/peer1.txt" "^answered 1$" && wait_for "$tmp/app.txt" "Data size = 73diagnosticData"'
+  'wait_for "$tmp/peer1.txt" "^{\"served\":\"getDiagnosticDataValues\",\"selector\":1,.*\"diagReturnType\":0,\"size\":93}" &&
+   wait_for "$tmp/app.txt" "Data size = 73diagnosticData"'
 check "the application decodes the peer's time" \
   'wait_for "$tmp/app.txt" "Event_received.*qel::services::time::Time.*1700000000"'
 
@@ -58,10 +54,8 @@ check "the killed peer's Time is dropped when its TTL runs out" \
   'wait_for "$tmp/app.txt" "Someip_service_lost.*TTL expired.*qel::services::time::Time"'
 received=$(grep -c "Event_received.*qel::services::time::Time.*1700000000" "$tmp/app.txt")
 
-start_peer "$tmp/peer2.txt"
-check "the peer back finds the sync service again" \
-  'wait_for "$tmp/peer2.txt" "^found ChargingManagementExtendedSync_ProvidedSomeipServiceInstance$"'
-check "and gets the sync fields again" 'wait_for "$tmp/peer2.txt" "^sample 0 "'
+start_peer 127.0.0.2 "$tmp/peer2.txt"
+check "the peer back gets the sync fields again" 'wait_for "$tmp/peer2.txt" "^{\"field\":\"activeChargingProfiles\","'
 check "the application binds Time again" \
   'wait_for "$tmp/app.txt" "subscribes to Service_Time" 2'
 check "and decodes the time again" \

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What the application sends and answers over SOME/IP, checked by tshark's
 # SOME/IP and SOME/IP-SD dissectors: loopback is captured while the
-# application and the test peer offer, find, subscribe, notify, call and
+# application and the vehicle peer offer, find, subscribe, notify, call and
 # withdraw, over UDP and TCP; no packet may be malformed or carry an error-level expert note,
 # and each kind of message must be there. Capturing on lo needs root: the
 # test is skipped (77) without it.
@@ -36,11 +36,11 @@ check "tshark captures" 'wait_for "$tmp/tshark.txt" "Capturing on"'
 
 ZUL_COM_UNICAST=$app_address ZUL_COM_TRACE_LEVEL=5 "$app" -m console -l debug >"$tmp/app.txt" 2>&1 &
 app_pid=$!
-ZUL_COM_UNICAST=$peer_address "$peer" "${default_data_set[*]}" >"$tmp/peer.txt" 2>&1 &
-peer_pid=$!
-check "the peer gets the sync service's fields" 'wait_for "$tmp/peer.txt" "^sample 3 "'
-check "a data identifier read is answered" 'wait_for "$tmp/peer.txt" "^reply read ok 0$"'
-check "estimated times are written" 'wait_for "$tmp/peer.txt" "^reply set ok 0$"'
+start_peer $peer_address "$tmp/peer.txt"
+check "the peer gets the sync service's fields" 'wait_for "$tmp/peer.txt" "^{\"field\":\"preferredChargingTimes\","'
+check "a data identifier read is answered" \
+  'wait_for "$tmp/peer.txt" "^{\"call\":\"identifier\",.*\"method\":\"Read\",\"returnCode\":0,"'
+check "estimated times are written" 'wait_for "$tmp/peer.txt" "^{\"call\":\"estimate\",\"method\":\"Set\",\"returnCode\":0,"'
 check "the application decodes the peer's time" 'wait_for "$tmp/app.txt" "Event_received.*qel::services::time::Time"'
 check "the application reads the coding data set over TCP" 'wait_for "$tmp/app.txt" "Data size = 73diagnosticData"'
 # Both withdraw what they offered and subscribed when they stop.
