@@ -74,3 +74,26 @@ stop_app() {
   local status=$?
   check "$1: stops with 0 (got $status)" '[ "$status" -eq 0 ]'
 }
+
+# take_sd_port: sets sd_port to a UDP port for this test's SOME/IP-SD alone.
+# It lies below the range the kernel hands out for port 0, so that no socket
+# of another test lands on it by chance, and is locked for as long as this
+# shell and its children live, so that no other test takes it too.
+take_sd_port() {
+  local low high first count
+  read -r low high </proc/sys/net/ipv4/ip_local_port_range
+  if [ "$low" -gt 11024 ]; then first=10000 count=$((low - 10000)); else first=$((high + 1)) count=$((65535 - high)); fi
+  mkdir -p -m 1777 /tmp/zul-sd-ports
+  for _ in $(seq 1 200); do
+    [ "$count" -gt 0 ] || break
+    sd_port=$((first + RANDOM % count))
+    exec {sd_port_lock}>>"/tmp/zul-sd-ports/$sd_port" || continue
+    if flock -n "$sd_port_lock" && python3 -c 'import socket, sys
+socket.socket(socket.AF_INET, socket.SOCK_DGRAM).bind(("0.0.0.0", int(sys.argv[1])))' "$sd_port" 2>/dev/null; then
+      return 0
+    fi
+    exec {sd_port_lock}>&-
+  done
+  echo "FAIL: no free UDP port for SOME/IP-SD outside $low-$high"
+  return 1
+}

@@ -12,11 +12,6 @@ someip_config() {
       | (.services[].instances[] | select(has("port")) | .port) = 0' "$1" >"$2"
 }
 
-# A UDP port free now; the kernel hands each ephemeral port out once.
-free_udp_port() {
-  python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("", 0)); print(s.getsockname()[1])'
-}
-
 # wait_for FILE PATTERN [COUNT]: up to 20 s for COUNT (1) lines matching PATTERN.
 wait_for() {
   for _ in $(seq 1 400); do
@@ -43,8 +38,8 @@ start_peer() {
 someip_environment() {
   someip_config "$1" "$2/someip.json"
   export ZUL_COM_CONFIG="$2/someip.json"
-  ZUL_COM_SD_PORT=$(free_udp_port)
-  export ZUL_COM_SD_PORT
+  take_sd_port || exit 1
+  export ZUL_COM_SD_PORT="$sd_port"
   export ZUL_KVS_ROOT="$2/kvs"
   export ZUL_STM_SOCKET="$2/state_request.sock"
   export NARO_LISTEN='[::1]:0'

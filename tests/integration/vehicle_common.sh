@@ -40,10 +40,7 @@ wait_for() {
 
 # The shipped configuration with ports the system picks and an SD port of
 # this test's own; the peer takes 127.0.0.2, the application 127.0.0.1.
-sd_port=$(python3 -c 'import socket
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])')
+take_sd_port || exit 1
 jq '.udp_port = 0 | .tcp_port = 0 | (.services[].instances[] | select(has("port")) | .port) |= 0' "$config" \
   >"$tmp/someip.json"
 export ZUL_COM_CONFIG="$tmp/someip.json"

@@ -9,13 +9,12 @@ config="$2"
 tmp=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+# shellcheck source=tests/integration/common.sh
+. "$(dirname "$0")/common.sh"
 # SOME/IP on an SD port of this test's own.
 export ZUL_COM_CONFIG="$config"
-ZUL_COM_SD_PORT=$(python3 -c 'import socket
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])')
-export ZUL_COM_SD_PORT
+take_sd_port || exit 1
+export ZUL_COM_SD_PORT="$sd_port"
 fail=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 
