@@ -26,16 +26,43 @@ check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 . "$(dirname "$0")/someip_common.sh"
 
 someip_environment "$shipped" "$tmp"
-# Addresses no other test uses, so the capture holds this test's packets only.
-app_address=127.0.29.1
-peer_address=127.0.29.2
+# Addresses of this run alone, from the SD port locked for it, so that the
+# capture holds this run's packets only, whatever else speaks on lo.
+app_address=127.29.$((ZUL_COM_SD_PORT / 256)).$((ZUL_COM_SD_PORT % 256))
+peer_address=127.30.$((ZUL_COM_SD_PORT / 256)).$((ZUL_COM_SD_PORT % 256))
 
 tshark -i lo -f "host $app_address or host $peer_address" -w "$tmp/capture.pcapng" >"$tmp/tshark.txt" 2>&1 &
 capture_pid=$!
-check "tshark captures" 'wait_for "$tmp/tshark.txt" "Capturing on"'
+# captured FILTER: the number of captured packets FILTER selects, with the SD
+# port decoded (dumpcap writes each packet as it comes).
+captured() {
+  tshark -r "$tmp/capture.pcapng" -d "udp.port==$ZUL_COM_SD_PORT,someip" -Y "$1" 2>/dev/null | wc -l
+}
+# wait_captured FILTER [COMMAND]: up to 20 s until a packet matches FILTER,
+# COMMAND run before each look.
+wait_captured() {
+  local deadline=$((SECONDS + 20))
+  until ${2:-true} && [ "$(captured "$1")" -ge 1 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+# The capture runs once a datagram that the application's address sends to
+# itself on the discard port (9, no SOME/IP port) is in the file.
+send_probe() {
+  python3 -c 'import socket, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind((sys.argv[1], 9))
+s.sendto(b"probe", (sys.argv[1], 9))' $app_address
+}
+check "tshark captures" 'wait_captured "udp.port == 9" send_probe'
 
 ZUL_COM_UNICAST=$app_address ZUL_COM_TRACE_LEVEL=5 "$app" -m console -l debug >"$tmp/app.txt" 2>&1 &
 app_pid=$!
+# The application looks for the vehicle's services before the peer offers
+# them, so that a FindService is on the wire whichever process starts faster.
+check "the application sends FindService" \
+  'wait_captured "ip.src == $app_address && someipsd.entry.type == 0x00"'
 start_peer $peer_address "$tmp/peer.txt"
 check "the peer gets the sync service's fields" 'wait_for "$tmp/peer.txt" "^{\"field\":\"preferredChargingTimes\","'
 check "a data identifier read is answered" \
@@ -50,14 +77,11 @@ peer_pid=
 kill -TERM "$app_pid"
 wait "$app_pid"
 app_pid=
-# dumpcap writes each packet as it comes: the capture is stopped once both
-# withdrawals are in the file (10 s at most).
-stop_offers() {
-  tshark -r "$tmp/capture.pcapng" -d "udp.port==$ZUL_COM_SD_PORT,someip" -T fields -e ip.src \
-    -Y "someipsd.entry.type == 0x01 && someipsd.entry.ttl == 0" 2>/dev/null | sort -u | wc -l
-}
-deadline=$((SECONDS + 10))
-while [ "$(stop_offers)" -lt 2 ] && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.05; done
+# The capture is stopped once both withdrawals are in the file.
+for address in $app_address $peer_address; do
+  check "$address withdraws its offers" \
+    'wait_captured "ip.src == $address && someipsd.entry.type == 0x01 && someipsd.entry.ttl == 0"'
+done
 kill -INT "$capture_pid"
 wait "$capture_pid"
 capture_pid=
@@ -71,7 +95,7 @@ done
 tshark -r "$tmp/capture.pcapng" "${decode[@]}" -Y '_ws.malformed || _ws.expert.severity >= error' \
   >"$tmp/bad.txt" 2>/dev/null
 check "no packet malformed or with an error note" '[ ! -s "$tmp/bad.txt" ]'
-[ -s "$tmp/bad.txt" ] && head -n 20 "$tmp/bad.txt"
+[ -s "$tmp/bad.txt" ] && echo "SD port $ZUL_COM_SD_PORT, ${decode[*]}" && head -n 20 "$tmp/bad.txt"
 
 # Each kind of message, named from the decoded fields of every SOME/IP
 # packet (a packet may hold several messages or SD entries).
