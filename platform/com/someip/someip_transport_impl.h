@@ -1,0 +1,405 @@
+#ifndef AC_COM_SOMEIP_SOMEIP_TRANSPORT_IMPL_H
+#define AC_COM_SOMEIP_SOMEIP_TRANSPORT_IMPL_H
+
+#include "com/runtime/trace_logger.h"
+#include "com/someip/message.h"
+#include "com/someip/sd_message.h"
+#include "com/someip/someip_transport.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <boost/asio.hpp>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <random>
+#include <set>
+#include <sys/socket.h>
+#include <thread>
+#include <tuple>
+#include <utility>
+
+// The state of `Someip_transport`, shared by the files that hold its set-up and
+// runtime operations, its service discovery and its TCP connections.
+
+namespace ac {
+namespace com {
+namespace someip {
+
+namespace transport_detail {
+
+namespace asio = boost::asio;
+using udp = asio::ip::udp;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using Time = Clock::time_point;
+using runtime::Event_receiver;
+using runtime::Instance_id;
+using runtime::Payload;
+using runtime::Platform_error;
+using runtime::Reply;
+using runtime::Reply_handler;
+using runtime::Service_provider;
+using Bytes = std::vector<std::uint8_t>;
+using Deferred = std::vector<std::function<void()>>;
+
+constexpr std::size_t k_max_udp_message = 65507;  // the payload of one IPv4 datagram
+constexpr std::size_t k_udp_buffer = 65536;
+constexpr std::size_t k_tcp_read_chunk = 16384;
+constexpr std::size_t k_max_tcp_queued = 16U * 1024U * 1024U;  // bytes waiting to be written on one connection
+constexpr std::size_t k_max_requests_in_flight = 1024;
+constexpr std::size_t k_max_pending_calls = 4096;
+constexpr std::size_t k_max_sd_entries_per_message = 32;  // keeps an SD datagram well below 1400 bytes
+constexpr std::size_t k_max_tracked_peers = 4096;
+constexpr std::size_t k_max_accepted_connections = 256;
+constexpr std::size_t k_max_server_subscriptions = 4096;
+constexpr auto k_refusal_interval = std::chrono::seconds(1);
+constexpr int k_send_wait_ms = 100;  // a full send buffer
+
+/// An IPv4 address (host order) and port.
+struct Peer {
+    std::uint32_t address{0};
+    std::uint16_t port{0};
+
+    friend bool operator==(const Peer& a, const Peer& b) { return a.address == b.address && a.port == b.port; }
+    friend bool operator!=(const Peer& a, const Peer& b) { return !(a == b); }
+    friend bool operator<(const Peer& a, const Peer& b) {
+        return std::tie(a.address, a.port) < std::tie(b.address, b.port);
+    }
+    std::string to_string() const { return asio::ip::address_v4(address).to_string() + ":" + std::to_string(port); }
+    template <typename Endpoint>
+    static Peer of(const Endpoint& endpoint) {
+        return Peer{endpoint.address().is_v4() ? endpoint.address().to_v4().to_uint() : 0, endpoint.port()};
+    }
+    udp::endpoint udp_endpoint() const { return udp::endpoint(asio::ip::address_v4(address), port); }
+    tcp::endpoint tcp_endpoint() const { return tcp::endpoint(asio::ip::address_v4(address), port); }
+};
+
+/// A SOME/IP id as text: "0x4001".
+std::string hex16(std::uint16_t value);
+
+void trace(ara::log::LogLevel level, const char* record, nlohmann::json fields);
+
+/// Sends one datagram from any thread: the kernel keeps datagram sends
+/// whole, so the socket needs no lock of its own. Asio keeps the socket
+/// non-blocking; a full send buffer is waited for briefly.
+bool send_datagram(int socket, const Peer& to, const Bytes& bytes);
+
+/// The IPv4 endpoint option of `protocol` an entry references, as a peer;
+/// false without one, and when two of them name different endpoints (the
+/// entry is then ignored, or a subscription refused).
+bool endpoint_of(const Sd_message& message, const Sd_entry& entry, Protocol protocol, Peer& endpoint);
+
+/// Runs a handler of the runtime; what it throws is traced (and handed to
+/// `failed`), so that no handler ends the I/O thread.
+template <typename Job, typename Failed>
+void guarded(Job&& job, Failed&& failed) {
+    try {
+        job();
+    } catch (const std::exception& e) {
+        trace(ara::log::LogLevel::kError, "Someip_handler_failed", {{"what", e.what()}});
+        failed(e.what());
+    }
+}
+template <typename Job>
+void guarded(Job&& job) {
+    guarded(std::forward<Job>(job), [](const char*) {});
+}
+
+enum class Sd_phase : std::uint8_t { initial_wait, repetition, main };
+
+/// Initial wait, repetitions with doubling delay, then (offers) cyclic.
+struct Sd_schedule {
+    Sd_phase phase{Sd_phase::initial_wait};
+    Time next{};
+    std::uint32_t repetitions{0};
+};
+
+struct Group_key {
+    std::uint16_t service_id;
+    std::uint16_t instance_id;
+    std::uint16_t eventgroup;
+    friend bool operator<(const Group_key& a, const Group_key& b) {
+        return std::tie(a.service_id, a.instance_id, a.eventgroup) <
+               std::tie(b.service_id, b.instance_id, b.eventgroup);
+    }
+};
+
+}  // namespace transport_detail
+
+using namespace transport_detail;
+
+/// The transport's state and its I/O thread. Every table is guarded by
+/// `m_mutex`; handlers of the runtime are collected while it is held and
+/// run after it is let go.
+class Someip_transport::Impl : public std::enable_shared_from_this<Impl> {
+public:
+    explicit Impl(Deployment deployment);
+    ~Impl();
+
+    void start();
+    void shutdown();
+
+    void offer(const std::string& service, const Instance_id& instance, std::shared_ptr<Service_provider> provider);
+    void stop_offer(const std::string& service, const Instance_id& instance);
+    std::vector<Instance_id> offered_instances(const std::string& service, const Instance_id& pattern);
+    std::uint64_t start_find(const std::string& service, std::function<void()> changed);
+    void stop_find(std::uint64_t search);
+    std::uint64_t subscribe(const std::string& service, const Instance_id& instance, std::uint16_t event,
+                            std::shared_ptr<Event_receiver> receiver);
+    void unsubscribe(std::uint64_t subscription);
+    void notify(const std::string& service, const Instance_id& instance, std::uint16_t event, const Payload& sample);
+    void call(const std::string& service, const Instance_id& instance, std::uint16_t method, Payload request,
+              Reply_handler reply);
+
+    const Deployment& deployment() const { return m_deployment; }
+    std::uint16_t udp_port() const { return m_udp->port; }
+    std::uint16_t tcp_port() const { return m_tcp ? m_tcp->port : 0; }
+    std::uint16_t instance_port(const std::string& service, const std::string& instance);
+
+private:
+    struct Local_endpoint {
+        Protocol protocol{Protocol::udp};
+        std::uint16_t port{0};
+        std::unique_ptr<udp::socket> socket;
+        std::unique_ptr<tcp::acceptor> acceptor;
+        Bytes buffer;
+        udp::endpoint sender;
+    };
+    using Endpoint_ptr = std::shared_ptr<Local_endpoint>;
+
+    struct Connection {
+        explicit Connection(asio::io_context& io) : socket(io) {}
+        tcp::socket socket;
+        Peer remote;
+        Peer local;
+        Endpoint_ptr served;  // the endpoint that accepted it; null for one this transport opened
+        std::array<std::uint8_t, k_header_size> header{};
+        Bytes payload;
+        std::array<std::uint8_t, k_tcp_read_chunk> chunk{};  // what one read brings
+        std::size_t expected{0};
+        // Guarded by `write_mutex`.
+        std::mutex write_mutex;
+        std::deque<std::shared_ptr<const Bytes>> queue;
+        std::size_t queued{0};
+        bool connected{false};
+        bool writing{false};
+        bool closed{false};
+    };
+    using Connection_ptr = std::shared_ptr<Connection>;
+
+    /// Where a message came from, and how to answer it.
+    struct Source {
+        Protocol protocol{Protocol::udp};
+        Peer peer;
+        Endpoint_ptr endpoint;
+        Connection_ptr connection;
+    };
+
+    struct Local_offer {
+        std::string service;
+        Instance_id instance;
+        std::shared_ptr<Service_provider> provider;
+        const Service_config* config{nullptr};  // null: served in this process only
+        const Instance_config* instance_config{nullptr};
+        Endpoint_ptr endpoint;
+        Sd_schedule schedule;
+        bool on_wire() const { return endpoint != nullptr; }
+    };
+
+    struct Remote_offer {
+        const Service_config* config;
+        const Instance_config* instance;
+        Peer endpoint;
+        Peer sd_peer;
+        Time expiry;
+        bool infinite;
+    };
+
+    struct Search {
+        std::string service;
+        std::shared_ptr<std::function<void()>> changed;
+    };
+
+    struct Subscription {
+        std::string service;
+        Instance_id instance;
+        std::uint16_t event;
+        std::shared_ptr<Event_receiver> receiver;
+    };
+
+    struct Client_group {
+        std::size_t users{0};
+        std::map<std::uint16_t, std::shared_ptr<const Payload>> field_values;  // by event id
+    };
+
+    struct Server_subscription {
+        Group_key key;
+        Protocol protocol;
+        Peer subscriber;
+        Peer sd_peer;
+        Time expiry;
+        bool infinite;
+        bool initial_sent;
+    };
+
+    struct Pending_call {
+        Reply_handler reply;
+        Time deadline;
+        std::uint16_t service_id;
+        std::uint16_t instance_id;
+        std::uint16_t method_id;
+        Protocol protocol;
+        Peer target;
+        Connection_ptr connection;
+        std::string what;  // names the call in error texts
+    };
+
+    struct Sd_relation {
+        std::uint16_t session{1};
+        bool reboot{true};
+    };
+
+    struct Peer_state {
+        std::uint16_t session;
+        bool reboot;
+    };
+
+    class Subscriber_receiver;
+
+    // Set-up
+    Endpoint_ptr open_udp(std::uint16_t port);
+    Endpoint_ptr open_tcp(std::uint16_t port);
+    void receive_udp(const Endpoint_ptr& endpoint);
+    void receive_sd(udp::socket& socket, Bytes& buffer, udp::endpoint& sender, bool multicast);
+    void accept_tcp(const Endpoint_ptr& endpoint);
+    void on_accepted(const Endpoint_ptr& endpoint, const Connection_ptr& connection);
+    Endpoint_ptr endpoint_for(const Service_config& service, const Instance_config& instance);
+
+    // Incoming
+    void on_datagram(const Endpoint_ptr& endpoint, std::size_t size);
+    void dispatch(const Message_view& message, const Source& source);
+    void on_request(const Message_view& message, const Source& source);
+    void on_notification(const Message_view& message, const Source& source);
+    void on_response(const Message_view& message, const Source& source);
+    void on_sd_datagram(const std::uint8_t* data, std::size_t size, const Peer& from, bool multicast);
+    void on_sd_message(const Sd_message& message, std::uint16_t session, const Peer& from, bool multicast,
+                       Deferred& deferred);
+
+    // SD entries
+    void on_find(const Sd_entry& entry, Sd_message& reply);
+    void on_offer(const Sd_message& message, const Sd_entry& entry, const Peer& from, Deferred& deferred);
+    void on_stop_offer(const Sd_entry& entry, const Peer& from, Deferred& deferred);
+    void on_subscribe(const Sd_message& message, const Sd_entry& entry, const Peer& from, Sd_message& reply,
+                      Deferred& deferred);
+    void on_subscribe_ack(const Sd_entry& entry, const Peer& from);
+    bool peer_rebooted(const Peer& from, bool multicast, std::uint16_t session, bool reboot);
+
+    // Outgoing
+    void answer(const Source& source, const Header& request, const Reply& reply);
+    void send_error(const Source& source, Header header, Platform_error code);
+    bool send_to(const Source& source, const Bytes& bytes);
+    bool send_tcp(const Connection_ptr& connection, std::shared_ptr<const Bytes> bytes);
+    void send_sd_locked(Sd_message message, const Peer* unicast_to);
+    void send_notification_locked(const Local_offer& offer, const Event_config& event,
+                                  const Server_subscription& subscriber, const std::shared_ptr<const Bytes>& message);
+    std::shared_ptr<const Bytes> notification_message_locked(const Service_config& service, const Event_config& event,
+                                                             const Payload& sample);
+    void subscribe_offer_locked(const Remote_offer& offer);
+    void stop_subscription_locked(const Remote_offer& offer, const Group_key& key);
+    /// Adds an OfferService entry (TTL 0: StopOffer) with the offer's endpoint option.
+    void add_offer_entry(Sd_message& message, const Local_offer& offer, std::uint32_t ttl) const;
+    Sd_option endpoint_option(Protocol protocol, const Peer& endpoint) const;
+
+    // TCP
+    Connection_ptr client_connection_locked(const Peer& target);
+    void on_connected(const Connection_ptr& connection);
+    void read_header(const Connection_ptr& connection);
+    void read_payload(const Connection_ptr& connection);
+    void write_next(const Connection_ptr& connection);
+    void close_connection(const Connection_ptr& connection, const std::string& reason);
+    /// Closes a connection on the I/O thread, once `m_mutex` is let go.
+    void close_later_locked(const Connection_ptr& connection, const std::string& reason);
+    void deliver_initial_values_locked(const Connection_ptr& connection, Deferred& deferred);
+
+    // Tables
+    Local_offer* local_offer(const std::string& service, const Instance_id& instance);
+    Local_offer* local_offer_on(const Local_endpoint* endpoint, std::uint16_t service_id);
+    Local_offer* local_wire_offer(std::uint16_t service_id, std::uint16_t instance_id);
+    Remote_offer* remote_offer(std::uint16_t service_id, std::uint16_t instance_id);
+    /// Drops remote offers; with `find_again` (a TTL that ran out) the
+    /// services are searched for again, while a withdrawn or restarted
+    /// sender is waited for to offer.
+    void remove_remote_offers(const std::function<bool(const Remote_offer&)>& which, const char* reason,
+                              bool find_again, Deferred& deferred);
+    void send_initial_values_locked(const Server_subscription& subscription, Deferred& deferred);
+    void announce_locked(const std::string& service, Deferred& deferred);
+    void start_finding_locked(const Service_config& service);
+    std::uint16_t next_session_locked();
+    Time random_initial_delay_locked(Time now);
+    void advance(Sd_schedule& schedule, Time now, bool cyclic);
+
+    // Time
+    void on_timer();
+    void rearm_locked();
+    void post_rearm();
+
+    void refuse(const Peer& peer, const std::string& reason);
+    static void run(Deferred& deferred);
+
+    const Deployment m_deployment;
+    asio::io_context m_io;
+    asio::executor_work_guard<asio::io_context::executor_type> m_work;
+    std::thread m_thread;
+    asio::ip::address_v4 m_unicast;
+    Peer m_sd_self;
+    Peer m_sd_group;
+
+    Endpoint_ptr m_udp;
+    Endpoint_ptr m_tcp;
+    udp::socket m_sd_socket;
+    udp::socket m_sd_multicast_socket;
+    Bytes m_sd_buffer;
+    Bytes m_sd_multicast_buffer;
+    udp::endpoint m_sd_sender;
+    udp::endpoint m_sd_multicast_sender;
+    asio::steady_timer m_timer;
+
+    std::mutex m_mutex;
+    bool m_stopping{false};
+    Time m_armed_for{Time::max()};  // when the timer fires next
+    std::map<std::tuple<Protocol, std::uint16_t, std::uint32_t>, Endpoint_ptr> m_instance_endpoints;
+    std::vector<Local_offer> m_local_offers;    // in order of offering
+    std::vector<Remote_offer> m_remote_offers;  // in order of first offer
+    std::map<std::uint64_t, Search> m_searches;
+    std::map<std::uint16_t, Sd_schedule> m_finds;  // by service id
+    std::map<std::uint64_t, Subscription> m_subscriptions;
+    std::map<Group_key, Client_group> m_groups;
+    std::vector<Server_subscription> m_server_subscriptions;
+    std::map<std::uint16_t, Pending_call> m_pending;  // by session id
+    std::size_t m_requests_in_flight{0};
+    std::map<Peer, Connection_ptr> m_client_connections;
+    std::map<Peer, Connection_ptr> m_accepted;
+    Sd_relation m_multicast_relation;
+    std::map<std::uint32_t, Sd_relation> m_unicast_relations;  // by peer address
+    std::map<std::pair<Peer, bool>, Peer_state> m_peer_states;
+    std::uint64_t m_next_id{1};
+    std::uint16_t m_session{0};
+    std::uint16_t m_notification_session{0};
+    std::minstd_rand m_random{std::random_device{}()};
+
+    std::mutex m_refusal_mutex;
+    std::map<std::uint32_t, std::pair<Clock::time_point, std::size_t>> m_refusals;  // by peer address
+};
+
+}  // namespace someip
+}  // namespace com
+}  // namespace ac
+
+#endif  // AC_COM_SOMEIP_SOMEIP_TRANSPORT_IMPL_H

@@ -1,0 +1,447 @@
+#include "com/someip/someip_transport_impl.h"
+
+namespace ac {
+namespace com {
+namespace someip {
+
+namespace transport_detail {
+
+bool endpoint_of(const Sd_message& message, const Sd_entry& entry, Protocol protocol, Peer& endpoint) {
+    const auto l4 = static_cast<std::uint8_t>(protocol == Protocol::udp ? L4_protocol::udp : L4_protocol::tcp);
+    bool found = false;
+    for (const Sd_option* option : message.options_of(entry)) {
+        if (option->type != static_cast<std::uint8_t>(Option_type::ipv4_endpoint) || option->protocol != l4) {
+            continue;
+        }
+        Peer named{0, option->port};
+        for (const std::uint8_t byte : option->address) {
+            named.address = (named.address << 8U) | byte;
+        }
+        if (found && named != endpoint) {
+            return false;
+        }
+        endpoint = named;
+        found = true;
+    }
+    return found;
+}
+
+}  // namespace transport_detail
+
+/// Sends a field's current value to one new remote subscriber.
+class Someip_transport::Impl::Subscriber_receiver : public Event_receiver {
+public:
+    Subscriber_receiver(std::weak_ptr<Impl> impl, Group_key key, const Event_config& event, Server_subscription target)
+        : m_impl(std::move(impl)), m_key(key), m_event(event), m_target(target) {}
+
+    void receive(const Payload& sample) override {
+        auto impl = m_impl.lock();
+        if (!impl) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(impl->m_mutex);
+        Local_offer* offer = impl->local_wire_offer(m_key.service_id, m_key.instance_id);
+        if (offer == nullptr || impl->m_stopping) {
+            return;
+        }
+        impl->send_notification_locked(*offer, m_event, m_target,
+                                       impl->notification_message_locked(*offer->config, m_event, sample));
+    }
+
+private:
+    std::weak_ptr<Impl> m_impl;
+    Group_key m_key;
+    const Event_config& m_event;
+    Server_subscription m_target;
+};
+
+// ---- Service discovery
+
+void Someip_transport::Impl::on_sd_datagram(const std::uint8_t* data, std::size_t size, const Peer& from,
+                                            bool multicast) {
+    if (from == m_sd_self) {
+        return;  // our own multicast, looped back
+    }
+    const Datagram datagram = split_datagram(data, size);
+    if (datagram.error != nullptr) {
+        refuse(from, std::string("SD datagram: ") + datagram.error);
+    }
+    Deferred deferred;
+    for (const auto& view : datagram.messages) {
+        Sd_message message;
+        const char* error = is_sd_header(view.header) ? check_sd_header(view.header) : "not an SD message";
+        if (error == nullptr) {
+            error = parse_sd(view.payload, view.payload_size, message);
+        }
+        if (error != nullptr) {
+            refuse(from, std::string("SD message: ") + error);
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_stopping) {
+            on_sd_message(message, view.header.session_id, from, multicast, deferred);
+        }
+    }
+    run(deferred);
+}
+
+void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::uint16_t session, const Peer& from,
+                                           bool multicast, Deferred& deferred) {
+    if (peer_rebooted(from, multicast, session, message.reboot)) {
+        trace(ara::log::LogLevel::kInfo, "Someip_peer_rebooted", {{"peer", from.to_string()}});
+        remove_remote_offers([&](const Remote_offer& o) { return o.sd_peer == from; }, "peer rebooted", false,
+                             deferred);
+        m_server_subscriptions.erase(std::remove_if(m_server_subscriptions.begin(), m_server_subscriptions.end(),
+                                                    [&](const Server_subscription& s) { return s.sd_peer == from; }),
+                                     m_server_subscriptions.end());
+        // Its connections died with its old life, though no FIN may have said so.
+        for (const auto& accepted : m_accepted) {
+            if (accepted.first.address == from.address) {
+                close_later_locked(accepted.second, "peer rebooted");
+            }
+        }
+    }
+    Sd_message reply;
+    Sd_message multicast_reply;  // offers for finds that cannot take unicast
+    for (const auto& entry : message.entries) {
+        switch (entry.kind()) {
+            case Entry_type::find_service:
+                on_find(entry, message.unicast ? reply : multicast_reply);
+                break;
+            case Entry_type::offer_service:
+                if (entry.ttl > 0) {
+                    on_offer(message, entry, from, deferred);
+                } else {
+                    on_stop_offer(entry, from, deferred);
+                }
+                break;
+            case Entry_type::subscribe_eventgroup:
+                on_subscribe(message, entry, from, reply, deferred);
+                break;
+            case Entry_type::subscribe_eventgroup_ack:
+                on_subscribe_ack(entry, from);
+                break;
+            default:
+                break;  // entry types this stack does not use
+        }
+    }
+    send_sd_locked(std::move(reply), &from);
+    send_sd_locked(std::move(multicast_reply), nullptr);
+    rearm_locked();
+}
+
+bool Someip_transport::Impl::peer_rebooted(const Peer& from, bool multicast, std::uint16_t session, bool reboot) {
+    if (m_peer_states.size() >= k_max_tracked_peers) {
+        m_peer_states.clear();
+    }
+    const auto key = std::make_pair(from, multicast);
+    const auto found = m_peer_states.find(key);
+    const Peer_state now{session, reboot};
+    if (found == m_peer_states.end()) {
+        m_peer_states.emplace(key, now);
+        return false;
+    }
+    const Peer_state before = found->second;
+    found->second = now;
+    const bool rebooted = (!before.reboot && reboot) || (before.reboot && reboot && session <= before.session);
+    if (rebooted) {
+        // One reboot: the other channel's next message is a first contact, not a second reboot.
+        m_peer_states.erase(std::make_pair(from, !multicast));
+    }
+    return rebooted;
+}
+
+void Someip_transport::Impl::on_find(const Sd_entry& entry, Sd_message& reply) {
+    for (const auto& offer : m_local_offers) {
+        if (!offer.on_wire() || offer.config->id != entry.service_id) {
+            continue;
+        }
+        if ((entry.instance_id == k_any_instance || entry.instance_id == offer.instance_config->id) &&
+            (entry.major_version == k_any_major_version || entry.major_version == offer.config->major_version) &&
+            (entry.minor_version == k_any_minor_version || entry.minor_version == offer.config->minor_version)) {
+            add_offer_entry(reply, offer, m_deployment.service_discovery.ttl_s);
+        }
+    }
+}
+
+void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry& entry, const Peer& from,
+                                      Deferred& deferred) {
+    const Service_config* config = m_deployment.service_with_id(entry.service_id);
+    if (config == nullptr) {
+        return;  // a service this process does not use
+    }
+    const Instance_config* instance = config->instance_with_id(entry.instance_id);
+    if (instance == nullptr || entry.major_version != config->major_version) {
+        refuse(from, "offer of " + config->interface + " instance " + hex16(entry.instance_id) + " major version " +
+                         std::to_string(entry.major_version) + " not in the configuration");
+        return;
+    }
+    Peer endpoint;
+    // A peer speaks for its own address only: requests and subscriptions
+    // are never sent to a third party on its word.
+    if (!endpoint_of(message, entry, config->protocol, endpoint) || endpoint.address != from.address) {
+        refuse(from, "offer of " + config->interface + " without one endpoint option of its own address");
+        return;
+    }
+    const Time now = Clock::now();
+    const Time expiry = now + std::chrono::seconds(entry.ttl);
+    Remote_offer* known = remote_offer(config->id, instance->id);
+    if (known != nullptr && (known->endpoint != endpoint || known->sd_peer != from)) {
+        remove_remote_offers([&](const Remote_offer& o) { return &o == known; }, "offered elsewhere", false, deferred);
+        known = nullptr;
+    }
+    if (known == nullptr) {
+        m_remote_offers.push_back(Remote_offer{config, instance, endpoint, from, expiry, entry.ttl == k_ttl_infinite});
+        known = &m_remote_offers.back();
+        m_finds.erase(config->id);
+        trace(ara::log::LogLevel::kInfo, "Someip_service_found",
+              {{"service", config->interface}, {"instance", instance->name}, {"endpoint", endpoint.to_string()}});
+        announce_locked(config->interface, deferred);
+    } else {
+        known->expiry = expiry;
+        known->infinite = entry.ttl == k_ttl_infinite;
+    }
+    // Every offer renews the subscriptions made on it.
+    subscribe_offer_locked(*known);
+}
+
+void Someip_transport::Impl::on_stop_offer(const Sd_entry& entry, const Peer& from, Deferred& deferred) {
+    remove_remote_offers(
+        [&](const Remote_offer& o) {
+            return o.config->id == entry.service_id && o.instance->id == entry.instance_id && o.sd_peer == from;
+        },
+        "stop offer", false, deferred);
+}
+
+void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_entry& entry, const Peer& from,
+                                          Sd_message& reply, Deferred& deferred) {
+    Sd_entry answer = entry;
+    answer.type = static_cast<std::uint8_t>(Entry_type::subscribe_eventgroup_ack);
+    answer.index_1 = answer.index_2 = answer.count_1 = answer.count_2 = 0;
+    const Local_offer* offer = local_wire_offer(entry.service_id, entry.instance_id);
+    const Group_key key{entry.service_id, entry.instance_id, entry.eventgroup_id};
+    const bool group_known =
+        offer != nullptr && std::any_of(offer->config->events.begin(), offer->config->events.end(),
+                                        [&](const Event_config& e) { return e.eventgroup == entry.eventgroup_id; });
+    Peer subscriber;
+    const bool has_endpoint = offer != nullptr && endpoint_of(message, entry, offer->config->protocol, subscriber);
+    const auto matches = [&](const Server_subscription& s) {
+        return s.key.service_id == key.service_id && s.key.instance_id == key.instance_id &&
+               s.key.eventgroup == key.eventgroup && s.sd_peer == from && (!has_endpoint || s.subscriber == subscriber);
+    };
+    if (entry.ttl == 0) {  // StopSubscribe: with its endpoint, or all of that peer's
+        m_server_subscriptions.erase(
+            std::remove_if(m_server_subscriptions.begin(), m_server_subscriptions.end(), matches),
+            m_server_subscriptions.end());
+        return;
+    }
+    const auto known = std::find_if(m_server_subscriptions.begin(), m_server_subscriptions.end(), matches);
+    const bool full =
+        known == m_server_subscriptions.end() && m_server_subscriptions.size() >= k_max_server_subscriptions;
+    // Events go only to the address the subscription came from.
+    if (!group_known || entry.major_version != offer->config->major_version || !has_endpoint ||
+        subscriber.address != from.address || full) {
+        refuse(from, "subscription to " + hex16(entry.service_id) + "." + hex16(entry.instance_id) + " eventgroup " +
+                         hex16(entry.eventgroup_id) + " refused");
+        answer.ttl = 0;  // Nack
+        reply.entries.push_back(answer);
+        return;
+    }
+    reply.entries.push_back(answer);
+    const Time expiry = Clock::now() + std::chrono::seconds(entry.ttl);
+    if (known != m_server_subscriptions.end()) {
+        known->expiry = expiry;
+        known->infinite = entry.ttl == k_ttl_infinite;
+        return;
+    }
+    Server_subscription subscription{key,    offer->config->protocol,     subscriber, from,
+                                     expiry, entry.ttl == k_ttl_infinite, false};
+    // The first values go out once the acknowledgements have (deferred).
+    if (subscription.protocol == Protocol::udp || m_accepted.count(subscriber) != 0) {
+        send_initial_values_locked(subscription, deferred);
+        subscription.initial_sent = true;
+    }
+    m_server_subscriptions.push_back(subscription);
+}
+
+void Someip_transport::Impl::on_subscribe_ack(const Sd_entry& entry, const Peer& from) {
+    const Group_key key{entry.service_id, entry.instance_id, entry.eventgroup_id};
+    const auto group = m_groups.find(key);
+    Remote_offer* offer = remote_offer(entry.service_id, entry.instance_id);
+    if (group == m_groups.end() || offer == nullptr || offer->sd_peer != from) {
+        return;
+    }
+    if (entry.ttl == 0) {
+        trace(ara::log::LogLevel::kWarn, "Someip_subscription_refused",
+              {{"service", offer->config->interface},
+               {"instance", offer->instance->name},
+               {"eventgroup", entry.eventgroup_id},
+               {"peer", from.to_string()}});
+    }
+}
+
+void Someip_transport::Impl::send_initial_values_locked(const Server_subscription& subscription, Deferred& deferred) {
+    const Local_offer* offer = local_wire_offer(subscription.key.service_id, subscription.key.instance_id);
+    if (offer == nullptr) {
+        return;
+    }
+    for (const auto& event : offer->config->events) {
+        if (event.eventgroup != subscription.key.eventgroup) {
+            continue;
+        }
+        auto provider = offer->provider;
+        auto receiver =
+            std::make_shared<Subscriber_receiver>(shared_from_this(), subscription.key, event, subscription);
+        const std::uint16_t index = event.index;
+        deferred.push_back([provider, receiver, index] { provider->send_initial_value(index, *receiver); });
+    }
+}
+
+void Someip_transport::Impl::deliver_initial_values_locked(const Connection_ptr& connection, Deferred& deferred) {
+    for (auto& subscription : m_server_subscriptions) {
+        if (!subscription.initial_sent && subscription.protocol == Protocol::tcp &&
+            subscription.subscriber == connection->remote) {
+            subscription.initial_sent = true;
+            send_initial_values_locked(subscription, deferred);
+        }
+    }
+}
+
+void Someip_transport::Impl::send_sd_locked(Sd_message message, const Peer* unicast_to) {
+    if (message.entries.empty()) {
+        return;
+    }
+    Sd_relation* relation = &m_multicast_relation;
+    if (unicast_to != nullptr) {
+        // A counter started again would look like a reboot of this process
+        // to its peer, so none is dropped: past the limit, new addresses get
+        // no unicast SD.
+        auto found = m_unicast_relations.find(unicast_to->address);
+        if (found == m_unicast_relations.end()) {
+            if (m_unicast_relations.size() >= k_max_tracked_peers) {
+                refuse(*unicast_to, "no unicast SD beyond " + std::to_string(k_max_tracked_peers) + " peer addresses");
+                return;
+            }
+            found = m_unicast_relations.emplace(unicast_to->address, Sd_relation{}).first;
+        }
+        relation = &found->second;
+    }
+    const Peer to = unicast_to ? *unicast_to : m_sd_group;
+    // Long lists go out in several datagrams, each entry with its own options.
+    for (std::size_t first = 0; first < message.entries.size(); first += k_max_sd_entries_per_message) {
+        Sd_message part;
+        part.reboot = relation->reboot;
+        part.unicast = true;
+        const std::size_t last = std::min(message.entries.size(), first + k_max_sd_entries_per_message);
+        for (std::size_t i = first; i < last; ++i) {
+            Sd_entry entry = message.entries[i];
+            const auto options = message.options_of(entry);
+            entry.count_2 = 0;
+            entry.count_1 = static_cast<std::uint8_t>(options.size());
+            entry.index_1 = static_cast<std::uint8_t>(part.options.size());
+            for (const Sd_option* option : options) {
+                part.options.push_back(*option);
+            }
+            part.entries.push_back(entry);
+        }
+        Header header;
+        header.service_id = k_sd_service_id;
+        header.method_id = k_sd_method_id;
+        header.client_id = 0;
+        header.session_id = relation->session;
+        header.interface_version = k_sd_interface_version;
+        header.message_type = static_cast<std::uint8_t>(Message_type::notification);
+        if (relation->session == 0xFFFF) {
+            relation->session = 1;
+            relation->reboot = false;
+        } else {
+            ++relation->session;
+        }
+        const Bytes payload = encode_sd(part);
+        Bytes datagram;
+        append_message(datagram, header, payload.data(), payload.size());
+        send_datagram(m_sd_socket.native_handle(), to, datagram);
+    }
+}
+
+void Someip_transport::Impl::add_offer_entry(Sd_message& message, const Local_offer& offer, std::uint32_t ttl) const {
+    Sd_entry entry;
+    entry.type = static_cast<std::uint8_t>(Entry_type::offer_service);
+    entry.index_1 = static_cast<std::uint8_t>(message.options.size());
+    entry.count_1 = 1;
+    entry.service_id = offer.config->id;
+    entry.instance_id = offer.instance_config->id;
+    entry.major_version = offer.config->major_version;
+    entry.minor_version = offer.config->minor_version;
+    entry.ttl = ttl;
+    message.entries.push_back(entry);
+    message.options.push_back(endpoint_option(offer.config->protocol, Peer{m_unicast.to_uint(), offer.endpoint->port}));
+}
+
+Sd_option Someip_transport::Impl::endpoint_option(Protocol protocol, const Peer& endpoint) const {
+    Sd_option option;
+    option.type = static_cast<std::uint8_t>(Option_type::ipv4_endpoint);
+    for (unsigned i = 0; i < 4; ++i) {
+        option.address[i] = static_cast<std::uint8_t>(endpoint.address >> (8U * (3U - i)));
+    }
+    option.protocol = static_cast<std::uint8_t>(protocol == Protocol::udp ? L4_protocol::udp : L4_protocol::tcp);
+    option.port = endpoint.port;
+    return option;
+}
+
+void Someip_transport::Impl::subscribe_offer_locked(const Remote_offer& offer) {
+    Peer own{m_unicast.to_uint(), m_udp->port};
+    if (offer.config->protocol == Protocol::tcp) {
+        const Connection_ptr connection = client_connection_locked(offer.endpoint);
+        std::lock_guard<std::mutex> lock(connection->write_mutex);
+        if (!connection->connected) {
+            return;  // subscribed once connected: the subscription names the connection
+        }
+        own = connection->local;
+    }
+    Sd_message message;
+    message.options.push_back(endpoint_option(offer.config->protocol, own));
+    for (const auto& group : m_groups) {
+        if (group.first.service_id == offer.config->id && group.first.instance_id == offer.instance->id &&
+            group.second.users > 0) {
+            Sd_entry entry;
+            entry.type = static_cast<std::uint8_t>(Entry_type::subscribe_eventgroup);
+            entry.count_1 = 1;
+            entry.service_id = offer.config->id;
+            entry.instance_id = offer.instance->id;
+            entry.major_version = offer.config->major_version;
+            entry.ttl = m_deployment.service_discovery.ttl_s;
+            entry.eventgroup_id = group.first.eventgroup;
+            message.entries.push_back(entry);
+        }
+    }
+    send_sd_locked(std::move(message), &offer.sd_peer);
+}
+
+void Someip_transport::Impl::stop_subscription_locked(const Remote_offer& offer, const Group_key& key) {
+    Peer own{m_unicast.to_uint(), m_udp->port};
+    if (offer.config->protocol == Protocol::tcp) {
+        const auto connection = m_client_connections.find(offer.endpoint);
+        if (connection == m_client_connections.end()) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(connection->second->write_mutex);
+        own = connection->second->local;
+    }
+    Sd_message message;
+    message.options.push_back(endpoint_option(offer.config->protocol, own));
+    Sd_entry entry;
+    entry.type = static_cast<std::uint8_t>(Entry_type::subscribe_eventgroup);
+    entry.count_1 = 1;
+    entry.service_id = key.service_id;
+    entry.instance_id = key.instance_id;
+    entry.major_version = offer.config->major_version;
+    entry.ttl = 0;
+    entry.eventgroup_id = key.eventgroup;
+    message.entries.push_back(entry);
+    send_sd_locked(std::move(message), &offer.sd_peer);
+}
+
+}  // namespace someip
+}  // namespace com
+}  // namespace ac
