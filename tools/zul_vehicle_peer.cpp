@@ -192,7 +192,8 @@ int main(int argc, char** argv) {
     }
 
     // SIGINT and SIGTERM end the peer in order (its services withdrawn); a
-    // thread of its own takes them, so a running wait ends too. SIGUSR1 ends
+    // thread of its own takes them, so a running wait, or a call waiting for
+    // its service, ends too. SIGUSR1 ends
     // that thread.
     sigset_t signals;
     sigemptyset(&signals);

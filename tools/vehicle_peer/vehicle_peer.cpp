@@ -385,32 +385,55 @@ void Vehicle_peer::Withdraw() {
     }
 }
 
+/// A WaitOffered's wait, shared with the find handler, which may still run
+/// after stop_find, and with Stop.
+struct Vehicle_peer::Search {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopped{false};
+};
+
 void Vehicle_peer::Stop() {
+    std::shared_ptr<Search> search;
     {
         std::lock_guard<std::mutex> lock(m_stop_mutex);
         m_stopped = true;
+        search = m_search;
     }
     m_stop_changed.notify_all();
+    if (search) {
+        std::lock_guard<std::mutex> lock(search->mutex);
+        search->stopped = true;
+        search->changed.notify_all();
+    }
 }
 
-void Vehicle_peer::WaitOffered(const char* interface_name, const char* instance) {
+bool Vehicle_peer::WaitOffered(const char* interface_name, const char* instance) {
     const eb::com::runtime::Instance_id wanted(instance);
-    struct Search {
-        std::mutex mutex;
-        std::condition_variable changed;
-    };
-    // Shared with the find handler, which may still run after stop_find.
     auto search = std::make_shared<Search>();
+    {
+        std::lock_guard<std::mutex> lock(m_stop_mutex);
+        if (m_stopped) {
+            return false;
+        }
+        m_search = search;
+    }
     const auto id = m_transport->start_find(interface_name, [search] {
         std::lock_guard<std::mutex> lock(search->mutex);
         search->changed.notify_all();
     });
+    bool stopped = false;
     {
         std::unique_lock<std::mutex> lock(search->mutex);
-        search->changed.wait_for(lock, m_call_timeout,
-                                 [&] { return !m_transport->offered_instances(interface_name, wanted).empty(); });
+        search->changed.wait_for(lock, m_call_timeout, [&] {
+            return search->stopped || !m_transport->offered_instances(interface_name, wanted).empty();
+        });
+        stopped = search->stopped;
     }
     m_transport->stop_find(id);
+    std::lock_guard<std::mutex> lock(m_stop_mutex);
+    m_search.reset();
+    return !stopped;
 }
 
 bool Vehicle_peer::WaitStopped(std::chrono::milliseconds limit) {
@@ -580,12 +603,14 @@ void Vehicle_peer::SetDiagnosticData(std::uint64_t identifier, Bytes bytes) {
     SetField("dataValuesHash", {{"hashPart1", std::to_string(++m_data_version)}});
 }
 
-void Vehicle_peer::CallAndWrite(const char* interface_name, const char* instance, std::uint16_t method,
-                                const Payload& request, Json line,
-                                const std::function<void(const Payload&, Json&)>& result) {
+std::string Vehicle_peer::CallAndWrite(const char* interface_name, const char* instance, std::uint16_t method,
+                                       const Payload& request, Json line,
+                                       const std::function<void(const Payload&, Json&)>& result) {
     // A call right after start may come before the application's offer:
     // the service gets as long to be found as the reply to come.
-    WaitOffered(interface_name, instance);
+    if (!WaitOffered(interface_name, instance)) {
+        return "stopped";
+    }
     com_testing::Test_client client(interface_name, instance, m_transport);
     const Reply reply = client.call(method, request, m_call_timeout);
     switch (reply.kind) {
@@ -606,6 +631,7 @@ void Vehicle_peer::CallAndWrite(const char* interface_name, const char* instance
             break;
     }
     m_output->Write(line);
+    return {};
 }
 
 std::string Vehicle_peer::Estimate(const Arguments& arguments) {
@@ -622,9 +648,8 @@ std::string Vehicle_peer::Estimate(const Arguments& arguments) {
     Json line = Json::object();
     line["call"] = "estimate";
     line["method"] = "Set";
-    CallAndWrite(SyncService(), k_sync_instance, k_set_estimated_times, m_estimated_times->Encoded(), line,
-                 [&field](const Payload& payload, Json& out) { out["value"] = field.decode(payload); });
-    return {};
+    return CallAndWrite(SyncService(), k_sync_instance, k_set_estimated_times, m_estimated_times->Encoded(), line,
+                        [&field](const Payload& payload, Json& out) { out["value"] = field.decode(payload); });
 }
 
 std::string Vehicle_peer::Routine(const Arguments& arguments) {
@@ -637,7 +662,7 @@ std::string Vehicle_peer::Routine(const Arguments& arguments) {
     const bool start = call.method->index == 2;
     const Payload request =
         start ? Arguments_payload(meta, qel::services::diag::Routine_start_argument{}) : Arguments_payload(meta);
-    CallAndWrite(
+    return CallAndWrite(
         call.service->interface_name(), k_diagnostic_instance, call.method->index, request, CallLine("routine", call),
         [&call](const Payload& payload, Json& out) {
             if (call.method->index == 1) {
@@ -646,7 +671,6 @@ std::string Vehicle_peer::Routine(const Arguments& arguments) {
                 out["result"] = Read_payload<Output>(payload).result;
             }
         });
-    return {};
 }
 
 std::string Vehicle_peer::Identifier(const Arguments& arguments) {
@@ -655,7 +679,7 @@ std::string Vehicle_peer::Identifier(const Arguments& arguments) {
     if (!error.empty()) {
         return error;
     }
-    CallAndWrite(
+    return CallAndWrite(
         call.service->interface_name(), k_diagnostic_instance, call.method->index,
         Arguments_payload(qel::services::diag::Meta_information{}), CallLine("identifier", call),
         [&call](const Payload& payload, Json& out) {
@@ -667,7 +691,6 @@ std::string Vehicle_peer::Identifier(const Arguments& arguments) {
                 out["data"] = HexText(output.data);
             }
         });
-    return {};
 }
 
 std::string Vehicle_peer::OfferCommand(const Arguments&) {

@@ -66,7 +66,8 @@ public:
     void Withdraw();
     /// Carries out one command line; blank lines and comments ("#") do nothing.
     Outcome Execute(const std::string& line);
-    /// Ends a running wait at once; every later wait ends at once too.
+    /// Ends a running wait, await or call's wait for its service at once;
+    /// every later one ends at once too.
     void Stop();
 
     /// The command list that "help" and --help print.
@@ -109,15 +110,18 @@ private:
     void SetDiagnosticData(std::uint64_t identifier, Bytes bytes);
     /// Calls `method` of `interface_name` on `instance` and writes the reply
     /// as one JSON line that starts with `line`; `result` reads a successful
-    /// reply's payload into `line`.
-    void CallAndWrite(const char* interface_name, const char* instance, std::uint16_t method, const Payload& request,
-                      Json line, const std::function<void(const Payload&, Json&)>& result);
-    /// Waits up to the call timeout until `instance` of `interface_name` is offered.
-    void WaitOffered(const char* interface_name, const char* instance);
+    /// reply's payload into `line`. Returns "stopped" when Stop came first.
+    std::string CallAndWrite(const char* interface_name, const char* instance, std::uint16_t method,
+                             const Payload& request, Json line,
+                             const std::function<void(const Payload&, Json&)>& result);
+    /// Waits up to the call timeout until `instance` of `interface_name` is
+    /// offered, or until Stop; false when stopped.
+    bool WaitOffered(const char* interface_name, const char* instance);
     /// Waits up to `limit` or until Stop; true when stopped.
     bool WaitStopped(std::chrono::milliseconds limit);
 
     struct Diagnostic_data;
+    struct Search;
 
     std::shared_ptr<ac::com::runtime::Transport> m_transport;
     std::shared_ptr<Line_output> m_output;
@@ -134,6 +138,7 @@ private:
     std::mutex m_stop_mutex;
     std::condition_variable m_stop_changed;
     bool m_stopped{false};
+    std::shared_ptr<Search> m_search;  // the running WaitOffered's, which Stop ends
 };
 
 }  // namespace vehicle_peer

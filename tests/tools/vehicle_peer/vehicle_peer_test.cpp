@@ -18,6 +18,7 @@
 #include "tools/vehicle_peer/recording_output.h"
 
 #include <algorithm>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -519,6 +520,18 @@ TEST_F(VehiclePeerTest, AwaitSubscribedWaitsForEveryService) {
     EXPECT_EQ(peer->Execute("await subscribed 3600").error, "await: stopped");
     stopper.join();
     EXPECT_EQ(peer->Execute("wait 3600000").error, "");
+}
+
+// A call whose service is not offered ends on Stop, not only after the call
+// timeout, so that SIGTERM ends the peer while the application is away.
+TEST_F(VehiclePeerTest, StopEndsACallWaitingForItsService) {
+    auto call = std::async(std::launch::async, [&] { return peer->Execute("identifier 1170 read").error; });
+    peer->Stop();
+    ASSERT_EQ(call.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(call.get(), "identifier: stopped");
+    EXPECT_EQ(peer->Execute("routine profiles start").error, "routine: stopped");
+    EXPECT_EQ(peer->Execute("estimate targetReachable=1").error, "estimate: stopped");
+    EXPECT_TRUE(output->Lines().empty());
 }
 
 }  // namespace
