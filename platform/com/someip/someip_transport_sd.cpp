@@ -156,7 +156,13 @@ void Someip_transport::Impl::on_find(const Sd_entry& entry, Sd_message& reply) {
         if (!offer.on_wire() || offer.config->id != entry.service_id) {
             continue;
         }
-        if ((entry.instance_id == k_any_instance || entry.instance_id == offer.instance_config->id) &&
+        // An offer answers every find of a message at once: many finds in
+        // one datagram never make many offers.
+        const bool answered = std::any_of(reply.entries.begin(), reply.entries.end(), [&](const Sd_entry& e) {
+            return e.kind() == Entry_type::offer_service && e.service_id == offer.config->id &&
+                   e.instance_id == offer.instance_config->id;
+        });
+        if (!answered && (entry.instance_id == k_any_instance || entry.instance_id == offer.instance_config->id) &&
             (entry.major_version == k_any_major_version || entry.major_version == offer.config->major_version) &&
             (entry.minor_version == k_any_minor_version || entry.minor_version == offer.config->minor_version)) {
             add_offer_entry(reply, offer, m_deployment.service_discovery.ttl_s);

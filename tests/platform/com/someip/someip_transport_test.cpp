@@ -711,6 +711,25 @@ TEST_F(SomeipTransportTest, UnicastSdSessionsToAPeerRunOnWhateverOtherPeersDo) {
     }
 }
 
+TEST_F(SomeipTransportTest, FindsRepeatedInOneMessageAreAnsweredWithOneOffer) {
+    auto skeleton = OfferDemo("1");
+    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
+    // Any instance, instance 1, any instance again: one offer of instance 1,
+    // so a message of many finds cannot make the process send many times as much.
+    auto finds = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, 0xFFFF, 0xFF, 3);
+    finds.entries.front().minor_version = sip::k_any_minor_version;
+    finds.entries.push_back(finds.entries.front());
+    finds.entries.back().instance_id = 0x0001;
+    finds.entries.push_back(finds.entries.front());
+    sd.Send(someip_test::SdDatagram(finds, 1), "127.0.0.1", m_sd_port);
+    sip::Sd_message offers;
+    ASSERT_TRUE(
+        sd.ReceiveSd([](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::offer_service; }, offers));
+    ASSERT_EQ(offers.entries.size(), 1U);
+    EXPECT_EQ(offers.entries.front().instance_id, 0x0001);
+    EXPECT_FALSE(sd.Pending());
+}
+
 TEST_F(SomeipTransportTest, RebootedSubscriberLosesItsSubscription) {
     auto skeleton = OfferDemo("1");
     someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
