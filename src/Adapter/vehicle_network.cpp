@@ -11,8 +11,10 @@
 #include "Adapter/someip/generated/interfaces/smartchargingstatisticsync/description.h"
 #include "Adapter/someip/generated/interfaces/time/description.h"
 #include "Adapter/someip/generated/interfaces/unitmaster/description.h"
+#include "Adapter/someip/usercode/Proxy/proxy_diagnostic_data_distribution_user_code.h"
 #include "com/dm/diagnostic_monitor_skeleton.h"
 #include "com/runtime/component_singleton.h"
+#include "com/runtime/number_setting.h"
 #include "com/someip/someip_transport.h"
 
 #include <cstdlib>
@@ -79,6 +81,12 @@ void CheckDeployment(const ac::com::someip::Deployment& deployment) {
 }
 
 bool StartVehicleNetwork(std::ostream& errors) {
+    if (!ac::com::runtime::check_settings(
+            {ac::com::runtime::k_trace_level_setting, ac::com::runtime::k_pool_threads_setting,
+             services::DiagnosticDataDistribution::kReplyTimeoutSetting},
+            errors)) {
+        return false;
+    }
     const char* path = std::getenv("ZUL_COM_CONFIG");
     if (path == nullptr || *path == '\0') {
         return true;

@@ -26,12 +26,12 @@ std::vector<VehicleInterface> VehicleInterfaces();
 /// an id of one of them or an instance the process offers.
 void CheckDeployment(const ac::com::someip::Deployment& deployment);
 
-/// With ZUL_COM_CONFIG set, puts SOME/IP on the wire in place of the
-/// in-process transport, as that configuration says (ZUL_COM_UNICAST,
-/// ZUL_COM_SD_PORT and ZUL_COM_SD_MULTICAST override it); unset, the vehicle
-/// services stay inside the process. Must run before anything offers or
-/// searches. A refused configuration or an endpoint that cannot be bound
-/// writes one line to `errors` and gives false.
+/// Refuses a communication setting (ZUL_COM_TRACE_LEVEL, ZUL_COM_POOL_THREADS,
+/// ZUL_DDD_REPLY_TIMEOUT_MS) set to a value it does not take. With ZUL_COM_CONFIG set, puts SOME/IP on the wire in
+/// place of the in-process transport, as that configuration says (ZUL_COM_UNICAST, ZUL_COM_SD_PORT and
+/// ZUL_COM_SD_MULTICAST override it); unset, the vehicle services stay inside the process. Must run before anything
+/// offers or searches. A refused setting or configuration, or an endpoint that cannot be bound, writes one line to
+/// `errors` and gives false.
 bool StartVehicleNetwork(std::ostream& errors);
 
 /// Withdraws the process's offers and subscriptions from the wire; after

@@ -4,6 +4,7 @@
 #include "Adapter/someip/generated/interfaces/diag/data_identifiers.h"
 #include "Adapter/someip/generated/interfaces/diag/routines.h"
 #include "com/runtime/binding_types.h"
+#include "com/runtime/number_setting.h"
 #include "com/someip/deployment.h"
 #include "com/someip/someip_transport.h"
 #include "vehicle_peer/vehicle_fields.h"
@@ -40,6 +41,10 @@ std::vector<std::pair<std::string, std::uint32_t>> PeerInterfaces() {
 }  // namespace
 
 std::shared_ptr<ac::com::runtime::Transport> StartPeerNetwork(const std::string& shipped, std::ostream& errors) {
+    if (!ac::com::runtime::check_settings(
+            {ac::com::runtime::k_trace_level_setting, ac::com::runtime::k_pool_threads_setting}, errors)) {
+        return nullptr;
+    }
     const char* configured = std::getenv("ZUL_COM_CONFIG");
     const std::string path = configured != nullptr && *configured != '\0' ? configured : shipped;
     const std::string setting =

@@ -18,8 +18,8 @@ constexpr const char* k_peer_unicast = "127.0.0.2";
 /// (ZUL_COM_CONFIG, else `shipped`): on k_peer_unicast or ZUL_COM_UNICAST,
 /// with ports the system picks and the client id after the configuration's;
 /// ZUL_COM_SD_PORT and ZUL_COM_SD_MULTICAST as for the application. A
-/// configuration that is refused or lacks a service the peer uses, or an
-/// endpoint that cannot be bound, is one line on `errors` and gives null.
+/// refused ZUL_COM_TRACE_LEVEL or ZUL_COM_POOL_THREADS, a configuration that is refused or lacks a service the peer
+/// uses, or an endpoint that cannot be bound, is one line on `errors` and gives null.
 std::shared_ptr<ac::com::runtime::Transport> StartPeerNetwork(const std::string& shipped, std::ostream& errors);
 
 }  // namespace vehicle_peer

@@ -1,6 +1,7 @@
 #include "com/runtime/component_singleton.h"
 
-#include <cstdlib>
+#include "com/runtime/number_setting.h"
+
 #include <mutex>
 #include <string>
 
@@ -9,9 +10,6 @@ namespace com {
 namespace runtime {
 
 namespace {
-
-constexpr std::size_t k_default_pool_size = 4;
-constexpr std::size_t k_max_pool_size = 256;
 
 struct Component {
     std::mutex mutex;
@@ -42,16 +40,7 @@ Thread_pool_factory& Component_singleton::get_thread_pool_factory() {
 }
 
 std::size_t Component_singleton::configured_pool_size() {
-    const char* text = std::getenv("ZUL_COM_POOL_THREADS");
-    if (text == nullptr) {
-        return k_default_pool_size;
-    }
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (end == text || *end != '\0' || value == 0 || value > k_max_pool_size) {
-        return k_default_pool_size;
-    }
-    return value;
+    return static_cast<std::size_t>(read_setting(k_pool_threads_setting).value_or(k_pool_threads_setting.fallback));
 }
 
 std::shared_ptr<static_thread_pool> Component_singleton::thread_pool() {

@@ -1,9 +1,9 @@
 #include "com/runtime/trace_logger.h"
 
 #include "ara/log/logging.h"
+#include "com/runtime/number_setting.h"
 
 #include <atomic>
-#include <cstdlib>
 
 namespace ac {
 namespace com {
@@ -11,18 +11,10 @@ namespace runtime {
 
 namespace {
 
-constexpr int k_default_level = 4;  // info
-
-int LevelFromEnvironment() {
-    const char* text = std::getenv("ZUL_COM_TRACE_LEVEL");
-    if (text == nullptr || text[0] < '0' || text[0] > '6' || text[1] != '\0') {
-        return k_default_level;
-    }
-    return text[0] - '0';
-}
-
 std::atomic<int>& Level() {
-    static std::atomic<int> level{LevelFromEnvironment()};
+    // A value refused at the start never gets here; elsewhere (tests) it is the default.
+    static std::atomic<int> level{
+        static_cast<int>(read_setting(k_trace_level_setting).value_or(k_trace_level_setting.fallback))};
     return level;
 }
 

@@ -3,7 +3,6 @@
 #include "logger.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -29,19 +28,9 @@ std::function<void(const std::vector<std::uint8_t>&)> s_parameter_callback;
 std::function<void()> s_all_dtcs_passed;
 std::uint32_t s_dataValuesHash_count = 0;
 
-std::chrono::milliseconds TimeoutFromEnvironment() {
-    const char* text = std::getenv("ZUL_DDD_REPLY_TIMEOUT_MS");
-    if (text != nullptr) {
-        char* end = nullptr;
-        const long value = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && value > 0) {
-            return std::chrono::milliseconds(value);
-        }
-    }
-    return kDefaultReplyTimeout;
-}
-
-std::atomic<std::int64_t> s_reply_timeout_ms{TimeoutFromEnvironment().count()};
+// A value refused at the start never gets here; elsewhere (tests) it is the default.
+std::atomic<std::int64_t> s_reply_timeout_ms{
+    ac::com::runtime::read_setting(kReplyTimeoutSetting).value_or(kReplyTimeoutSetting.fallback)};
 
 /// The result of one read, or why there is none (no reply within the
 /// limit, an error reply).

@@ -2,6 +2,7 @@
 #define PLOM_SERVICES_DIAGNOSTICDATADISTRIBUTION_USER_CODE_H
 
 #include "Adapter/someip/generated/Proxy/proxy_diagnostic_data_distribution_impl.h"
+#include "com/runtime/number_setting.h"
 
 #include <chrono>
 #include <cstdint>
@@ -14,8 +15,10 @@ namespace services {
 namespace DiagnosticDataDistribution {
 
 /// Longest wait for a reply of getDiagnosticDataValues, unless the
-/// environment variable ZUL_DDD_REPLY_TIMEOUT_MS gives another.
+/// environment variable ZUL_DDD_REPLY_TIMEOUT_MS gives another (up to a day).
 constexpr std::chrono::milliseconds kDefaultReplyTimeout{5000};
+constexpr ac::com::runtime::Number_setting kReplyTimeoutSetting{"ZUL_DDD_REPLY_TIMEOUT_MS", 1, 86400000,
+                                                                kDefaultReplyTimeout.count()};
 
 /// Receives the coding data set; set before the adapter's Init.
 void SetParameterCallback(const std::function<void(const std::vector<std::uint8_t>&)>& callback);
