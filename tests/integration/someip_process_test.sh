@@ -15,8 +15,6 @@ tmp=$(mktemp -d)
 app_pid=
 peer_pid=
 trap '[ -n "$peer_pid" ] && kill -9 "$peer_pid" 2>/dev/null; [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 # shellcheck source=tests/integration/someip_common.sh
 . "$(dirname "$0")/someip_common.sh"
 

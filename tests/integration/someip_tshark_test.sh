@@ -20,8 +20,6 @@ app_pid=
 peer_pid=
 capture_pid=
 trap 'for p in $peer_pid $app_pid $capture_pid; do kill -9 "$p" 2>/dev/null; done; rm -rf "$tmp"' EXIT
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 # shellcheck source=tests/integration/someip_common.sh
 . "$(dirname "$0")/someip_common.sh"
 

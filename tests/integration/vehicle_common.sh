@@ -12,7 +12,6 @@ export ZUL_STM_SOCKET="$tmp/state_request.sock"
 export NARO_LISTEN='[::1]:0'
 cme=/ChargingManagementExtended
 scs=/SmartChargingStatistic
-fail=0
 app_pid=
 app_log=
 peer_pid=
@@ -20,8 +19,6 @@ peer_out=
 peer_fd=
 port=
 code=
-
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 
 # wait_for DESCRIPTION CONDITION [SECONDS]: polls CONDITION every 0.1 s;
 # after SECONDS (default 30: two sanitized processes on a busy machine) it

@@ -15,8 +15,6 @@ trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
 export ZUL_COM_CONFIG="$config"
 take_sd_port || exit 1
 export ZUL_COM_SD_PORT="$sd_port"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 
 "$peer" --help >"$tmp/help" 2>&1
 status=$?
