@@ -15,16 +15,8 @@ struct In_process_transport::Tables {
         Instance_id instance;
         std::shared_ptr<Service_provider> provider;
     };
-    struct Search {
-        std::string service;
-        std::shared_ptr<std::function<void()>> changed;
-    };
-    struct Subscription {
-        std::string service;
-        Instance_id instance;
-        std::uint16_t event;
-        std::shared_ptr<Event_receiver> receiver;
-    };
+    using Search = Find_registration;
+    using Subscription = Subscription_registration;
 
     std::shared_ptr<Service_provider> provider(const std::string& service, const Instance_id& instance) const {
         for (const auto& offer : offers) {

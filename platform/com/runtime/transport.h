@@ -96,6 +96,20 @@ public:
                       Reply_handler reply) = 0;
 };
 
+/// What a transport keeps of a user's `start_find`.
+struct Find_registration {
+    std::string service;
+    std::shared_ptr<std::function<void()>> changed;
+};
+
+/// What a transport keeps of a user's `subscribe`.
+struct Subscription_registration {
+    std::string service;
+    Instance_id instance;
+    std::uint16_t event;
+    std::shared_ptr<Event_receiver> receiver;
+};
+
 /// Everything within one process: offers, searches and subscriptions in
 /// tables, bytes handed over on the sender's thread.
 class In_process_transport : public Transport {

@@ -222,17 +222,8 @@ private:
         bool infinite;
     };
 
-    struct Search {
-        std::string service;
-        std::shared_ptr<std::function<void()>> changed;
-    };
-
-    struct Subscription {
-        std::string service;
-        Instance_id instance;
-        std::uint16_t event;
-        std::shared_ptr<Event_receiver> receiver;
-    };
+    using Search = runtime::Find_registration;
+    using Subscription = runtime::Subscription_registration;
 
     struct Client_group {
         std::size_t users{0};
