@@ -189,6 +189,10 @@ void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry&
         refuse(from, "offer of " + config->interface + " without one endpoint option of its own address");
         return;
     }
+    if (endpoint.port == 0) {
+        refuse(from, "offer of " + config->interface + " naming port 0, which cannot be reached");
+        return;
+    }
     const Time now = Clock::now();
     const Time expiry = now + std::chrono::seconds(entry.ttl);
     Remote_offer* known = remote_offer(config->id, instance->id);

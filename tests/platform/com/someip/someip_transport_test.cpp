@@ -595,18 +595,22 @@ TEST_F(SomeipTransportTest, OfferLapsesWithItsTtlAndMalformedSdIsDropped) {
     ASSERT_TRUE(finder.WaitFor("2"));
     ASSERT_TRUE(finder.WaitFor("2", false));  // 1 s later, without a renewal
 
-    // Offers of instance 1 naming another address than their sender's, or
-    // two UDP endpoints, are not believed; instance 2's offer shows they were read.
+    // Offers of instance 1 naming another address than their sender's, two
+    // UDP endpoints, or port 0 are not believed; instance 2's offer shows
+    // they were read.
     const auto elsewhere = someip_test::Endpoint("127.0.0.9", 40000, sip::L4_protocol::udp);
-    sd.Send(someip_test::SdDatagram(
-                someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0001, 1, 60, &elsewhere), 2),
-            "127.0.0.2", m_sd_port);
+    const auto port_0 = someip_test::Endpoint("127.0.0.3", 0, sip::L4_protocol::udp);
     auto conflicting = someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0001, 1, 60, &endpoint);
     conflicting.options.push_back(someip_test::Endpoint("127.0.0.3", 40001, sip::L4_protocol::udp));
     conflicting.entries.front().count_1 = 2;
-    sd.Send(someip_test::SdDatagram(conflicting, 3), "127.0.0.2", m_sd_port);
+    std::uint16_t session = 2;
+    for (const auto& unbelieved :
+         {someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0001, 1, 60, &elsewhere), conflicting,
+          someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0001, 1, 60, &port_0)}) {
+        sd.Send(someip_test::SdDatagram(unbelieved, session++), "127.0.0.2", m_sd_port);
+    }
     sd.Send(someip_test::SdDatagram(
-                someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &endpoint), 4),
+                someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &endpoint), session),
             "127.0.0.2", m_sd_port);
     ASSERT_TRUE(finder.WaitFor("2"));
     EXPECT_EQ(finder.Instances(), std::vector<std::string>{"2"});
