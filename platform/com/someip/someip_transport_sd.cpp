@@ -196,6 +196,13 @@ void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry&
     const Time now = Clock::now();
     const Time expiry = now + std::chrono::seconds(entry.ttl);
     Remote_offer* known = remote_offer(config->id, instance->id);
+    // An instance offered, alive and not restarted keeps its provider: another
+    // host takes it over once it is withdrawn, runs out or restarts.
+    if (known != nullptr && known->sd_peer.address != from.address && (known->infinite || known->expiry > now)) {
+        refuse(from, "offer of " + config->interface + " instance " + instance->name + ", which " +
+                         known->sd_peer.to_string() + " offers");
+        return;
+    }
     if (known != nullptr && (known->endpoint != endpoint || known->sd_peer != from)) {
         remove_remote_offers([&](const Remote_offer& o) { return &o == known; }, "offered elsewhere", false, deferred);
         known = nullptr;

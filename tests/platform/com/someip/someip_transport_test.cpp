@@ -238,6 +238,60 @@ TEST_F(SomeipTransportTest, ProxyFollowsAProviderThatGoesAndComesBack) {
     ASSERT_TRUE(wait_for("2"));
 }
 
+TEST_F(SomeipTransportTest, OfferedInstanceKeepsItsProviderWhileAnotherHostOffersIt) {
+    Fake_provider provider(k_demo_name, "2", server);
+    provider.set_field(0, Counted(5));
+    provider.answer_with(3, std::uint32_t{42});
+    provider.offer();
+    Finder finder(client, k_demo_name);
+    ASSERT_TRUE(finder.WaitFor("2"));
+    Test_client consumer(k_demo_name, "2", client);
+    auto counters = consumer.subscribe<Value>(0);
+    ASSERT_TRUE(counters->wait_for(1));
+
+    // Another host offers the instance and withdraws it, again and again:
+    // neither is believed while the first provider is alive.
+    someip_test::Raw_peer rogue("127.0.0.3", m_sd_port);
+    someip_test::Raw_peer rogue_service("127.0.0.3", 0);
+    const auto endpoint = someip_test::Endpoint("127.0.0.3", rogue_service.port(), sip::L4_protocol::udp);
+    const auto offer = someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &endpoint);
+    const auto stop = someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 0, &endpoint);
+    std::uint16_t session = 1;
+    for (std::uint32_t round = 0; round < 5; ++round) {
+        rogue.Send(someip_test::SdDatagram(offer, session++), "127.0.0.2", m_sd_port);
+        rogue.Send(someip_test::SdDatagram(stop, session++), "127.0.0.2", m_sd_port);
+        const Reply reply = consumer.call(3, Encode(round) + Encode(round));
+        ASSERT_EQ(reply.kind, Reply::Kind::ok) << "round " << round << ": " << reply.error_text;
+        EXPECT_EQ(reply.payload, Encode(std::uint32_t{42}));
+        provider.set_field(0, Counted(6 + round));
+        ASSERT_TRUE(counters->wait_for(2 + round)) << "round " << round;
+        EXPECT_EQ(CountOf(counters->samples().back()), 6 + round);
+    }
+    EXPECT_FALSE(rogue.Pending()) << "subscribed to the other host";
+
+    // Withdrawn, the instance goes to the next host that offers it, which
+    // may then move it to another port.
+    provider.withdraw();
+    ASSERT_TRUE(finder.WaitFor("2", false));
+    rogue.Send(someip_test::SdDatagram(offer, session++), "127.0.0.2", m_sd_port);
+    sip::Sd_message subscribe;
+    ASSERT_TRUE(rogue.ReceiveSd(
+        [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup && e.ttl > 0; },
+        subscribe));
+    someip_test::Raw_peer moved_service("127.0.0.3", 0);
+    const auto moved = someip_test::Endpoint("127.0.0.3", moved_service.port(), sip::L4_protocol::udp);
+    rogue.Send(someip_test::SdDatagram(
+                   someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &moved), session++),
+               "127.0.0.2", m_sd_port);
+    ASSERT_TRUE(rogue.ReceiveSd(
+        [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup && e.ttl > 0; },
+        subscribe));
+    client->call(k_demo_name, Instance_id("2"), 3, Encode(std::uint32_t{1}) + Encode(std::uint32_t{2}), [](Reply) {});
+    Bytes request;
+    ASSERT_TRUE(moved_service.Receive(request));
+    EXPECT_EQ(sip::read_header(request.data()).method_id, 0x0004);
+}
+
 TEST_F(SomeipTransportTest, SixtyFourKibibytesTravelOverTcp) {
     Fake_provider provider(k_bulk_name, "1", server);
     const Payload blob(64 * 1024, 0x5A);
