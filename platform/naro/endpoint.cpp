@@ -3,6 +3,7 @@
 #include "naro/library_log.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <utility>
 
@@ -11,23 +12,81 @@ namespace detail {
 
 namespace {
 
-std::mutex g_registry_mutex;
+std::mutex g_registry_mutex;                                // guards the three below and every m_transport
 std::map<std::string, std::weak_ptr<Endpoint>> g_registry;  // "address|port" of the request
+unsigned g_holds = 0;
+std::vector<std::weak_ptr<Endpoint>> g_held;  // acquired under a hold, not open yet
+
+std::string KeyOf(const std::string& address, std::uint16_t port) {
+    return address + "|" + std::to_string(port);
+}
 
 }  // namespace
 
-Endpoint::Endpoint(std::chrono::milliseconds stop_timeout, std::shared_ptr<Routes> routes)
-    : m_stop_timeout(stop_timeout), m_routes(std::move(routes)) {}
+Endpoint::Endpoint(const Settings& settings, std::string address, std::uint16_t port)
+    : m_settings(settings), m_address(std::move(address)), m_port(port), m_routes(std::make_shared<Routes>()) {}
 
-std::shared_ptr<Endpoint> Endpoint::Acquire(const Settings& settings, const std::string& address, std::uint16_t port) {
-    const std::string key = address + "|" + std::to_string(port);
+std::shared_ptr<Endpoint> Endpoint::Acquire(const Settings& settings, const std::string& address, std::uint16_t port,
+                                            Route route) {
+    const std::string key = KeyOf(address, port);
     const std::lock_guard<std::mutex> lock(g_registry_mutex);
     if (auto existing = g_registry[key].lock()) {
+        existing->AddRoute(std::move(route));
         return existing;
     }
-    auto routes = std::make_shared<Routes>();
-    std::shared_ptr<Endpoint> endpoint(new Endpoint(settings.stop_timeout, routes));
-    endpoint->m_transport = OpenHttpTransport(settings, address, port, [routes](const HttpRequest& request) {
+    std::shared_ptr<Endpoint> endpoint(new Endpoint(settings, address, port));
+    // Before the socket opens: its first request finds the route.
+    endpoint->AddRoute(std::move(route));
+    if (g_holds > 0) {
+        g_held.push_back(endpoint);
+    } else {
+        endpoint->Open();
+    }
+    g_registry[key] = endpoint;
+    return endpoint;
+}
+
+void Endpoint::Hold() {
+    const std::lock_guard<std::mutex> lock(g_registry_mutex);
+    ++g_holds;
+}
+
+void Endpoint::Release() {
+    std::vector<std::shared_ptr<Endpoint>> opened;  // let go outside the mutex: a last one shuts its transport
+    std::exception_ptr first_failure;
+    {
+        const std::lock_guard<std::mutex> lock(g_registry_mutex);
+        if (g_holds == 0 || --g_holds > 0) {
+            return;
+        }
+        for (const auto& held : g_held) {
+            auto endpoint = held.lock();
+            if (!endpoint) {
+                continue;
+            }
+            try {
+                endpoint->Open();
+            } catch (const std::exception& error) {
+                g_registry.erase(KeyOf(endpoint->m_address, endpoint->m_port));
+                if (first_failure) {
+                    LogLibrary(ara::log::LogLevel::kError, error.what());
+                } else {
+                    first_failure = std::current_exception();
+                }
+            }
+            opened.push_back(std::move(endpoint));
+        }
+        g_held.clear();
+    }
+    opened.clear();
+    if (first_failure) {
+        std::rethrow_exception(first_failure);
+    }
+}
+
+void Endpoint::Open() {
+    auto routes = m_routes;
+    m_transport = OpenHttpTransport(m_settings, m_address, m_port, [routes](const HttpRequest& request) {
         std::vector<Route> list;
         {
             const std::lock_guard<std::mutex> guard(routes->mutex);
@@ -35,18 +94,21 @@ std::shared_ptr<Endpoint> Endpoint::Acquire(const Settings& settings, const std:
         }
         return Dispatch(request, list);
     });
-    LogLibrary(ara::log::LogLevel::kInfo,
-               "Listening on [" + address + "]:" + std::to_string(endpoint->m_transport->GetPort()));
-    g_registry[key] = endpoint;
-    return endpoint;
+    LogLibrary(ara::log::LogLevel::kInfo, "Listening on [" + m_address + "]:" + std::to_string(m_transport->GetPort()));
 }
 
 Endpoint::~Endpoint() {
+    // No lock: Release and Acquire reach an endpoint only while it is held.
     if (m_transport) {
         const auto port = m_transport->GetPort();
-        m_transport->Shutdown(m_stop_timeout);
+        m_transport->Shutdown(m_settings.stop_timeout);
         LogLibrary(ara::log::LogLevel::kInfo, "Stopped listening on port " + std::to_string(port));
     }
+}
+
+std::uint16_t Endpoint::GetPort() const {
+    const std::lock_guard<std::mutex> lock(g_registry_mutex);
+    return m_transport ? m_transport->GetPort() : 0;
 }
 
 void Endpoint::AddRoute(Route route) {

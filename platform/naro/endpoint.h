@@ -19,26 +19,40 @@ namespace detail {
 /// listens there, with the routes of those servers.
 class Endpoint {
 public:
-    /// The endpoint for address and port, opened on first use.
-    static std::shared_ptr<Endpoint> Acquire(const Settings& settings, const std::string& address, std::uint16_t port);
+    /// The endpoint for address and port with route added, opened on first
+    /// use unless a hold is on (then by the last Release). Throws
+    /// std::system_error when it cannot be opened.
+    static std::shared_ptr<Endpoint> Acquire(const Settings& settings, const std::string& address, std::uint16_t port,
+                                             Route route);
+    /// Holds back the opening of endpoints acquired from now on.
+    static void Hold();
+    /// Ends one Hold; the last opens the endpoints acquired meanwhile. Throws
+    /// (after trying every one) what the first that cannot be opened threw;
+    /// such an endpoint is forgotten, so that the next Acquire opens anew.
+    static void Release();
     ~Endpoint();
     Endpoint(const Endpoint&) = delete;
     Endpoint& operator=(const Endpoint&) = delete;
 
-    void AddRoute(Route route);
     void RemoveRoutes(const ServerCore* core);
-    std::uint16_t GetPort() const noexcept { return m_transport ? m_transport->GetPort() : 0; }
+    /// 0 until open.
+    std::uint16_t GetPort() const;
 
 private:
     struct Routes {
         mutable std::mutex mutex;
         std::vector<Route> list;
     };
-    Endpoint(std::chrono::milliseconds stop_timeout, std::shared_ptr<Routes> routes);
+    Endpoint(const Settings& settings, std::string address, std::uint16_t port);
+    void AddRoute(Route route);
+    /// Listens; the registry's mutex held.
+    void Open();
 
-    std::chrono::milliseconds m_stop_timeout;
+    Settings m_settings;
+    std::string m_address;
+    std::uint16_t m_port;
     std::shared_ptr<Routes> m_routes;
-    std::unique_ptr<Transport> m_transport;
+    std::unique_ptr<Transport> m_transport;  // set once open, under the registry's mutex
 };
 
 }  // namespace detail

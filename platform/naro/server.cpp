@@ -98,15 +98,36 @@ void Server::Bind() {
     for (const auto& base : m_bases) {
         const std::string address = m_settings.address ? *m_settings.address : base.GetHost();
         const std::uint16_t port = m_settings.port ? *m_settings.port : base.GetPort().value_or(80);
-        auto endpoint = detail::Endpoint::Acquire(m_settings, address.empty() ? "::" : address, port);
-        endpoint->AddRoute(detail::Route{BaseSegments(base), m_core});
-        m_endpoints.push_back(std::move(endpoint));
+        m_endpoints.push_back(detail::Endpoint::Acquire(m_settings, address.empty() ? "::" : address, port,
+                                                        detail::Route{BaseSegments(base), m_core}));
     }
 }
 
 std::uint16_t Server::GetPort() const {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return m_endpoints.empty() ? 0 : m_endpoints.front()->GetPort();
+}
+
+ListenHold::ListenHold() {
+    detail::Endpoint::Hold();
+}
+
+ListenHold::~ListenHold() {
+    if (!m_held) {
+        return;
+    }
+    try {
+        Release();
+    } catch (const std::exception& error) {
+        LogLibrary(ara::log::LogLevel::kError, error.what());
+    }
+}
+
+void ListenHold::Release() {
+    if (m_held) {
+        m_held = false;
+        detail::Endpoint::Release();
+    }
 }
 
 detail::HttpResponse Server::Handle(const detail::HttpRequest& request) const {

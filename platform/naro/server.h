@@ -35,7 +35,8 @@ public:
     Server& operator=(const Server&) = delete;
 
     /// Serves the registered services; true blocks until Stop. Throws
-    /// std::system_error when the address cannot be listened on.
+    /// std::system_error when the address cannot be listened on (while a
+    /// ListenHold is held, its Release throws instead).
     void Start(bool block);
     /// Withdraws the routes. true first waits for requests in flight, at
     /// most the stop timeout; meanwhile new requests get 503.
@@ -67,6 +68,28 @@ private:
     std::vector<std::shared_ptr<detail::Endpoint>> m_endpoints;
     bool m_started{false};
     std::condition_variable m_stopped;
+};
+
+/// While a hold is held, an address that a server starts to serve is not
+/// listened on yet: the release of the last hold opens every such address,
+/// with the services registered there by then, so that a first client finds
+/// all of them rather than "Not found" for one still being set up.
+class ListenHold {
+public:
+    ListenHold();
+    /// Releases the hold unless Release did; a failure is logged.
+    ~ListenHold();
+    ListenHold(const ListenHold&) = delete;
+    ListenHold& operator=(const ListenHold&) = delete;
+
+    /// Ends the hold; the last one to end opens the addresses. Throws
+    /// std::system_error for the first address that cannot be listened on,
+    /// after trying every one; its servers serve nothing until they are
+    /// stopped and started again.
+    void Release();
+
+private:
+    bool m_held{true};
 };
 
 }  // namespace naro

@@ -195,6 +195,10 @@ void Delegate_Pimpl::will_start() {
         start_cme = CurrentParameter().p_blStartCmeServer;
         start_ecs = CurrentParameter().p_blStartEcsServer;
     }
+    // The charging service gets its resources only once did_start has
+    // seeded the model: until then the shared socket stays closed, so that
+    // no client reads "Not found" for a stored element.
+    m_rest_hold = m_seams.hold_rest_listening();
     if (start_cme) {
         StartNaroServerCME();
     }
@@ -250,6 +254,8 @@ void Delegate_Pimpl::did_start() {
     } else {
         init_ltpv(nullptr);
     }
+    // Seeded or not, and whichever services the parameter set turns on.
+    OpenRestServices();
     // A data set that came before the first seeding is compared with what was
     // seeded, not with the built-in default.
     std::optional<std::vector<std::uint8_t>> deferred;
@@ -337,6 +343,20 @@ void Delegate_Pimpl::StartNaroServerECS() {
     m_scs_server = MakeAndStart(m_seams.make_rest_server, kScsServerName, m_options.naro_config_file,
                                 "SmartChargingStatistic NARO Server Start failed with exception:");
     InstallServices(m_scs_server.get(), true, kScsServiceName);
+}
+
+void Delegate_Pimpl::OpenRestServices() {
+    const std::unique_ptr<RestListenHold> hold = std::move(m_rest_hold);
+    if (!hold) {
+        return;
+    }
+    try {
+        hold->Release();
+    } catch (const std::exception& e) {
+        // The process goes on without them, as without a server that does not start.
+        PLOM_LOG(LogLevel::kError) << "REST services not served, the process goes on without them: " << e.what()
+                                   << "; set NARO_LISTEN to use another address";
+    }
 }
 
 void Delegate_Pimpl::StopNaroServerCME() {

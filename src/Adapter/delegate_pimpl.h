@@ -79,6 +79,9 @@ private:
     void StartNaroServerECS();
     void StopNaroServerCME();
     void StopNaroServerECS();
+    /// Lets the REST servers take connections; once, when start-up has
+    /// given them every service they serve.
+    void OpenRestServices();
     /// The set a coding data set is compared with: the last one taken over,
     /// whether or not its reset has run yet. Seeding mutex held.
     const basic_functions::ltpv::Parameter& ParameterInForce() const;
@@ -132,6 +135,7 @@ private:
     std::mutex m_scs_server_mutex;
     std::shared_ptr<RestServer> m_scs_server;
     std::unique_ptr<adapter::persistency::PersistencyManager> m_persistency_manager;
+    std::unique_ptr<RestListenHold> m_rest_hold;  // from will_start until did_start has seeded the model
     std::unique_ptr<ara::phm::SupervisionEntity> m_supervision_entity;
     std::unique_ptr<ara::phm::HealthChannel> m_health_channel;
     std::unique_ptr<ara::stm::ComponentClient> m_state_client;

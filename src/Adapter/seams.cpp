@@ -10,6 +10,7 @@
 #include "BasicFunctions/ltpv/ltpv.h"
 #include "application.h"
 #include "ara/rest/allocator.h"
+#include "naro/server.h"
 
 #include <new>
 #include <signal.h>
@@ -40,6 +41,14 @@ public:
 
 private:
     std::shared_ptr<adapter::naro::Server<S>> m_server;
+};
+
+class NaroListenHold final : public RestListenHold {
+public:
+    void Release() override { m_hold.Release(); }
+
+private:
+    ::naro::ListenHold m_hold;
 };
 
 std::shared_ptr<RestServer> MakeRestServer(const std::string& name, const std::string& config) {
@@ -100,6 +109,7 @@ private:
 Seams ProcessSeams() {
     Seams seams;
     seams.make_rest_server = MakeRestServer;
+    seams.hold_rest_listening = [] { return std::make_unique<NaroListenHold>(); };
     seams.make_vehicle_services = [] {
         SomeipVehicleServices::Delegate delegate;
         delegate.session_recorder = []() -> basic_functions::ecs::ECS* {

@@ -41,6 +41,16 @@ public:
 using RestServerFactory =
     std::function<std::shared_ptr<RestServer>(const std::string& name, const std::string& config)>;
 
+/// Keeps the REST servers started meanwhile from taking connections until
+/// Release, so that their shared socket opens with every service in place.
+class RestListenHold {
+public:
+    virtual ~RestListenHold() = default;
+    /// Opens the servers' socket. A std::exception means it cannot be
+    /// opened: the REST services are not served.
+    virtual void Release() = 0;
+};
+
 /// The seven consumed vehicle services and the offered sync service, built
 /// with the environment (nothing searched or offered yet).
 class VehicleServices {
@@ -96,6 +106,7 @@ using RecorderFactory = std::function<std::unique_ptr<SessionRecorder>(Environme
 /// Everything the environment builds of other parts of the system.
 struct Seams {
     RestServerFactory make_rest_server;
+    std::function<std::unique_ptr<RestListenHold>()> hold_rest_listening;
     std::function<std::unique_ptr<VehicleServices>()> make_vehicle_services;
     std::function<std::unique_ptr<Diagnostics>()> make_diagnostics;
     SeedingFactory make_seeding_object;

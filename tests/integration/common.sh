@@ -75,25 +75,33 @@ stop_app() {
   check "$1: stops with 0 (got $status)" '[ "$status" -eq 0 ]'
 }
 
-# take_sd_port: sets sd_port to a UDP port for this test's SOME/IP-SD alone.
-# It lies below the range the kernel hands out for port 0, so that no socket
-# of another test lands on it by chance, and is locked for as long as this
-# shell and its children live, so that no other test takes it too.
-take_sd_port() {
-  local low high first count
+# take_port udp|tcp: sets taken_port to a port of that protocol for this test
+# alone. It lies below the range the kernel hands out for port 0, so that no
+# socket of another test lands on it by chance, and is locked for as long as
+# this shell and its children live, so that no other test takes it too.
+take_port() {
+  local kind low high first count
+  kind=$([ "$1" = tcp ] && echo SOCK_STREAM || echo SOCK_DGRAM)
   read -r low high </proc/sys/net/ipv4/ip_local_port_range
   if [ "$low" -gt 11024 ]; then first=10000 count=$((low - 10000)); else first=$((high + 1)) count=$((65535 - high)); fi
+  # One folder of locks for both protocols, shared by every build tree.
   mkdir -p -m 1777 /tmp/zul-sd-ports
   for _ in $(seq 1 200); do
     [ "$count" -gt 0 ] || break
-    sd_port=$((first + RANDOM % count))
-    exec {sd_port_lock}>>"/tmp/zul-sd-ports/$sd_port" || continue
-    if flock -n "$sd_port_lock" && python3 -c 'import socket, sys
-socket.socket(socket.AF_INET, socket.SOCK_DGRAM).bind(("0.0.0.0", int(sys.argv[1])))' "$sd_port" 2>/dev/null; then
+    taken_port=$((first + RANDOM % count))
+    exec {taken_port_lock}>>"/tmp/zul-sd-ports/$taken_port" || continue
+    if flock -n "$taken_port_lock" && python3 -c 'import socket, sys
+for family, address in ((socket.AF_INET, "0.0.0.0"), (socket.AF_INET6, "::")):
+    socket.socket(family, getattr(socket, sys.argv[2])).bind((address, int(sys.argv[1])))' "$taken_port" "$kind" \
+      2>/dev/null; then
       return 0
     fi
-    exec {sd_port_lock}>&-
+    exec {taken_port_lock}>&-
   done
-  echo "FAIL: no free UDP port for SOME/IP-SD outside $low-$high"
+  echo "FAIL: no free $1 port outside $low-$high"
   return 1
 }
+
+# take_sd_port: sets sd_port to a UDP port for this test's SOME/IP-SD alone
+# (see take_port).
+take_sd_port() { take_port udp && sd_port=$taken_port; }

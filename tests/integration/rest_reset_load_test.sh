@@ -52,8 +52,19 @@ if [ -z "$base" ]; then
   exit 1
 fi
 
-# get PATH: the body of a GET, empty unless answered 200.
-get() { curl -sgf --max-time 5 "$base$1" || true; }
+# get PATH: the body of a GET. Any other answer than 200 fails the test,
+# named on standard error (get runs in a command substitution, whose fail=1
+# would be lost).
+get() {
+  local answer code
+  answer=$(curl -sg --max-time 5 -w '\n%{http_code}' "$base$1") || answer=$'\n'"no answer (curl $?)"
+  code=${answer##*$'\n'}
+  if [ "$code" != 200 ]; then
+    echo "FAIL: GET $1: $code ${answer%$'\n'*}" | tee -a "$tmp/get_failures" >&2
+    return
+  fi
+  printf '%s' "${answer%$'\n'*}"
+}
 
 seeded=$(get "$cme/chargingProfiles?\$expand=1" | jq -c '.items[0] | {customName, profileType}')
 
@@ -133,6 +144,7 @@ status=$?
 pid=""
 [ "$status" -eq 0 ] || failed "stops with 0 on SIGTERM (got $status)"
 
+[ -s "$tmp/get_failures" ] && fail=1
 if [ "$fail" -ne 0 ]; then
   echo "--- end of the log"
   tail -n 40 "$log"

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <poll.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -164,6 +165,45 @@ TEST_F(HttpServerTest, TwoServersShareOnePortUntilTheLastStops) {
 
     other->Stop(true);
     EXPECT_FALSE(RawClient(port).Connected());
+}
+
+TEST_F(HttpServerTest, UnderAListenHoldTheSharedSocketOpensOnReleaseWithEveryService) {
+    server.reset();
+    naro::ListenHold hold;
+    auto first = MakeServer(tree.service);
+    auto other = MakeServer(std::make_shared<naro::ServerService>(ara::rest::Uuid(), naro_test::MakeUri("/T"), "T"));
+    EXPECT_EQ(first->GetPort(), 0) << "listening under the hold";
+    hold.Release();
+    const auto port = first->GetPort();
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(other->GetPort(), port);
+    RawClient client(port);
+    EXPECT_EQ(client.Exchange("GET", ElementPath(0)).status, 200u);
+    EXPECT_EQ(client.Exchange("GET", "/T").status, 200u);
+}
+
+TEST_F(HttpServerTest, AnAddressInUseFailsTheReleaseOnceAndANewStartListensThere) {
+    const auto taken = Port();
+    ::setenv("NARO_LISTEN", ("[::1]:" + std::to_string(taken)).c_str(), 1);
+    naro::ListenHold hold;
+    auto first = MakeServer(std::make_shared<naro::ServerService>(ara::rest::Uuid(), naro_test::MakeUri("/T"), "T"));
+    auto other = MakeServer(std::make_shared<naro::ServerService>(ara::rest::Uuid(), naro_test::MakeUri("/U"), "U"));
+    int failures = 0;
+    try {
+        hold.Release();
+    } catch (const std::system_error& error) {
+        ++failures;
+        EXPECT_NE(std::string(error.what()).find("[::1]:" + std::to_string(taken)), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(first->GetPort(), 0);
+    EXPECT_EQ(other->GetPort(), 0);
+
+    server->Stop(true);
+    first->Stop(true);
+    first->Start(false);
+    ASSERT_EQ(first->GetPort(), taken);
+    EXPECT_EQ(RawClient(taken).Exchange("GET", "/T").status, 200u);
 }
 
 TEST_F(HttpServerTest, KeepAliveAndPipelinedRequestsAnswerInOrder) {

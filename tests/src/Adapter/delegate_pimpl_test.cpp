@@ -23,6 +23,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -63,6 +64,7 @@ private:
 
 struct FakeSettings {
     bool fail_cme_start{false};
+    bool fail_listen{false};   // the REST socket cannot be opened
     int cme_init_failures{0};  // InitServices calls that throw
     // Runs when the charging server's services are withdrawn (on that thread).
     std::function<void()> on_cme_remove;
@@ -116,6 +118,24 @@ private:
     std::string m_name;
     bool m_fail_start;
     FakeSettings* m_settings;
+};
+
+class FakeListenHold final : public RestListenHold {
+public:
+    FakeListenHold(Journal& journal, const FakeSettings& settings) : m_journal(journal), m_settings(settings) {
+        m_journal.Add("rest.hold");
+    }
+    void Release() override {
+        m_journal.Add("rest.listen");
+        if (m_settings.fail_listen) {
+            throw std::system_error(std::make_error_code(std::errc::address_in_use),
+                                    "naro: cannot listen on [::1]:8080");
+        }
+    }
+
+private:
+    Journal& m_journal;
+    const FakeSettings& m_settings;
 };
 
 class FakeVehicleServices final : public VehicleServices {
@@ -285,6 +305,7 @@ protected:
             return std::make_shared<FakeRestServer>(m_journal, cme ? "cme" : "scs", cme && m_settings.fail_cme_start,
                                                     cme ? &m_settings : nullptr);
         };
+        seams.hold_rest_listening = [this] { return std::make_unique<FakeListenHold>(m_journal, m_settings); };
         seams.make_vehicle_services = [this] {
             return std::make_unique<FakeVehicleServices>(m_journal, m_data_set_callback);
         };
@@ -401,7 +422,7 @@ TEST_F(DelegatePimplTest, WillStartLogsTheBannerAndStartsEveryPartInOrder) {
     EXPECT_EQ(
         m_journal.Entries(),
         (std::vector<std::string>{"diag.Start", "vehicle.SetParameterCallback", "recorder.make", "vehicle.InitProxies",
-                                  "vehicle.InitSkeleton", "cme.make /etc/naro_config.json", "cme.Start",
+                                  "vehicle.InitSkeleton", "rest.hold", "cme.make /etc/naro_config.json", "cme.Start",
                                   "scs.make /etc/naro_config.json", "scs.Start", "scs.InitServices"}));
 }
 
@@ -425,6 +446,8 @@ TEST_F(DelegatePimplTest, DidStartSeedsOnTheWorkerFromTheStoredDataSetAndThenIns
         if (c.services) {
             expected.push_back("cme.InitServices");
         }
+        // The socket opens only now, with every service in place.
+        expected.push_back("rest.listen");
         EXPECT_EQ(m_journal.Entries(), expected) << "stored " << c.stored << " cme " << c.cme_flag;
         Exit();
         adapter::persistency::PersistencyManager().ClearLTPVDatensatzData();
@@ -564,7 +587,8 @@ TEST_F(DelegatePimplTest, DataSetBeforeTheFirstSeedingIsComparedWithTheStoredOne
     m_journal.Clear();
     m_pimpl->did_start();
     Drain();
-    EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"seeding.make", "seeding.Init", "cme.InitServices"}))
+    EXPECT_EQ(m_journal.Entries(),
+              (std::vector<std::string>{"seeding.make", "seeding.Init", "cme.InitServices", "rest.listen"}))
         << "the stored profiles were reset";
 }
 
@@ -626,6 +650,26 @@ TEST_F(DelegatePimplTest, ServerThatFailsToStartIsLoggedAndLeftOut) {
     m_journal.Clear();
     m_pimpl->will_terminate_ara();
     EXPECT_EQ(m_journal.IndexOf("cme.Stop"), -1);
+}
+
+// A socket that cannot be opened (the port in use) leaves the process running
+// without its REST services, with one error line.
+TEST_F(DelegatePimplTest, RestSocketThatCannotOpenIsOneErrorLine) {
+    m_settings.fail_listen = true;
+    test_support::LogCapture capture;
+    StartUp();
+    std::vector<std::string> errors;
+    for (const auto& record : capture.Records()) {
+        if (record.level == ara::log::LogLevel::kError) {
+            errors.push_back(record.text);
+        }
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("REST services not served, the process goes on without them: naro: cannot listen on "
+                             "[::1]:8080: Address already in use; set NARO_LISTEN"),
+              std::string::npos)
+        << errors[0];
+    EXPECT_EQ(errors[0].find('\n'), std::string::npos);
 }
 
 // A failed install is logged and leaves the services uninstalled, so the next
