@@ -73,12 +73,17 @@ Someip_transport::Impl::Impl(Deployment deployment)
         m_tcp = open_tcp(m_deployment.tcp_port);
     }
 
-    // Unicast SD is received on the process's own address; the group is
-    // received on a socket of its own, which every process of the host shares.
+    // Unicast SD is received on the process's own address, the group on a
+    // socket of its own. Both share the port with the host's other SD
+    // sockets, which other stacks commonly bind on 0.0.0.0: a socket without
+    // address reuse would keep them off the port, or this process.
     const auto fail = [&](const std::string& what, const Peer& where) {
         throw Start_error("cannot " + what + " " + where.to_string() + " for service discovery: " + error.message());
     };
     m_sd_socket.open(udp::v4(), error);
+    if (!error) {
+        m_sd_socket.set_option(asio::socket_base::reuse_address(true), error);
+    }
     if (!error) {
         m_sd_socket.bind(m_sd_self.udp_endpoint(), error);
     }

@@ -80,14 +80,15 @@ inline Deployment TestDeployment(const std::string& unicast, std::uint16_t sd_po
 class Raw_peer {
 public:
     /// Bound to `address`; with `group`, shared with other sockets of the
-    /// port and joined to the multicast group `address` on loopback.
+    /// port and joined to the SD group 224.244.224.245 on loopback, as SD
+    /// stacks bind it (on the group's address or on 0.0.0.0).
     Raw_peer(const std::string& address, std::uint16_t port, bool group = false)
         : m_fd(::socket(AF_INET, SOCK_DGRAM, 0)) {
         if (group) {
             const int on = 1;
             ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
             ip_mreq membership{};
-            ::inet_pton(AF_INET, address.c_str(), &membership.imr_multiaddr);
+            ::inet_pton(AF_INET, "224.244.224.245", &membership.imr_multiaddr);
             ::inet_pton(AF_INET, "127.0.0.1", &membership.imr_interface);
             ::setsockopt(m_fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership);
         }
@@ -110,13 +111,17 @@ public:
         ::sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     }
 
-    /// Sends to the SD group from this socket's address.
-    void SendMulticast(const Bytes& datagram, std::uint16_t port, const std::string& group = "224.244.224.245") const {
+    /// Sends to the SD group from this socket's address, or from `from` (a
+    /// socket bound to 0.0.0.0).
+    void SendMulticast(const Bytes& datagram, std::uint16_t port, const std::string& from = "") const {
         sockaddr_in own{};
         socklen_t size = sizeof own;
         ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&own), &size);
+        if (!from.empty()) {
+            ::inet_pton(AF_INET, from.c_str(), &own.sin_addr);
+        }
         ::setsockopt(m_fd, IPPROTO_IP, IP_MULTICAST_IF, &own.sin_addr, sizeof own.sin_addr);
-        Send(datagram, group, port);
+        Send(datagram, "224.244.224.245", port);
     }
 
     /// The next datagram, or false after `timeout`.

@@ -922,4 +922,44 @@ TEST_F(SomeipTransportTest, NotificationsCountOnlyFromTheOfferedEndpoint) {
     EXPECT_EQ(recorder->samples(), std::vector<Payload>{Bytes{3}});
 }
 
+// Other SOME/IP stacks of the host bind the SD port on 0.0.0.0 with address
+// reuse and join the group there. Whichever starts first, the other binds
+// too, and each keeps receiving the other's multicast SD: the transport's
+// offer stays found, and so does the stack's beyond the TTL (1 s) of its offers.
+TEST(SomeipSdPortTest, SharedWithAStackOnTheWildcardAddressWhicheverStartsFirst) {
+    for (const bool stack_first : {true, false}) {
+        SCOPED_TRACE(stack_first ? "stack first" : "transport first");
+        const std::uint16_t sd_port = someip_test::FreeUdpPort();
+        std::unique_ptr<someip_test::Raw_peer> stack;
+        if (stack_first) {
+            stack = std::make_unique<someip_test::Raw_peer>("0.0.0.0", sd_port, true);
+        }
+        auto transport = std::make_shared<Someip_transport>(someip_test::TestDeployment("127.0.0.2", sd_port, 0x0B01));
+        if (!stack_first) {
+            stack = std::make_unique<someip_test::Raw_peer>("0.0.0.0", sd_port, true);
+        }
+        Fake_provider bulk(k_bulk_name, "1", transport);
+        bulk.offer();
+        Finder finder(transport, k_demo_name);
+        const auto endpoint = someip_test::Endpoint("127.0.0.3", 40000, sip::L4_protocol::udp);
+        const auto offer = someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 1, &endpoint);
+        // The stack answers each of the transport's offers (every 100 ms) with its own.
+        std::uint16_t session = 1;
+        for (int cycle = 0; cycle < 20; ++cycle) {
+            sip::Sd_message offers;
+            ASSERT_TRUE(stack->ReceiveSd(
+                [](const sip::Sd_entry& e) {
+                    return e.kind() == sip::Entry_type::offer_service && e.service_id == 0x4002;
+                },
+                offers, std::chrono::milliseconds(1000)))
+                << "cycle " << cycle;
+            stack->SendMulticast(someip_test::SdDatagram(offer, session++), sd_port, "127.0.0.3");
+            if (cycle == 0) {
+                ASSERT_TRUE(finder.WaitFor("2"));
+            }
+        }
+        EXPECT_EQ(finder.Instances(), std::vector<std::string>{"2"});
+    }
+}
+
 }  // namespace
