@@ -291,7 +291,7 @@ void Someip_transport::Impl::offer(const std::string& service, const Instance_id
         } else if (!m_stopping) {
             offer.endpoint = endpoint_for(*offer.config, *offer.instance_config);
         }
-        offer.schedule.next = random_initial_delay_locked(Clock::now());
+        offer.schedule = initial_offer_schedule_locked();
         m_local_offers.push_back(std::move(offer));
         // Subscribers that waited for this instance get the current values now.
         for (const auto& entry : m_subscriptions) {
@@ -980,6 +980,18 @@ std::uint16_t Someip_transport::Impl::next_session_locked() {
     return m_session;
 }
 
+Sd_schedule Someip_transport::Impl::initial_offer_schedule_locked() {
+    // Offers made while another waits for its first announcement go with it.
+    for (const auto& other : m_local_offers) {
+        if (other.on_wire() && other.schedule.phase == Sd_phase::initial_wait) {
+            return other.schedule;
+        }
+    }
+    Sd_schedule schedule;
+    schedule.next = random_initial_delay_locked(Clock::now());
+    return schedule;
+}
+
 Time Someip_transport::Impl::random_initial_delay_locked(Time now) {
     const auto& sd = m_deployment.service_discovery;
     std::uniform_int_distribution<std::uint32_t> delay(sd.initial_delay_min_ms, sd.initial_delay_max_ms);
@@ -1061,10 +1073,22 @@ void Someip_transport::Impl::on_timer() {
         }
         const Time now = Clock::now();
         Sd_message announcements;
+        // An offer that enters the main phase joins the cycle of those in it
+        // already, so that one message a cycle holds them all.
+        Time cycle = Time::max();
+        for (const auto& offer : m_local_offers) {
+            if (offer.on_wire() && offer.schedule.phase == Sd_phase::main && offer.schedule.next > now) {
+                cycle = std::min(cycle, offer.schedule.next);
+            }
+        }
         for (auto& offer : m_local_offers) {
             if (offer.on_wire() && offer.schedule.next <= now) {
                 add_offer_entry(announcements, offer, m_deployment.service_discovery.ttl_s);
+                const bool cyclic = offer.schedule.phase == Sd_phase::main;
                 advance(offer.schedule, now, true);
+                if (!cyclic && offer.schedule.phase == Sd_phase::main) {
+                    offer.schedule.next = std::min(offer.schedule.next, cycle);
+                }
             }
         }
         for (auto it = m_finds.begin(); it != m_finds.end();) {

@@ -334,6 +334,7 @@ private:
     void start_finding_locked(const Service_config& service);
     std::uint16_t next_session_locked();
     Time random_initial_delay_locked(Time now);
+    Sd_schedule initial_offer_schedule_locked();
     void advance(Sd_schedule& schedule, Time now, bool cyclic);
 
     // Time

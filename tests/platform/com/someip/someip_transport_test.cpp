@@ -922,6 +922,67 @@ TEST_F(SomeipTransportTest, NotificationsCountOnlyFromTheOfferedEndpoint) {
     EXPECT_EQ(recorder->samples(), std::vector<Payload>{Bytes{3}});
 }
 
+/// The instances an SD datagram offers, as service id << 16 | instance id.
+std::vector<std::uint32_t> Offered(const Bytes& datagram) {
+    std::vector<std::uint32_t> offered;
+    for (const auto& view : sip::split_datagram(datagram.data(), datagram.size()).messages) {
+        sip::Sd_message message;
+        if (sip::is_sd_header(view.header) && sip::parse_sd(view.payload, view.payload_size, message) == nullptr) {
+            for (const auto& entry : message.entries) {
+                if (entry.kind() == sip::Entry_type::offer_service) {
+                    offered.push_back(std::uint32_t{entry.service_id} << 16U | entry.instance_id);
+                }
+            }
+        }
+    }
+    return offered;
+}
+
+TEST(SomeipSdScheduleTest, OffersOfOneCycleShareAMessage) {
+    const std::uint16_t sd_port = someip_test::FreeUdpPort();
+    someip_test::Raw_peer group("224.244.224.245", sd_port, true);
+    // Repetitions after 25 and 50 ms, then every 225 ms.
+    auto deployment = someip_test::TestDeployment("127.0.0.4", sd_port, 0x0C01);
+    deployment.service_discovery.repetitions_base_delay_ms = 25;
+    deployment.service_discovery.cyclic_offer_delay_ms = 225;
+    auto transport = std::make_shared<Someip_transport>(deployment);
+    std::vector<std::uint32_t> offered;
+    const auto next = [&] {  // the offers of the next datagram that holds any
+        Bytes datagram;
+        while (group.Receive(datagram)) {
+            offered = Offered(datagram);
+            if (!offered.empty()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto announced_three_times = [&](std::uint32_t instance) {
+        for (int seen = 0; seen < 3; seen += static_cast<int>(std::count(offered.begin(), offered.end(), instance))) {
+            if (!next()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Three offers, each made once the one before has had its repetitions
+    // (75 ms): on cycles of their own they would lie 75 ms apart.
+    Fake_provider first(k_demo_name, "1", transport);
+    first.offer();
+    ASSERT_TRUE(announced_three_times(0x40010001));
+    Fake_provider second(k_demo_name, "2", transport);
+    second.offer();
+    ASSERT_TRUE(announced_three_times(0x40010002));
+    Fake_provider third(k_bulk_name, "1", transport);
+    third.offer();
+    int together = 0;
+    for (int messages = 0; together < 5 && messages < 50; ++messages) {
+        ASSERT_TRUE(next());
+        together = offered.size() == 3 ? together + 1 : 0;
+    }
+    EXPECT_EQ(together, 5) << "five cycles in a row, each with one message of the three offers";
+}
+
 // Other SOME/IP stacks of the host bind the SD port on 0.0.0.0 with address
 // reuse and join the group there. Whichever starts first, the other binds
 // too, and each keeps receiving the other's multicast SD: the transport's
