@@ -392,6 +392,7 @@ std::uint64_t Someip_transport::Impl::subscribe(const std::string& service, cons
                                                 std::uint16_t event, std::shared_ptr<Event_receiver> receiver) {
     Deferred deferred;
     std::uint64_t id;
+    bool rearm = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         id = m_next_id++;
@@ -409,7 +410,11 @@ std::uint64_t Someip_transport::Impl::subscribe(const std::string& service, cons
             ++group.users;
             Remote_offer* remote = remote_offer(key.service_id, key.instance_id);
             if (group.users == 1 && remote != nullptr) {
-                subscribe_offer_locked(*remote);
+                group.unsent = true;
+                if (m_subscriptions_due == Time::max()) {
+                    m_subscriptions_due = Clock::now() + k_subscription_gathering;
+                    rearm = m_subscriptions_due < m_armed_for;
+                }
             }
             const auto value = group.field_values.find(event_config->id);
             if (group.users > 1 && event_config->field && value != group.field_values.end()) {
@@ -423,6 +428,9 @@ std::uint64_t Someip_transport::Impl::subscribe(const std::string& service, cons
                    {"event", event},
                    {"what", "no event id or instance id in the configuration (ZUL_COM_CONFIG)"}});
         }
+    }
+    if (rearm) {
+        post_rearm();
     }
     run(deferred);
     return id;
@@ -1028,7 +1036,7 @@ void Someip_transport::Impl::post_rearm() {
 }
 
 void Someip_transport::Impl::rearm_locked() {
-    Time next = Time::max();
+    Time next = m_subscriptions_due;
     for (const auto& offer : m_local_offers) {
         if (offer.on_wire()) {
             next = std::min(next, offer.schedule.next);
@@ -1109,6 +1117,12 @@ void Someip_transport::Impl::on_timer() {
             it = it->second.next == Time::max() ? m_finds.erase(it) : std::next(it);
         }
         send_sd_locked(std::move(announcements), nullptr);
+        if (m_subscriptions_due <= now) {
+            m_subscriptions_due = Time::max();
+            for (const auto& offer : m_remote_offers) {
+                subscribe_offer_locked(offer, true);
+            }
+        }
         remove_remote_offers([&](const Remote_offer& o) { return !o.infinite && o.expiry <= now; }, "TTL expired", true,
                              deferred);
         m_server_subscriptions.erase(

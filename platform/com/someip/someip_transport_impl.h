@@ -60,6 +60,9 @@ constexpr std::size_t k_max_tracked_peers = 4096;
 constexpr std::size_t k_max_accepted_connections = 256;
 constexpr std::size_t k_max_server_subscriptions = 4096;
 constexpr auto k_refusal_interval = std::chrono::seconds(1);
+// A proxy subscribes its events one by one: the eventgroups asked for within
+// this time go out in one message.
+constexpr auto k_subscription_gathering = std::chrono::milliseconds(10);
 constexpr int k_send_wait_ms = 100;  // a full send buffer
 
 /// An IPv4 address (host order) and port.
@@ -227,6 +230,7 @@ private:
 
     struct Client_group {
         std::size_t users{0};
+        bool unsent{false};  // asked for since the last subscription that named it
         std::map<std::uint16_t, std::shared_ptr<const Payload>> field_values;  // by event id
     };
 
@@ -302,7 +306,9 @@ private:
                                   const Server_subscription& subscriber, const std::shared_ptr<const Bytes>& message);
     std::shared_ptr<const Bytes> notification_message_locked(const Service_config& service, const Event_config& event,
                                                              const Payload& sample);
-    void subscribe_offer_locked(const Remote_offer& offer);
+    /// Subscribes the eventgroups in use of an offer in one message; with
+    /// `unsent_only`, those not subscribed since they were asked for.
+    void subscribe_offer_locked(const Remote_offer& offer, bool unsent_only = false);
     void stop_subscription_locked(const Remote_offer& offer, const Group_key& key);
     /// Adds an OfferService entry (TTL 0: StopOffer) with the offer's endpoint option.
     void add_offer_entry(Sd_message& message, const Local_offer& offer, std::uint32_t ttl) const;
@@ -365,7 +371,8 @@ private:
 
     std::mutex m_mutex;
     bool m_stopping{false};
-    Time m_armed_for{Time::max()};  // when the timer fires next
+    Time m_armed_for{Time::max()};          // when the timer fires next
+    Time m_subscriptions_due{Time::max()};  // when the eventgroups asked for go out
     std::map<std::tuple<Protocol, std::uint16_t, std::uint32_t>, Endpoint_ptr> m_instance_endpoints;
     std::vector<Local_offer> m_local_offers;    // in order of offering
     std::vector<Remote_offer> m_remote_offers;  // in order of first offer

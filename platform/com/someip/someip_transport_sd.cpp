@@ -406,7 +406,14 @@ Sd_option Someip_transport::Impl::endpoint_option(Protocol protocol, const Peer&
     return option;
 }
 
-void Someip_transport::Impl::subscribe_offer_locked(const Remote_offer& offer) {
+void Someip_transport::Impl::subscribe_offer_locked(const Remote_offer& offer, bool unsent_only) {
+    const auto named = [&](const std::pair<const Group_key, Client_group>& group) {
+        return group.first.service_id == offer.config->id && group.first.instance_id == offer.instance->id &&
+               group.second.users > 0 && (group.second.unsent || !unsent_only);
+    };
+    if (unsent_only && std::none_of(m_groups.begin(), m_groups.end(), named)) {
+        return;
+    }
     Peer own{m_unicast.to_uint(), m_udp->port};
     if (offer.config->protocol == Protocol::tcp) {
         const Connection_ptr connection = client_connection_locked(offer.endpoint);
@@ -418,9 +425,9 @@ void Someip_transport::Impl::subscribe_offer_locked(const Remote_offer& offer) {
     }
     Sd_message message;
     message.options.push_back(endpoint_option(offer.config->protocol, own));
-    for (const auto& group : m_groups) {
-        if (group.first.service_id == offer.config->id && group.first.instance_id == offer.instance->id &&
-            group.second.users > 0) {
+    for (auto& group : m_groups) {
+        if (named(group)) {
+            group.second.unsent = false;
             Sd_entry entry;
             entry.type = static_cast<std::uint8_t>(Entry_type::subscribe_eventgroup);
             entry.count_1 = 1;

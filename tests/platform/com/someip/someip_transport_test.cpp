@@ -983,6 +983,31 @@ TEST(SomeipSdScheduleTest, OffersOfOneCycleShareAMessage) {
     EXPECT_EQ(together, 5) << "five cycles in a row, each with one message of the three offers";
 }
 
+TEST_F(SomeipTransportTest, EventgroupsAskedForTogetherAreSubscribedInOneMessage) {
+    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
+    const auto endpoint = someip_test::Endpoint("127.0.0.3", 40000, sip::L4_protocol::udp);
+    const auto offer = someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &endpoint);
+    sd.Send(someip_test::SdDatagram(offer, 1), "127.0.0.2", m_sd_port);
+    Finder finder(client, k_demo_name);
+    ASSERT_TRUE(finder.WaitFor("2"));
+
+    // A proxy's subscriptions, one event of each eventgroup after the other;
+    // then the offer again, which renews both.
+    client->subscribe(k_demo_name, Instance_id("2"), 0, std::make_shared<Raw_recorder>());
+    client->subscribe(k_demo_name, Instance_id("2"), 1, std::make_shared<Raw_recorder>());
+    const auto subscription = [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup; };
+    for (const std::uint16_t session : {std::uint16_t{2}, std::uint16_t{3}}) {
+        sip::Sd_message message;
+        ASSERT_TRUE(sd.ReceiveSd(subscription, message));
+        std::vector<std::uint16_t> eventgroups;
+        for (const auto& entry : message.entries) {
+            eventgroups.push_back(entry.eventgroup_id);
+        }
+        EXPECT_EQ(eventgroups, (std::vector<std::uint16_t>{1, 2})) << "before the offer of session " << session;
+        sd.Send(someip_test::SdDatagram(offer, session), "127.0.0.2", m_sd_port);
+    }
+}
+
 // Other SOME/IP stacks of the host bind the SD port on 0.0.0.0 with address
 // reuse and join the group there. Whichever starts first, the other binds
 // too, and each keeps receiving the other's multicast SD: the transport's
