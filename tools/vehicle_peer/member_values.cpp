@@ -90,5 +90,45 @@ bool ParseReal(const std::string& text, double& value) {
     return true;
 }
 
+std::string ParseAssignments(const std::vector<std::string>& words, Assignments& members) {
+    Assignments parsed;
+    for (const auto& word : words) {
+        const auto equals = word.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            return "\"" + word + "\" is not MEMBER=VALUE";
+        }
+        parsed.emplace_back(word.substr(0, equals), word.substr(equals + 1));
+    }
+    members = std::move(parsed);
+    return {};
+}
+
+std::string ParseEntries(const std::vector<std::string>& words, std::vector<Assignments>& entries) {
+    std::vector<Assignments> parsed;
+    std::vector<std::string> entry;
+    // Past the last word, the list's end closes the last entry as a "/" does.
+    for (std::size_t i = 0; !words.empty() && i <= words.size(); ++i) {
+        if (i < words.size() && words[i] != "/") {
+            entry.push_back(words[i]);
+            continue;
+        }
+        const std::string which = "entry " + std::to_string(parsed.size() + 1);
+        if (entry.empty()) {
+            return which + " is empty (\"-\" is an entry with no members)";
+        }
+        Assignments members;
+        if (entry.size() != 1 || entry.front() != "-") {
+            const std::string error = ParseAssignments(entry, members);
+            if (!error.empty()) {
+                return which + ": " + error;
+            }
+        }
+        parsed.push_back(std::move(members));
+        entry.clear();
+    }
+    entries = std::move(parsed);
+    return {};
+}
+
 }  // namespace vehicle_peer
 }  // namespace zul

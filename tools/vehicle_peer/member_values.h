@@ -4,7 +4,8 @@
 // Record members as the peer's commands write them and its output shows
 // them: numbers and enumerations in decimal (or 0x hexadecimal), bools as
 // true/false, strings as they stand, lists comma-separated, byte arrays as
-// hexadecimal.
+// hexadecimal. A command names members as MEMBER=VALUE words, and the
+// entries of a list with "/" between two; "-" is an entry with no members.
 
 #include "com/serialization/optional.h"
 #include "com/serialization/tlv.h"
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace zul {
@@ -24,6 +26,8 @@ namespace vehicle_peer {
 
 using Json = nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
+/// Members by name, each with the text of its value.
+using Assignments = std::vector<std::pair<std::string, std::string>>;
 
 /// Bytes as lower-case hexadecimal, two digits each.
 std::string HexText(const std::uint8_t* data, std::size_t size);
@@ -39,6 +43,13 @@ bool ParseUnsigned(const std::string& text, std::uint64_t max, std::uint64_t& va
 bool ParseSigned(const std::string& text, std::int64_t min, std::int64_t max, std::int64_t& value);
 /// A finite decimal number.
 bool ParseReal(const std::string& text, double& value);
+
+/// MEMBER=VALUE words as pairs; what is wrong, empty when every word is one.
+std::string ParseAssignments(const std::vector<std::string>& words, Assignments& members);
+/// The entries of a list: MEMBER=VALUE words, "/" between two entries, "-"
+/// for an entry with no members; no words for no entries. What is wrong,
+/// empty when the words are such a list.
+std::string ParseEntries(const std::vector<std::string>& words, std::vector<Assignments>& entries);
 
 template <typename T>
 struct is_byte_array : std::false_type {};

@@ -33,7 +33,7 @@ Json ListJson(const std::vector<Record>& value, Json (*record_json)(const Record
 
 }  // namespace
 
-// The two functions of Record_value<Record>, from the record's member list.
+// The two functions of Record_list<Record>, from the record's member list.
 #define ZUL_PEER_RECORD_JSON(Record, MEMBERS) \
     [](const Record& record) {                \
         Json object = Json::object();         \
@@ -49,11 +49,10 @@ Json ListJson(const std::vector<Record>& value, Json (*record_json)(const Record
 
 // One field of the service whose datatypes namespace is `types` and whose
 // index is `service`, both in scope where the field list is expanded.
-#define ZUL_PEER_VEHICLE_FIELD(name, event, get)                                 \
-    fields.push_back(                                                            \
-        Vehicle_field{#name, service, event,                                     \
-                      std::make_unique<Record_value<types::DT_##name##_struct>>( \
-                          ZUL_PEER_RECORD_FUNCTIONS(types::DT_##name##_struct, QEL_DT_##name##_struct))});
+#define ZUL_PEER_VEHICLE_FIELD(name, event, get)                                                                       \
+    fields.push_back(Vehicle_field{#name, service, event,                                                              \
+                                   std::make_unique<Record_list<types::DT_##name##_struct>>(ZUL_PEER_RECORD_FUNCTIONS( \
+                                       types::DT_##name##_struct, QEL_DT_##name##_struct))});
 #define ZUL_PEER_WRITABLE_VEHICLE_FIELD(name, event, get, set) ZUL_PEER_VEHICLE_FIELD(name, event, get)
 #define ZUL_PEER_SERVICE_FIELDS(index, ns, FIELDS)                      \
     {                                                                   \
@@ -102,8 +101,8 @@ const std::vector<Sync_field>& SyncFields() {
     return fields;
 }
 
-std::unique_ptr<Editable_record> MakeEstimatedTimes() {
-    return std::make_unique<Record_value<sync_types::DT_estimatedTimesAndInfos_struct>>(
+std::unique_ptr<Field_value> MakeEstimatedTimes() {
+    return std::make_unique<Record_list<sync_types::DT_estimatedTimesAndInfos_struct>>(
         ZUL_PEER_RECORD_FUNCTIONS(sync_types::DT_estimatedTimesAndInfos_struct, QEL_DT_estimatedTimesAndInfos_struct));
 }
 

@@ -92,10 +92,12 @@ const std::vector<Method> k_routine_methods = {
     {"cancel", 0, "Cancel"}, {"results", 1, "RequestResults"}, {"start", 2, "Start"}, {"stop", 3, "Stop"}};
 const std::vector<Method> k_identifier_methods = {{"cancel", 0, "Cancel"}, {"read", 1, "Read"}};
 
-/// The diagnostic service and method that a command names.
+/// The diagnostic service and method that a command names, and the
+/// request's bytes it gives (none: the default request).
 struct Diagnostic_call {
     const Diagnostic_service* service{nullptr};
     const Method* method{nullptr};
+    Payload request;
 };
 
 template <typename Entry>
@@ -117,8 +119,13 @@ std::string Words(const std::vector<Entry>& entries) {
     return words;
 }
 
-/// The service named by the first word and its method named by the second;
-/// what is wrong otherwise.
+/// Bytes in hexadecimal, at least one; what is wrong, empty when they are.
+std::string ParseBytes(const std::string& text, Bytes& bytes) {
+    return ParseHex(text, bytes) && !bytes.empty() ? std::string() : "\"" + text + "\" is not bytes in hexadecimal";
+}
+
+/// The service named by the first word, its method named by the second and
+/// the request's bytes in the third, if any; what is wrong otherwise.
 std::string Resolve(const char* kind, const std::vector<Diagnostic_service>& services,
                     const std::vector<Method>& methods, const std::vector<std::string>& arguments,
                     Diagnostic_call& call) {
@@ -130,7 +137,7 @@ std::string Resolve(const char* kind, const std::vector<Diagnostic_service>& ser
     if (call.method == nullptr) {
         return "no method \"" + arguments[1] + "\" (" + Words(methods) + ")";
     }
-    return {};
+    return arguments.size() > 2 ? ParseBytes(arguments[2], call.request) : std::string();
 }
 
 /// The start of the line that a call's reply is written to.
@@ -172,19 +179,6 @@ std::string ZoneText(const std::string& zone) {
     const bool offset = zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && digit(1) && digit(2) &&
                         zone[3] == ':' && digit(4) && digit(5);
     return offset || zone == "Z" ? "00:00:00" + zone : zone;
-}
-
-/// MEMBER=VALUE words as pairs; false when a word has no "=".
-bool ParseAssignments(const std::vector<std::string>& words, Assignments& members, std::string& error) {
-    for (const auto& word : words) {
-        const auto equals = word.find('=');
-        if (equals == std::string::npos || equals == 0) {
-            error = "\"" + word + "\" is not MEMBER=VALUE";
-            return false;
-        }
-        members.emplace_back(word.substr(0, equals), word.substr(equals + 1));
-    }
-    return true;
 }
 
 std::vector<std::string> Words(const std::string& line) {
@@ -301,20 +295,33 @@ const std::vector<Vehicle_peer::Command>& Vehicle_peer::Commands() {
         {"units", "MEMBER=VALUE...", "units: unit kinds by name, e.g. units distanceUnit=1 speedUnit=2", 1, many,
          &Vehicle_peer::Units},
         {"set", "FIELD MEMBER=VALUE...",
-         "any field of the seven services: members of its one entry, e.g. set chargingPlugs plugConnectionState=1", 2,
-         many, &Vehicle_peer::Set},
+         "any field of the seven services: members of its first entry, which becomes its only one, e.g. set "
+         "chargingPlugs plugConnectionState=1",
+         2, many, &Vehicle_peer::Set},
+        {"entries", "FIELD [MEMBER=VALUE...|-] [/ MEMBER=VALUE...|-]...",
+         "any field of the seven services, or estimatedTimesAndInfos (written as estimate does), as these entries, "
+         "\"/\" between two, each with the members it names and no others, \"-\" for none; without any, an empty "
+         "list; e.g. entries positions latitude=48.1 longitude=11.5 / latitude=48.1 longitude=11.5 accuracy=5",
+         1, many, &Vehicle_peer::Entries},
         {"coding", "[HEX|OFFSET=HEX...]",
-         "the coding data set the application reads next (identifier 0x7224): the built-in one, these bytes, or the "
-         "built-in one with bytes changed (coding 2=0A)",
+         "the coding data set (identifier 0x7224): the built-in one, these bytes, or the built-in one with bytes "
+         "changed (coding 2=0A); returns at once and notifies a new dataValuesHash, which makes the application read "
+         "again; the peer answers that read, and every later one, at once with these bytes (a \"served\" line)",
          0, many, &Vehicle_peer::Coding},
-        {"composition", "HEX", "the software composition the application reads next (identifier 0x0442), e.g. 0000", 1,
-         1, &Vehicle_peer::Composition},
+        {"composition", "HEX",
+         "the software composition (identifier 0x0442), e.g. 0000; answers the application's next read at once, as "
+         "coding does",
+         1, 1, &Vehicle_peer::Composition},
         {"estimate", "MEMBER=VALUE...",
-         "writes estimatedTimesAndInfos of the sync service (Set) with these members and prints the reply", 1, many,
-         &Vehicle_peer::Estimate},
-        {"routine", "statistics|profiles|timers start|stop|cancel|results",
-         "calls a diagnostic routine and prints the reply", 2, 2, &Vehicle_peer::Routine},
-        {"identifier", "1170|...|1175 read|cancel", "calls a diagnostic data identifier and prints the reply", 2, 2,
+         "writes estimatedTimesAndInfos of the sync service (Set) and prints the reply: members of its first entry, "
+         "which becomes its only one",
+         1, many, &Vehicle_peer::Estimate},
+        {"routine", "statistics|profiles|timers start|stop|cancel|results [HEX]",
+         "calls a diagnostic routine and prints the reply; HEX is the request's argument bytes, by default an empty "
+         "meta-information map (00000000), for start followed by the 3-byte argument (00000003000000)",
+         2, 3, &Vehicle_peer::Routine},
+        {"identifier", "1170|...|1175 read|cancel [HEX]",
+         "calls a diagnostic data identifier and prints the reply; HEX as for routine (00000000 by default)", 2, 3,
          &Vehicle_peer::Identifier},
         {"withdraw", "", "stops offering the seven services", 0, 0, &Vehicle_peer::WithdrawCommand},
         {"offer", "", "offers the seven services again", 0, 0, &Vehicle_peer::OfferCommand},
@@ -337,8 +344,16 @@ std::string Vehicle_peer::Help() {
         const std::string call = std::string(command.word) + (*command.arguments ? " " : "") + command.arguments;
         text << "  " << call << "\n      " << command.help << "\n";
     }
-    text << "Received values of the sync service, replies and the diagnostic reads answered are printed as one JSON\n"
-            "object per line.\n";
+    text << "Output, one JSON object per line:\n"
+            "  {\"field\": NAME, \"value\": [ENTRY...]}  a value of the sync service received, present members only\n"
+            "  {\"call\": \"routine\"|\"identifier\"|\"estimate\", ...}  the reply to a call: returnCode and its "
+            "result,\n"
+            "      or error when none came\n"
+            "  {\"served\": \"getDiagnosticDataValues\", \"selector\": N, \"id\": ID, \"diagReturnType\": 0|1, "
+            "\"size\": N}\n"
+            "      a read of diagnostic data the peer answered: the first identifier asked for, 0 with the bytes that\n"
+            "      coding or composition gave (size of them), 1 with none for an identifier they have not given\n"
+            "  {\"mark\": TEXT}  a mark command\n";
     return text.str();
 }
 
@@ -466,10 +481,10 @@ Vehicle_peer::Outcome Vehicle_peer::Execute(const std::string& line) {
     return {error.empty() ? error : std::string(command->word) + ": " + error};
 }
 
-std::string Vehicle_peer::SetField(const std::string& name, const Assignments& members, bool alone) {
+std::string Vehicle_peer::ChangeField(const std::string& name, const std::function<std::string(Field_value&)>& change) {
     for (auto& field : m_fields) {
         if (field.name == name) {
-            const std::string error = alone ? field.value->Replace(members) : field.value->Assign(members);
+            const std::string error = change(*field.value);
             if (error.empty()) {
                 m_providers[field.service]->set_field_bytes(field.event, field.value->Encoded());
             }
@@ -479,13 +494,28 @@ std::string Vehicle_peer::SetField(const std::string& name, const Assignments& m
     return "no field \"" + name + "\" in the seven services";
 }
 
+std::string Vehicle_peer::SetField(const std::string& name, const Assignments& members) {
+    return ChangeField(name, [&members](Field_value& value) { return value.Assign(members); });
+}
+
 std::string Vehicle_peer::Set(const Arguments& arguments) {
     Assignments members;
-    std::string error;
-    if (!ParseAssignments(Arguments(arguments.begin() + 1, arguments.end()), members, error)) {
+    const std::string error = ParseAssignments(Arguments(arguments.begin() + 1, arguments.end()), members);
+    return error.empty() ? SetField(arguments.front(), members) : error;
+}
+
+std::string Vehicle_peer::Entries(const Arguments& arguments) {
+    std::vector<Assignments> entries;
+    std::string error = ParseEntries(Arguments(arguments.begin() + 1, arguments.end()), entries);
+    if (!error.empty()) {
         return error;
     }
-    return SetField(arguments.front(), members);
+    const auto replace = [&entries](Field_value& value) { return value.Replace(entries); };
+    if (arguments.front() != SyncFields()[1].name) {
+        return ChangeField(arguments.front(), replace);
+    }
+    error = replace(*m_estimated_times);
+    return error.empty() ? WriteEstimatedTimes() : error;
 }
 
 std::string Vehicle_peer::Plug(const Arguments& arguments) {
@@ -523,7 +553,8 @@ std::string Vehicle_peer::Time(const Arguments& arguments) {
 
 std::string Vehicle_peer::Zone(const Arguments& arguments) {
     // Without the time: a kept unixTime would set the application's clock back.
-    return SetField("times", {{"type", "1"}, {"timeZoneOffset", ZoneText(arguments[0])}}, true);
+    const std::vector<Assignments> entry = {{{"type", "1"}, {"timeZoneOffset", ZoneText(arguments[0])}}};
+    return ChangeField("times", [&entry](Field_value& value) { return value.Replace(entry); });
 }
 
 std::string Vehicle_peer::Position(const Arguments& arguments) {
@@ -542,11 +573,8 @@ std::string Vehicle_peer::Speed(const Arguments& arguments) {
 
 std::string Vehicle_peer::Units(const Arguments& arguments) {
     Assignments members;
-    std::string error;
-    if (!ParseAssignments(arguments, members, error)) {
-        return error;
-    }
-    return SetField("units", members);
+    const std::string error = ParseAssignments(arguments, members);
+    return error.empty() ? SetField("units", members) : error;
 }
 
 std::string Vehicle_peer::Coding(const Arguments& arguments) {
@@ -555,8 +583,8 @@ std::string Vehicle_peer::Coding(const Arguments& arguments) {
                                      [](const std::string& word) { return word.find('=') != std::string::npos; });
     if (changes) {
         Assignments offsets;
-        std::string error;
-        if (!ParseAssignments(arguments, offsets, error)) {
+        const std::string error = ParseAssignments(arguments, offsets);
+        if (!error.empty()) {
             return error + " (give either the bytes in hexadecimal or OFFSET=HEX changes)";
         }
         for (const auto& change : offsets) {
@@ -575,8 +603,9 @@ std::string Vehicle_peer::Coding(const Arguments& arguments) {
         for (const auto& word : arguments) {
             hex += word;
         }
-        if (!ParseHex(hex, data_set) || data_set.empty()) {
-            return "\"" + hex + "\" is not bytes in hexadecimal";
+        const std::string error = ParseBytes(hex, data_set);
+        if (!error.empty()) {
+            return error;
         }
     }
     Bytes record(k_record_head + data_set.size() + k_record_tail, 0);
@@ -587,11 +616,11 @@ std::string Vehicle_peer::Coding(const Arguments& arguments) {
 
 std::string Vehicle_peer::Composition(const Arguments& arguments) {
     Bytes bytes;
-    if (!ParseHex(arguments[0], bytes) || bytes.empty()) {
-        return "\"" + arguments[0] + "\" is not bytes in hexadecimal";
+    const std::string error = ParseBytes(arguments[0], bytes);
+    if (error.empty()) {
+        SetDiagnosticData(k_software_composition, std::move(bytes));
     }
-    SetDiagnosticData(k_software_composition, std::move(bytes));
-    return {};
+    return error;
 }
 
 void Vehicle_peer::SetDiagnosticData(std::uint64_t identifier, Bytes bytes) {
@@ -636,14 +665,14 @@ std::string Vehicle_peer::CallAndWrite(const char* interface_name, const char* i
 
 std::string Vehicle_peer::Estimate(const Arguments& arguments) {
     Assignments members;
-    std::string error;
-    if (!ParseAssignments(arguments, members, error)) {
-        return error;
+    std::string error = ParseAssignments(arguments, members);
+    if (error.empty()) {
+        error = m_estimated_times->Assign(members);
     }
-    error = m_estimated_times->Assign(members);
-    if (!error.empty()) {
-        return error;
-    }
+    return error.empty() ? WriteEstimatedTimes() : error;
+}
+
+std::string Vehicle_peer::WriteEstimatedTimes() {
     const Sync_field& field = SyncFields()[1];
     Json line = Json::object();
     line["call"] = "estimate";
@@ -660,8 +689,9 @@ std::string Vehicle_peer::Routine(const Arguments& arguments) {
     }
     const qel::services::diag::Meta_information meta;
     const bool start = call.method->index == 2;
-    const Payload request =
-        start ? Arguments_payload(meta, qel::services::diag::Routine_start_argument{}) : Arguments_payload(meta);
+    const Payload request = !call.request.empty() ? call.request
+                            : start ? Arguments_payload(meta, qel::services::diag::Routine_start_argument{})
+                                    : Arguments_payload(meta);
     return CallAndWrite(
         call.service->interface_name(), k_diagnostic_instance, call.method->index, request, CallLine("routine", call),
         [&call](const Payload& payload, Json& out) {
@@ -679,10 +709,11 @@ std::string Vehicle_peer::Identifier(const Arguments& arguments) {
     if (!error.empty()) {
         return error;
     }
+    const Payload request =
+        !call.request.empty() ? call.request : Arguments_payload(qel::services::diag::Meta_information{});
     return CallAndWrite(
-        call.service->interface_name(), k_diagnostic_instance, call.method->index,
-        Arguments_payload(qel::services::diag::Meta_information{}), CallLine("identifier", call),
-        [&call](const Payload& payload, Json& out) {
+        call.service->interface_name(), k_diagnostic_instance, call.method->index, request,
+        CallLine("identifier", call), [&call](const Payload& payload, Json& out) {
             if (call.method->index == 1) {
                 using Output =
                     qel::services::diag::d_1170::DataIdentifier_TOSKSomeipDataBusServiceNotAvailable::Read::Output;

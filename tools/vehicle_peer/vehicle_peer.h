@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -82,6 +83,7 @@ private:
     static const std::vector<Command>& Commands();
 
     std::string Set(const Arguments& arguments);
+    std::string Entries(const Arguments& arguments);
     std::string Plug(const Arguments& arguments);
     std::string Soc(const Arguments& arguments);
     std::string Energy(const Arguments& arguments);
@@ -102,9 +104,14 @@ private:
     std::string Wait(const Arguments& arguments);
     std::string HelpCommand(const Arguments& arguments);
 
-    /// Changes members of the named field (with `alone`, makes the others
-    /// absent) and sends its new value.
-    std::string SetField(const std::string& field, const Assignments& members, bool alone = false);
+    /// Changes the named field with `change` and sends its new value.
+    std::string ChangeField(const std::string& field, const std::function<std::string(Field_value&)>& change);
+    /// Changes members of the named field's first entry, which becomes its
+    /// only one, and sends its new value.
+    std::string SetField(const std::string& field, const Assignments& members);
+    /// Writes estimatedTimesAndInfos as it stands to the sync service and
+    /// prints the reply.
+    std::string WriteEstimatedTimes();
     /// Keeps `bytes` as the content of a data identifier the application
     /// reads and tells it that the diagnostic data changed.
     void SetDiagnosticData(std::uint64_t identifier, Bytes bytes);
@@ -130,7 +137,7 @@ private:
     std::vector<std::unique_ptr<com_testing::Fake_provider>> m_providers;  // one per VehicleServices() entry
     std::vector<std::size_t> m_subscriptions_seen;                         // at the last offer or await
     std::vector<std::uint64_t> m_sync_subscriptions;
-    std::unique_ptr<Editable_record> m_estimated_times;
+    std::unique_ptr<Field_value> m_estimated_times;
     // Shared with the answers, which come on the transport's threads.
     std::shared_ptr<Diagnostic_data> m_diagnostic_data;
     std::uint32_t m_data_version{0};

@@ -3,6 +3,7 @@
 #include "Adapter/diag/diagnose_service.h"
 #include "Adapter/someip/generated/chargingmanagementcore/charging_management_core.h"
 #include "Adapter/someip/generated/interfaces/chargingmanagementextendedsync/description.h"
+#include "Adapter/someip/generated/interfaces/diag/data_identifiers.h"
 #include "Adapter/someip/generated/interfaces/diag/routines.h"
 #include "Adapter/someip/generated/interfaces/diagnosticdatadistribution/description.h"
 #include "Adapter/someip/generated/interfaces/displayspeed/description.h"
@@ -152,6 +153,51 @@ TEST_F(VehiclePeerTest, CommandsSendTheirFieldsAsTheApplicationReadsThem) {
     }
 }
 
+// "entries" sends a field as a list: several entries, none, or entries
+// with members left out; "set" then goes on from the first entry alone.
+TEST_F(VehiclePeerTest, EntriesSendAFieldAsTheListTheyGive) {
+    namespace positioning = generated::positioning::datatypes;
+    const char* core = generated::chargingmanagementcore::ChargingManagementCore::interface_name();
+    const char* positions = generated::positioning::Positioning::interface_name();
+    const auto plug = [](std::uint32_t state) {
+        cmc::DT_chargingPlugs_struct entry;
+        entry.plugConnectionState = cmc::DT_ChargingManagementCore_chargingPlugs_plugConnectionState{state};
+        return entry;
+    };
+    positioning::DT_positions_struct no_accuracy;
+    no_accuracy.latitude = 48.1;
+    no_accuracy.longitude = 11.5;
+    positioning::DT_positions_struct complete = no_accuracy;
+    complete.accuracy = 5.0F;
+    positioning::DT_positions_struct latitude;
+    latitude.latitude = 48.1;
+    struct Case {
+        const char* command;
+        const char* service;
+        std::uint16_t event;
+        Payload expected;
+    };
+    const Case cases[] = {
+        {"entries chargingPlugs plugConnectionState=0 / plugConnectionState=1", core, 0,
+         Encode(std::vector<cmc::DT_chargingPlugs_struct>{plug(0), plug(1)})},
+        {"entries chargingPlugs", core, 0, Encode(std::vector<cmc::DT_chargingPlugs_struct>{})},
+        {"entries chargingPlugs - / - # two entries, no members", core, 0,
+         Encode(std::vector<cmc::DT_chargingPlugs_struct>(2))},
+        {"entries positions latitude=48.1 longitude=11.5 / latitude=48.1 longitude=11.5 accuracy=5", positions, 1,
+         Encode(std::vector<positioning::DT_positions_struct>{no_accuracy, complete})},
+        {"entries positions - / accuracy=5 latitude=48.1 longitude=11.5", positions, 1,
+         Encode(std::vector<positioning::DT_positions_struct>{{}, complete})},
+        {"set positions latitude=48.1", positions, 1, One(latitude)},
+        {"entries chargingPlugs plugConnectionState=0 / plugConnectionState=1", core, 0,
+         Encode(std::vector<cmc::DT_chargingPlugs_struct>{plug(0), plug(1)})},
+        {"plug in", core, 0, One(plug(1))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(Sent(c.command, c.service, c.event), c.expected);
+    }
+}
+
 // A command changes only the members it names; a new subscriber gets the
 // field's value as it stands.
 TEST_F(VehiclePeerTest, MembersKeepTheirValuesUntilChanged) {
@@ -225,6 +271,19 @@ TEST_F(VehiclePeerTest, BadCommandsSayWhatIsWrongAndChangeNothing) {
         {"set resetToFactoryData value0=00", "set: value0: \"00\" is not 16 bytes in hexadecimal"},
         {"set oruUpdateApprovals value1=maybe", "set: value1: \"maybe\" is not true or false"},
         {"set chargingPlug plugConnectionState=1", "set: no field \"chargingPlug\" in the seven services"},
+        {"entries", "usage: entries FIELD [MEMBER=VALUE...|-] [/ MEMBER=VALUE...|-]..."},
+        {"entries chargingCoreInformations /", "entries: entry 1 is empty (\"-\" is an entry with no members)"},
+        {"entries chargingCoreInformations - / / -", "entries: entry 2 is empty (\"-\" is an entry with no members)"},
+        {"entries chargingCoreInformations chargingType=1 /",
+         "entries: entry 2 is empty (\"-\" is an entry with no members)"},
+        {"entries chargingCoreInformations - chargingType=1", "entries: entry 1: \"-\" is not MEMBER=VALUE"},
+        {"entries chargingCoreInformations chargingType=1 / chargingType",
+         "entries: entry 2: \"chargingType\" is not MEMBER=VALUE"},
+        {"entries chargingCoreInformations chargingType=1 / chargingBatteryEnergy=1 chargingComfortEnergy=x",
+         "entries: entry 2: chargingComfortEnergy: \"x\" is not a number from 0 to 4294967295"},
+        {"entries chargingCoreInformation -", "entries: no field \"chargingCoreInformation\" in the seven services"},
+        {"entries estimatedTimesAndInfos - / targetReachable=no",
+         "entries: entry 2: targetReachable: \"no\" is not a number from 0 to 4294967295"},
         {"coding 73=01", "coding: offset \"73\" is not 0 to 72"},
         {"coding 2=GG", "coding: \"GG\" is not one byte in hexadecimal"},
         {"coding 2=0A 0B",
@@ -236,6 +295,9 @@ TEST_F(VehiclePeerTest, BadCommandsSayWhatIsWrongAndChangeNothing) {
         {"routine profiles begin", "routine: no method \"begin\" (cancel, results, start, stop)"},
         {"identifier 1176 read", "identifier: no data identifier \"1176\" (1170, 1171, 1172, 1173, 1174, 1175)"},
         {"identifier 1170 write", "identifier: no method \"write\" (cancel, read)"},
+        {"routine profiles start 0g", "routine: \"0g\" is not bytes in hexadecimal"},
+        {"identifier 1170 read 000", "identifier: \"000\" is not bytes in hexadecimal"},
+        {"identifier 1170 read 00 00", "usage: identifier 1170|...|1175 read|cancel [HEX]"},
         {"estimate targetReachable=-1", "estimate: targetReachable: \"-1\" is not a number from 0 to 4294967295"},
         {"await everything", "await: only \"await subscribed\" is known"},
         {"await subscribed soon", "await: \"soon\" is not a number of seconds up to 3600"},
@@ -287,11 +349,12 @@ TEST_F(VehiclePeerTest, HelpListsEveryCommand) {
                                 "speed VALUE [UNIT]",
                                 "units MEMBER=VALUE...",
                                 "set FIELD MEMBER=VALUE...",
+                                "entries FIELD [MEMBER=VALUE...|-] [/ MEMBER=VALUE...|-]...",
                                 "coding [HEX|OFFSET=HEX...]",
                                 "composition HEX",
                                 "estimate MEMBER=VALUE...",
-                                "routine statistics|profiles|timers start|stop|cancel|results",
-                                "identifier 1170|...|1175 read|cancel",
+                                "routine statistics|profiles|timers start|stop|cancel|results [HEX]",
+                                "identifier 1170|...|1175 read|cancel [HEX]",
                                 "withdraw",
                                 "offer",
                                 "await subscribed [SECONDS]",
@@ -459,6 +522,58 @@ TEST_F(VehiclePeerTest, AnApplicationErrorIsPrintedWithItsCodeAndPayload) {
               R"("returnCode":2,"payload":"102231"})");
     // The Start request: an empty meta-information map, then the 3-byte argument.
     EXPECT_EQ(routine.requests(2), std::vector<Payload>{(Payload{0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0})});
+}
+
+// The request's bytes, when a call gives them, go as they are.
+TEST_F(VehiclePeerTest, ACallSendsTheRequestBytesItGives) {
+    com_testing::Fake_provider routine(
+        qel::services::diag::r_0300::RoutineService_ToskResetChargingStatistics::interface_name(), "1", transport);
+    com_testing::Fake_provider identifier(
+        qel::services::diag::d_1171::DataIdentifier_TOSKSomeipDataBusServiceErrorValueReceived::interface_name(), "1",
+        transport);
+    routine.answer_with(2, std::uint8_t{0});
+    identifier.answer_with(0, std::uint8_t{0});
+    routine.offer();
+    identifier.offer();
+    EXPECT_EQ(peer->Execute("routine statistics start 0000000000000003aabbcc").error, "");
+    EXPECT_EQ(peer->Execute("identifier 1171 cancel 0102").error, "");
+    EXPECT_EQ(routine.requests(2), std::vector<Payload>{(Payload{0, 0, 0, 0, 0, 0, 0, 3, 0xAA, 0xBB, 0xCC})});
+    EXPECT_EQ(identifier.requests(0), std::vector<Payload>{(Payload{1, 2})});
+}
+
+// estimatedTimesAndInfos goes to the sync service with Set: "entries"
+// writes the list it gives, also an empty one; "estimate" goes on from its
+// first entry alone.
+TEST_F(VehiclePeerTest, EntriesWriteEstimatedTimesAsTheListTheyGive) {
+    com_testing::Fake_provider sync_service(
+        generated::chargingmanagementextendedsync::ChargingManagementExtendedSync::interface_name(), kSyncInstance,
+        transport);
+    sync_service.answer(2, [](const Payload& request) {
+        ac::com::runtime::Reply reply;
+        reply.payload = request;
+        return reply;
+    });
+    sync_service.offer();
+    const auto estimate = [](std::uint32_t id, std::uint32_t reachable) {
+        sync::DT_estimatedTimesAndInfos_struct entry;
+        if (id != 0) {
+            entry.id = id;
+        }
+        entry.targetReachable =
+            sync::DT_ChargingManagementExtendedSync_estimatedTimesAndInfos_targetReachable{reachable};
+        return entry;
+    };
+    using Entries = std::vector<sync::DT_estimatedTimesAndInfos_struct>;
+    EXPECT_EQ(peer->Execute("entries estimatedTimesAndInfos").error, "");
+    EXPECT_EQ(peer->Execute("entries estimatedTimesAndInfos id=7 targetReachable=5 / targetReachable=1").error, "");
+    EXPECT_EQ(peer->Execute("estimate targetReachable=2").error, "");
+    EXPECT_EQ(sync_service.requests(2),
+              (std::vector<Payload>{Encode(Entries{}), Encode(Entries{estimate(7, 5), estimate(0, 1)}),
+                                    Encode(Entries{estimate(7, 2)})}));
+    const auto replies = output->WaitFor([](const Json& j) { return j.contains("call"); }, 3);
+    ASSERT_EQ(replies.size(), 3U);
+    EXPECT_EQ(replies[0].dump(), R"({"call":"estimate","method":"Set","returnCode":0,"value":[]})");
+    EXPECT_EQ(replies[1]["value"].dump(), R"([{"id":7,"targetReachable":5},{"targetReachable":1}])");
 }
 
 // A call made before its service is found waits for the offer.
