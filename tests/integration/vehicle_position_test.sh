@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end over SOME/IP: vehicle positions near and far from a
 # location-based profile choose the active profile, as a client sees it over
-# REST and the vehicle over the sync service.
+# REST and the vehicle over the sync service; only the first entry of a
+# positions value counts, and only when complete.
 #   vehicle_position_test.sh APP PEER STATE_REQUEST CONFIG
 set -u
 app="$1"
@@ -45,6 +46,15 @@ peer_do "position 48.1 11.502 0"
 wait_for "outside the radius: the location-independent profile" "active $basic false"
 peer_do "position 48.1 11.502 60"
 wait_for "the accuracy widens the radius: Home" "active $home true"
+
+# Only a complete first entry counts: far away, a first entry without the
+# accuracy makes the whole list ignored, though the second is complete.
+run_job proxy_positioning_user_code \
+  "entries positions latitude=47.1 longitude=11.5 / latitude=47.1 longitude=11.5 accuracy=5"
+check "a first entry without accuracy: ignored, Home stays active" \
+  "get_holds $cme/settings '.items[0].activeProfile.id == \"$home\"' && ! grep -q 'new geo Position: 47.1' \"\$app_log\""
+peer_do "entries positions latitude=47.1 longitude=11.5 accuracy=5 / latitude=48.1 longitude=11.5 accuracy=5"
+wait_for "a complete first entry far away, the second at Home: the location-independent profile" "active $basic false"
 
 stop_app
 check "no crash" '! crashes'
