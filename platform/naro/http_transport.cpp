@@ -106,9 +106,9 @@ struct State {
     /// Three quarters of max_connections are open: a connection then gets
     /// the shorter first-byte deadline.
     bool NearCapacity() const { return connections.load() * 4 >= settings.max_connections * 3; }
-    /// At capacity, on the acceptor's thread: closes the connection idle
-    /// longest (none in a request) to make room; false when every connection
-    /// is in a request.
+    /// At capacity: closes the connection idle longest (none in a request) to
+    /// make room; false when every connection is in a request. On the
+    /// acceptor's thread, and on a connection's that kept its place.
     bool EvictIdlest();
 
     Settings settings;
@@ -163,13 +163,14 @@ public:
     net::any_io_executor GetExecutor() { return m_stream.get_executor(); }
 
     /// Since when the connection waits for a request (clock ticks), or
-    /// kInRequest or kEvicted; read on the acceptor's thread.
+    /// kInRequest or kEvicted; read by EvictIdlest on any thread.
     std::int64_t IdleSince() const noexcept { return m_idle_since.load(); }
 
-    /// On the acceptor's thread: marks the connection, idle since since, for
-    /// closing and closes it on its own thread. False when it began a request
-    /// meanwhile, or its first bytes are there and its thread has not seen
-    /// them yet (a client that sent at once while that thread was busy).
+    /// On any thread: marks the connection, idle since since, for closing;
+    /// its own thread closes it unless a request has begun to arrive by then
+    /// (see Keep). False when it began a request meanwhile, or its first bytes
+    /// are there and its thread has not seen them yet (a client that sent at
+    /// once while that thread was busy).
     bool Evict(std::int64_t since) {
         int unread = 0;
         // The descriptor, not the socket object, which belongs to the
@@ -180,7 +181,13 @@ public:
         if (!m_idle_since.compare_exchange_strong(since, kEvicted)) {
             return false;
         }
-        net::post(m_stream.get_executor(), [self = shared_from_this()] { self->Close(); });
+        // The wait for the first byte then ends, and OnFirstBytes decides.
+        // Until Read has started that wait, Read decides.
+        net::post(m_stream.get_executor(), [self = shared_from_this()] {
+            if (self->m_idle_since.load() == kEvicted) {
+                self->m_stream.cancel();
+            }
+        });
         return true;
     }
 
@@ -194,13 +201,12 @@ public:
         const bool first = m_first_wait;
         m_first_wait = false;
         const bool near = first ? m_accepted_near : m_state->NearCapacity();
-        beast::error_code ignored;
-        const bool sent = m_buffer.size() != 0 || m_stream.socket().available(ignored) != 0;
+        const bool sent = Arrived();
         const std::int64_t idle_since = first && m_idle_known >= 0 ? m_idle_known : Ticks(now);
-        if (!Wait(sent ? kInRequest : idle_since)) {
+        if (!Wait(sent ? kInRequest : idle_since) && !Keep()) {
             return Close();
         }
-        if (sent) {
+        if (m_idle_known == kInRequest) {
             return ReadHeader();
         }
         Clock::time_point first_byte = m_head_deadline;
@@ -215,23 +221,48 @@ public:
     }
 
 private:
-    /// Moves to what the connection waits for next; false once the acceptor
-    /// has taken it for closing.
+    /// Moves to what the connection waits for next; false once it has been
+    /// taken for closing.
     bool Wait(std::int64_t next) {
-        if (!m_idle_since.compare_exchange_strong(m_idle_known, next)) {
+        std::int64_t expected = m_idle_known;
+        if (!m_idle_since.compare_exchange_strong(expected, next)) {
             return false;
         }
         m_idle_known = next;
         return true;
     }
 
+    /// True when bytes of a request are here, read or still in the socket.
+    bool Arrived() {
+        beast::error_code ignored;
+        return m_buffer.size() != 0 || m_stream.socket().available(ignored) != 0;
+    }
+
+    /// Taken for closing: a connection whose request has begun to arrive is
+    /// no longer idle and keeps its place, so that the request is answered.
+    /// The room it was to make is taken from the connection idle longest now,
+    /// or from this one once it has answered. False when nothing has arrived:
+    /// the connection is to close.
+    bool Keep() {
+        if (!Arrived()) {
+            return false;
+        }
+        m_idle_known = kInRequest;
+        m_idle_since.store(kInRequest);
+        if (!m_state->EvictIdlest()) {
+            m_leaving = true;
+        }
+        return true;
+    }
+
     void OnFirstBytes(const beast::error_code& error, std::size_t bytes) {
         m_buffer.commit(bytes);
-        if (!Wait(kInRequest)) {
-            return Close();
-        }
-        if (error) {
-            return Fail(error);
+        if (Wait(kInRequest)) {
+            if (error) {
+                return Fail(error);
+            }
+        } else if (!Keep()) {
+            return Close();  // nothing came: closed for the new connection
         }
         ReadHeader();
     }
@@ -269,7 +300,7 @@ private:
 
     void Answer() {
         const auto& message = m_parser->get();
-        const bool keep_alive = message.keep_alive();
+        const bool keep_alive = message.keep_alive() && !m_leaving;
         HttpResponse answer;
         try {
             answer = m_state->handler(ToRequest(message));
@@ -311,7 +342,8 @@ private:
     beast::flat_buffer m_buffer;
     std::optional<Parser> m_parser;
     Response m_response;
-    bool m_busy{false};  // between a whole head and the written answer; used on the strand only
+    bool m_busy{false};     // between a whole head and the written answer; used on the strand only
+    bool m_leaving{false};  // closes after this answer: the room for a new connection
     Clock::time_point m_head_deadline;
     bool m_first_wait{true};
     bool m_accepted_near;

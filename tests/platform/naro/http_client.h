@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <linux/tcp.h>
 #include <map>
 #include <netinet/in.h>
 #include <poll.h>
@@ -95,6 +96,18 @@ public:
         answer.body = m_buffer.substr(head_end + 4, length);
         m_buffer.erase(0, head_end + 4 + length);
         return answer;
+    }
+
+    /// Bytes of this connection that the server's TCP has acknowledged. Data
+    /// that arrives once the server has shut the connection down is answered
+    /// with a reset and never acknowledged.
+    std::uint64_t BytesAcked() const {
+        tcp_info info{};
+        socklen_t size = sizeof(info);
+        if (::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) {
+            return 0;
+        }
+        return info.tcpi_bytes_acked;
     }
 
     /// True when the server closed the connection (nothing more to read).

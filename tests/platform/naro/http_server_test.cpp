@@ -22,6 +22,16 @@ using naro_test::HttpAnswer;
 using naro_test::RawClient;
 using std::chrono::milliseconds;
 
+/// count connections that send nothing, accepted (and idle from then on) in this order.
+std::vector<std::unique_ptr<RawClient>> Silent(std::uint16_t port, int count) {
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < count; ++i) {
+        clients.push_back(std::make_unique<RawClient>(port));
+        EXPECT_TRUE(clients.back()->Connected());
+    }
+    return clients;
+}
+
 /// A server on a free loopback port with short deadlines.
 class HttpServerTest : public ::testing::Test {
 protected:
@@ -65,15 +75,6 @@ protected:
         return client.Exchange(method, target, body);
     }
     std::string ElementPath(std::size_t index) const { return tree.elements[index]->Path(); }
-    /// count connections that send nothing, accepted (and idle from then on) in this order.
-    static std::vector<std::unique_ptr<RawClient>> Silent(std::uint16_t port, int count) {
-        std::vector<std::unique_ptr<RawClient>> clients;
-        for (int i = 0; i < count; ++i) {
-            clients.push_back(std::make_unique<RawClient>(port));
-            EXPECT_TRUE(clients.back()->Connected());
-        }
-        return clients;
-    }
 
     /// Sends a PUT to the first element whose callback then waits for
     /// released; returns once the callback runs.
@@ -372,39 +373,84 @@ TEST_F(HttpServerTest, NearCapacityAConnectionThatSendsNothingIsClosedSooner) {
     }
 }
 
-// Clients that hold connections open without a request, twice as many as the
-// server takes and each reopened as soon as the server closes it, leave a
-// client that sends one request at a time its answers.
+/// Clients that hold count connections open without a request, each reopened
+/// as soon as the server closes it, until destroyed.
+class IdleFlood {
+public:
+    IdleFlood(std::uint16_t port, int count)
+        : m_holders([this, port, count] {
+              auto held = Silent(port, count);
+              while (!m_stop) {
+                  std::vector<pollfd> waiting;
+                  for (const auto& client : held) {
+                      waiting.push_back(pollfd{client->Descriptor(), POLLIN, 0});
+                  }
+                  ::poll(waiting.data(), waiting.size(), 10);
+                  for (std::size_t i = 0; i < held.size(); ++i) {
+                      if (waiting[i].revents != 0 && held[i]->ServerClosed(milliseconds(0))) {
+                          held[i] = std::make_unique<RawClient>(port);
+                      }
+                  }
+              }
+          }) {}
+    ~IdleFlood() {
+        m_stop = true;
+        m_holders.join();
+    }
+    IdleFlood(const IdleFlood&) = delete;
+    IdleFlood& operator=(const IdleFlood&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_holders;
+};
+
+// Idle connections, twice as many as the server takes, leave a client that
+// sends one request at a time its answers.
 TEST_F(HttpServerTest, IdleConnectionsBeyondCapacityLeaveOthersTheirAnswers) {
     const auto capped = MakeServerWith(R"({"threads":4,"max_connections":16})");
     const auto port = capped->GetPort();
-    std::atomic<bool> stop{false};
-    std::thread holders([&] {
-        auto held = Silent(port, 32);
-        while (!stop) {
-            std::vector<pollfd> waiting;
-            for (const auto& client : held) {
-                waiting.push_back(pollfd{client->Descriptor(), POLLIN, 0});
-            }
-            ::poll(waiting.data(), waiting.size(), 10);
-            for (std::size_t i = 0; i < held.size(); ++i) {
-                if (waiting[i].revents != 0 && held[i]->ServerClosed(milliseconds(0))) {
-                    held[i] = std::make_unique<RawClient>(port);
-                }
-            }
-        }
-    });
     int answered = 0;
     constexpr int kRequests = 100;
-    for (int i = 0; i < kRequests; ++i) {
-        RawClient client(port);
-        if (client.Exchange("GET", "/S").status == 200u) {
-            ++answered;
+    {
+        const IdleFlood flood(port, 32);
+        for (int i = 0; i < kRequests; ++i) {
+            RawClient client(port);
+            if (client.Exchange("GET", "/S").status == 200u) {
+                ++answered;
+            }
         }
     }
-    stop = true;
-    holders.join();
     EXPECT_GE(answered, kRequests * 95 / 100);
+}
+
+// A connection kept alive between requests may be closed as the one idle
+// longest, but not once its next request has begun to arrive: a client that
+// opens a new connection only when the server has closed its last one, and
+// never sends a request again, gets an answer to every request that reached
+// the server before it shut the connection down. One sent as the server shut
+// it down crosses its closing and is never acknowledged. Deadlines far off:
+// only evictions close connections, even on a machine slowed down.
+TEST_F(HttpServerTest, IdleConnectionsBeyondCapacityLeaveAKeepAliveClientEveryAnswer) {
+    const auto capped =
+        MakeServerWith(R"({"threads":4,"max_connections":16,"header_timeout_ms":60000,"first_byte_timeout_ms":60000})");
+    const auto port = capped->GetPort();
+    const IdleFlood flood(port, 32);
+    auto client = std::make_unique<RawClient>(port);
+    bool closing = false;  // the last answer said the server closes
+    for (int i = 0; i < 400; ++i) {
+        if (client->ServerClosed(milliseconds(i % 4)) || closing) {
+            client = std::make_unique<RawClient>(port);
+        }
+        const std::uint64_t acked = client->BytesAcked();
+        const auto answer = client->Exchange("GET", "/S");
+        if (answer.closed) {
+            EXPECT_EQ(client->BytesAcked(), acked) << "request " << i << " arrived and was not answered";
+        } else {
+            EXPECT_EQ(answer.status, 200u);
+        }
+        closing = answer.fields.count("connection") != 0 && answer.fields.at("connection") == "close";
+    }
 }
 
 }  // namespace
