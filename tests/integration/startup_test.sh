@@ -85,6 +85,14 @@ mkdir -p "$tmp/file_kvs"
 refused "port folder is a file" ZUL_KVS_ROOT "$tmp/file_kvs/ZUL_Key_Value_Port" "is no folder" \
   ZUL_KVS_ROOT="$tmp/file_kvs"
 
+# A port folder that is a symbolic link to a folder elsewhere: nothing is
+# stored there.
+mkdir -p "$tmp/linked_kvs" "$tmp/elsewhere"
+ln -s "$tmp/elsewhere" "$tmp/linked_kvs/ZUL_Key_Value_Port"
+refused "port folder is a link" ZUL_KVS_ROOT "$tmp/linked_kvs/ZUL_Key_Value_Port" "is a symbolic link" \
+  ZUL_KVS_ROOT="$tmp/linked_kvs"
+check "port folder is a link: nothing stored where it leads" '[ -z "$(ls -A "$tmp/elsewhere")" ]'
+
 # A socket folder that cannot be made: a file stands in its path.
 : >"$tmp/file"
 refused "socket folder cannot be made" ZUL_STM_SOCKET "$tmp/file/zul" "$tmp/file is no folder" \

@@ -41,13 +41,8 @@ std::map<FolderId, std::weak_ptr<FolderLock::Held>> g_held;
 }  // namespace
 
 FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds wait) {
-    MakeFolders(folder);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error_number = errno;
-        throw ExceptionPhysicalStorageError("open folder " + folder + ": " + ErrorName(error_number), error_number);
-    }
-    auto held = std::make_shared<Held>(fd);
+    auto held = std::make_shared<Held>(OpenFolder(folder).Release());
+    const int fd = held->fd;
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         const int error_number = errno;

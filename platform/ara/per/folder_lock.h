@@ -20,8 +20,8 @@ class FolderLock {
 public:
     /// Creates the folder when missing (mode 0700), then takes the lock, trying
     /// again until `wait` has passed. Throws ExceptionPhysicalStorageError when
-    /// the folder cannot be created or opened, and, naming the folder, when
-    /// another process still holds it after the wait.
+    /// the folder is a symbolic link or cannot be created or opened, and,
+    /// naming the folder, when another process still holds it after the wait.
     explicit FolderLock(const std::string& folder, std::chrono::milliseconds wait = kFolderLockWait);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;

@@ -130,16 +130,31 @@ void MakeFolders(const std::string& path) {
     }
 }
 
+posix::UniqueFd OpenFolder(const std::string& path) {
+    struct stat status {};
+    // Before MakeFolders, which follows a link to a folder, and reports a
+    // dangling one as a folder it cannot make.
+    const bool linked = ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+    if (!linked) {
+        MakeFolders(path);
+    }
+    posix::UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (linked || (!folder.Valid() && errno == ELOOP)) {
+        throw ExceptionPhysicalStorageError(
+            "storage folder " + path + " is a symbolic link, which the storage never follows (ELOOP)", ELOOP);
+    }
+    if (!folder.Valid()) {
+        ThrowError("open folder", path, errno);
+    }
+    return folder;
+}
+
 StorageFolder::StorageFolder(std::string path, std::size_t max_value_size)
     : m_path(std::move(path)), m_max_value_size(max_value_size) {
     if (m_path.empty()) {
         ThrowError("open folder", "\"\"", ENOENT);
     }
-    MakeFolders(m_path);
-    posix::UniqueFd folder(::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() < 0) {
-        ThrowError("open folder", m_path, errno);
-    }
+    posix::UniqueFd folder = OpenFolder(m_path);
     // Listing the folder also proves that it can be read.
     std::vector<std::string> names;
     if (const int error_number = ListNames(folder.Get(), names)) {

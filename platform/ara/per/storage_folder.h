@@ -22,6 +22,12 @@ constexpr char kKeptAsideMark[] = ".damaged-";
 /// ExceptionPhysicalStorageError when one cannot be created.
 void MakeFolders(const std::string& path);
 
+/// MakeFolders, then opens the folder. Links above it are followed; the
+/// folder itself must be none, so that no value is kept outside the folder
+/// named. Throws ExceptionPhysicalStorageError when the folder is a symbolic
+/// link (ELOOP) or cannot be created or opened.
+posix::UniqueFd OpenFolder(const std::string& path);
+
 /// One folder of regular files, each holding exactly one value's bytes.
 /// Every file is reached through the folder's open descriptor, never through
 /// a path, and no symbolic link in it is followed, so no file name can lead
@@ -32,7 +38,7 @@ public:
     /// Creates the folder and missing parents (mode 0700), opens it and deletes
     /// temporary files left behind by an interrupted write. Values are at most
     /// `max_value_size` bytes. Throws ExceptionPhysicalStorageError when the
-    /// folder cannot be created, opened or listed.
+    /// folder is a symbolic link or cannot be created, opened or listed.
     explicit StorageFolder(std::string path, std::size_t max_value_size = kMaxValueSize);
     StorageFolder(const StorageFolder&) = delete;
     StorageFolder& operator=(const StorageFolder&) = delete;

@@ -3,6 +3,7 @@
 #include "support/file_size_limit.h"
 #include "support/temporary_storage_root.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -48,6 +49,38 @@ TEST_F(KeyValueStorageTest, OpeningWhereNoFolderCanBeMadeThrows) {
     TemporaryStorageRoot::WriteFile(m_root.Path() / "file", "");
     ::setenv(kStorageRootVariable, (m_root.Path() / "file").c_str(), 1);
     EXPECT_THROW(Open(), ExceptionPhysicalStorageError);
+}
+
+// The root is the user's choice and may be a link; the port folder inside it
+// is the storage's own and must not lead elsewhere.
+TEST_F(KeyValueStorageTest, ALinkedRootIsFollowedAndALinkedPortFolderRefused) {
+    fs::create_directory(m_root.Path() / "target");
+    fs::create_directory_symlink(m_root.Path() / "target", m_root.Path() / "root");
+    ::setenv(kStorageRootVariable, (m_root.Path() / "root").c_str(), 1);
+    {
+        auto kvs = Open();
+        kvs->SetValue("key", std::string("value"));
+        kvs->SyncToStorage();
+    }
+    EXPECT_EQ(TemporaryStorageRoot::ReadFile(m_root.Path() / "target" / kPort / "key"), "value");
+
+    fs::create_directory(m_root.Path() / "elsewhere");
+    for (const auto& target : {m_root.Path() / "elsewhere", m_root.Path() / "missing"}) {
+        SCOPED_TRACE(target);
+        fs::remove_all(Folder());
+        fs::create_directory_symlink(target, Folder());
+        ::setenv(kStorageRootVariable, m_root.Path().c_str(), 1);
+        try {
+            Open();
+            FAIL() << "opened";
+        } catch (const ExceptionPhysicalStorageError& error) {
+            EXPECT_EQ(error.ErrorNumber(), ELOOP);
+            EXPECT_NE(std::string(error.what()).find(Folder().string() + " is a symbolic link"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_TRUE(fs::is_empty(m_root.Path() / "elsewhere"));
+        EXPECT_FALSE(fs::exists(m_root.Path() / "missing"));
+    }
 }
 
 // Each value is one file holding exactly its bytes, and comes back whole.
