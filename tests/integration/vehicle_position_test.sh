@@ -46,6 +46,11 @@ peer_do "position 48.1 11.502 0"
 wait_for "outside the radius: the location-independent profile" "active $basic false"
 peer_do "position 48.1 11.502 60"
 wait_for "the accuracy widens the radius: Home" "active $home true"
+# Off the globe: near no profile, so only the location-independent one.
+peer_do "position 91 11.5 10"
+wait_for "latitude 91: the location-independent profile" "active $basic false"
+peer_do "position 48.1 11.5 5"
+wait_for "back at the profile's position: Home" "active $home true"
 
 # Only a complete first entry counts: far away, a first entry without the
 # accuracy makes the whole list ignored, though the second is complete.

@@ -17,8 +17,6 @@ namespace Positioning {
 
 namespace {
 
-constexpr double kMaxLatitude = 90.0;    // degrees
-constexpr double kMaxLongitude = 180.0;  // degrees
 constexpr std::int64_t kMillisecondsPerSecond = 1000;
 constexpr std::int64_t kNanosecondsPerMillisecond = 1000000;
 
@@ -76,10 +74,10 @@ bool IsUsablePosition(const Position& entry) {
     if (!entry.latitude.has_value() || !entry.longitude.has_value() || !entry.accuracy.has_value()) {
         return false;
     }
-    const double latitude = entry.latitude.value();
-    const double longitude = entry.longitude.value();
-    return std::isfinite(latitude) && std::isfinite(longitude) && std::isfinite(entry.accuracy.value()) &&
-           std::fabs(latitude) <= kMaxLatitude && std::fabs(longitude) <= kMaxLongitude;
+    // A member that is not finite gives no distance to measure, and an
+    // infinite accuracy would put every profile on location.
+    return std::isfinite(entry.latitude.value()) && std::isfinite(entry.longitude.value()) &&
+           std::isfinite(entry.accuracy.value());
 }
 
 PositionFeed::PositionFeed(WallClock clock)

@@ -30,8 +30,9 @@ using WallClock = std::function<std::int64_t()>;
 /// holds the feed until it passes the last hand-on plus the interval.
 std::int64_t SystemClockMs();
 
-/// True when latitude, longitude and accuracy are present and finite and
-/// the position lies within ±90 / ±180 degrees.
+/// True when latitude, longitude and accuracy are present and finite. A
+/// position off the globe is usable: the location service finds no profile
+/// near it, so only a location-independent one can become active.
 bool IsUsablePosition(const Position& entry);
 
 /// Hands the vehicle's position to the location service at most once per

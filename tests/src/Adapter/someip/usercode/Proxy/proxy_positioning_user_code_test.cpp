@@ -209,16 +209,17 @@ TEST_F(PositionFeedTest, OnlyAUsableFirstEntryCounts) {
         {"latitude minus infinite", {At(-kInfinity, 0.0, 1.0F)}, false},
         {"accuracy not a number", {At(0.0, 0.0, std::numeric_limits<float>::quiet_NaN())}, false},
         {"accuracy infinite", {At(0.0, 0.0, std::numeric_limits<float>::infinity())}, false},
-        {"latitude above 90", {At(90.000001, 0.0, 1.0F)}, false},
-        {"latitude below -90", {At(-91.0, 0.0, 1.0F)}, false},
-        {"longitude above 180", {At(0.0, 180.5, 1.0F)}, false},
-        {"longitude below -180", {At(0.0, -180.000001, 1.0F)}, false},
         {"unusable first, usable second", {At(kNaN, 0.0, 1.0F), At(0.0, 0.0, 1.0F)}, false},
         {"latitude 90", {At(90.0, 0.0, 1.0F)}, true},
         {"latitude -90", {At(-90.0, 0.0, 2.0F)}, true},
         {"longitude 180", {At(0.0, 180.0, 3.0F)}, true},
         {"longitude -180", {At(0.0, -180.0, 4.0F)}, true},
         {"usable first, unusable second", {At(0.5, 0.5, 5.0F), At(kNaN, 0.0, 1.0F)}, true},
+        // Off the globe, yet finite: handed on, to find no profile near.
+        {"latitude above 90", {At(90.000001, 0.0, 1.0F)}, true},
+        {"latitude below -90", {At(-91.0, 0.0, 1.0F)}, true},
+        {"longitude above 180", {At(0.0, 180.5, 1.0F)}, true},
+        {"longitude below -180", {At(0.0, -180.000001, 1.0F)}, true},
     };
     std::int64_t at = kStart;
     for (const auto& c : cases) {
@@ -232,6 +233,26 @@ TEST_F(PositionFeedTest, OnlyAUsableFirstEntryCounts) {
         OnWorker([&] { after = feed->LastPosition(); });
         EXPECT_EQ(after, c.usable ? c.entries.front() : before);
     }
+}
+
+// A position off the globe is near no profile: the location-independent
+// profile takes over, and without one no profile stays active.
+TEST_F(PositionFeedTest, APositionOffTheGlobeLeavesOnlyTheFallback) {
+    EXPECT_TRUE(Send({At(0.0, 0.0, 1.0F)}, kStart));
+    EXPECT_EQ(ActiveId(), "home");
+    EXPECT_TRUE(Send({At(91.0, 0.0, 2.0F)}, kStart + 60001));
+    EXPECT_EQ(ActiveId(), "");
+
+    EXPECT_TRUE(Send({At(0.0, 0.0, 3.0F)}, kStart + 120002));
+    EXPECT_EQ(ActiveId(), "home");
+    OnWorker([] {
+        auto fallback = std::make_shared<ChargingProfileElement>("basic");
+        fallback->SetProfileType(ChargingProfileElement::ProfileType::locationIndependent);
+        fallback->SetIsProfileToBeActivated(true);
+        Model().GetResource<ChargingProfileElement>().Add(fallback);
+    });
+    EXPECT_TRUE(Send({At(0.0, -181.0, 4.0F)}, kStart + 180003));
+    EXPECT_EQ(ActiveId(), "basic");
 }
 
 }  // namespace
