@@ -45,8 +45,9 @@ bool send_datagram(int socket, const Peer& to, const Bytes& bytes) {
 
 // ---- Set-up and end
 
-Someip_transport::Impl::Impl(Deployment deployment)
+Someip_transport::Impl::Impl(Deployment deployment, std::function<Time()> clock)
     : m_deployment(std::move(deployment)),
+      m_clock(std::move(clock)),
       m_work(asio::make_work_guard(m_io)),
       m_sd_socket(m_io),
       m_sd_multicast_socket(m_io),
@@ -412,7 +413,7 @@ std::uint64_t Someip_transport::Impl::subscribe(const std::string& service, cons
             if (group.users == 1 && remote != nullptr) {
                 group.unsent = true;
                 if (m_subscriptions_due == Time::max()) {
-                    m_subscriptions_due = Clock::now() + k_subscription_gathering;
+                    m_subscriptions_due = now() + k_subscription_gathering;
                     rearm = m_subscriptions_due < m_armed_for;
                 }
             }
@@ -520,7 +521,7 @@ void Someip_transport::Impl::call(const std::string& service, const Instance_id&
             refusal = Reply::platform_error("Too many calls waiting for replies");
         } else {
             Pending_call pending{reply,
-                                 Clock::now() + std::chrono::milliseconds(m_deployment.request_timeout_ms),
+                                 now() + std::chrono::milliseconds(m_deployment.request_timeout_ms),
                                  config->id,
                                  instance_config->id,
                                  method_config->id,
@@ -977,7 +978,7 @@ void Someip_transport::Impl::start_finding_locked(const Service_config& service)
         return;
     }
     Sd_schedule schedule;
-    schedule.next = random_initial_delay_locked(Clock::now());
+    schedule.next = random_initial_delay_locked(now());
     m_finds.emplace(service.id, schedule);
 }
 
@@ -996,7 +997,7 @@ Sd_schedule Someip_transport::Impl::initial_offer_schedule_locked() {
         }
     }
     Sd_schedule schedule;
-    schedule.next = random_initial_delay_locked(Clock::now());
+    schedule.next = random_initial_delay_locked(now());
     return schedule;
 }
 
@@ -1064,7 +1065,7 @@ void Someip_transport::Impl::rearm_locked() {
         return;
     }
     m_armed_for = next;
-    m_timer.expires_at(next);
+    m_timer.expires_after(next - now());
     m_timer.async_wait([this](const boost::system::error_code& error) {
         if (!error) {
             on_timer();
@@ -1079,7 +1080,7 @@ void Someip_transport::Impl::on_timer() {
         if (m_stopping) {
             return;
         }
-        const Time now = Clock::now();
+        const Time now = this->now();
         Sd_message announcements;
         // An offer that enters the main phase joins the cycle of those in it
         // already, so that one message a cycle holds them all.
@@ -1155,8 +1156,8 @@ void Someip_transport::Impl::refuse(const Peer& peer, const std::string& reason)
             m_refusals.clear();
         }
         auto& last = m_refusals[peer.address];
-        const auto now = Clock::now();
-        if (last.first != Clock::time_point{} && now - last.first < k_refusal_interval) {
+        const Time now = this->now();
+        if (last.first != Time{} && now - last.first < k_refusal_interval) {
             ++last.second;
             return;
         }
@@ -1176,7 +1177,11 @@ void Someip_transport::Impl::run(Deferred& deferred) {
 
 // ---- Someip_transport
 
-Someip_transport::Someip_transport(Deployment deployment) : m_impl(std::make_shared<Impl>(std::move(deployment))) {
+Someip_transport::Someip_transport(Deployment deployment)
+    : Someip_transport(std::move(deployment), [] { return std::chrono::steady_clock::now(); }) {}
+
+Someip_transport::Someip_transport(Deployment deployment, std::function<std::chrono::steady_clock::time_point()> clock)
+    : m_impl(std::make_shared<Impl>(std::move(deployment), std::move(clock))) {
     m_impl->start();
 }
 

@@ -4,6 +4,7 @@
 #include "com/runtime/transport.h"
 #include "com/someip/deployment.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,9 @@ public:
     /// Binds the process's endpoints and the SD sockets, joins the SD
     /// group and starts the I/O thread; throws `Start_error`.
     explicit Someip_transport(Deployment deployment);
+    /// The same, with the clock that TTLs, timeouts and the limits of the
+    /// log are measured by: tests and fuzzing move one of their own.
+    Someip_transport(Deployment deployment, std::function<std::chrono::steady_clock::time_point()> clock);
     /// Withdraws this transport's offers and subscriptions on the wire,
     /// fails the calls still waiting and stops the I/O thread.
     ~Someip_transport() override;

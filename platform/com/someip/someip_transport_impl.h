@@ -143,7 +143,7 @@ using namespace transport_detail;
 /// run after it is let go.
 class Someip_transport::Impl : public std::enable_shared_from_this<Impl> {
 public:
-    explicit Impl(Deployment deployment);
+    Impl(Deployment deployment, std::function<Time()> clock);
     ~Impl();
 
     void start();
@@ -350,8 +350,10 @@ private:
 
     void refuse(const Peer& peer, const std::string& reason);
     static void run(Deferred& deferred);
+    Time now() const { return m_clock(); }
 
     const Deployment m_deployment;
+    const std::function<Time()> m_clock;
     asio::io_context m_io;
     asio::executor_work_guard<asio::io_context::executor_type> m_work;
     std::thread m_thread;
@@ -394,7 +396,7 @@ private:
     std::minstd_rand m_random{std::random_device{}()};
 
     std::mutex m_refusal_mutex;
-    std::map<std::uint32_t, std::pair<Clock::time_point, std::size_t>> m_refusals;  // by peer address
+    std::map<std::uint32_t, std::pair<Time, std::size_t>> m_refusals;  // by peer address
 };
 
 }  // namespace someip

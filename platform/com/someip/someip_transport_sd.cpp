@@ -193,7 +193,7 @@ void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry&
         refuse(from, "offer of " + config->interface + " naming port 0, which cannot be reached");
         return;
     }
-    const Time now = Clock::now();
+    const Time now = this->now();
     const Time expiry = now + std::chrono::seconds(entry.ttl);
     Remote_offer* known = remote_offer(config->id, instance->id);
     // An instance offered, alive and not restarted keeps its provider: another
@@ -265,7 +265,7 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
         return;
     }
     reply.entries.push_back(answer);
-    const Time expiry = Clock::now() + std::chrono::seconds(entry.ttl);
+    const Time expiry = now() + std::chrono::seconds(entry.ttl);
     if (known != m_server_subscriptions.end()) {
         known->expiry = expiry;
         known->infinite = entry.ttl == k_ttl_infinite;
