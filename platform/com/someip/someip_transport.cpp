@@ -918,8 +918,10 @@ void Someip_transport::Impl::remove_remote_offers(const std::function<bool(const
         it = m_remote_offers.erase(it);
         changed.insert(gone.config);
         endpoints.insert(gone.endpoint);
-        trace(ara::log::LogLevel::kInfo, "Someip_service_lost",
-              {{"service", gone.config->interface}, {"instance", gone.instance->name}, {"reason", reason}});
+        trace_limited(Line::lost, gone.sd_peer, instance_key(gone.config->id, gone.instance->id), [&] {
+            return nlohmann::json{
+                {"service", gone.config->interface}, {"instance", gone.instance->name}, {"reason", reason}};
+        });
         for (auto& group : m_groups) {
             if (group.first.service_id == gone.config->id && group.first.instance_id == gone.instance->id) {
                 group.second.field_values.clear();
@@ -1148,24 +1150,42 @@ void Someip_transport::Impl::on_timer() {
 
 // ---- Helpers
 
-void Someip_transport::Impl::refuse(const Peer& peer, const std::string& reason) {
+void Someip_transport::Impl::trace_limited(Line line, const Peer& peer, std::uint32_t subject,
+                                           const std::function<nlohmann::json()>& fields) {
+    struct Record {
+        ara::log::LogLevel level;
+        const char* name;
+    };
+    static const std::map<Line, Record> records = {
+        {Line::refused, {ara::log::LogLevel::kWarn, "Someip_message_refused"}},
+        {Line::found, {ara::log::LogLevel::kInfo, "Someip_service_found"}},
+        {Line::lost, {ara::log::LogLevel::kInfo, "Someip_service_lost"}},
+        {Line::rebooted, {ara::log::LogLevel::kInfo, "Someip_peer_rebooted"}}};
     std::size_t suppressed = 0;
     {
-        std::lock_guard<std::mutex> lock(m_refusal_mutex);
-        if (m_refusals.size() >= k_max_tracked_peers) {
-            m_refusals.clear();
+        std::lock_guard<std::mutex> lock(m_log_mutex);
+        if (m_logged.size() >= k_max_tracked_peers) {
+            m_logged.clear();
         }
-        auto& last = m_refusals[peer.address];
+        auto& last = m_logged[std::make_tuple(peer.address, line, subject)];
         const Time now = this->now();
-        if (last.first != Time{} && now - last.first < k_refusal_interval) {
+        if (last.first != Time{} && now - last.first < k_log_interval) {
             ++last.second;
             return;
         }
         suppressed = last.second;
         last = {now, 0};
     }
-    trace(ara::log::LogLevel::kWarn, "Someip_message_refused",
-          {{"peer", peer.to_string()}, {"reason", reason}, {"suppressed", suppressed}});
+    nlohmann::json record = fields();
+    record["suppressed"] = suppressed;
+    const Record& kind = records.at(line);
+    trace(kind.level, kind.name, std::move(record));
+}
+
+void Someip_transport::Impl::refuse(const Peer& peer, const std::string& reason) {
+    trace_limited(Line::refused, peer, 0, [&] {
+        return nlohmann::json{{"peer", peer.to_string()}, {"reason", reason}};
+    });
 }
 
 void Someip_transport::Impl::run(Deferred& deferred) {

@@ -59,7 +59,7 @@ constexpr std::size_t k_max_sd_entries_per_message = 32;  // keeps an SD datagra
 constexpr std::size_t k_max_tracked_peers = 4096;
 constexpr std::size_t k_max_accepted_connections = 256;
 constexpr std::size_t k_max_server_subscriptions = 4096;
-constexpr auto k_refusal_interval = std::chrono::seconds(1);
+constexpr auto k_log_interval = std::chrono::seconds(1);  // per line, peer and subject
 // A proxy subscribes its events one by one: the eventgroups asked for within
 // this time go out in one message.
 constexpr auto k_subscription_gathering = std::chrono::milliseconds(10);
@@ -123,6 +123,11 @@ struct Sd_schedule {
     Time next{};
     std::uint32_t repetitions{0};
 };
+
+/// A service instance as one number, for tables keyed by it.
+inline std::uint32_t instance_key(std::uint16_t service_id, std::uint16_t instance_id) {
+    return (std::uint32_t{service_id} << 16U) | instance_id;
+}
 
 struct Group_key {
     std::uint16_t service_id;
@@ -348,6 +353,13 @@ private:
     void rearm_locked();
     void post_rearm();
 
+    /// Log lines that one peer's messages could repeat without end.
+    enum class Line : std::uint8_t { refused, found, lost, rebooted };
+    /// Traces `line` about `peer` and `subject` (a service instance, or 0)
+    /// at most once per `k_log_interval`, with the count of those left out
+    /// since ("suppressed"); `fields` is made only for a line that goes out.
+    void trace_limited(Line line, const Peer& peer, std::uint32_t subject,
+                       const std::function<nlohmann::json()>& fields);
     void refuse(const Peer& peer, const std::string& reason);
     static void run(Deferred& deferred);
     Time now() const { return m_clock(); }
@@ -395,8 +407,9 @@ private:
     std::uint16_t m_notification_session{0};
     std::minstd_rand m_random{std::random_device{}()};
 
-    std::mutex m_refusal_mutex;
-    std::map<std::uint32_t, std::pair<Time, std::size_t>> m_refusals;  // by peer address
+    std::mutex m_log_mutex;
+    // When each line went out last, and how many were left out since.
+    std::map<std::tuple<std::uint32_t, Line, std::uint32_t>, std::pair<Time, std::size_t>> m_logged;
 };
 
 }  // namespace someip

@@ -88,7 +88,7 @@ void Someip_transport::Impl::on_sd_datagram(const std::uint8_t* data, std::size_
 void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::uint16_t session, const Peer& from,
                                            bool multicast, Deferred& deferred) {
     if (peer_rebooted(from, multicast, session, message.reboot)) {
-        trace(ara::log::LogLevel::kInfo, "Someip_peer_rebooted", {{"peer", from.to_string()}});
+        trace_limited(Line::rebooted, from, 0, [&] { return nlohmann::json{{"peer", from.to_string()}}; });
         remove_remote_offers([&](const Remote_offer& o) { return o.sd_peer == from; }, "peer rebooted", false,
                              deferred);
         m_server_subscriptions.erase(std::remove_if(m_server_subscriptions.begin(), m_server_subscriptions.end(),
@@ -211,8 +211,10 @@ void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry&
         m_remote_offers.push_back(Remote_offer{config, instance, endpoint, from, expiry, entry.ttl == k_ttl_infinite});
         known = &m_remote_offers.back();
         m_finds.erase(config->id);
-        trace(ara::log::LogLevel::kInfo, "Someip_service_found",
-              {{"service", config->interface}, {"instance", instance->name}, {"endpoint", endpoint.to_string()}});
+        trace_limited(Line::found, from, instance_key(config->id, instance->id), [&] {
+            return nlohmann::json{
+                {"service", config->interface}, {"instance", instance->name}, {"endpoint", endpoint.to_string()}};
+        });
         announce_locked(config->interface, deferred);
     } else {
         known->expiry = expiry;

@@ -6,8 +6,11 @@
 #include "com/someip/sd_message.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -75,6 +78,20 @@ inline Deployment TestDeployment(const std::string& unicast, std::uint16_t sd_po
     deployment.services.push_back(bulk);
     return deployment;
 }
+
+/// Steady time that moves only when told, for a transport's TTLs and log
+/// limits: the transport reads it through `function()`.
+class Manual_clock {
+public:
+    std::function<std::chrono::steady_clock::time_point()> function() const {
+        return [start = m_start, elapsed = m_elapsed] { return start + std::chrono::nanoseconds(elapsed->load()); };
+    }
+    void advance(std::chrono::nanoseconds step) { *m_elapsed += step.count(); }
+
+private:
+    std::chrono::steady_clock::time_point m_start{std::chrono::steady_clock::now()};
+    std::shared_ptr<std::atomic<std::int64_t>> m_elapsed{std::make_shared<std::atomic<std::int64_t>>(0)};
+};
 
 /// A UDP socket of a peer that speaks the wire by hand.
 class Raw_peer {

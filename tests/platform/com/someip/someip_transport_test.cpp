@@ -5,6 +5,7 @@
 #include "com/testing/test_client.h"
 #include "platform/com/runtime/demo_service.h"
 #include "platform/com/someip/raw_peer.h"
+#include "support/log_capture.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -766,6 +767,50 @@ TEST_F(SomeipTransportTest, UnicastSdSessionsToAPeerRunOnWhateverOtherPeersDo) {
                                  << " peers: a counter that starts again tells the peer this process restarted";
             last = now;
         }
+    }
+}
+
+TEST_F(SomeipTransportTest, LinesAboutOnePeerGoOutOnceASecondWithACountOfThoseLeftOut) {
+    test_support::LogCapture log;
+    someip_test::Manual_clock clock;
+    auto watcher = std::make_shared<Someip_transport>(someip_test::TestDeployment("127.0.0.4", m_sd_port, 0x0C01),
+                                                      clock.function());
+    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
+    const auto endpoint = someip_test::Endpoint("127.0.0.3", 40000, sip::L4_protocol::udp);
+    const auto offered = [&] { return !watcher->offered_instances(k_demo_name, Instance_id("2")).empty(); };
+    // Each round the peer starts again (session 1), offers the instance and withdraws it.
+    const auto round = [&] {
+        sd.Send(someip_test::SdDatagram(
+                    someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &endpoint), 1),
+                "127.0.0.4", m_sd_port);
+        const bool found = WaitUntil(offered);
+        sd.Send(someip_test::SdDatagram(
+                    someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 0, &endpoint), 2),
+                "127.0.0.4", m_sd_port);
+        return found && WaitUntil([&] { return !offered(); });
+    };
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(round()) << "round " << i;
+    }
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(round());
+
+    // Per record: the lines about the peer, and the count of those left out that the last one gives.
+    const auto lines = [&](const std::string& record) {
+        std::vector<std::string> texts;
+        for (const auto& text : log.Texts()) {
+            if (text.find(record) != std::string::npos &&
+                (text.find(k_demo_name) != std::string::npos || text.find("127.0.0.3:") != std::string::npos)) {
+                texts.push_back(text);
+            }
+        }
+        return texts;
+    };
+    for (const auto& [record, left_out] : std::vector<std::pair<std::string, std::string>>{
+             {"Someip_service_found", "19"}, {"Someip_service_lost", "19"}, {"Someip_peer_rebooted", "18"}}) {
+        const auto texts = lines(record);
+        ASSERT_EQ(texts.size(), 2U) << record;
+        EXPECT_NE(texts.back().find("\"suppressed\":" + left_out), std::string::npos) << texts.back();
     }
 }
 
