@@ -5,8 +5,10 @@
 // - a method round trip through proxy, transport and skeleton, against a
 //   datagram echoed by the peer;
 // each as median and p99 in microseconds, with the median's multiple of the
-// floor's (aim: at most 3); and the time from a transport's start to its
-// first offer on the wire. The program starts a copy of itself as the peer
+// floor's (aim: at most 3); the time from a transport's start to its first
+// offer on the wire; and an SD datagram of 64 subscribe entries against a
+// full table of subscriptions, beside one of 64 find entries (aim: about
+// the same). The program starts a copy of itself as the peer
 // (ZUL_SOMEIP_BENCH_PEER in its environment); both read steady_clock, which
 // is one clock for every process of the machine.
 #include "com/runtime/component_singleton.h"
@@ -328,5 +330,118 @@ void BM_StartToFirstOffer(benchmark::State& state) {
     Report(state, latencies);
 }
 BENCHMARK(BM_StartToFirstOffer)->Arg(1)->Arg(0)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// ---- SD entries against a transport that holds 4,096 subscriptions
+
+namespace sip = ac::com::someip;
+
+/// A transport on 127.0.0.6 that offers Demo "1" and holds 4,096
+/// subscriptions to it: 512 addresses, each with four endpoints for each of
+/// its two eventgroups.
+class Full_table {
+public:
+    static constexpr const char* k_address = "127.0.0.6";
+
+    static Full_table& Instance() {
+        static Full_table table;
+        return table;
+    }
+
+    /// A SubscribeEventgroup entry of Demo "1" for ever, naming the option at `option`.
+    static sip::Sd_entry Subscribe(std::size_t option, std::uint16_t eventgroup) {
+        sip::Sd_entry entry = someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, 0x4001, 0x0001, 1,
+                                                   sip::k_ttl_infinite, nullptr, eventgroup)
+                                  .entries.front();
+        entry.index_1 = static_cast<std::uint8_t>(option);
+        entry.count_1 = 1;
+        return entry;
+    }
+
+    std::uint16_t sd_port{someip_test::FreeUdpPort()};
+    bool ready{false};
+
+private:
+    Full_table() {
+        m_provider.offer();
+        std::uint16_t session = 1;
+        for (unsigned i = 0; i < 512; ++i) {
+            const std::string address = "127.6." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+            Raw_peer subscriber(address, 0);
+            sip::Sd_message message;
+            message.reboot = true;
+            for (std::uint16_t eventgroup = 1; eventgroup <= 2; ++eventgroup) {
+                for (std::uint16_t port = 40000; port < 40004; ++port) {
+                    message.entries.push_back(Subscribe(message.options.size(), eventgroup));
+                    message.options.push_back(someip_test::Endpoint(address, port, sip::L4_protocol::udp));
+                }
+            }
+            subscriber.Send(someip_test::SdDatagram(message, session++), k_address, sd_port);
+            sip::Sd_message ack;
+            if (!subscriber.ReceiveSd(
+                    [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack; },
+                    ack)) {
+                return;
+            }
+        }
+        ready = true;
+    }
+
+    std::shared_ptr<Someip_transport> m_transport{
+        std::make_shared<Someip_transport>(someip_test::TestDeployment(k_address, sd_port, 0x0D01))};
+    zul::com_testing::Fake_provider m_provider{"zul::test::Demo", "1", m_transport};
+};
+
+double g_finds_median = 0;
+
+/// One datagram of 64 find entries (argument 0) or of 64 subscribe entries
+/// for endpoints not yet subscribed (argument 1, each answered with a Nack),
+/// from send to the last answer.
+void BM_SdDatagramOf64EntriesAgainstFullTable(benchmark::State& state) {
+    Full_table& table = Full_table::Instance();
+    if (!table.ready) {
+        state.SkipWithError("the subscriptions were not all acknowledged");
+        return;
+    }
+    const bool subscribes = state.range(0) == 1;
+    Raw_peer sender("127.0.0.7", 0);
+    sip::Sd_message message;
+    message.reboot = true;
+    for (std::uint16_t i = 0; i < 64; ++i) {
+        if (subscribes) {
+            message.entries.push_back(Full_table::Subscribe(i, 1));
+            message.options.push_back(
+                someip_test::Endpoint("127.0.0.7", static_cast<std::uint16_t>(50000 + i), sip::L4_protocol::udp));
+        } else {
+            message.entries.push_back(
+                someip_test::SdEntry(sip::Entry_type::find_service, 0x4001, 0xFFFF, 0xFF, 3).entries.front());
+            message.entries.back().minor_version = sip::k_any_minor_version;
+        }
+    }
+    const std::size_t answers = subscribes ? 64 : 1;  // the finds of one message get one offer
+    std::uint16_t session = 1;
+    std::vector<std::int64_t> latencies;
+    for (auto _ : state) {
+        const std::int64_t start = Now();
+        sender.Send(someip_test::SdDatagram(message, session), Full_table::k_address, table.sd_port);
+        session = static_cast<std::uint16_t>(session == 0xFFFF ? 1 : session + 1);
+        std::size_t received = 0;
+        sip::Sd_message answer;
+        while (received < answers && sender.ReceiveSd([](const sip::Sd_entry&) { return true; }, answer)) {
+            received += answer.entries.size();
+        }
+        if (received < answers) {
+            state.SkipWithError("no answer");
+            return;
+        }
+        latencies.push_back(Now() - start);
+    }
+    const double median = Report(state, latencies);
+    if (subscribes && g_finds_median > 0) {
+        state.counters["x_finds"] = median / g_finds_median;
+    } else {
+        g_finds_median = median;
+    }
+}
+BENCHMARK(BM_SdDatagramOf64EntriesAgainstFullTable)->Arg(0)->Arg(1)->Iterations(2000);
 
 }  // namespace

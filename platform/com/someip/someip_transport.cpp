@@ -323,12 +323,9 @@ void Someip_transport::Impl::stop_offer(const std::string& service, const Instan
             send_sd_locked(std::move(withdrawal), nullptr);
             const std::uint16_t service_id = offer->config->id;
             const std::uint16_t instance_id = offer->instance_config->id;
-            m_server_subscriptions.erase(std::remove_if(m_server_subscriptions.begin(), m_server_subscriptions.end(),
-                                                        [&](const Server_subscription& s) {
-                                                            return s.key.service_id == service_id &&
-                                                                   s.key.instance_id == instance_id;
-                                                        }),
-                                         m_server_subscriptions.end());
+            erase_where(m_server_subscriptions, [&](const Server_subscription& s) {
+                return s.key.service_id == service_id && s.key.instance_id == instance_id;
+            });
         }
         m_local_offers.erase(m_local_offers.begin() + (offer - m_local_offers.data()));
         announce_locked(service, deferred);
@@ -477,15 +474,13 @@ void Someip_transport::Impl::notify(const std::string& service, const Instance_i
         const Event_config* event_config = offer && offer->on_wire() ? offer->config->event_at(event) : nullptr;
         if (event_config != nullptr && !m_stopping) {
             std::shared_ptr<const Bytes> message;
-            for (const auto& subscription : m_server_subscriptions) {
-                if (subscription.key.service_id == offer->config->id &&
-                    subscription.key.instance_id == offer->instance_config->id &&
-                    subscription.key.eventgroup == event_config->eventgroup) {
-                    if (!message) {
-                        message = notification_message_locked(*offer->config, *event_config, sample);
-                    }
-                    send_notification_locked(*offer, *event_config, subscription, message);
+            const auto subscriptions =
+                subscriptions_of(Group_key{offer->config->id, offer->instance_config->id, event_config->eventgroup});
+            for (auto it = subscriptions.first; it != subscriptions.second; ++it) {
+                if (!message) {
+                    message = notification_message_locked(*offer->config, *event_config, sample);
                 }
+                send_notification_locked(*offer, *event_config, it->second, message);
             }
         }
     }
@@ -905,6 +900,14 @@ Someip_transport::Impl::Remote_offer* Someip_transport::Impl::remote_offer(std::
     return nullptr;
 }
 
+Someip_transport::Impl::Subscription_range Someip_transport::Impl::subscriptions_of(
+    const Group_key& group, std::optional<std::uint32_t> address) {
+    const Peer first{address.value_or(0), 0};
+    const Peer last{address.value_or(0xFFFFFFFFU), 0xFFFF};
+    return {m_server_subscriptions.lower_bound(Subscription_key{group, first, Peer{}}),
+            m_server_subscriptions.upper_bound(Subscription_key{group, last, Peer{0xFFFFFFFFU, 0xFFFF}})};
+}
+
 void Someip_transport::Impl::remove_remote_offers(const std::function<bool(const Remote_offer&)>& which,
                                                   const char* reason, bool find_again, Deferred& deferred) {
     std::set<const Service_config*> changed;
@@ -1053,11 +1056,7 @@ void Someip_transport::Impl::rearm_locked() {
             next = std::min(next, offer.expiry);
         }
     }
-    for (const auto& subscription : m_server_subscriptions) {
-        if (!subscription.infinite) {
-            next = std::min(next, subscription.expiry);
-        }
-    }
+    next = std::min(next, m_subscriptions_lapse);
     for (const auto& pending : m_pending) {
         next = std::min(next, pending.second.deadline);
     }
@@ -1128,10 +1127,20 @@ void Someip_transport::Impl::on_timer() {
         }
         remove_remote_offers([&](const Remote_offer& o) { return !o.infinite && o.expiry <= now; }, "TTL expired", true,
                              deferred);
-        m_server_subscriptions.erase(
-            std::remove_if(m_server_subscriptions.begin(), m_server_subscriptions.end(),
-                           [&](const Server_subscription& s) { return !s.infinite && s.expiry <= now; }),
-            m_server_subscriptions.end());
+        if (m_subscriptions_lapse <= now) {
+            m_subscriptions_lapse = Time::max();
+            for (auto it = m_server_subscriptions.begin(); it != m_server_subscriptions.end();) {
+                const Server_subscription& subscription = it->second;
+                if (!subscription.infinite && subscription.expiry <= now) {
+                    it = m_server_subscriptions.erase(it);
+                    continue;
+                }
+                if (!subscription.infinite) {
+                    m_subscriptions_lapse = std::min(m_subscriptions_lapse, subscription.expiry);
+                }
+                ++it;
+            }
+        }
         for (auto it = m_pending.begin(); it != m_pending.end();) {
             if (it->second.deadline > now) {
                 ++it;

@@ -139,6 +139,14 @@ struct Group_key {
     }
 };
 
+/// Erases the entries of a map whose value `which` selects.
+template <typename Map, typename Which>
+void erase_where(Map& map, Which which) {
+    for (auto it = map.begin(); it != map.end();) {
+        it = which(it->second) ? map.erase(it) : std::next(it);
+    }
+}
+
 }  // namespace transport_detail
 
 using namespace transport_detail;
@@ -249,6 +257,19 @@ private:
         bool initial_sent;
     };
 
+    /// Orders server subscriptions by eventgroup, then subscriber: those of
+    /// one eventgroup, and of one address within it, lie together.
+    struct Subscription_key {
+        Group_key group;
+        Peer subscriber;
+        Peer sd_peer;
+        friend bool operator<(const Subscription_key& a, const Subscription_key& b) {
+            return std::tie(a.group, a.subscriber, a.sd_peer) < std::tie(b.group, b.subscriber, b.sd_peer);
+        }
+    };
+    using Server_subscriptions = std::map<Subscription_key, Server_subscription>;
+    using Subscription_range = std::pair<Server_subscriptions::iterator, Server_subscriptions::iterator>;
+
     struct Pending_call {
         Reply_handler reply;
         Time deadline;
@@ -335,6 +356,8 @@ private:
     Local_offer* local_offer_on(const Local_endpoint* endpoint, std::uint16_t service_id);
     Local_offer* local_wire_offer(std::uint16_t service_id, std::uint16_t instance_id);
     Remote_offer* remote_offer(std::uint16_t service_id, std::uint16_t instance_id);
+    /// The server subscriptions of `group`; with `address`, those of its subscribers there.
+    Subscription_range subscriptions_of(const Group_key& group, std::optional<std::uint32_t> address = std::nullopt);
     /// Drops remote offers; with `find_again` (a TTL that ran out) the
     /// services are searched for again, while a withdrawn or restarted
     /// sender is waited for to offer.
@@ -394,7 +417,10 @@ private:
     std::map<std::uint16_t, Sd_schedule> m_finds;  // by service id
     std::map<std::uint64_t, Subscription> m_subscriptions;
     std::map<Group_key, Client_group> m_groups;
-    std::vector<Server_subscription> m_server_subscriptions;
+    Server_subscriptions m_server_subscriptions;
+    // No subscription lapses before this (renewals and removals may leave it
+    // early): the table is walked only when one may have lapsed.
+    Time m_subscriptions_lapse{Time::max()};
     std::map<std::uint16_t, Pending_call> m_pending;  // by session id
     std::size_t m_requests_in_flight{0};
     std::map<Peer, Connection_ptr> m_client_connections;

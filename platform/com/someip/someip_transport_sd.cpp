@@ -91,9 +91,7 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::uint1
         trace_limited(Line::rebooted, from, 0, [&] { return nlohmann::json{{"peer", from.to_string()}}; });
         remove_remote_offers([&](const Remote_offer& o) { return o.sd_peer == from; }, "peer rebooted", false,
                              deferred);
-        m_server_subscriptions.erase(std::remove_if(m_server_subscriptions.begin(), m_server_subscriptions.end(),
-                                                    [&](const Server_subscription& s) { return s.sd_peer == from; }),
-                                     m_server_subscriptions.end());
+        erase_where(m_server_subscriptions, [&](const Server_subscription& s) { return s.sd_peer == from; });
         // Its connections died with its old life, though no FIN may have said so.
         for (const auto& accepted : m_accepted) {
             if (accepted.first.address == from.address) {
@@ -244,19 +242,20 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
                                         [&](const Event_config& e) { return e.eventgroup == entry.eventgroup_id; });
     Peer subscriber;
     const bool has_endpoint = offer != nullptr && endpoint_of(message, entry, offer->config->protocol, subscriber);
-    const auto matches = [&](const Server_subscription& s) {
-        return s.key.service_id == key.service_id && s.key.instance_id == key.instance_id &&
-               s.key.eventgroup == key.eventgroup && s.sd_peer == from && (!has_endpoint || s.subscriber == subscriber);
-    };
     if (entry.ttl == 0) {  // StopSubscribe: with its endpoint, or all of that peer's
-        m_server_subscriptions.erase(
-            std::remove_if(m_server_subscriptions.begin(), m_server_subscriptions.end(), matches),
-            m_server_subscriptions.end());
+        // Accepted subscriptions name the sender's address.
+        const Subscription_range held = subscriptions_of(key, from.address);
+        for (auto it = held.first; it != held.second;) {
+            const Server_subscription& s = it->second;
+            it = s.sd_peer == from && (!has_endpoint || s.subscriber == subscriber) ? m_server_subscriptions.erase(it)
+                                                                                    : std::next(it);
+        }
         return;
     }
-    const auto known = std::find_if(m_server_subscriptions.begin(), m_server_subscriptions.end(), matches);
-    const bool full =
-        known == m_server_subscriptions.end() && m_server_subscriptions.size() >= k_max_server_subscriptions;
+    const auto known = has_endpoint ? m_server_subscriptions.find(Subscription_key{key, subscriber, from})
+                                    : m_server_subscriptions.end();
+    const bool is_new = known == m_server_subscriptions.end();
+    const bool full = is_new && m_server_subscriptions.size() >= k_max_server_subscriptions;
     // Events go only to the address the subscription came from.
     if (!group_known || entry.major_version != offer->config->major_version || !has_endpoint ||
         subscriber.address != from.address || full) {
@@ -268,9 +267,12 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
     }
     reply.entries.push_back(answer);
     const Time expiry = now() + std::chrono::seconds(entry.ttl);
-    if (known != m_server_subscriptions.end()) {
-        known->expiry = expiry;
-        known->infinite = entry.ttl == k_ttl_infinite;
+    if (entry.ttl != k_ttl_infinite) {
+        m_subscriptions_lapse = std::min(m_subscriptions_lapse, expiry);
+    }
+    if (!is_new) {
+        known->second.expiry = expiry;
+        known->second.infinite = entry.ttl == k_ttl_infinite;
         return;
     }
     Server_subscription subscription{key,    offer->config->protocol,     subscriber, from,
@@ -280,7 +282,7 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
         send_initial_values_locked(subscription, deferred);
         subscription.initial_sent = true;
     }
-    m_server_subscriptions.push_back(subscription);
+    m_server_subscriptions.emplace(Subscription_key{key, subscriber, from}, subscription);
 }
 
 void Someip_transport::Impl::on_subscribe_ack(const Sd_entry& entry, const Peer& from) {
@@ -317,7 +319,8 @@ void Someip_transport::Impl::send_initial_values_locked(const Server_subscriptio
 }
 
 void Someip_transport::Impl::deliver_initial_values_locked(const Connection_ptr& connection, Deferred& deferred) {
-    for (auto& subscription : m_server_subscriptions) {
+    for (auto& entry : m_server_subscriptions) {
+        Server_subscription& subscription = entry.second;
         if (!subscription.initial_sent && subscription.protocol == Protocol::tcp &&
             subscription.subscriber == connection->remote) {
             subscription.initial_sent = true;

@@ -232,12 +232,9 @@ void Someip_transport::Impl::close_connection(const Connection_ptr& connection, 
             }
         }
         if (connection->served) {
-            m_server_subscriptions.erase(std::remove_if(m_server_subscriptions.begin(), m_server_subscriptions.end(),
-                                                        [&](const Server_subscription& s) {
-                                                            return s.protocol == Protocol::tcp &&
-                                                                   s.subscriber == connection->remote;
-                                                        }),
-                                         m_server_subscriptions.end());
+            erase_where(m_server_subscriptions, [&](const Server_subscription& s) {
+                return s.protocol == Protocol::tcp && s.subscriber == connection->remote;
+            });
         }
     }
     boost::system::error_code ignored;
