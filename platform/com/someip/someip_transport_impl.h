@@ -59,6 +59,9 @@ constexpr std::size_t k_max_sd_entries_per_message = 32;  // keeps an SD datagra
 constexpr std::size_t k_max_tracked_peers = 4096;
 constexpr std::size_t k_max_accepted_connections = 256;
 constexpr std::size_t k_max_server_subscriptions = 4096;
+// Per eventgroup and subscriber address: the processes of one host, so that
+// no address takes the subscription table from another.
+constexpr std::size_t k_max_subscriber_endpoints = 4;
 constexpr auto k_log_interval = std::chrono::seconds(1);  // per line, peer and subject
 // A proxy subscribes its events one by one: the eventgroups asked for within
 // this time go out in one message.

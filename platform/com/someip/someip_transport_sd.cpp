@@ -242,9 +242,9 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
                                         [&](const Event_config& e) { return e.eventgroup == entry.eventgroup_id; });
     Peer subscriber;
     const bool has_endpoint = offer != nullptr && endpoint_of(message, entry, offer->config->protocol, subscriber);
+    // Accepted subscriptions name the sender's address: these are all it holds of the group.
+    const Subscription_range held = subscriptions_of(key, from.address);
     if (entry.ttl == 0) {  // StopSubscribe: with its endpoint, or all of that peer's
-        // Accepted subscriptions name the sender's address.
-        const Subscription_range held = subscriptions_of(key, from.address);
         for (auto it = held.first; it != held.second;) {
             const Server_subscription& s = it->second;
             it = s.sd_peer == from && (!has_endpoint || s.subscriber == subscriber) ? m_server_subscriptions.erase(it)
@@ -255,12 +255,15 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
     const auto known = has_endpoint ? m_server_subscriptions.find(Subscription_key{key, subscriber, from})
                                     : m_server_subscriptions.end();
     const bool is_new = known == m_server_subscriptions.end();
-    const bool full = is_new && m_server_subscriptions.size() >= k_max_server_subscriptions;
+    const bool full =
+        is_new && (m_server_subscriptions.size() >= k_max_server_subscriptions ||
+                   static_cast<std::size_t>(std::distance(held.first, held.second)) >= k_max_subscriber_endpoints);
     // Events go only to the address the subscription came from.
     if (!group_known || entry.major_version != offer->config->major_version || !has_endpoint ||
         subscriber.address != from.address || full) {
         refuse(from, "subscription to " + hex16(entry.service_id) + "." + hex16(entry.instance_id) + " eventgroup " +
-                         hex16(entry.eventgroup_id) + " refused");
+                         hex16(entry.eventgroup_id) + " refused" +
+                         (has_endpoint && full ? ": no room for another endpoint of its address" : ""));
         answer.ttl = 0;  // Nack
         reply.entries.push_back(answer);
         return;

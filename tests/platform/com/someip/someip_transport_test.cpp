@@ -895,6 +895,69 @@ TEST_F(SomeipTransportTest, RebootedSubscriberLosesItsSubscription) {
     EXPECT_FALSE(events.Pending());
 }
 
+TEST_F(SomeipTransportTest, OneAddressHoldsAFewEndpointsPerEventgroupAndNoMore) {
+    auto skeleton = OfferDemo("1");
+    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
+    std::uint16_t session = 1;
+    // Subscriptions of eventgroup 1, one per port; the TTLs of the answers (none to a StopSubscribe).
+    const auto subscribe = [&](std::uint16_t first_port, std::size_t count, std::uint32_t ttl = sip::k_ttl_infinite) {
+        sip::Sd_message message;
+        message.reboot = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto endpoint =
+                someip_test::Endpoint("127.0.0.3", static_cast<std::uint16_t>(first_port + i), sip::L4_protocol::udp);
+            auto entry =
+                someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, 0x0001, 1, ttl, &endpoint, 0x0001);
+            entry.entries.front().index_1 = static_cast<std::uint8_t>(i);
+            message.entries.push_back(entry.entries.front());
+            message.options.push_back(endpoint);
+        }
+        sd.Send(someip_test::SdDatagram(message, session++), "127.0.0.1", m_sd_port);
+        std::vector<std::uint32_t> answers;
+        sip::Sd_message answer;
+        while (
+            ttl > 0 && answers.size() < count &&
+            sd.ReceiveSd([](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack; },
+                         answer)) {
+            for (const auto& entry : answer.entries) {
+                answers.push_back(entry.ttl);
+            }
+        }
+        return answers;
+    };
+    const auto acknowledged = [](const std::vector<std::uint32_t>& answers) {
+        return std::count_if(answers.begin(), answers.end(), [](std::uint32_t ttl) { return ttl > 0; });
+    };
+    // 4,096 subscriptions from one address, each naming another port: it keeps the first four.
+    std::size_t kept = 0;
+    for (std::uint16_t first = 20000; first < 20000 + 4096; first += 64) {
+        const auto answers = subscribe(first, 64);
+        ASSERT_EQ(answers.size(), 64U);
+        kept += static_cast<std::size_t>(acknowledged(answers));
+    }
+    EXPECT_EQ(kept, 4U);
+    // Renewed, they stay; one withdrawn makes room for another.
+    EXPECT_EQ(subscribe(20000, 4), std::vector<std::uint32_t>(4, sip::k_ttl_infinite));
+    EXPECT_EQ(subscribe(20000, 1, 0), std::vector<std::uint32_t>{});
+    EXPECT_EQ(subscribe(30000, 2), (std::vector<std::uint32_t>{sip::k_ttl_infinite, 0}));
+
+    // Another address is still acknowledged, and gets the field's value.
+    someip_test::Raw_peer other("127.0.0.5", m_sd_port);
+    someip_test::Raw_peer events("127.0.0.5", 0);
+    const auto endpoint = someip_test::Endpoint("127.0.0.5", events.port(), sip::L4_protocol::udp);
+    other.Send(
+        someip_test::SdDatagram(
+            someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, 0x0001, 1, 60, &endpoint, 0x0001), 1),
+        "127.0.0.1", m_sd_port);
+    sip::Sd_message ack;
+    ASSERT_TRUE(other.ReceiveSd(
+        [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack; }, ack));
+    EXPECT_EQ(ack.entries.front().ttl, 60U);
+    Bytes datagram;
+    ASSERT_TRUE(events.Receive(datagram));
+    EXPECT_EQ(Bytes(datagram.begin() + sip::k_header_size, datagram.end()), Encode(Counted(1)));
+}
+
 TEST_F(SomeipTransportTest, SubscriptionLapsesWithTheTtlOfItsLatestRenewal) {
     auto skeleton = OfferDemo("1");
     someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
