@@ -57,6 +57,7 @@ constexpr std::size_t k_max_requests_in_flight = 1024;
 constexpr std::size_t k_max_pending_calls = 4096;
 constexpr std::size_t k_max_sd_entries_per_message = 32;  // keeps an SD datagram well below 1400 bytes
 constexpr std::size_t k_max_tracked_peers = 4096;
+constexpr std::size_t k_max_sd_senders_per_peer = 8;  // SD ports and channels of one address
 constexpr std::size_t k_max_accepted_connections = 256;
 constexpr std::size_t k_max_server_subscriptions = 4096;
 // Per eventgroup and subscriber address: the processes of one host, so that
@@ -295,6 +296,16 @@ private:
         bool reboot;
     };
 
+    /// What this process knows of the SD peer at one address: the sessions
+    /// of its senders (a restart shows in them) and this process's unicast
+    /// session to it.
+    struct Sd_peer {
+        Time heard{};
+        std::uint32_t longest_ttl{0};  // s, of the entries it sent; k_ttl_infinite never lapses
+        Sd_relation unicast;
+        std::map<std::pair<std::uint16_t, bool>, Peer_state> sessions;  // by SD port and channel (multicast)
+    };
+
     class Subscriber_receiver;
 
     // Set-up
@@ -323,7 +334,10 @@ private:
     void on_subscribe(const Sd_message& message, const Sd_entry& entry, const Peer& from, Sd_message& reply,
                       Deferred& deferred);
     void on_subscribe_ack(const Sd_entry& entry, const Peer& from);
-    bool peer_rebooted(const Peer& from, bool multicast, std::uint16_t session, bool reboot);
+    bool peer_rebooted(Sd_peer& peer, const Peer& from, bool multicast, std::uint16_t session, bool reboot);
+    /// The SD peer at `address`, known from now on if it was not.
+    Sd_peer& sd_peer_locked(std::uint32_t address);
+    void forget_sd_peers_locked();
 
     // Outgoing
     void answer(const Source& source, const Header& request, const Reply& reply);
@@ -429,8 +443,7 @@ private:
     std::map<Peer, Connection_ptr> m_client_connections;
     std::map<Peer, Connection_ptr> m_accepted;
     Sd_relation m_multicast_relation;
-    std::map<std::uint32_t, Sd_relation> m_unicast_relations;  // by peer address
-    std::map<std::pair<Peer, bool>, Peer_state> m_peer_states;
+    std::map<std::uint32_t, Sd_peer> m_sd_peers;  // by address
     std::uint64_t m_next_id{1};
     std::uint16_t m_session{0};
     std::uint16_t m_notification_session{0};

@@ -87,7 +87,12 @@ void Someip_transport::Impl::on_sd_datagram(const std::uint8_t* data, std::size_
 
 void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::uint16_t session, const Peer& from,
                                            bool multicast, Deferred& deferred) {
-    if (peer_rebooted(from, multicast, session, message.reboot)) {
+    Sd_peer& peer = sd_peer_locked(from.address);
+    peer.heard = now();
+    for (const auto& entry : message.entries) {
+        peer.longest_ttl = std::max(peer.longest_ttl, entry.ttl);
+    }
+    if (peer_rebooted(peer, from, multicast, session, message.reboot)) {
         trace_limited(Line::rebooted, from, 0, [&] { return nlohmann::json{{"peer", from.to_string()}}; });
         remove_remote_offers([&](const Remote_offer& o) { return o.sd_peer == from; }, "peer rebooted", false,
                              deferred);
@@ -128,15 +133,17 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::uint1
     rearm_locked();
 }
 
-bool Someip_transport::Impl::peer_rebooted(const Peer& from, bool multicast, std::uint16_t session, bool reboot) {
-    if (m_peer_states.size() >= k_max_tracked_peers) {
-        m_peer_states.clear();
-    }
-    const auto key = std::make_pair(from, multicast);
-    const auto found = m_peer_states.find(key);
+bool Someip_transport::Impl::peer_rebooted(Sd_peer& peer, const Peer& from, bool multicast, std::uint16_t session,
+                                           bool reboot) {
+    const auto key = std::make_pair(from.port, multicast);
+    const auto found = peer.sessions.find(key);
     const Peer_state now{session, reboot};
-    if (found == m_peer_states.end()) {
-        m_peer_states.emplace(key, now);
+    if (found == peer.sessions.end()) {
+        // An address that sends from ever more ports loses only its own sessions.
+        if (peer.sessions.size() >= k_max_sd_senders_per_peer) {
+            peer.sessions.clear();
+        }
+        peer.sessions.emplace(key, now);
         return false;
     }
     const Peer_state before = found->second;
@@ -144,9 +151,48 @@ bool Someip_transport::Impl::peer_rebooted(const Peer& from, bool multicast, std
     const bool rebooted = (!before.reboot && reboot) || (before.reboot && reboot && session <= before.session);
     if (rebooted) {
         // One reboot: the other channel's next message is a first contact, not a second reboot.
-        m_peer_states.erase(std::make_pair(from, !multicast));
+        peer.sessions.erase(std::make_pair(from.port, !multicast));
     }
     return rebooted;
+}
+
+Someip_transport::Impl::Sd_peer& Someip_transport::Impl::sd_peer_locked(std::uint32_t address) {
+    const auto found = m_sd_peers.find(address);
+    if (found != m_sd_peers.end()) {
+        return found->second;
+    }
+    if (m_sd_peers.size() >= k_max_tracked_peers) {
+        forget_sd_peers_locked();
+    }
+    Sd_peer& peer = m_sd_peers[address];
+    peer.heard = now();
+    return peer;
+}
+
+// A peer silent for longer than the longest TTL it used has nothing left
+// here that its sessions protect, and goes first; if that frees less than an
+// eighth of the table, so do those silent longest. A flood of new addresses
+// thus costs one pass per 512 of them, and the peers that speak stay known.
+void Someip_transport::Impl::forget_sd_peers_locked() {
+    const Time now = this->now();
+    std::vector<std::pair<Time, std::uint32_t>> kept;  // when heard, address
+    for (auto it = m_sd_peers.begin(); it != m_sd_peers.end();) {
+        const Sd_peer& peer = it->second;
+        if (peer.longest_ttl != k_ttl_infinite && now - peer.heard > std::chrono::seconds(peer.longest_ttl)) {
+            it = m_sd_peers.erase(it);
+        } else {
+            kept.emplace_back(peer.heard, it->first);
+            ++it;
+        }
+    }
+    const std::size_t room = k_max_tracked_peers / 8;
+    if (kept.size() + room > k_max_tracked_peers) {
+        const auto cut = kept.begin() + static_cast<std::ptrdiff_t>(kept.size() + room - k_max_tracked_peers);
+        std::nth_element(kept.begin(), cut, kept.end());
+        for (auto it = kept.begin(); it != cut; ++it) {
+            m_sd_peers.erase(it->second);
+        }
+    }
 }
 
 void Someip_transport::Impl::on_find(const Sd_entry& entry, Sd_message& reply) {
@@ -336,21 +382,10 @@ void Someip_transport::Impl::send_sd_locked(Sd_message message, const Peer* unic
     if (message.entries.empty()) {
         return;
     }
-    Sd_relation* relation = &m_multicast_relation;
-    if (unicast_to != nullptr) {
-        // A counter started again would look like a reboot of this process
-        // to its peer, so none is dropped: past the limit, new addresses get
-        // no unicast SD.
-        auto found = m_unicast_relations.find(unicast_to->address);
-        if (found == m_unicast_relations.end()) {
-            if (m_unicast_relations.size() >= k_max_tracked_peers) {
-                refuse(*unicast_to, "no unicast SD beyond " + std::to_string(k_max_tracked_peers) + " peer addresses");
-                return;
-            }
-            found = m_unicast_relations.emplace(unicast_to->address, Sd_relation{}).first;
-        }
-        relation = &found->second;
-    }
+    // A counter started again looks like a reboot of this process to its
+    // peer: one is kept per address for as long as the peer is known.
+    Sd_relation* relation =
+        unicast_to != nullptr ? &sd_peer_locked(unicast_to->address).unicast : &m_multicast_relation;
     const Peer to = unicast_to ? *unicast_to : m_sd_group;
     // Long lists go out in several datagrams, each entry with its own options.
     for (std::size_t first = 0; first < message.entries.size(); first += k_max_sd_entries_per_message) {

@@ -737,7 +737,7 @@ TEST_F(SomeipTransportTest, RebootSeenOnOneChannelIsNotSeenAgainOnTheOther) {
     EXPECT_NE(std::find(instances.begin(), instances.end(), "1"), instances.end()) << "dropped by a second reboot";
 }
 
-TEST_F(SomeipTransportTest, UnicastSdSessionsToAPeerRunOnWhateverOtherPeersDo) {
+TEST_F(SomeipTransportTest, UnicastSdSessionsRunOnAndANewPeerIsServedWhateverOtherPeersDo) {
     auto skeleton = OfferDemo("1");
     auto find = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, 0xFFFF, 0xFF, 3);
     find.entries.front().minor_version = sip::k_any_minor_version;
@@ -768,6 +768,16 @@ TEST_F(SomeipTransportTest, UnicastSdSessionsToAPeerRunOnWhateverOtherPeersDo) {
             last = now;
         }
     }
+
+    // A peer that starts after them is found and subscribed to.
+    auto newcomer = std::make_shared<Someip_transport>(someip_test::TestDeployment("127.0.0.5", m_sd_port, 0x0C01));
+    Fake_provider provider(k_demo_name, "2", newcomer);
+    provider.set_field(0, Counted(5));
+    provider.offer();
+    Test_client consumer(k_demo_name, "2", server);
+    auto counters = consumer.subscribe<Value>(0);
+    ASSERT_TRUE(counters->wait_for(1)) << "not subscribed";
+    EXPECT_EQ(CountOf(counters->samples()[0]), 5U);
 }
 
 TEST_F(SomeipTransportTest, LinesAboutOnePeerGoOutOnceASecondWithACountOfThoseLeftOut) {
