@@ -43,7 +43,7 @@ request POST "$cme/chargingTimers" \
     "isChargingOptionActivated":true,"isClimatingOptionActivated":false}'
 check "the timer created (got $code)" '[ "$code" = 201 ]'
 check "its departure carries the vehicle's zone offset" \
-  "get_holds $cme/chargingTimers '[.items[] | select(.departureDate == \"2026-01-02\") | .departureTime]
+  "get_holds $cme/chargingTimers '[.items[] | select(.isCyclic == false) | .departureTime]
      == [\"07:30:00+01:00\"]'"
 # next_timer ACTIVATED HOUR MINUTE: the sync service's one next-timer entry.
 next_timer() {

@@ -30,35 +30,6 @@
 namespace adapter {
 namespace naro {
 
-/// Calls back when an element of type R leaves the model. For a resource
-/// whose elements refer to Rs: the model drops such references without a
-/// notification of the referring elements' own type.
-template <typename R>
-class RemovalWatch : public basic_functions::model::ModelObserver {
-public:
-    explicit RemovalWatch(std::function<void()> removed) : m_removed(std::move(removed)) {}
-    ~RemovalWatch() override { End(); }
-    RemovalWatch(const RemovalWatch&) = delete;
-    RemovalWatch& operator=(const RemovalWatch&) = delete;
-
-    /// Ends the subscription on the queue's worker; no further call back.
-    void End() { EndSubscription(m_reference, "RemovalWatch"); }
-
-    /// The previous subscription goes only after the new one stands.
-    void Subscribe(basic_functions::model::Observable<R>& observable) {
-        auto subscription = std::make_unique<basic_functions::model::ObserverReference<R>>(this, &observable);
-        m_reference = std::move(subscription);
-    }
-
-    void AddElementCallback(const std::string& /*id*/) override {}
-    void UpdateElementCallback(const std::string& /*id*/) override {}
-    void RemoveElementCallback(const std::string& /*id*/) override { m_removed(); }
-
-private:
-    std::function<void()> m_removed;
-    std::unique_ptr<basic_functions::model::ObserverReference<R>> m_reference;
-};
-
 /// The REST collection of the model elements of type E (object class O,
 /// model M): wraps every request in a session, creates elements on POST and
 /// follows the model through its observer callbacks.
@@ -98,22 +69,24 @@ public:
     void RemoveElementCallback(const std::string& id) override;
 
 protected:
-    /// Subscribes to changes of other element types than E; runs where the
-    /// fill subscribes, so that a reload renews it with the rest.
-    virtual void SubscribeRelated(M& /*model*/) {}
     /// Ends every subscription on the queue's worker. The destructor of the
     /// most derived class calls it first, before any part of the resource
     /// goes, so that a notification running meanwhile finds it whole.
-    virtual void EndSubscriptions() { EndSubscription(m_observer_reference, GetName()); }
-    /// Renders every stored element again from the model, as an update
-    /// notification of each would. Only on the queue's worker.
-    void RefreshStored();
+    virtual void EndSubscriptions() {
+        EndSubscription(m_observer_reference, GetName());
+        m_watches.End(GetName());
+    }
 
 private:
     /// The object of the model element with that id; none (logged) when the
     /// id is no UUID text.
     std::shared_ptr<O> MakeObject(const std::string& id) const;
     void Fill();
+    /// Follows the changes of the model element of id that are not reported
+    /// to the model, as the model's own logic makes them (a time sample, a
+    /// skip, estimated times): they reach the stored object as an update
+    /// notification would. Only on the queue's worker.
+    void Watch(const std::string& id);
     /// Records a change of the model element of id, rendered here (unless
     /// removed) where the model is read in order with its changes, and hands
     /// the queue a job that brings its REST element in line with the latest
@@ -125,6 +98,7 @@ private:
     void ApplyChange(const ara::rest::Uuid& uuid, const PendingChanges::Change& change);
 
     std::unique_ptr<basic_functions::model::ObserverReference<E>> m_observer_reference;
+    ElementWatches m_watches;  // of every model element that the collection mirrors
     const std::shared_ptr<PendingChanges> m_pending{std::make_shared<PendingChanges>()};
 };
 
@@ -228,17 +202,27 @@ std::shared_ptr<O> ServerResourceBase<E, O, M>::MakeObject(const std::string& id
 template <typename E, typename O, typename M>
 void ServerResourceBase<E, O, M>::Fill() {
     M* const model = M::Instance();
+    m_watches.Clear();
     model->template EachElement<E>([this](const E& element) {
         if (std::shared_ptr<O> object = MakeObject(element.GetID())) {
             object->FillOGM();
             Add(object);
+            Watch(element.GetID());
         }
     });
     // The previous subscription goes only after the new one stands.
     auto subscription =
         std::make_unique<basic_functions::model::ObserverReference<E>>(this, &model->template GetObservable<E>());
     m_observer_reference = std::move(subscription);
-    SubscribeRelated(*model);
+}
+
+template <typename E, typename O, typename M>
+void ServerResourceBase<E, O, M>::Watch(const std::string& id) {
+    if (const std::shared_ptr<E> element = M::Instance()->template Get<E>(id)) {
+        m_watches.Watch(*element, [this](const std::string& changed) {
+            HandOverChange(changed, PendingChanges::Presence::kUnchanged);
+        });
+    }
 }
 
 template <typename E, typename O, typename M>
@@ -259,6 +243,9 @@ std::shared_ptr<::naro::ServerElement> ServerResourceBase<E, O, M>::MakeElement(
 template <typename E, typename O, typename M>
 void ServerResourceBase<E, O, M>::AddElementCallback(const std::string& id) {
     PLOM_LOG(plom::log::LogLevel::kInfo) << " called for " << GetName() << " ID: " << id;
+    if (ara::rest::Uuid::Parse(id)) {
+        Watch(id);
+    }
     HandOverChange(id, PendingChanges::Presence::kAdded);
 }
 
@@ -271,13 +258,8 @@ void ServerResourceBase<E, O, M>::UpdateElementCallback(const std::string& id) {
 template <typename E, typename O, typename M>
 void ServerResourceBase<E, O, M>::RemoveElementCallback(const std::string& id) {
     PLOM_LOG(plom::log::LogLevel::kInfo) << " called for " << GetName() << " ID: " << id;
+    m_watches.Forget(id);
     HandOverChange(id, PendingChanges::Presence::kRemoved);
-}
-
-template <typename E, typename O, typename M>
-void ServerResourceBase<E, O, M>::RefreshStored() {
-    M::Instance()->template EachElement<E>(
-        [this](const E& element) { HandOverChange(element.GetID(), PendingChanges::Presence::kUnchanged); });
 }
 
 template <typename E, typename O, typename M>

@@ -38,5 +38,28 @@ void KeepForGood(std::shared_ptr<void> subscription) {
     kept->push_back(std::move(subscription));
 }
 
+void ElementWatches::Watch(basic_functions::model::Element& element, const Callback& callback) {
+    m_watches[element.GetID()] = element.RegisterObserver(callback);
+}
+
+void ElementWatches::Forget(const std::string& id) {
+    m_watches.erase(id);
+}
+
+void ElementWatches::Clear() {
+    m_watches.clear();
+}
+
+void ElementWatches::End(const std::string& owner) {
+    if (RunOnWorker([this] { Clear(); }, kSubscriptionEndWait)) {
+        return;
+    }
+    for (auto& watch : m_watches) {
+        Abandon(watch.second);
+    }
+    m_watches.clear();
+    PLOM_LOG(plom::log::LogLevel::kError) << owner << ": the queue runs no jobs; element watches switched off and kept";
+}
+
 }  // namespace naro
 }  // namespace adapter

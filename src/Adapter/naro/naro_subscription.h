@@ -1,11 +1,14 @@
 #ifndef ADAPTER_NARO_NARO_SUBSCRIPTION_H
 #define ADAPTER_NARO_NARO_SUBSCRIPTION_H
 
+#include "BasicFunctions/model/element.h"
+#include "BasicFunctions/model/element_observer_reference.h"
 #include "BasicFunctions/model/observer_reference.h"
 #include "logger.h"
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -31,11 +34,18 @@ bool RunOnWorker(const std::function<void()>& job, std::chrono::milliseconds bou
 /// Keeps a subscription for the rest of the process, unfreed.
 void KeepForGood(std::shared_ptr<void> subscription);
 
+/// Switches a subscription off and keeps it for good, for a job stuck inside
+/// a notification that may still hold it.
+template <typename Reference>
+void Abandon(std::unique_ptr<Reference>& subscription) {
+    subscription->SetActive(false);
+    KeepForGood(std::shared_ptr<void>(std::move(subscription)));
+}
+
 /// Ends a subscription to the model where the model notifies, on the queue's
 /// worker: a notification that runs there walks a copy of the observer list
 /// and would otherwise call a subscription freed under it. When the queue
-/// runs no job any more, a job stuck inside a notification may still hold
-/// the subscription: it is switched off and kept for good instead.
+/// runs no job any more, it is abandoned instead.
 template <typename T>
 void EndSubscription(std::unique_ptr<basic_functions::model::ObserverReference<T>>& subscription,
                      const std::string& owner) {
@@ -45,10 +55,35 @@ void EndSubscription(std::unique_ptr<basic_functions::model::ObserverReference<T
     if (RunOnWorker([&subscription] { subscription.reset(); }, kSubscriptionEndWait)) {
         return;
     }
-    subscription->SetActive(false);
+    Abandon(subscription);
     PLOM_LOG(plom::log::LogLevel::kError) << owner << ": the queue runs no jobs; subscription switched off and kept";
-    KeepForGood(std::shared_ptr<void>(std::move(subscription)));
 }
+
+/// One registration on each of a set of model elements, by element id. An
+/// element tells its own registrations of every change of it, whoever makes
+/// it; the model's per-type observers hear only of the changes that are
+/// reported to the model. Made, replaced and dropped only on the queue's
+/// worker, where the elements change and notify.
+class ElementWatches {
+public:
+    using Callback = std::function<void(const std::string& id)>;
+
+    ElementWatches() = default;
+    ElementWatches(const ElementWatches&) = delete;
+    ElementWatches& operator=(const ElementWatches&) = delete;
+
+    /// Registers callback on element, in place of an earlier registration
+    /// under its id.
+    void Watch(basic_functions::model::Element& element, const Callback& callback);
+    void Forget(const std::string& id);
+    void Clear();
+    /// Ends every registration on the queue's worker, from any thread; when
+    /// the queue runs no job any more, they are abandoned instead.
+    void End(const std::string& owner);
+
+private:
+    std::map<std::string, std::unique_ptr<basic_functions::model::ElementObserverReference>> m_watches;
+};
 
 }  // namespace naro
 }  // namespace adapter

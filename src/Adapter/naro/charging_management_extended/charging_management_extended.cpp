@@ -2,7 +2,6 @@
 
 #include "Adapter/naro/charging_management_extended/charging_management_extended_documents.h"
 #include "Adapter/naro/charging_management_extended/charging_profile_object.h"
-#include "Adapter/naro/charging_management_extended/charging_profile_resource.h"
 #include "Adapter/naro/charging_management_extended/charging_timer_object.h"
 #include "Adapter/naro/charging_management_extended/next_charging_timer_object.h"
 #include "Adapter/naro/charging_management_extended/preferred_charging_time_object.h"
@@ -37,7 +36,8 @@ const char* const kPath = "/ChargingManagementExtended";
 }  // namespace
 
 struct ChargingManagementExtended::Resources
-    : ServiceResources<ChargingProfileResource, Full<cme::ChargingTimerElement, ChargingTimerObject>,
+    : ServiceResources<Full<cme::ChargingProfileElement, ChargingProfileObject>,
+                       Full<cme::ChargingTimerElement, ChargingTimerObject>,
                        ReadOnly<cme::NextChargingTimerElement, NextChargingTimerObject>,
                        Full<cme::PreferredChargingTimeElement, PreferredChargingTimeObject>,
                        ReadOnly<cme::ResetToFactoryDataElement, ResetToFactoryDataObject>,

@@ -25,6 +25,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -823,18 +824,20 @@ TEST_F(NaroServerTemplateTest, ChangesHandedBackOutOfOrderLeaveTheCollectionAsTh
     EXPECT_EQ(times->GetSize(), ModelTimeIds().size());
 }
 
-/// A model observer that blocks inside its first add notification until released.
+/// Blocks the first notification that reaches it until released: as a model
+/// observer its first add, as an element's registration its first change.
 class BlockingObserver : public basic_functions::model::ModelObserver {
 public:
-    void AddElementCallback(const std::string& /*id*/) override {
+    void AddElementCallback(const std::string& /*id*/) override { Block(); }
+    void UpdateElementCallback(const std::string& /*id*/) override {}
+    void RemoveElementCallback(const std::string& /*id*/) override {}
+
+    void Block() {
         if (!m_blocked.exchange(true)) {
             m_entered.set_value();
             m_released.get_future().wait();
         }
     }
-    void UpdateElementCallback(const std::string& /*id*/) override {}
-    void RemoveElementCallback(const std::string& /*id*/) override {}
-
     void WaitEntered() { m_entered.get_future().wait(); }
     void Release() { m_released.set_value(); }
 
@@ -844,38 +847,40 @@ private:
     std::promise<void> m_released;
 };
 
-// The model notifies on the queue's worker over a copy of its observer list:
-// a resource or watch destroyed on another thread meanwhile waits until that
-// notification has passed it, instead of freeing its subscription under it.
+// The model notifies on the queue's worker over a copy of its observer list,
+// and an element over a copy of its registrations: a resource destroyed on
+// another thread meanwhile waits until that notification has passed it,
+// instead of freeing its subscription or its watch of the element under it.
 TEST_F(NaroServerTemplateTest, SubscriptionEndsOnTheWorkerAfterARunningNotification) {
     using Time = cme::PreferredChargingTimeElement;
     auto& observable = Model::Instance()->GetObservable<Time>();
+    const std::shared_ptr<Time> watched = ModelTime(PostTime());
     const struct {
         const char* name;
-        std::function<std::shared_ptr<void>()> subscribe;
+        // Registers the blocker before the resource subscribes; its registration.
+        std::function<std::shared_ptr<void>(BlockingObserver&)> block;
+        std::function<void()> change;
     } cases[] = {
-        {"resource",
-         [] {
-             auto resource = MakeResource<TimeResource>(kTimesPath);
-             resource->Init();
-             return std::shared_ptr<void>(resource);
-         }},
-        {"removal watch",
-         [&observable] {
-             auto watch = std::make_shared<adapter::naro::RemovalWatch<Time>>([] {});
-             OnWorker([&] { watch->Subscribe(observable); });
-             return std::shared_ptr<void>(watch);
-         }},
+        {"model notification",
+         [&observable](BlockingObserver& blocker) {
+             return std::shared_ptr<void>(
+                 std::make_shared<basic_functions::model::ObserverReference<Time>>(&blocker, &observable));
+         },
+         [] { Model::Instance()->Add(Time(basic_functions::model::GetUUID())); }},
+        {"element notification",
+         [&watched](BlockingObserver& blocker) {
+             return std::shared_ptr<void>(
+                 watched->RegisterObserver([&blocker](const std::string& /*id*/) { blocker.Block(); }));
+         },
+         [&watched] { watched->SetIsActivated(true); }},
     };
     for (const auto& c : cases) {
         BlockingObserver blocker;
-        std::unique_ptr<basic_functions::model::ObserverReference<Time>> blocking;
-        OnWorker([&] {
-            blocking = std::make_unique<basic_functions::model::ObserverReference<Time>>(&blocker, &observable);
-        });
-        std::shared_ptr<void> subscribed = c.subscribe();  // after the blocker in the list
-        plom::async::IDispatchQueue::SharedQueue()->Async(
-            __FILE__, __LINE__, [] { Model::Instance()->Add(Time(basic_functions::model::GetUUID())); }, {});
+        std::shared_ptr<void> blocking;
+        OnWorker([&] { blocking = c.block(blocker); });
+        auto subscribed = MakeResource<TimeResource>(kTimesPath);  // after the blocker
+        subscribed->Init();
+        plom::async::IDispatchQueue::SharedQueue()->Async(__FILE__, __LINE__, c.change, {});
         blocker.WaitEntered();
 
         auto destroyed = std::async(std::launch::async, [&subscribed] { subscribed.reset(); });
@@ -924,12 +929,13 @@ TEST_F(NaroServerTemplateTest, ResourceDroppedInsideANotificationIsPassedBy) {
 }
 
 // A resource let go while the queue runs no jobs any more (a job that never
-// returned) cannot end its subscription on the worker: the subscription is
-// switched off and kept, so that a notification that still runs there later
-// skips the resource that is gone.
+// returned) cannot end its subscription and its watches of elements on the
+// worker: they are switched off and kept, so that a notification that still
+// runs there later skips the resource that is gone.
 TEST_F(NaroServerTemplateTest, SubscriptionOfAResourceGoneWhileTheQueueRunsNoJobsIsSwitchedOff) {
     using Time = cme::PreferredChargingTimeElement;
     plom::async::IDispatchQueue* const queue = plom::async::IDispatchQueue::SharedQueue();
+    const std::shared_ptr<Time> watched = ModelTime(PostTime());
     auto resource = MakeResource<TimeResource>(kTimesPath);
     resource->Init();
     queue->SetPause(true, false);
@@ -939,9 +945,12 @@ TEST_F(NaroServerTemplateTest, SubscriptionOfAResourceGoneWhileTheQueueRunsNoJob
         << "waits for a queue that is done";
     queue->SetStatus(true);
     queue->SetPause(false, false);
-    OnWorker([] { Model::Instance()->Add(Time(basic_functions::model::GetUUID())); });
+    OnWorker([&watched] {
+        Model::Instance()->Add(Time(basic_functions::model::GetUUID()));
+        watched->SetIsActivated(true);
+    });
     EXPECT_TRUE(queue->GetStatus());
-    EXPECT_EQ(times->GetSize(), 1u);
+    EXPECT_EQ(times->GetSize(), 2u);
 }
 
 // Ids the model took from storage written elsewhere may be upper case: the
@@ -987,6 +996,37 @@ TEST_F(NaroServerTemplateTest, UpperCaseModelIdIsServedAsAnyOther) {
     EXPECT_EQ(Send("DELETE", path).status, 200u);
     EXPECT_FALSE(ModelTime(id));
     EXPECT_FALSE(times->FindByUuid(id));
+}
+
+// The model's own logic changes elements without a notification of the
+// model (a time sample rewrites a time, a skip sets the switch back, the
+// vehicle's estimates fill an indication): every collection lists each
+// element as the element reads on its own, and the collection of an element
+// that left the model hears of it no more.
+TEST_F(NaroServerTemplateTest, ChangesTheModelDoesNotReportReachTheCollection) {
+    const std::string time = PostTime();
+    const std::string switch_id = SwitchId();
+    const std::string indication = IndicationId();
+    OnWorker([&] {
+        Model* const model = Model::Instance();
+        model->Get<cme::PreferredChargingTimeElement>(time)->SetStartTime("05:30:00");
+        model->GetNextChargingTimers()->SetSkipTimerState(cme::SwitchControlElement::SwitchValue::timerSkipped);
+        model->GetNextChargingTimers()->GetEstimatedStartTimeDateElement()->SetCurrentValue(7);
+    });
+    EXPECT_NE(Stored(*times, time).find("\"startTime\":\"05:30:00"), std::string::npos) << Stored(*times, time);
+    for (const char* path : {kTimesPath, kSwitchesPath, kIndicationsPath}) {
+        const nlohmann::json listed = nlohmann::json::parse(Send("GET", path).body, nullptr, false);
+        ASSERT_TRUE(listed.contains("items")) << path;
+        for (const nlohmann::json& item : listed.at("items")) {
+            const std::string element = std::string(path) + "/" + item.at("id").get<std::string>();
+            EXPECT_EQ(item, nlohmann::json::parse(Send("GET", element).body, nullptr, false)) << element;
+        }
+    }
+
+    std::shared_ptr<cme::PreferredChargingTimeElement> removed = ModelTime(time);
+    EXPECT_EQ(Send("DELETE", std::string(kTimesPath) + "/" + time).status, 200u);
+    OnWorker([&] { removed->SetStartTime("06:00:00"); });
+    EXPECT_FALSE(times->FindByUuid(time));
 }
 
 TEST_F(NaroServerTemplateTest, MakeElementGivesTheObjectOfTheUuidAndAddsNothing) {
