@@ -6,11 +6,13 @@
 #include "ara/rest/ogm/array.h"
 #include "ara/rest/ogm/object.h"
 #include "ara/rest/ogm/value.h"
+#include "ara/rest/uuid.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -231,19 +233,43 @@ bool ReadStringList(E& element, const ara::rest::ogm::Object& request, const cha
     return (element.*Set)(CollectStrings(ara::rest::ogm::Get<ara::rest::ogm::Array>(request, name)));
 }
 
+/// The id under which model M holds the element of type R that a client's
+/// reference names by the text after its last "/". Ids are UUID texts, and
+/// texts that differ in the case of their digits alone name one element, as
+/// in a request's path. Where it names none, that text as it stands, which
+/// the model refuses.
+template <typename M, typename R>
+std::string ReferencedId(const std::string& reference) {
+    std::string text = LastSegment(reference);
+    const auto& resource = M::Instance()->template GetResource<R>();
+    if (resource.Get(text)) {
+        return text;
+    }
+    const std::optional<ara::rest::Uuid> named = ara::rest::Uuid::Parse(text);
+    if (named) {
+        for (const std::string& id : resource.GetOrder()) {
+            if (ara::rest::Uuid::Parse(id) == named) {
+                return id;
+            }
+        }
+    }
+    return text;
+}
+
 /// Replaces a reference list: every text of the array, collected depth
-/// first, names one element by the text after its last "/". Every text is
-/// tried; false when any of them was refused. A list that was set and ends
-/// empty stays marked set, so that an update takes the emptied list over
-/// (an update only takes over set properties).
-template <typename E, typename E::Property List, bool (E::*Clear)(), bool (E::*Add)(const std::string&)>
+/// first, names one element of type R in model M (`ReferencedId`). Every
+/// text is tried; false when any of them was refused. A list that was set
+/// and ends empty stays marked set, so that an update takes the emptied list
+/// over (an update only takes over set properties).
+template <typename M, typename R, typename E, typename E::Property List, bool (E::*Clear)(),
+          bool (E::*Add)(const std::string&)>
 bool ReadReferenceList(E& element, const ara::rest::ogm::Object& request, const char* name) {
     const ara::rest::ogm::Array& array = ara::rest::ogm::Get<ara::rest::ogm::Array>(request, name);
     const bool was_set = element.IsPropertySet(List);
     (element.*Clear)();
     bool accepted = true;
     for (const std::string& text : CollectStrings(array)) {
-        if (!(element.*Add)(LastSegment(text))) {
+        if (!(element.*Add)(ReferencedId<M, R>(text))) {
             accepted = false;
         }
     }
@@ -260,10 +286,11 @@ std::unique_ptr<E> CopyOrNew(const std::shared_ptr<E>& stored, const std::string
     return stored ? std::make_unique<E>(*stored) : std::make_unique<E>(id);
 }
 
-/// A single reference given as a URI or a bare id.
-template <typename E, bool (E::*Set)(const std::string&)>
+/// A single reference to an element of type R in model M, given as a URI or
+/// a bare id (`ReferencedId`).
+template <typename M, typename R, typename E, bool (E::*Set)(const std::string&)>
 bool ReadReference(E& element, const ara::rest::ogm::Object& request, const char* name) {
-    return (element.*Set)(LastSegment(ara::rest::ogm::Get<ara::rest::ogm::String>(request, name).GetValue()));
+    return (element.*Set)(ReferencedId<M, R>(ara::rest::ogm::Get<ara::rest::ogm::String>(request, name).GetValue()));
 }
 
 }  // namespace mapping

@@ -69,8 +69,8 @@ const mapping::FieldWriter<Profile> kWriters[] = {
 
 const mapping::FieldReader<Profile> kReaders[] = {
     {"chargingTimer", Property::chargingTimer, Reason::ReferenceMissing,
-     mapping::ReadReferenceList<Profile, Property::chargingTimer, &Profile::ClearChargingTimers,
-                                &Profile::AddChargingTimer>},
+     mapping::ReadReferenceList<model::ChargingManagementExtendedModel, model::ChargingTimerElement, Profile,
+                                Property::chargingTimer, &Profile::ClearChargingTimers, &Profile::AddChargingTimer>},
     {"customName", Property::customName, Reason::InvalidValue, mapping::ReadString<Profile, &Profile::SetCustomName>},
     {"electricityTariffId", Property::electricityTariffId, Reason::InvalidValue,
      mapping::ReadString<Profile, &Profile::SetElectricityTariffId>},
@@ -92,7 +92,8 @@ const mapping::FieldReader<Profile> kReaders[] = {
     {"postalAddress", Property::postalAddress, Reason::InvalidValue,
      mapping::ReadString<Profile, &Profile::SetPostalAddress>},
     {"preferredChargingTime", Property::preferredChargingTime, Reason::ReferenceMissing,
-     mapping::ReadReferenceList<Profile, Property::preferredChargingTime, &Profile::ClearPreferredChargingTimes,
+     mapping::ReadReferenceList<model::ChargingManagementExtendedModel, model::PreferredChargingTimeElement, Profile,
+                                Property::preferredChargingTime, &Profile::ClearPreferredChargingTimes,
                                 &Profile::AddPreferredChargingTime>},
 };
 

@@ -25,7 +25,8 @@ const mapping::FieldWriter<Setting> kWriters[] = {
 
 const mapping::FieldReader<Setting> kReaders[] = {
     {"activeProfile", Property::activeProfile, Reason::ReferenceMissing,
-     mapping::ReadReference<Setting, &Setting::SetActiveProfileByID>},
+     mapping::ReadReference<model::ChargingManagementExtendedModel, model::ChargingProfileElement, Setting,
+                            &Setting::SetActiveProfileByID>},
 };
 
 }  // namespace
