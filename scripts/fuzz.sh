@@ -10,7 +10,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-fuzz"
 SECONDS_PER_TARGET=${FUZZ_SECONDS:-60}
 TARGETS="model_deserialize_fuzz json_deserialize_fuzz statistic_import_fuzz com_field_value_fuzz naro_request_fuzz
-  someip_datagram_fuzz"
+  someip_datagram_fuzz someip_sd_state_fuzz"
 
 cd "$ROOT"
 cmake --preset fuzz

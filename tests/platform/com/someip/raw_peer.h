@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -144,7 +145,11 @@ public:
     /// The next datagram, or false after `timeout`.
     bool Receive(Bytes& datagram, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {
         pollfd ready{m_fd, POLLIN, 0};
-        if (::poll(&ready, 1, static_cast<int>(timeout.count())) != 1) {
+        int ready_count = 0;
+        do {  // a signal (a fuzzer's timer) is no timeout
+            ready_count = ::poll(&ready, 1, static_cast<int>(timeout.count()));
+        } while (ready_count < 0 && errno == EINTR);
+        if (ready_count != 1) {
             return false;
         }
         datagram.resize(65536);
