@@ -1,6 +1,7 @@
 #include "naro/settings.h"
 
 #include "naro/library_log.h"
+#include "posix/setting.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -99,7 +100,7 @@ Settings Settings::Load(const std::string& config_path) {
             LogLibrary(ara::log::LogLevel::kError, "Configuration " + config_path + " not used: " + error.what());
         }
     }
-    if (const char* listen = std::getenv("NARO_LISTEN")) {
+    if (const char* listen = posix::Setting("NARO_LISTEN")) {
         std::string address;
         std::uint16_t port = 0;
         if (ParseListen(listen, address, port)) {

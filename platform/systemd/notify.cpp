@@ -1,5 +1,7 @@
 #include "systemd/notify.h"
 
+#include "posix/setting.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -29,8 +31,8 @@ std::optional<unsigned long long> ReadNumber(const char* text) {
 }  // namespace
 
 bool Notify(const std::string& state) {
-    const char* path = std::getenv("NOTIFY_SOCKET");
-    if (path == nullptr || *path == '\0') {
+    const char* path = posix::Setting("NOTIFY_SOCKET");
+    if (path == nullptr) {
         return false;
     }
     sockaddr_un address{};
@@ -55,12 +57,12 @@ bool Notify(const std::string& state) {
 }
 
 std::optional<std::chrono::microseconds> WatchdogInterval() {
-    const auto interval = ReadNumber(std::getenv("WATCHDOG_USEC"));
+    const auto interval = ReadNumber(posix::Setting("WATCHDOG_USEC"));
     if (!interval) {
         return std::nullopt;
     }
-    const char* pid_text = std::getenv("WATCHDOG_PID");
-    if (pid_text != nullptr && *pid_text != '\0') {
+    const char* pid_text = posix::Setting("WATCHDOG_PID");
+    if (pid_text != nullptr) {
         const auto pid = ReadNumber(pid_text);
         if (!pid || *pid != static_cast<unsigned long long>(::getpid())) {
             return std::nullopt;

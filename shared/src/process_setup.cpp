@@ -1,5 +1,7 @@
 #include "process_setup.h"
 
+#include "posix/setting.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
@@ -26,6 +28,12 @@ bool PrepareProcess() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
+    // An empty setting counts as unset. libdlt reads DLT_PIPE_DIR itself and
+    // would take an empty one for the root folder; it goes while the process
+    // has one thread, since unsetenv races with getenv.
+    if (posix::Setting("DLT_PIPE_DIR") == nullptr) {
+        ::unsetenv("DLT_PIPE_DIR");
+    }
     return complete;
 }
 

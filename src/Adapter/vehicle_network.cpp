@@ -16,6 +16,7 @@
 #include "com/runtime/component_singleton.h"
 #include "com/runtime/number_setting.h"
 #include "com/someip/someip_transport.h"
+#include "posix/setting.h"
 
 #include <cstdlib>
 #include <memory>
@@ -87,8 +88,8 @@ bool StartVehicleNetwork(std::ostream& errors) {
             errors)) {
         return false;
     }
-    const char* path = std::getenv("ZUL_COM_CONFIG");
-    if (path == nullptr || *path == '\0') {
+    const char* path = posix::Setting("ZUL_COM_CONFIG");
+    if (path == nullptr) {
         return true;
     }
     const std::string setting = std::string("ZUL_COM_CONFIG=") + path;

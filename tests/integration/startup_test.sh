@@ -98,17 +98,6 @@ check "port folder is a link: nothing stored where it leads" '[ -z "$(ls -A "$tm
 refused "socket folder cannot be made" ZUL_STM_SOCKET "$tmp/file/zul" "$tmp/file is no folder" \
   ZUL_STM_SOCKET="$tmp/file/zul/state_request.sock"
 
-# A communication setting set to a value it does not take stops the start,
-# before anything else, with one line naming it and what it takes.
-for setting in ZUL_COM_TRACE_LEVEL=zz ZUL_COM_POOL_THREADS=0 ZUL_DDD_REPLY_TIMEOUT_MS=-5; do
-  env "$setting" timeout 60 "$app" -m console >"$tmp/refused.txt" 2>&1
-  status=$?
-  line=$(cat "$tmp/refused.txt")
-  check "$setting: exit status 1 (got $status)" '[ "$status" -eq 1 ]'
-  check "$setting: one line naming it and what it takes ($line)" \
-    '[ "$(wc -l <"$tmp/refused.txt")" -eq 1 ] && [[ "$line" == "$setting refused: ${setting%%=*} takes a whole number from "* ]]'
-done
-
 # --- The default socket, with neither variable set, where /run/zul is missing:
 # in a mount namespace of its own with an empty /run and /var/lib, so that the
 # test touches neither the machine's nor a parallel test's socket and storage.

@@ -7,6 +7,7 @@
 #include "com/runtime/number_setting.h"
 #include "com/someip/deployment.h"
 #include "com/someip/someip_transport.h"
+#include "posix/setting.h"
 #include "vehicle_peer/vehicle_fields.h"
 
 #include <cstdint>
@@ -45,10 +46,9 @@ std::shared_ptr<ac::com::runtime::Transport> StartPeerNetwork(const std::string&
             {ac::com::runtime::k_trace_level_setting, ac::com::runtime::k_pool_threads_setting}, errors)) {
         return nullptr;
     }
-    const char* configured = std::getenv("ZUL_COM_CONFIG");
-    const std::string path = configured != nullptr && *configured != '\0' ? configured : shipped;
-    const std::string setting =
-        configured != nullptr && *configured != '\0' ? "ZUL_COM_CONFIG=" + path : path + " (or ZUL_COM_CONFIG)";
+    const char* configured = posix::Setting("ZUL_COM_CONFIG");
+    const std::string path = configured != nullptr ? configured : shipped;
+    const std::string setting = configured != nullptr ? "ZUL_COM_CONFIG=" + path : path + " (or ZUL_COM_CONFIG)";
     try {
         someip::Deployment deployment = someip::load_deployment(path);
         // Beside the application on one host: another address, ports of its

@@ -1,6 +1,7 @@
 #include "ara/per/key_value_storage.h"
 
 #include "ara/per/error_name.h"
+#include "posix/setting.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,8 +17,8 @@ std::string PortFolder(const std::string& port) {
     if (name.empty()) {
         throw std::invalid_argument("invalid storage port name \"" + port + "\"");
     }
-    const char* root = std::getenv(kStorageRootVariable);
-    if (root == nullptr || *root == '\0') {
+    const char* root = posix::Setting(kStorageRootVariable);
+    if (root == nullptr) {
         root = kDefaultStorageRoot;
     }
     return std::string(root) + "/" + name;

@@ -2,6 +2,7 @@
 
 #include "ara/log/logging.h"
 #include "posix/make_folders.h"
+#include "posix/setting.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -123,8 +124,8 @@ const char* AnswerText(ComponentClientReturnType result) {
 }
 
 std::string StateSocketPath() {
-    const char* path = std::getenv(kStateSocketVariable);
-    return path != nullptr && *path != '\0' ? path : kDefaultStateSocket;
+    const char* path = posix::Setting(kStateSocketVariable);
+    return path != nullptr ? path : kDefaultStateSocket;
 }
 
 struct ComponentClient::Connection {

@@ -1,5 +1,7 @@
 #include "com/runtime/number_setting.h"
 
+#include "posix/setting.h"
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -8,7 +10,7 @@ namespace com {
 namespace runtime {
 
 std::optional<long> read_setting(const Number_setting& setting) {
-    const char* text = std::getenv(setting.name);
+    const char* text = posix::Setting(setting.name);
     if (text == nullptr) {
         return setting.fallback;
     }

@@ -14,7 +14,7 @@ struct Number_setting {
     const char* name;
     long min;
     long max;
-    long fallback;  ///< when unset
+    long fallback;  ///< when unset or empty
 };
 
 /// The stack's own: its trace level and its thread pool.

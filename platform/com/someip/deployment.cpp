@@ -1,5 +1,7 @@
 #include "com/someip/deployment.h"
 
+#include "posix/setting.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
@@ -391,9 +393,9 @@ Deployment load_deployment(const std::string& path) {
 }
 
 void apply_environment(Deployment& deployment) {
-    const char* unicast = std::getenv("ZUL_COM_UNICAST");
-    const char* sd_port = std::getenv("ZUL_COM_SD_PORT");
-    const char* multicast = std::getenv("ZUL_COM_SD_MULTICAST");
+    const char* unicast = posix::Setting("ZUL_COM_UNICAST");
+    const char* sd_port = posix::Setting("ZUL_COM_SD_PORT");
+    const char* multicast = posix::Setting("ZUL_COM_SD_MULTICAST");
     Json overrides = Json::object();
     if (unicast != nullptr) {
         overrides["ZUL_COM_UNICAST"] = unicast;

@@ -30,6 +30,23 @@ TEST(ProcessSetupDeathTest, ClosedStandardDescriptorsGoToDevNullBeforeAnyFileIsO
     }
 }
 
+// libdlt reads DLT_PIPE_DIR itself: an empty one, which would name the root
+// folder, is gone before it looks; another is kept.
+TEST(ProcessSetupDeathTest, AnEmptyDltPipeDirIsUnset) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* value : {"", "/tmp/zul-dlt"}) {
+        EXPECT_EXIT(
+            {
+                ::setenv("DLT_PIPE_DIR", value, 1);
+                plom::PrepareProcess();
+                const char* left = std::getenv("DLT_PIPE_DIR");
+                std::_Exit(*value == '\0' ? (left == nullptr ? 0 : 1) : (left != nullptr && *left == '/' ? 0 : 1));
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "DLT_PIPE_DIR='" << value << "'";
+    }
+}
+
 TEST(ProcessSetupDeathTest, WritingToAClosedPipeFailsInsteadOfKillingTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

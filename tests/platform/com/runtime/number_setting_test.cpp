@@ -11,6 +11,7 @@ using ac::com::runtime::Number_setting;
 
 constexpr Number_setting k_setting{"ZUL_TEST_NUMBER_SETTING", 1, 256, 4};
 
+// Empty is unset, as for every setting of the process.
 TEST(NumberSettingTest, TakesWholeNumbersInItsRangeOnly) {
     struct Case {
         const char* text;
@@ -18,7 +19,7 @@ TEST(NumberSettingTest, TakesWholeNumbersInItsRangeOnly) {
     };
     const Case cases[] = {
         {nullptr, 4}, {"1", 1},     {"256", 256}, {"007", 7},
-        {"0", {}},    {"257", {}},  {"-1", {}},   {"", {}},
+        {"0", {}},    {"257", {}},  {"-1", {}},   {"", 4},
         {"zz", {}},   {" 5", {}},   {"5 ", {}},   {"+5", {}},
         {"5x", {}},   {"0x10", {}}, {"1e2", {}},  {"99999999999999999999999", {}},
     };

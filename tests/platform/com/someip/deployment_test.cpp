@@ -195,6 +195,15 @@ TEST(DeploymentTest, EnvironmentOverridesAddressAndServiceDiscovery) {
     } catch (const Deployment_error& e) {
         EXPECT_EQ(e.key(), "ZUL_COM_SD_PORT");
     }
+    // Empty is unset: the file's values stay.
+    for (const char* name : {"ZUL_COM_UNICAST", "ZUL_COM_SD_PORT", "ZUL_COM_SD_MULTICAST"}) {
+        ::setenv(name, "", 1);
+    }
+    Deployment from_file = parse_deployment(k_valid);
+    ac::com::someip::apply_environment(from_file);
+    EXPECT_EQ(from_file.unicast, parse_deployment(k_valid).unicast);
+    EXPECT_EQ(from_file.service_discovery.port, parse_deployment(k_valid).service_discovery.port);
+    EXPECT_EQ(from_file.service_discovery.multicast, parse_deployment(k_valid).service_discovery.multicast);
     ::unsetenv("ZUL_COM_UNICAST");
     ::unsetenv("ZUL_COM_SD_PORT");
     ::unsetenv("ZUL_COM_SD_MULTICAST");
