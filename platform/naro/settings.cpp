@@ -1,10 +1,13 @@
 #include "naro/settings.h"
 
-#include "naro/library_log.h"
 #include "posix/setting.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
@@ -12,6 +15,13 @@
 namespace naro {
 
 namespace {
+
+constexpr const char* kListenVariable = "NARO_LISTEN";
+constexpr const char* kKeys[] = {"address",           "port",
+                                 "threads",           "header_limit",
+                                 "body_limit",        "max_connections",
+                                 "header_timeout_ms", "first_byte_timeout_ms",
+                                 "body_timeout_ms",   "stop_timeout_ms"};
 
 template <typename T>
 T Bounded(const nlohmann::json& object, const char* key, T value, std::uint64_t low, std::uint64_t high) {
@@ -30,6 +40,11 @@ std::chrono::milliseconds Millis(const nlohmann::json& object, const char* key, 
     return std::chrono::milliseconds(Bounded<std::int64_t>(object, key, value.count(), 1, 600000));
 }
 
+bool IsAddress(int family, const std::string& text) {
+    in6_addr bytes{};
+    return ::inet_pton(family, text.c_str(), &bytes) == 1;
+}
+
 }  // namespace
 
 Settings Settings::Parse(const std::string& text) {
@@ -37,10 +52,16 @@ Settings Settings::Parse(const std::string& text) {
     if (!json.is_object()) {
         throw std::invalid_argument("settings are no JSON object");
     }
+    for (const auto& item : json.items()) {
+        if (std::find(std::begin(kKeys), std::end(kKeys), item.key()) == std::end(kKeys)) {
+            throw std::invalid_argument("unknown setting \"" + item.key() + "\"");
+        }
+    }
     Settings settings;
     if (const auto address = json.find("address"); address != json.end()) {
-        if (!address->is_string()) {
-            throw std::invalid_argument("setting \"address\" must be a text");
+        if (!address->is_string() ||
+            !(IsAddress(AF_INET6, address->get<std::string>()) || IsAddress(AF_INET, address->get<std::string>()))) {
+            throw std::invalid_argument("setting \"address\" must be an IPv6 or IPv4 address as text");
         }
         settings.address = address->get<std::string>();
     }
@@ -61,6 +82,7 @@ Settings Settings::Parse(const std::string& text) {
 bool Settings::ParseListen(const std::string& text, std::string& address, std::uint16_t& port) {
     std::string host;
     std::string rest;
+    int family = AF_INET;
     if (!text.empty() && text.front() == '[') {
         const auto close = text.find(']');
         if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
@@ -68,6 +90,7 @@ bool Settings::ParseListen(const std::string& text, std::string& address, std::u
         }
         host = text.substr(1, close - 1);
         rest = text.substr(close + 2);
+        family = AF_INET6;
     } else {
         const auto colon = text.rfind(':');
         if (colon == std::string::npos || text.find(':') != colon) {
@@ -76,7 +99,8 @@ bool Settings::ParseListen(const std::string& text, std::string& address, std::u
         host = text.substr(0, colon);
         rest = text.substr(colon + 1);
     }
-    if (host.empty() || rest.empty() || rest.size() > 5 || rest.find_first_not_of("0123456789") != std::string::npos) {
+    if (!IsAddress(family, host) || rest.empty() || rest.size() > 5 ||
+        rest.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
     const unsigned long number = std::stoul(rest);
@@ -90,26 +114,33 @@ bool Settings::ParseListen(const std::string& text, std::string& address, std::u
 
 Settings Settings::Load(const std::string& config_path) {
     Settings settings;
-    std::ifstream file(config_path);
-    if (file) {
+    // Only a missing file means the defaults: one that cannot be looked at
+    // or read is refused like a bad value.
+    std::error_code unknown;
+    if (std::filesystem::exists(config_path, unknown) || unknown) {
+        std::ifstream file(config_path);
         std::ostringstream text;
-        text << file.rdbuf();
+        if (file) {
+            text << file.rdbuf();
+        }
         try {
+            if (!file || file.bad()) {
+                throw std::invalid_argument("cannot be read");
+            }
             settings = Parse(text.str());
-        } catch (const std::exception& error) {
-            LogLibrary(ara::log::LogLevel::kError, "Configuration " + config_path + " not used: " + error.what());
+        } catch (const std::invalid_argument& error) {
+            throw std::invalid_argument("REST configuration " + config_path + " refused: " + error.what());
         }
     }
-    if (const char* listen = posix::Setting("NARO_LISTEN")) {
+    if (const char* listen = posix::Setting(kListenVariable)) {
         std::string address;
         std::uint16_t port = 0;
-        if (ParseListen(listen, address, port)) {
-            settings.address = address;
-            settings.port = port;
-        } else {
-            LogLibrary(ara::log::LogLevel::kError,
-                       std::string("NARO_LISTEN not used: expected [address]:port or address:port, got ") + listen);
+        if (!ParseListen(listen, address, port)) {
+            throw std::invalid_argument(std::string(kListenVariable) + "=" + listen + " refused: " + kListenVariable +
+                                        " takes [IPv6 address]:port or IPv4 address:port, port 0 to 65535");
         }
+        settings.address = address;
+        settings.port = port;
     }
     return settings;
 }

@@ -15,9 +15,10 @@ namespace naro {
 ///    "body_limit": 65536, "max_connections": 512, "header_timeout_ms": 5000,
 ///    "first_byte_timeout_ms": 1000, "body_timeout_ms": 10000,
 ///    "stop_timeout_ms": 3000}
-/// Every key is optional. Without an address and port the server listens
-/// where its registered base URI says. NARO_LISTEN ("[::1]:8080",
-/// "127.0.0.1:0") overrides address and port; port 0 picks a free port.
+/// Every key is optional; any other key is refused. Without an address and
+/// port the server listens where its registered base URI says. NARO_LISTEN
+/// ("[::1]:8080", "127.0.0.1:0") overrides address and port; port 0 picks a
+/// free port.
 struct Settings {
     std::optional<std::string> address;
     std::optional<std::uint16_t> port;
@@ -33,12 +34,15 @@ struct Settings {
     std::chrono::milliseconds stop_timeout{3000};  // Stop(true) waits no longer for requests in flight
 
     /// Reads config_path (absent file: defaults) and NARO_LISTEN. A file or
-    /// variable that cannot be read is logged and left out.
+    /// variable that cannot be used throws std::invalid_argument with one
+    /// line that names the file and key, or the variable, and what it takes:
+    /// a server never falls back to another address than the one asked for.
     static Settings Load(const std::string& config_path);
     /// Reads a JSON settings text over the defaults; throws
     /// std::invalid_argument naming the first bad key.
     static Settings Parse(const std::string& text);
-    /// Reads "[v6]:port" or "v4:port"; nothing for any other text.
+    /// Reads "[IPv6 address]:port" or "IPv4 address:port"; false for any
+    /// other text.
     static bool ParseListen(const std::string& text, std::string& address, std::uint16_t& port);
 };
 

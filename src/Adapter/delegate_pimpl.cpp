@@ -53,7 +53,14 @@ async::IDispatchQueue& Queue() {
 // Makes a server and starts it; on a failed start logs and gives nothing.
 std::shared_ptr<RestServer> MakeAndStart(const RestServerFactory& factory, const char* name, const std::string& config,
                                          const char* failure_text) {
-    std::shared_ptr<RestServer> server = factory(name, config);
+    std::shared_ptr<RestServer> server;
+    try {
+        server = factory(name, config);
+    } catch (const std::invalid_argument& e) {
+        // Its settings, checked at the start, were changed since.
+        PLOM_LOG(LogLevel::kError) << failure_text << " " << e.what();
+        return server;
+    }
     try {
         server->Start(false);
     } catch (const std::exception& e) {

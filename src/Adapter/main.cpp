@@ -1,11 +1,14 @@
 #include "Adapter/vehicle_network.h"
 #include "Adapter/zul_obra1_sys_rudureve_01.h"
 #include "application.h"
+#include "naro/settings.h"
+#include "option_parser.h"
 #include "process_setup.h"
 
 #include <iostream>
 #include <malloc.h>
 #include <memory>
+#include <stdexcept>
 
 int main(int argc, char** argv) {
     // First of all: nothing may open a file before descriptors 0-2 are taken.
@@ -15,6 +18,15 @@ int main(int argc, char** argv) {
     // after nearly every answer (madvise and a TLB flush on every core),
     // halving the rate. Keeps at most 1 MiB free on top of each heap.
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+    // Each REST server reads these again: a value they cannot take stops the
+    // start here, before anything runs, instead of a server that listens
+    // elsewhere than asked or not at all.
+    try {
+        naro::Settings::Load(yorn::Options().naro_config_file);
+    } catch (const std::invalid_argument& e) {
+        std::cerr << e.what() << std::endl;
+        return 1;
+    }
     // Before the delegate: its skeletons and proxies take the transport as they are built.
     if (!plom::StartVehicleNetwork(std::cerr)) {
         return 1;

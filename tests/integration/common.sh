@@ -75,6 +75,26 @@ stop_app() {
   check "$1: stops with 0 (got $status)" '[ "$status" -eq 0 ]'
 }
 
+# private_mounts WHAT FUNCTION: runs FUNCTION in a mount namespace of its own,
+# so that what it mounts over /etc, /run or /var/lib stays the test's; each
+# line it prints fails the test as WHAT, a line beginning "SKIP:" skips it
+# (as does a machine without mount namespaces: they need root).
+private_mounts() {
+  local what="$1" out
+  if ! unshare -m true 2>/dev/null; then
+    echo "SKIP: $what: no mount namespace of its own (needs root)"
+    return 0
+  fi
+  export -f "$2" terminate
+  export app tmp tool
+  out=$(unshare -m bash -c "$2" 2>&1)
+  if [[ "$out" == SKIP:* ]]; then
+    echo "$out"
+  else
+    check "$what ($out)" '[ -z "$out" ]'
+  fi
+}
+
 # take_port udp|tcp: sets taken_port to a port of that protocol for this test
 # alone. It lies below the range the kernel hands out for port 0, so that no
 # socket of another test lands on it by chance, and is locked for as long as

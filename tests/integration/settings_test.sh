@@ -21,7 +21,38 @@ done <<'CASES'
 ZUL_COM_TRACE_LEVEL=zz a whole number from
 ZUL_COM_POOL_THREADS=0 a whole number from
 ZUL_DDD_REPLY_TIMEOUT_MS=-5 a whole number from
+NARO_LISTEN=[::1]:99999 [IPv6 address]:port or IPv4 address:port
+NARO_LISTEN=[::1]:abc [IPv6 address]:port or IPv4 address:port
+NARO_LISTEN=foo [IPv6 address]:port or IPv4 address:port
 CASES
+
+# The REST configuration file that cannot be used, in a mount namespace of the
+# test's own whose /etc is an overlay, so that the machine's stays untouched.
+config_refused() {
+  mkdir "$tmp/etc_upper" "$tmp/etc_work"
+  if ! mount -t overlay overlay -o "lowerdir=/etc,upperdir=$tmp/etc_upper,workdir=$tmp/etc_work" /etc; then
+    echo "SKIP: REST configuration file: no private /etc can be mounted"
+    return 0
+  fi
+  local text key line status
+  while IFS='|' read -r text key; do
+    printf '%s' "$text" >/etc/naro_config.json
+    timeout 60 "$app" -m console >"$tmp/refused.txt" 2>&1
+    status=$?
+    line=$(cat "$tmp/refused.txt")
+    [ "$status" -eq 1 ] || echo "FAIL: $text: exit status 1 (got $status)"
+    [ "$(wc -l <"$tmp/refused.txt")" -eq 1 ] &&
+      [[ "$line" == "REST configuration /etc/naro_config.json refused: $key" ]] ||
+      echo "FAIL: $text: one line naming the file and what is wrong ($line)"
+  done <<'CASES'
+{"port":"8080"}|setting "port" must be a number from 0 to 65535
+{"address":"localhost","port":8080}|setting "address" must be an IPv6 or IPv4 address as text
+{"adress":"::1"}|unknown setting "adress"
+[8080]|settings are no JSON object
+CASES
+  return 0
+}
+private_mounts "REST configuration file refused" config_refused
 
 # --- Empty settings: the process starts as without them, its vehicle services
 # over SOME/IP on the ports that its configuration gives for this test.

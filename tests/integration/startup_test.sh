@@ -123,18 +123,7 @@ default_start() {
   [ "$status" -eq 0 ] || echo "FAIL: default start: stop status $status"
   return 0
 }
-if unshare -m true 2>/dev/null; then
-  export -f default_start terminate
-  export app tool tmp
-  out=$(unshare -m bash -c default_start 2>&1)
-  if [[ "$out" == SKIP:* ]]; then
-    echo "$out"
-  else
-    check "default start ($out)" '[ -z "$out" ]'
-  fi
-else
-  echo "SKIP: default socket /run/zul/state_request.sock: no mount namespace for a private /run (needs root)"
-fi
+private_mounts "default start" default_start
 
 [ "$fail" -eq 0 ] && echo "start-up makes the socket folder and refuses in one line"
 exit "$fail"

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -37,9 +38,11 @@ TEST(SettingsTest, DefaultsAndFullFile) {
 }
 
 TEST(SettingsTest, RefusesBadValues) {
-    for (const char* text : {"[]", "{", R"({"port":65536})", R"({"port":-1})", R"({"threads":0})", R"({"threads":"4"})",
-                             R"({"address":1})", R"({"body_limit":0})", R"({"header_timeout_ms":0})",
-                             R"({"header_limit":1.5})", R"({"first_byte_timeout_ms":0})"}) {
+    for (const char* text :
+         {"[]", "{", R"({"port":65536})", R"({"port":-1})", R"({"port":"8080"})", R"({"threads":0})",
+          R"({"threads":"4"})", R"({"address":1})", R"({"address":"localhost"})", R"({"address":"::1%"})",
+          R"({"adress":"::1"})", R"({"body_limit":0})", R"({"header_timeout_ms":0})", R"({"header_limit":1.5})",
+          R"({"first_byte_timeout_ms":0})"}) {
         EXPECT_THROW(naro::Settings::Parse(text), std::invalid_argument) << text;
     }
 }
@@ -55,7 +58,10 @@ TEST(SettingsTest, ListenAddressForms) {
         {"[::]:80", true, "::", 80},       {"::1:8080", false, "", 0},
         {"[::1]", false, "", 0},           {"[::1]:", false, "", 0},
         {"host:65536", false, "", 0},      {":80", false, "", 0},
-        {"1.2.3.4:8x", false, "", 0},
+        {"1.2.3.4:8x", false, "", 0},      {"[::1]:99999", false, "", 0},
+        {"[::1]:abc", false, "", 0},       {"foo", false, "", 0},
+        {"foo:80", false, "", 0},          {"[127.0.0.1]:80", false, "", 0},
+        {"::1]:80", false, "", 0},         {"", false, "", 0},
     };
     for (const auto& c : cases) {
         std::string address;
@@ -68,7 +74,7 @@ TEST(SettingsTest, ListenAddressForms) {
     }
 }
 
-TEST(SettingsTest, EnvironmentOverridesTheFileAndABadFileIsLeftOut) {
+TEST(SettingsTest, EnvironmentOverridesTheFileAndAnEmptyOneIsUnset) {
     const std::string path = test_support::TemporaryPath("naro_settings_test.json");
     std::ofstream(path) << R"({"address":"0.0.0.0","port":80,"threads":3})";
     ::setenv("NARO_LISTEN", "[::1]:0", 1);
@@ -76,14 +82,53 @@ TEST(SettingsTest, EnvironmentOverridesTheFileAndABadFileIsLeftOut) {
     EXPECT_EQ(*overridden.address, "::1");
     EXPECT_EQ(*overridden.port, 0);
     EXPECT_EQ(overridden.threads, 3u);
+    ::setenv("NARO_LISTEN", "", 1);
+    EXPECT_EQ(*naro::Settings::Load(path).address, "0.0.0.0");
     ::unsetenv("NARO_LISTEN");
-
-    std::ofstream(path) << R"({"threads":0})";
-    const auto bad = naro::Settings::Load(path);
-    EXPECT_EQ(bad.threads, 4u);
-    EXPECT_FALSE(bad.address);
     std::remove(path.c_str());
-    EXPECT_FALSE(naro::Settings::Load(path).port);
+    EXPECT_FALSE(naro::Settings::Load(path).port) << "no file: the defaults";
+}
+
+// Never a fall back to every interface: one line naming the file and the key,
+// or the variable, and what it takes.
+TEST(SettingsTest, AFileOrVariableThatCannotBeUsedIsRefusedInOneLine) {
+    const std::string path = test_support::TemporaryPath("naro_settings_test.json");
+    const struct {
+        const char* file;
+        const char* listen;
+        std::string line;
+    } cases[] = {
+        {R"({"port":"8080"})", nullptr,
+         "REST configuration " + path + R"( refused: setting "port" must be a number from 0 to 65535)"},
+        {R"({"adress":"::1"})", nullptr, "REST configuration " + path + R"( refused: unknown setting "adress")"},
+        {"", nullptr, "REST configuration " + path + " refused: settings are no JSON object"},
+        {nullptr, "[::1]:99999",
+         "NARO_LISTEN=[::1]:99999 refused: NARO_LISTEN takes [IPv6 address]:port or IPv4 address:port, port 0 to "
+         "65535"},
+        {nullptr, "foo",
+         "NARO_LISTEN=foo refused: NARO_LISTEN takes [IPv6 address]:port or IPv4 address:port, port 0 to 65535"},
+    };
+    for (const auto& c : cases) {
+        std::remove(path.c_str());
+        if (c.file != nullptr) {
+            std::ofstream(path) << c.file;
+        }
+        if (c.listen != nullptr) {
+            ::setenv("NARO_LISTEN", c.listen, 1);
+        }
+        try {
+            naro::Settings::Load(path);
+            ADD_FAILURE() << "taken: " << c.line;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(error.what(), c.line);
+        }
+        ::unsetenv("NARO_LISTEN");
+    }
+    // A file that is there but cannot be read (a folder here).
+    std::remove(path.c_str());
+    std::filesystem::create_directory(path);
+    EXPECT_THROW(naro::Settings::Load(path), std::invalid_argument);
+    std::filesystem::remove(path);
 }
 
 }  // namespace

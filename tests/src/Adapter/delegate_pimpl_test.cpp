@@ -64,8 +64,9 @@ private:
 
 struct FakeSettings {
     bool fail_cme_start{false};
-    bool fail_listen{false};   // the REST socket cannot be opened
-    int cme_init_failures{0};  // InitServices calls that throw
+    bool fail_listen{false};          // the REST socket cannot be opened
+    bool refuse_cme_settings{false};  // the charging server's settings changed since the start
+    int cme_init_failures{0};         // InitServices calls that throw
     // Runs when the charging server's services are withdrawn (on that thread).
     std::function<void()> on_cme_remove;
     // Runs once, on the worker, when the next seeding object is seeded.
@@ -302,6 +303,9 @@ protected:
         seams.make_rest_server = [this](const std::string& name, const std::string& config) {
             m_journal.Add(std::string(name == "charging_management_extended" ? "cme" : "scs") + ".make " + config);
             const bool cme = name == "charging_management_extended";
+            if (cme && m_settings.refuse_cme_settings) {
+                throw std::invalid_argument("REST configuration " + config + " refused: unknown setting \"adress\"");
+            }
             return std::make_shared<FakeRestServer>(m_journal, cme ? "cme" : "scs", cme && m_settings.fail_cme_start,
                                                     cme ? &m_settings : nullptr);
         };
@@ -670,6 +674,19 @@ TEST_F(DelegatePimplTest, RestSocketThatCannotOpenIsOneErrorLine) {
               std::string::npos)
         << errors[0];
     EXPECT_EQ(errors[0].find('\n'), std::string::npos);
+}
+
+// Settings made unusable after the start leave that server out, logged, as a
+// start that fails does.
+TEST_F(DelegatePimplTest, ServerWhoseSettingsAreRefusedIsLoggedAndLeftOut) {
+    m_settings.refuse_cme_settings = true;
+    test_support::LogCapture capture;
+    StartUp();
+    EXPECT_TRUE(
+        capture.Contains("ChargingManagementExtended NARO Server Start failed with exception: REST "
+                         "configuration /etc/naro_config.json refused: unknown setting \"adress\""));
+    EXPECT_EQ(m_journal.IndexOf("cme.Start"), -1);
+    EXPECT_GE(m_journal.IndexOf("scs.InitServices"), 0);
 }
 
 // A failed install is logged and leaves the services uninstalled, so the next
