@@ -49,7 +49,8 @@ Logger& Logger::Instance() {
 }
 
 void Logger::Init(const std::string& app_id, ara::log::LogLevel level, ara::log::LogMode mode, bool force) {
-    ara::log::InitLogging(app_id, app_id, level, mode, "");
+    // Every context of the process at this level; test mode writes everything.
+    ara::log::InitLogging(app_id, app_id, force ? ara::log::LogLevel::kVerbose : level, mode, "");
     m_logger = &ara::log::CreateLogger(kContextId, kContextDescription);
     m_force = force;
     m_threshold = ConvertToPlomLogLevel(level);

@@ -50,6 +50,29 @@ run_and_stop TERM -m console -l off stray argument
 check "level off writes nothing" '! grep -q "^\[" "$tmp/out.txt"'
 run_and_stop TERM -m console -l "$(printf 'x\001\377%.0s' {1..50})"
 
+# -l is the level of every context, the platform parts' too: at warn neither
+# the diagnostic services' offers nor the REST server's "Listening on", info
+# lines, are written; at info both are. Each run lasts until REST answers.
+take_port tcp || exit 1
+for level in info warn; do
+  NARO_LISTEN="[::1]:$taken_port" "$app" -m console -l "$level" >"$tmp/level.txt" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 200); do
+    curl -sgf -o /dev/null --max-time 5 "http://[::1]:$taken_port/ChargingManagementExtended/chargingProfiles" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -TERM "$pid"
+  wait "$pid"
+  info_lines=$(grep -c -e "OfferService()$" -e "^Listening on " "$tmp/level.txt")
+  if [ "$level" = info ]; then
+    check "-l info: the platform's info lines written ($info_lines)" '[ "$info_lines" -ge 2 ]'
+  else
+    check "-l warn: no info line of the platform ($(grep -m 1 -e "OfferService()$" -e "^Listening on " "$tmp/level.txt"))" \
+      '[ "$info_lines" -eq 0 ]'
+  fi
+done
+
 # Waits until the process answers state requests (its signal handlers are in
 # place by then); a slow start under sanitizers takes well over a second.
 wait_until_up() {

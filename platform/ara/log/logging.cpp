@@ -43,6 +43,9 @@ Logger::~Logger() {
 }
 
 void Logger::Emit(LogLevel level, const std::string& text) {
+    if (!backend_.Writes(level)) {
+        return;
+    }
     if (remote_) {
         dlt_log_string(&remote_->context, ToDlt(level), text.c_str());
     }
@@ -122,10 +125,11 @@ LogBackend& LogBackend::Instance() {
     return *backend;
 }
 
-void LogBackend::Init(std::string app_id, std::string app_description, LogMode mode) {
+void LogBackend::Init(std::string app_id, std::string app_description, LogLevel level, LogMode mode) {
     std::lock_guard<std::mutex> lock(mutex_);
     app_id_ = std::move(app_id);
     mode_ = mode;
+    level_ = static_cast<std::uint8_t>(level);
     if (HasMode(mode_, LogMode::kRemote) && !remote_registered_) {
         dlt_register_app(DltId(app_id_).c_str(), app_description.c_str());
         dlt_set_resend_timeout_atexit(kDltResendTimeoutAtExitMs);
@@ -145,6 +149,10 @@ Logger& LogBackend::GetLogger(const std::string& context_id, const std::string& 
 void LogBackend::SetSink(std::shared_ptr<LogSink> sink) {
     std::lock_guard<std::mutex> lock(mutex_);
     sink_ = std::move(sink);
+}
+
+bool LogBackend::Writes(LogLevel level) const noexcept {
+    return level != LogLevel::kOff && static_cast<std::uint8_t>(level) <= level_.load();
 }
 
 bool LogBackend::Remote() const {
@@ -177,9 +185,9 @@ void LogBackend::Write(const Logger& logger, LogLevel level, const std::string& 
     }
 }
 
-void InitLogging(std::string app_id, std::string app_description, LogLevel /*app_default_log_level*/, LogMode log_mode,
+void InitLogging(std::string app_id, std::string app_description, LogLevel app_default_log_level, LogMode log_mode,
                  std::string /*directory_path*/) {
-    LogBackend::Instance().Init(std::move(app_id), std::move(app_description), log_mode);
+    LogBackend::Instance().Init(std::move(app_id), std::move(app_description), app_default_log_level, log_mode);
 }
 
 Logger& CreateLogger(std::string context_id, std::string context_description) {

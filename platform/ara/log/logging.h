@@ -11,8 +11,9 @@ namespace ara {
 namespace log {
 
 /// Sets up the process's logging: its application id (at most four
-/// characters reach DLT, the description carries the full name), the default
-/// level, the outputs, and a folder for file logging (unused here).
+/// characters reach DLT, the description carries the full name), the level of
+/// every context (a less severe message is dropped), the outputs, and a
+/// folder for file logging (unused here).
 void InitLogging(std::string app_id, std::string app_description, LogLevel app_default_log_level, LogMode log_mode,
                  std::string directory_path);
 

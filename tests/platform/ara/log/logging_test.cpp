@@ -23,6 +23,20 @@ TEST(ConsoleLineTest, KeepsEveryMessageOnOneLine) {
     }
 }
 
+// The level given to InitLogging holds for every context, the default stream
+// included.
+TEST(LogLevelTest, MessagesLessSevereThanTheLevelAreDroppedInEveryContext) {
+    test_support::LogCapture capture;
+    ara::log::InitLogging("TEST", "test", ara::log::LogLevel::kWarn, ara::log::LogMode::kFile, "");
+    ara::log::LogInfo() << "info on the default stream";
+    ara::log::Logger& logger = ara::log::CreateLogger("Lvl", "context");
+    logger.Emit(ara::log::LogLevel::kDebug, "debug");
+    logger.Emit(ara::log::LogLevel::kWarn, "warn");
+    logger.Emit(ara::log::LogLevel::kFatal, "fatal");
+    ara::log::InitLogging("TEST", "test", ara::log::LogLevel::kVerbose, ara::log::LogMode::kFile, "");
+    EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"warn", "fatal"}));
+}
+
 TEST(DltIdTest, KeepsTheFirstFourCharacters) {
     EXPECT_EQ(ara::log::DltId("ZUL__OBRA1_Sys_Rudureve_01"), "ZUL_");
     EXPECT_EQ(ara::log::DltId("Adapter"), "Adap");
