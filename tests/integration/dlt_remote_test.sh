@@ -82,4 +82,29 @@ if [ "$fail" -ne 0 ]; then
   echo "--- received"; cat "$tmp/received.txt"; echo "--- daemon"; tail -20 "$tmp/daemon.log"
   exit 1
 fi
+
+# DLT_PIPE_DIR naming a missing folder or a file: one line on standard error
+# that names it, nothing from libdlt, and the process runs on without remote
+# logging (its state socket is made after logging is set up).
+: >"$tmp/file"
+for folder in "$tmp/missing" "$tmp/file"; do
+  export ZUL_STM_SOCKET="$tmp/${folder##*/}.sock"
+  DLT_PIPE_DIR="$folder" "$app" >"$tmp/app.log" 2>"$tmp/app.err" &
+  app_pid=$!
+  for _ in $(seq 1 100); do
+    [ -S "$ZUL_STM_SOCKET" ] && break
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -TERM "$app_pid"
+  wait "$app_pid"
+  status=$?
+  line=$(cat "$tmp/app.err")
+  if [ "$status" -ne 0 ] || [ "$(wc -l <"$tmp/app.err")" -ne 1 ] || [[ "$line" != "DLT_PIPE_DIR=$folder: "* ]] ||
+    grep -q "~DLT~" "$tmp/app.log"; then
+    echo "DLT_PIPE_DIR=$folder: status $status, standard error: $line, output: $(head -n 2 "$tmp/app.log")"
+    fail=1
+  fi
+done
+[ "$fail" -eq 0 ] || exit 1
 echo "banner received through DLT"

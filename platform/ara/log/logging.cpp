@@ -1,10 +1,14 @@
 #include "ara/log/logging.h"
 
 #include "ara/log/log_backend.h"
+#include "posix/setting.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <dlt.h>
+#include <sys/stat.h>
 #include <utility>
 
 namespace ara {
@@ -19,6 +23,26 @@ DltLogLevelType ToDlt(LogLevel level) {
 
 // DLT at exit retries flushing for 10 s when no daemon listens.
 constexpr std::uint32_t kDltResendTimeoutAtExitMs = 100;
+
+// What is wrong with DLT_PIPE_DIR, or nothing. libdlt, given no folder there,
+// says so only on standard output and drops every message.
+std::string PipeFolderProblem() {
+    const char* folder = posix::Setting("DLT_PIPE_DIR");
+    if (folder == nullptr) {
+        return {};
+    }
+    struct stat status {};
+    std::string what;
+    if (::stat(folder, &status) != 0) {
+        what = std::strerror(errno);
+    } else if (!S_ISDIR(status.st_mode)) {
+        what = "not a folder";
+    } else {
+        return {};
+    }
+    return std::string("DLT_PIPE_DIR=") + folder + ": " + what +
+           "; remote logging is off (set DLT_PIPE_DIR to the folder of the DLT daemon's FIFO)";
+}
 
 }  // namespace
 
@@ -131,6 +155,11 @@ void LogBackend::Init(std::string app_id, std::string app_description, LogLevel 
     mode_ = mode;
     level_ = static_cast<std::uint8_t>(level);
     if (HasMode(mode_, LogMode::kRemote) && !remote_registered_) {
+        if (const std::string problem = PipeFolderProblem(); !problem.empty()) {
+            // On standard error: with no DLT to take the log, nobody else would say it.
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            return;
+        }
         dlt_register_app(DltId(app_id_).c_str(), app_description.c_str());
         dlt_set_resend_timeout_atexit(kDltResendTimeoutAtExitMs);
         remote_registered_ = true;
