@@ -539,7 +539,9 @@ typename ServerElementBase<E, M>::Rendering ServerElementBase<E, M>::Render(std:
 template <typename E, typename M>
 std::shared_ptr<StoredRendering> ServerElementBase<E, M>::RenderStored() const {
     const std::string uuid = GetUuid().ToString();
-    PLOM_LOG(plom::log::LogLevel::kInfo) << " called for " << GetName() << " ID: " << uuid;
+    // Debug: every time sample of the vehicle renders every timer and
+    // preferred time again.
+    PLOM_LOG(plom::log::LogLevel::kDebug) << " called for " << GetName() << " ID: " << uuid;
     auto rendering = std::make_shared<StoredRendering>();
     rendering->number = StoredRendering::NextNumber();
     const std::shared_ptr<E> element = FindModelElement();

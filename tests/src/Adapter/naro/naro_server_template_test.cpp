@@ -1029,6 +1029,24 @@ TEST_F(NaroServerTemplateTest, ChangesTheModelDoesNotReportReachTheCollection) {
     EXPECT_FALSE(times->FindByUuid(time));
 }
 
+// Each time sample of the vehicle sets every timer and preferred time again,
+// mostly to what it holds: the collections follow without a line at info
+// level or above for each element, which would flood the log.
+TEST_F(NaroServerTemplateTest, ChangesTheModelMakesByItselfLeaveTheInfoLogQuiet) {
+    const std::string time = PostTime();
+    test_support::LogCapture log;
+    OnWorker([&] {
+        const auto element = Model::Instance()->Get<cme::PreferredChargingTimeElement>(time);
+        for (const char* start : {"05:30:00", "05:30:00", "06:00:00"}) {
+            element->SetStartTime(start);
+        }
+    });
+    EXPECT_NE(Stored(*times, time).find("\"startTime\":\"06:00:00"), std::string::npos) << Stored(*times, time);
+    for (const ara::log::LogRecord& record : log.Records()) {
+        EXPECT_GT(record.level, ara::log::LogLevel::kInfo) << record.text;
+    }
+}
+
 TEST_F(NaroServerTemplateTest, MakeElementGivesTheObjectOfTheUuidAndAddsNothing) {
     const auto uuid = ara::rest::Uuid::MakeV5("some element");
     const auto made = times->MakeElement(uuid, MakeUri("/elsewhere"), "other");
