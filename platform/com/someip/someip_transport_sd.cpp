@@ -94,15 +94,24 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::uint1
     }
     if (peer_rebooted(peer, from, multicast, session, message.reboot)) {
         trace_limited(Line::rebooted, from, 0, [&] { return nlohmann::json{{"peer", from.to_string()}}; });
+        // Connections to its offers end with them.
         remove_remote_offers([&](const Remote_offer& o) { return o.sd_peer == from; }, "peer rebooted", false,
                              deferred);
-        erase_where(m_server_subscriptions, [&](const Server_subscription& s) { return s.sd_peer == from; });
-        // Its connections died with its old life, though no FIN may have said so.
-        for (const auto& accepted : m_accepted) {
-            if (accepted.first.address == from.address) {
-                close_later_locked(accepted.second, "peer rebooted");
+        // Those its subscriptions named died with its old life, though no
+        // FIN may have said so; others from its address may be another's.
+        std::set<Peer> named;
+        for (const auto& entry : m_server_subscriptions) {
+            if (entry.second.sd_peer == from && entry.second.protocol == Protocol::tcp) {
+                named.insert(entry.second.subscriber);
             }
         }
+        for (const Peer& subscriber : named) {
+            const auto accepted = m_accepted.find(subscriber);
+            if (accepted != m_accepted.end()) {
+                close_later_locked(accepted->second, "peer rebooted");
+            }
+        }
+        erase_where(m_server_subscriptions, [&](const Server_subscription& s) { return s.sd_peer == from; });
     }
     Sd_message reply;
     Sd_message multicast_reply;  // offers for finds that cannot take unicast

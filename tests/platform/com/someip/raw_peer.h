@@ -201,6 +201,108 @@ private:
     std::uint16_t m_port{0};
 };
 
+inline sockaddr_in Loopback(const char* address, std::uint16_t port) {
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_port = htons(port);
+    ::inet_pton(AF_INET, address, &result.sin_addr);
+    return result;
+}
+
+/// A request of Bulk's echo method, which the server serves over TCP.
+inline Header EchoRequest(std::uint16_t client_id) {
+    Header request;
+    request.service_id = 0x4002;
+    request.method_id = 0x0001;
+    request.client_id = client_id;
+    request.session_id = 1;
+    request.interface_version = 3;
+    return request;
+}
+
+/// True once the other end has closed `fd` (FIN or reset), whatever is left
+/// unread; false after `within`.
+inline bool ClosedByTheOtherEnd(int fd, std::chrono::milliseconds within = std::chrono::seconds(5)) {
+    pollfd ready{fd, POLLRDHUP, 0};
+    return ::poll(&ready, 1, static_cast<int>(within.count())) == 1 &&
+           (ready.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+/// A TCP connection to the server's process endpoint, driven by hand.
+class Tcp_client {
+public:
+    /// With `buffer` (bytes), the socket's send and receive buffers are that
+    /// small, so that little of what the peer does not read hides in them.
+    explicit Tcp_client(std::uint16_t port, const char* from = "127.0.0.1", int buffer = 0)
+        : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        if (buffer > 0) {
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+            ::setsockopt(m_fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+        }
+        const sockaddr_in own = Loopback(from, 0);
+        const sockaddr_in to = Loopback("127.0.0.1", port);
+        m_connected = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&own), sizeof own) == 0 &&
+                      ::connect(m_fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+    }
+    ~Tcp_client() { ::close(m_fd); }
+    Tcp_client(const Tcp_client&) = delete;
+    Tcp_client& operator=(const Tcp_client&) = delete;
+
+    bool connected() const { return m_connected; }
+    /// The connection's own port, which a subscription names.
+    std::uint16_t port() const {
+        sockaddr_in own{};
+        socklen_t size = sizeof own;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&own), &size);
+        return ntohs(own.sin_port);
+    }
+    bool Closed(std::chrono::milliseconds within = std::chrono::seconds(5)) const {
+        return ClosedByTheOtherEnd(m_fd, within);
+    }
+    void Send(const Bytes& bytes) const { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    /// Sends what the socket takes of `bytes` from `offset` up to `end`,
+    /// waiting up to `stall` for room each time; returns the offset reached.
+    std::size_t SendWhileTaken(const Bytes& bytes, std::size_t offset, std::size_t end,
+                               std::chrono::milliseconds stall) const {
+        while (offset < end) {
+            pollfd ready{m_fd, POLLOUT, 0};
+            if (::poll(&ready, 1, static_cast<int>(stall.count())) != 1 || (ready.revents & POLLOUT) == 0) {
+                break;
+            }
+            const ssize_t sent = ::send(m_fd, bytes.data() + offset, end - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && errno != EAGAIN) {
+                break;
+            }
+            offset += sent > 0 ? static_cast<std::size_t>(sent) : 0;
+        }
+        return offset;
+    }
+    /// Sends FIN: the server reads the end of the stream after what was sent.
+    void Finish() const { ::shutdown(m_fd, SHUT_WR); }
+    /// Up to `size` bytes, or what came before the server closed; false after 5 s without any.
+    bool Receive(Bytes& bytes, std::size_t size) const {
+        bytes.assign(size, 0);
+        std::size_t have = 0;
+        while (have < size) {
+            pollfd ready{m_fd, POLLIN, 0};
+            if (::poll(&ready, 1, 5000) != 1) {
+                return false;
+            }
+            const ssize_t got = ::recv(m_fd, bytes.data() + have, size - have, 0);
+            if (got <= 0) {
+                break;
+            }
+            have += static_cast<std::size_t>(got);
+        }
+        bytes.resize(have);
+        return true;
+    }
+
+private:
+    int m_fd;
+    bool m_connected{false};
+};
+
 /// One SOME/IP message.
 inline Bytes Message(const Header& header, const Bytes& payload = {}) {
     Bytes out;

@@ -33,6 +33,10 @@ using demo::Counted;
 using demo::Value;
 using demo::WaitUntil;
 using someip_test::Bytes;
+using someip_test::ClosedByTheOtherEnd;
+using someip_test::EchoRequest;
+using someip_test::Loopback;
+using someip_test::Tcp_client;
 using zul::com_testing::Encode;
 using zul::com_testing::Fake_provider;
 using zul::com_testing::Test_client;
@@ -323,71 +327,6 @@ TEST_F(SomeipTransportTest, SixtyFourKibibytesTravelOverTcp) {
     client->unsubscribe(subscription);
 }
 
-sockaddr_in Loopback(const char* address, std::uint16_t port) {
-    sockaddr_in result{};
-    result.sin_family = AF_INET;
-    result.sin_port = htons(port);
-    ::inet_pton(AF_INET, address, &result.sin_addr);
-    return result;
-}
-
-/// A request of Bulk's echo method, which the server serves over TCP.
-sip::Header EchoRequest(std::uint16_t client_id) {
-    sip::Header request;
-    request.service_id = 0x4002;
-    request.method_id = 0x0001;
-    request.client_id = client_id;
-    request.session_id = 1;
-    request.interface_version = 3;
-    return request;
-}
-
-/// True once the other end has closed `fd`, false after 5 s.
-bool ClosedByTheOtherEnd(int fd) {
-    std::uint8_t byte = 0;
-    pollfd ready{fd, POLLIN, 0};
-    return ::poll(&ready, 1, 5000) == 1 && ::recv(fd, &byte, 1, 0) == 0;
-}
-
-/// A TCP connection to the server's process endpoint, driven by hand.
-class Tcp_client {
-public:
-    explicit Tcp_client(std::uint16_t port, const char* from = "127.0.0.1") : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
-        const sockaddr_in own = Loopback(from, 0);
-        const sockaddr_in to = Loopback("127.0.0.1", port);
-        m_connected = ::bind(m_fd, reinterpret_cast<const sockaddr*>(&own), sizeof own) == 0 &&
-                      ::connect(m_fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
-    }
-    ~Tcp_client() { ::close(m_fd); }
-    bool connected() const { return m_connected; }
-    bool Closed() const { return ClosedByTheOtherEnd(m_fd); }
-    void Send(const Bytes& bytes) const { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    /// Sends FIN: the server reads the end of the stream after what was sent.
-    void Finish() const { ::shutdown(m_fd, SHUT_WR); }
-    /// Up to `size` bytes, or what came before the server closed; false after 5 s without any.
-    bool Receive(Bytes& bytes, std::size_t size) const {
-        bytes.assign(size, 0);
-        std::size_t have = 0;
-        while (have < size) {
-            pollfd ready{m_fd, POLLIN, 0};
-            if (::poll(&ready, 1, 5000) != 1) {
-                return false;
-            }
-            const ssize_t got = ::recv(m_fd, bytes.data() + have, size - have, 0);
-            if (got <= 0) {
-                break;
-            }
-            have += static_cast<std::size_t>(got);
-        }
-        bytes.resize(have);
-        return true;
-    }
-
-private:
-    int m_fd;
-    bool m_connected{false};
-};
-
 /// The TCP endpoint of a service offered by hand: takes one connection.
 class Tcp_listener {
 public:
@@ -437,20 +376,33 @@ TEST_F(SomeipTransportTest, ConnectionsToAPeerEndWithItsOfferAndWithItsLife) {
     offer(0, 2);
     EXPECT_TRUE(service.Closed()) << "connection kept after StopOffer";
 
-    // The server lets go of a client's connection when that client restarts,
-    // whether or not a FIN came.
+    // The server lets go of the connection a client's subscription named
+    // when that client restarts, whether or not a FIN came; another
+    // connection from its address may be another program's, and stays.
     Fake_provider bulk(k_bulk_name, "1", server);
     bulk.answer(0, [](const Payload&) { return Reply{}; });
     bulk.offer();
-    Tcp_client peer(server->tcp_port(), "127.0.0.3");
+    Tcp_client subscribed(server->tcp_port(), "127.0.0.3");
+    Tcp_client other(server->tcp_port(), "127.0.0.3");
+    const auto own = someip_test::Endpoint("127.0.0.3", subscribed.port(), sip::L4_protocol::tcp);
+    sd.Send(someip_test::SdDatagram(
+                someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, 0x4002, 0x0001, 3, 60, &own, 0x0001), 5),
+            "127.0.0.1", m_sd_port);
+    sip::Sd_message ack;
+    ASSERT_TRUE(sd.ReceiveSd(
+        [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack && e.ttl > 0; },
+        ack));
     sip::Header request = EchoRequest(0x0C04);
-    peer.Send(someip_test::Message(request));
+    other.Send(someip_test::Message(request));
     Bytes answer;
-    ASSERT_TRUE(peer.Receive(answer, sip::k_header_size));  // accepted
+    ASSERT_TRUE(other.Receive(answer, sip::k_header_size));  // accepted
     const auto find = someip_test::SdEntry(sip::Entry_type::find_service, 0x4999, 0xFFFF, 0xFF, 3);
-    sd.Send(someip_test::SdDatagram(find, 5), "127.0.0.1", m_sd_port);
     sd.Send(someip_test::SdDatagram(find, 1), "127.0.0.1", m_sd_port);  // reboot flag, session back to 1
-    EXPECT_TRUE(peer.Closed()) << "connection kept after the peer's reboot";
+    EXPECT_TRUE(subscribed.Closed()) << "connection kept after the peer's reboot";
+    request.session_id = 2;
+    other.Send(someip_test::Message(request));
+    ASSERT_TRUE(other.Receive(answer, sip::k_header_size));
+    EXPECT_EQ(answer.size(), sip::k_header_size) << "a connection no subscription of the peer named closed";
 }
 
 TEST_F(SomeipTransportTest, TcpStreamIsFramedByLengthAndALengthBeyondTheLimitEndsIt) {
