@@ -52,7 +52,19 @@ using Deferred = std::vector<std::function<void()>>;
 constexpr std::size_t k_max_udp_message = 65507;  // the payload of one IPv4 datagram
 constexpr std::size_t k_udp_buffer = 65536;
 constexpr std::size_t k_tcp_read_chunk = 16384;
-constexpr std::size_t k_max_tcp_queued = 16U * 1024U * 1024U;  // bytes waiting to be written on one connection
+// What a queued message costs beside its bytes: the heap block of the shared
+// vector, the block of its bytes (with their headers) and the queue's slot.
+constexpr std::size_t k_tcp_queued_overhead = 96;              // bytes per message
+constexpr std::size_t k_max_tcp_queued = 16U * 1024U * 1024U;  // bytes (cost) waiting to be written on one connection
+// While what waits to be written on an accepted connection costs more, no
+// request is read from it; it is closed when that lasts longer than the drain time.
+constexpr std::size_t k_tcp_unsent_bound = 64U * 1024U;  // bytes (cost)
+constexpr auto k_tcp_drain_timeout = std::chrono::seconds(5);
+// From the first byte of a message to its last.
+constexpr auto k_tcp_message_timeout = std::chrono::seconds(5);
+// Held for partial messages on all connections together: as many bytes as
+// this many messages of tcp_max_message_size.
+constexpr std::size_t k_tcp_partial_messages = 8;
 constexpr std::size_t k_max_requests_in_flight = 1024;
 constexpr std::size_t k_max_pending_calls = 4096;
 constexpr std::size_t k_max_sd_entries_per_message = 32;  // keeps an SD datagram well below 1400 bytes
@@ -195,19 +207,26 @@ private:
     using Endpoint_ptr = std::shared_ptr<Local_endpoint>;
 
     struct Connection {
-        explicit Connection(asio::io_context& io) : socket(io) {}
+        explicit Connection(asio::io_context& io) : socket(io), read_deadline(io), drain_deadline(io) {}
         tcp::socket socket;
         Peer remote;
         Peer local;
         Endpoint_ptr served;  // the endpoint that accepted it; null for one this transport opened
+        // On the I/O thread only.
         std::array<std::uint8_t, k_header_size> header{};
         Bytes payload;
         std::array<std::uint8_t, k_tcp_read_chunk> chunk{};  // what one read brings
         std::size_t expected{0};
+        std::size_t held{0};               // the payload's capacity, counted in `m_partial_bytes`
+        Time read_due{Time::max()};        // when a begun message must be whole
+        asio::steady_timer read_deadline;  // wakes the I/O thread then
+        asio::steady_timer drain_deadline;
         // Guarded by `write_mutex`.
         std::mutex write_mutex;
         std::deque<std::shared_ptr<const Bytes>> queue;
-        std::size_t queued{0};
+        std::size_t queued{0};           // cost: bytes and k_tcp_queued_overhead each
+        Time unsent_since{Time::max()};  // over k_tcp_unsent_bound since (accepted connections)
+        bool reading_paused{false};
         bool connected{false};
         bool writing{false};
         bool closed{false};
@@ -360,8 +379,14 @@ private:
     // TCP
     Connection_ptr client_connection_locked(const Peer& target);
     void on_connected(const Connection_ptr& connection);
+    /// Waits for the first byte of the next message, unless what waits to be
+    /// written is over k_tcp_unsent_bound (then the write that drains it goes on).
+    void read_message(const Connection_ptr& connection);
     void read_header(const Connection_ptr& connection);
     void read_payload(const Connection_ptr& connection);
+    void set_read_deadline(const Connection_ptr& connection, Time when);
+    void cancel_read_deadline(const Connection_ptr& connection);
+    void watch_drain(const Connection_ptr& connection);
     void write_next(const Connection_ptr& connection);
     void close_connection(const Connection_ptr& connection, const std::string& reason);
     /// Closes a connection on the I/O thread, once `m_mutex` is let go.
@@ -442,6 +467,8 @@ private:
     std::size_t m_requests_in_flight{0};
     std::map<Peer, Connection_ptr> m_client_connections;
     std::map<Peer, Connection_ptr> m_accepted;
+    // On the I/O thread only.
+    std::size_t m_partial_bytes{0};  // the capacity of the payloads of begun messages
     Sd_relation m_multicast_relation;
     std::map<std::uint32_t, Sd_peer> m_sd_peers;  // by address
     std::uint64_t m_next_id{1};

@@ -4,6 +4,14 @@ namespace ac {
 namespace com {
 namespace someip {
 
+namespace {
+
+std::string in_ms(Clock::duration time) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(time).count()) + " ms";
+}
+
+}  // namespace
+
 void Someip_transport::Impl::accept_tcp(const Endpoint_ptr& endpoint) {
     auto connection = std::make_shared<Connection>(m_io);
     endpoint->acceptor->async_accept(connection->socket,
@@ -42,27 +50,66 @@ void Someip_transport::Impl::on_accepted(const Endpoint_ptr& endpoint, const Con
         return;
     }
     run(deferred);
-    read_header(connection);
+    read_message(connection);
 }
 
 bool Someip_transport::Impl::send_tcp(const Connection_ptr& connection, std::shared_ptr<const Bytes> bytes) {
     bool start = false;
+    bool watch = false;
+    const std::size_t cost = bytes->size() + k_tcp_queued_overhead;
     {
         std::lock_guard<std::mutex> lock(connection->write_mutex);
-        if (connection->closed || connection->queued + bytes->size() > k_max_tcp_queued) {
+        if (connection->closed || connection->queued + cost > k_max_tcp_queued) {
             return false;
         }
-        connection->queued += bytes->size();
+        connection->queued += cost;
         connection->queue.push_back(std::move(bytes));
+        if (connection->served && connection->queued > k_tcp_unsent_bound && connection->unsent_since == Time::max()) {
+            connection->unsent_since = now();
+            watch = true;
+        }
         if (connection->connected && !connection->writing) {
             connection->writing = true;
             start = true;
         }
     }
+    if (watch) {
+        asio::post(m_io, [this, connection] { watch_drain(connection); });
+    }
     if (start) {
         asio::post(m_io, [this, connection] { write_next(connection); });
     }
     return true;
+}
+
+void Someip_transport::Impl::watch_drain(const Connection_ptr& connection) {
+    Time since;
+    {
+        std::lock_guard<std::mutex> lock(connection->write_mutex);
+        since = connection->unsent_since;
+    }
+    if (since == Time::max()) {
+        return;  // drained meanwhile
+    }
+    connection->drain_deadline.expires_after(since + k_tcp_drain_timeout - now());
+    connection->drain_deadline.async_wait([this, connection](const boost::system::error_code& error) {
+        if (error) {
+            return;
+        }
+        Time over;
+        {
+            std::lock_guard<std::mutex> lock(connection->write_mutex);
+            over = connection->unsent_since;
+        }
+        if (over == Time::max()) {
+            return;  // drained
+        }
+        if (now() < over + k_tcp_drain_timeout) {
+            watch_drain(connection);  // over again since, or the clock behind the wait
+            return;
+        }
+        close_connection(connection, "replies and events not read within " + in_ms(k_tcp_drain_timeout));
+    });
 }
 
 Someip_transport::Impl::Connection_ptr Someip_transport::Impl::client_connection_locked(const Peer& target) {
@@ -115,10 +162,48 @@ void Someip_transport::Impl::on_connected(const Connection_ptr& connection) {
             }
         }
     }
-    read_header(connection);
+    read_message(connection);
     if (start) {
         write_next(connection);
     }
+}
+
+void Someip_transport::Impl::read_message(const Connection_ptr& connection) {
+    if (connection->served) {
+        std::lock_guard<std::mutex> lock(connection->write_mutex);
+        if (connection->queued > k_tcp_unsent_bound) {
+            connection->reading_paused = true;
+            return;
+        }
+    }
+    connection->socket.async_wait(tcp::socket::wait_read, [this, connection](const boost::system::error_code& error) {
+        if (error) {
+            close_connection(connection, error.message());
+            return;
+        }
+        set_read_deadline(connection, now() + k_tcp_message_timeout);
+        read_header(connection);
+    });
+}
+
+void Someip_transport::Impl::set_read_deadline(const Connection_ptr& connection, Time when) {
+    connection->read_due = when;
+    connection->read_deadline.expires_after(when - now());
+    connection->read_deadline.async_wait([this, connection](const boost::system::error_code& error) {
+        if (error || connection->read_due == Time::max()) {
+            return;  // cancelled
+        }
+        if (now() < connection->read_due) {
+            set_read_deadline(connection, connection->read_due);  // moved, or the clock behind the wait
+            return;
+        }
+        close_connection(connection, "message not whole within " + in_ms(k_tcp_message_timeout));
+    });
+}
+
+void Someip_transport::Impl::cancel_read_deadline(const Connection_ptr& connection) {
+    connection->read_due = Time::max();
+    connection->read_deadline.cancel();
 }
 
 void Someip_transport::Impl::read_header(const Connection_ptr& connection) {
@@ -150,24 +235,41 @@ void Someip_transport::Impl::read_payload(const Connection_ptr& connection) {
         message.payload = connection->payload.data();
         message.payload_size = have;
         dispatch(message, Source{Protocol::tcp, connection->remote, connection->served, connection});
-        read_header(connection);
+        m_partial_bytes -= connection->held;
+        connection->held = 0;
+        Bytes().swap(connection->payload);
+        cancel_read_deadline(connection);
+        read_message(connection);
         return;
     }
     // The message grows by what arrives, never by what its length claims.
     const std::size_t wanted = std::min(k_tcp_read_chunk, connection->expected - have);
-    connection->socket.async_read_some(asio::buffer(connection->chunk.data(), wanted),
-                                       [this, connection](const boost::system::error_code& error, std::size_t size) {
-                                           if (error) {
-                                               close_connection(connection, error.message());
-                                               return;
-                                           }
-                                           auto& payload = connection->payload;
-                                           payload.reserve(payload.size() + size);
-                                           payload.insert(
-                                               payload.end(), connection->chunk.begin(),
-                                               connection->chunk.begin() + static_cast<std::ptrdiff_t>(size));
-                                           read_payload(connection);
-                                       });
+    connection->socket.async_read_some(
+        asio::buffer(connection->chunk.data(), wanted),
+        [this, connection](const boost::system::error_code& error, std::size_t size) {
+            if (error) {
+                close_connection(connection, error.message());
+                return;
+            }
+            auto& payload = connection->payload;
+            if (payload.size() + size > payload.capacity()) {
+                // Doubling, so that a long message is not copied at every chunk.
+                const std::size_t capacity =
+                    std::min(connection->expected, std::max(payload.size() + size, 2 * payload.capacity()));
+                const std::size_t budget = k_tcp_partial_messages * m_deployment.tcp_max_message_size;
+                if (m_partial_bytes - connection->held + capacity > budget) {
+                    close_connection(connection,
+                                     "partial messages of all connections over " + std::to_string(budget) + " bytes");
+                    return;
+                }
+                payload.reserve(capacity);
+                m_partial_bytes += payload.capacity() - connection->held;
+                connection->held = payload.capacity();
+            }
+            payload.insert(payload.end(), connection->chunk.begin(),
+                           connection->chunk.begin() + static_cast<std::ptrdiff_t>(size));
+            read_payload(connection);
+        });
 }
 
 void Someip_transport::Impl::write_next(const Connection_ptr& connection) {
@@ -186,6 +288,7 @@ void Someip_transport::Impl::write_next(const Connection_ptr& connection) {
                               close_connection(connection, error.message());
                               return;
                           }
+                          bool resume = false;
                           {
                               std::lock_guard<std::mutex> lock(connection->write_mutex);
                               // A close read before this completion emptied the queue already.
@@ -193,8 +296,15 @@ void Someip_transport::Impl::write_next(const Connection_ptr& connection) {
                                   connection->writing = false;
                                   return;
                               }
-                              connection->queued -= next->size();
+                              connection->queued -= next->size() + k_tcp_queued_overhead;
                               connection->queue.pop_front();
+                              if (connection->queued <= k_tcp_unsent_bound) {
+                                  connection->unsent_since = Time::max();
+                                  resume = std::exchange(connection->reading_paused, false);
+                              }
+                          }
+                          if (resume) {
+                              read_message(connection);
                           }
                           write_next(connection);
                       });
@@ -213,6 +323,8 @@ void Someip_transport::Impl::close_connection(const Connection_ptr& connection, 
             connection->queue.clear();
             connection->queued = 0;
         }
+        m_partial_bytes -= connection->held;
+        connection->held = 0;
         for (auto* table : {&m_client_connections, &m_accepted}) {
             const auto found = table->find(connection->remote);
             if (found != table->end() && found->second == connection) {
@@ -239,6 +351,8 @@ void Someip_transport::Impl::close_connection(const Connection_ptr& connection, 
     }
     boost::system::error_code ignored;
     connection->socket.close(ignored);
+    cancel_read_deadline(connection);
+    connection->drain_deadline.cancel();
     if (reason != "End of file") {
         refuse(connection->remote, "TCP connection closed: " + reason);
     }
