@@ -4,6 +4,10 @@ the process costs meanwhile, read from /proc.
 
   someip_tcp_client.py port PID ADDRESS
       prints the TCP port PID listens on at the IPv4 ADDRESS
+  someip_tcp_client.py hold ADDRESS PORT COUNT PID
+      keeps COUNT connections open that send nothing, opening again those
+      the server closes (at most 50 a second); prints "open COUNT" once all
+      are open; ends when PID ends, on SIGTERM, and after 300 s
   someip_tcp_client.py unread ADDRESS PORT PID
       one connection with small buffers that sends requests (16 bytes, to
       a service nobody offers) and reads nothing, until the server closes it,
@@ -17,6 +21,7 @@ the process costs meanwhile, read from /proc.
 import json
 import os
 import select
+import signal
 import socket
 import struct
 import sys
@@ -47,12 +52,46 @@ def listening_port(pid, address):
     return None
 
 
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except OSError:
+        return False
+
+
 def rss_kb(pid):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
             if line.startswith("VmRSS:"):
                 return int(line.split()[1])
     return 0
+
+
+def hold(address, port, count, pid):
+    end = time.monotonic() + 300
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    poller = select.poll()
+    connections = {}
+    allowance, refilled = float(count), time.monotonic()  # all at once, then 50 a second
+    announced = False
+    while time.monotonic() < end and alive(pid):
+        now = time.monotonic()
+        allowance, refilled = min(float(count), allowance + 50 * (now - refilled)), now
+        while len(connections) < count and allowance >= 1:
+            allowance -= 1
+            try:
+                connection = socket.create_connection((address, port), timeout=2)
+            except OSError:
+                break
+            connections[connection.fileno()] = connection
+            poller.register(connection, select.POLLRDHUP)
+        if len(connections) == count and not announced:
+            print(f"open {count}", flush=True)
+            announced = True
+        for fd, _ in poller.poll(100):
+            poller.unregister(fd)
+            connections.pop(fd).close()
 
 
 def unread(address, port, pid):
@@ -101,6 +140,8 @@ def main(arguments):
         if port is None:
             return 1
         print(port)
+    elif command == "hold":
+        hold(arguments[1], int(arguments[2]), int(arguments[3]), int(arguments[4]))
     elif command == "unread":
         unread(arguments[1], int(arguments[2]), int(arguments[3]))
     elif command == "request":

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# End to end over SOME/IP with a hostile host on TCP: a client that sends
-# requests and never reads the replies leaves the memory of the application,
-# and of the vehicle peer, where it was and is closed.
+# End to end over SOME/IP with a hostile host on TCP: 300 idle connections
+# held on the vehicle peer's TCP port (DiagnosticDataDistribution) keep the
+# application neither from subscribing there nor from reading the coding
+# data set; a client that sends requests and never reads the replies leaves
+# the memory of the application, and of the vehicle peer, where it was and
+# is closed.
 #   vehicle_tcp_test.sh APP PEER STATE_REQUEST CONFIG
 set -u
 app="$1"
 peer="$2"
 config="$4"
-passed="unread TCP replies cost no memory (application and peer)"
+passed="idle TCP connections shut nobody out, unread replies cost no memory (application and peer)"
 source "$(dirname "$0")/vehicle_common.sh"
 # AddressSanitizer holds freed memory back (up to 256 MB) to catch its use;
 # that is not the process's own, and would hide what it keeps.
@@ -16,7 +19,17 @@ client() { /usr/bin/python3 "$(dirname "$0")/someip_tcp_client.py" "$@"; }
 
 start_peer peer
 wait_for "the peer listens on TCP" '[ -n "${peer_port:=$(client port "$peer_pid" 127.0.0.2)}" ]' || finish
+client hold 127.0.0.2 "$peer_port" 300 "$peer_pid" >"$tmp/hold.out" &
+hold_pid=$!
+wait_for "300 idle connections open on the peer's TCP port" 'grep -q "open 300" "$tmp/hold.out"' || finish
 start_app first
+peer_subscribed
+peer_do "coding 1=01 2=0A"
+wait_for "the coding data set read over TCP" \
+  "[ \"\$(peer_lines '.served == \"getDiagnosticDataValues\" and .id == \"0x7224\" and .diagReturnType == 0')\" -ge 1 ]"
+kill "$hold_pid"
+wait "$hold_pid" 2>/dev/null
+
 wait_for "the application listens on TCP" '[ -n "${app_port:=$(client port "$app_pid" 127.0.0.1)}" ]' || finish
 # A client that sends requests and never reads the replies, against each
 # process at once: it stops reading from the client, closes it, keeps its

@@ -120,6 +120,7 @@ Someip_transport::Impl::~Impl() {
 }
 
 void Someip_transport::Impl::start() {
+    keep_reserve();
     receive_udp(m_udp);
     if (m_tcp) {
         accept_tcp(m_tcp);
@@ -187,6 +188,7 @@ Someip_transport::Impl::Endpoint_ptr Someip_transport::Impl::open_tcp(std::uint1
     auto endpoint = std::make_shared<Local_endpoint>();
     endpoint->protocol = Protocol::tcp;
     endpoint->acceptor = std::make_unique<tcp::acceptor>(m_io);
+    endpoint->accept_delay = std::make_unique<asio::steady_timer>(m_io);
     boost::system::error_code error;
     endpoint->acceptor->open(tcp::v4(), error);
     if (!error) {
@@ -197,6 +199,9 @@ Someip_transport::Impl::Endpoint_ptr Someip_transport::Impl::open_tcp(std::uint1
     }
     if (!error) {
         endpoint->acceptor->listen(asio::socket_base::max_listen_connections, error);
+    }
+    if (!error) {
+        endpoint->acceptor->non_blocking(true, error);  // for the accept into the reserve
     }
     if (error) {
         throw Start_error("cannot listen on TCP " + Peer{m_unicast.to_uint(), port}.to_string() + ": " +

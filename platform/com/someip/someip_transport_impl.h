@@ -5,6 +5,7 @@
 #include "com/someip/message.h"
 #include "com/someip/sd_message.h"
 #include "com/someip/someip_transport.h"
+#include "posix/unique_fd.h"
 
 #include <algorithm>
 #include <array>
@@ -70,7 +71,14 @@ constexpr std::size_t k_max_pending_calls = 4096;
 constexpr std::size_t k_max_sd_entries_per_message = 32;  // keeps an SD datagram well below 1400 bytes
 constexpr std::size_t k_max_tracked_peers = 4096;
 constexpr std::size_t k_max_sd_senders_per_peer = 8;  // SD ports and channels of one address
+// One more takes the place of the connection idle longest that no subscription names.
 constexpr std::size_t k_max_accepted_connections = 256;
+// A connection accepted while this many are open is closed unless it sends
+// its first byte (or is named by a subscription) within the first-byte time.
+constexpr std::size_t k_tcp_filling = k_max_accepted_connections * 3 / 4;
+constexpr auto k_tcp_first_byte_timeout = std::chrono::seconds(1);
+// No accepting for this long after accept failed (EMFILE, ENFILE, ...).
+constexpr auto k_accept_backoff = std::chrono::milliseconds(100);
 constexpr std::size_t k_max_server_subscriptions = 4096;
 // Per eventgroup and subscriber address: the processes of one host, so that
 // no address takes the subscription table from another.
@@ -201,6 +209,7 @@ private:
         std::uint16_t port{0};
         std::unique_ptr<udp::socket> socket;
         std::unique_ptr<tcp::acceptor> acceptor;
+        std::unique_ptr<asio::steady_timer> accept_delay;  // after a failed accept
         Bytes buffer;
         udp::endpoint sender;
     };
@@ -218,8 +227,10 @@ private:
         std::array<std::uint8_t, k_tcp_read_chunk> chunk{};  // what one read brings
         std::size_t expected{0};
         std::size_t held{0};               // the payload's capacity, counted in `m_partial_bytes`
-        Time read_due{Time::max()};        // when a begun message must be whole
+        Time read_due{Time::max()};        // for the first byte, or the rest of a begun message
         asio::steady_timer read_deadline;  // wakes the I/O thread then
+        Time last_message{};               // when accepted, then when the last whole message came
+        bool spoke{false};                 // a byte has come
         asio::steady_timer drain_deadline;
         // Guarded by `write_mutex`.
         std::mutex write_mutex;
@@ -333,7 +344,9 @@ private:
     void receive_udp(const Endpoint_ptr& endpoint);
     void receive_sd(udp::socket& socket, Bytes& buffer, udp::endpoint& sender, bool multicast);
     void accept_tcp(const Endpoint_ptr& endpoint);
-    void on_accepted(const Endpoint_ptr& endpoint, const Connection_ptr& connection);
+    /// At the connection limit, or `at_descriptor_limit`, the new one takes
+    /// the place of the one idle longest, or is closed.
+    void on_accepted(const Endpoint_ptr& endpoint, const Connection_ptr& connection, bool at_descriptor_limit);
     Endpoint_ptr endpoint_for(const Service_config& service, const Instance_config& instance);
 
     // Incoming
@@ -386,8 +399,17 @@ private:
     void read_payload(const Connection_ptr& connection);
     void set_read_deadline(const Connection_ptr& connection, Time when);
     void cancel_read_deadline(const Connection_ptr& connection);
+    void on_read_deadline(const Connection_ptr& connection);
     void watch_drain(const Connection_ptr& connection);
     void write_next(const Connection_ptr& connection);
+    /// An accepted connection that no subscription names, idle longest.
+    Connection_ptr idlest_locked();
+    std::set<Peer> tcp_subscribers_locked() const;
+    void on_accept_failed(const Endpoint_ptr& endpoint, const boost::system::error_code& error);
+    /// Holds one descriptor back, so that the process can still take a
+    /// connection in and open its own when accepted ones took the rest.
+    void keep_reserve();
+    void release_reserve();
     void close_connection(const Connection_ptr& connection, const std::string& reason);
     /// Closes a connection on the I/O thread, once `m_mutex` is let go.
     void close_later_locked(const Connection_ptr& connection, const std::string& reason);
@@ -469,6 +491,8 @@ private:
     std::map<Peer, Connection_ptr> m_accepted;
     // On the I/O thread only.
     std::size_t m_partial_bytes{0};  // the capacity of the payloads of begun messages
+    posix::UniqueFd m_reserve;
+
     Sd_relation m_multicast_relation;
     std::map<std::uint32_t, Sd_peer> m_sd_peers;  // by address
     std::uint64_t m_next_id{1};

@@ -1,10 +1,17 @@
 #include "com/someip/someip_transport_impl.h"
 
+#include <fcntl.h>
+
 namespace ac {
 namespace com {
 namespace someip {
 
 namespace {
+
+bool out_of_descriptors(const boost::system::error_code& error) {
+    return error == asio::error::no_descriptors ||
+           error == boost::system::error_code(ENFILE, boost::system::system_category());
+}
 
 std::string in_ms(Clock::duration time) {
     return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(time).count()) + " ms";
@@ -19,38 +26,124 @@ void Someip_transport::Impl::accept_tcp(const Endpoint_ptr& endpoint) {
                                          if (error == asio::error::operation_aborted) {
                                              return;
                                          }
-                                         if (!error) {
-                                             on_accepted(endpoint, connection);
+                                         if (error) {
+                                             on_accept_failed(endpoint, error);
+                                             return;
                                          }
+                                         on_accepted(endpoint, connection, false);
                                          accept_tcp(endpoint);
                                      });
 }
 
-void Someip_transport::Impl::on_accepted(const Endpoint_ptr& endpoint, const Connection_ptr& connection) {
+void Someip_transport::Impl::on_accept_failed(const Endpoint_ptr& endpoint, const boost::system::error_code& error) {
+    if (out_of_descriptors(error)) {
+        // The reserve lets the waiting connection in, to take the place of
+        // the one idle longest; the descriptor that frees is the new reserve.
+        release_reserve();
+        auto connection = std::make_shared<Connection>(m_io);
+        boost::system::error_code accept_error;
+        endpoint->acceptor->accept(connection->socket, accept_error);  // non-blocking
+        if (!accept_error) {
+            on_accepted(endpoint, connection, true);
+        } else if (out_of_descriptors(accept_error)) {
+            // An outgoing connection took the reserve: the one idle longest gives it back.
+            Connection_ptr idlest;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                idlest = idlest_locked();
+            }
+            if (idlest) {
+                close_connection(idlest, "idle longest, closed for a new connection");
+            }
+        }
+        keep_reserve();
+    }
+    refuse(Peer{m_unicast.to_uint(), endpoint->port}, "accept: " + error.message());
+    // The connection waiting stays readable: accepting again at once would spin.
+    endpoint->accept_delay->expires_after(k_accept_backoff);
+    endpoint->accept_delay->async_wait([this, endpoint](const boost::system::error_code& wait_error) {
+        if (!wait_error) {
+            accept_tcp(endpoint);
+        }
+    });
+}
+
+void Someip_transport::Impl::on_accepted(const Endpoint_ptr& endpoint, const Connection_ptr& connection,
+                                         bool at_descriptor_limit) {
     boost::system::error_code ignored;
     connection->socket.set_option(tcp::no_delay(true), ignored);
     connection->remote = Peer::of(connection->socket.remote_endpoint(ignored));
     connection->local = Peer::of(connection->socket.local_endpoint(ignored));
     connection->served = endpoint;
     connection->connected = true;
+    connection->last_message = now();
     Deferred deferred;
+    Connection_ptr idlest;
     bool admitted = true;
+    bool filling = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_accepted.size() >= k_max_accepted_connections && m_accepted.count(connection->remote) == 0) {
-            admitted = false;
-        } else {
+        if (at_descriptor_limit || m_accepted.size() >= k_max_accepted_connections) {
+            idlest = idlest_locked();
+            admitted = idlest != nullptr;
+        }
+        if (admitted) {
+            filling = m_accepted.size() >= k_tcp_filling;
             m_accepted[connection->remote] = connection;
             deliver_initial_values_locked(connection, deferred);
         }
     }
+    if (idlest) {
+        close_connection(idlest, "idle longest, closed for a new connection");
+    }
     if (!admitted) {
-        refuse(connection->remote, "TCP connection beyond " + std::to_string(k_max_accepted_connections));
+        refuse(connection->remote,
+               (at_descriptor_limit ? std::string("no file descriptor left")
+                                    : "TCP connection beyond " + std::to_string(k_max_accepted_connections)) +
+                   ", and no connection to close that no subscription names");
         connection->socket.close(ignored);
         return;
     }
+    if (filling) {
+        set_read_deadline(connection, connection->last_message + k_tcp_first_byte_timeout);
+    }
     run(deferred);
     read_message(connection);
+}
+
+Someip_transport::Impl::Connection_ptr Someip_transport::Impl::idlest_locked() {
+    const std::set<Peer> subscribers = tcp_subscribers_locked();
+    Connection_ptr idlest;
+    for (const auto& accepted : m_accepted) {
+        const Connection_ptr& candidate = accepted.second;
+        if (subscribers.count(accepted.first) == 0 && (!idlest || candidate->last_message < idlest->last_message)) {
+            idlest = candidate;
+        }
+    }
+    if (idlest) {
+        m_accepted.erase(idlest->remote);
+    }
+    return idlest;
+}
+
+std::set<Peer> Someip_transport::Impl::tcp_subscribers_locked() const {
+    std::set<Peer> subscribers;
+    for (const auto& entry : m_server_subscriptions) {
+        if (entry.second.protocol == Protocol::tcp) {
+            subscribers.insert(entry.second.subscriber);
+        }
+    }
+    return subscribers;
+}
+
+void Someip_transport::Impl::keep_reserve() {
+    if (!m_reserve.Valid()) {
+        m_reserve.Reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    }
+}
+
+void Someip_transport::Impl::release_reserve() {
+    m_reserve.Reset();
 }
 
 bool Someip_transport::Impl::send_tcp(const Connection_ptr& connection, std::shared_ptr<const Bytes> bytes) {
@@ -124,6 +217,10 @@ Someip_transport::Impl::Connection_ptr Someip_transport::Impl::client_connection
         // From the process's own address, which the subscriptions name.
         boost::system::error_code bind_error;
         connection->socket.open(tcp::v4(), bind_error);
+        if (out_of_descriptors(bind_error)) {
+            release_reserve();  // kept for this: the process's own connections
+            connection->socket.open(tcp::v4(), bind_error);
+        }
         if (!bind_error) {
             connection->socket.bind(tcp::endpoint(m_unicast, 0), bind_error);
         }
@@ -181,6 +278,7 @@ void Someip_transport::Impl::read_message(const Connection_ptr& connection) {
             close_connection(connection, error.message());
             return;
         }
+        connection->spoke = true;
         set_read_deadline(connection, now() + k_tcp_message_timeout);
         read_header(connection);
     });
@@ -197,13 +295,29 @@ void Someip_transport::Impl::set_read_deadline(const Connection_ptr& connection,
             set_read_deadline(connection, connection->read_due);  // moved, or the clock behind the wait
             return;
         }
-        close_connection(connection, "message not whole within " + in_ms(k_tcp_message_timeout));
+        on_read_deadline(connection);
     });
 }
 
 void Someip_transport::Impl::cancel_read_deadline(const Connection_ptr& connection) {
     connection->read_due = Time::max();
     connection->read_deadline.cancel();
+}
+
+void Someip_transport::Impl::on_read_deadline(const Connection_ptr& connection) {
+    if (connection->spoke) {
+        close_connection(connection, "message not whole within " + in_ms(k_tcp_message_timeout));
+        return;
+    }
+    bool named = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        named = tcp_subscribers_locked().count(connection->remote) != 0;
+    }
+    if (!named) {
+        close_connection(connection, "nothing sent within " + in_ms(k_tcp_first_byte_timeout) + " while " +
+                                         std::to_string(k_tcp_filling) + " connections or more were open");
+    }
 }
 
 void Someip_transport::Impl::read_header(const Connection_ptr& connection) {
@@ -238,6 +352,7 @@ void Someip_transport::Impl::read_payload(const Connection_ptr& connection) {
         m_partial_bytes -= connection->held;
         connection->held = 0;
         Bytes().swap(connection->payload);
+        connection->last_message = now();
         cancel_read_deadline(connection);
         read_message(connection);
         return;
@@ -353,6 +468,7 @@ void Someip_transport::Impl::close_connection(const Connection_ptr& connection, 
     connection->socket.close(ignored);
     cancel_read_deadline(connection);
     connection->drain_deadline.cancel();
+    keep_reserve();
     if (reason != "End of file") {
         refuse(connection->remote, "TCP connection closed: " + reason);
     }

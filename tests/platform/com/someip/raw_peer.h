@@ -303,6 +303,43 @@ private:
     bool m_connected{false};
 };
 
+/// The TCP endpoint of a service offered by hand: takes one connection.
+class Tcp_listener {
+public:
+    explicit Tcp_listener(const char* address) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in own = Loopback(address, 0);
+        socklen_t size = sizeof own;
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&own), sizeof own);
+        ::listen(m_fd, 4);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&own), &size);
+        m_port = ntohs(own.sin_port);
+    }
+    ~Tcp_listener() {
+        ::close(m_accepted);
+        ::close(m_fd);
+    }
+    Tcp_listener(const Tcp_listener&) = delete;
+    Tcp_listener& operator=(const Tcp_listener&) = delete;
+
+    std::uint16_t port() const { return m_port; }
+    /// True once a connection waits to be taken, false after `within`.
+    bool Waiting(std::chrono::milliseconds within = std::chrono::seconds(5)) const {
+        pollfd ready{m_fd, POLLIN, 0};
+        return ::poll(&ready, 1, static_cast<int>(within.count())) == 1;
+    }
+    /// False when no connection came within 5 s.
+    bool Accept() {
+        m_accepted = Waiting() ? ::accept(m_fd, nullptr, nullptr) : -1;
+        return m_accepted >= 0;
+    }
+    bool Closed() const { return ClosedByTheOtherEnd(m_accepted); }
+
+private:
+    int m_fd;
+    int m_accepted{-1};
+    std::uint16_t m_port{0};
+};
+
 /// One SOME/IP message.
 inline Bytes Message(const Header& header, const Bytes& payload = {}) {
     Bytes out;
@@ -352,6 +389,19 @@ inline Sd_message SdEntry(Entry_type type, std::uint16_t service, std::uint16_t 
     }
     message.entries.push_back(entry);
     return message;
+}
+
+/// Subscribes Bulk's eventgroup for `connection`, made from `address` (the
+/// address of `sd`), at the server on 127.0.0.1 through `sd`, in an SD
+/// message of `session`; true once the server acknowledges it.
+inline bool SubscribeOverTcp(Raw_peer& sd, const Tcp_client& connection, const std::string& address,
+                             std::uint16_t sd_port, std::uint16_t session) {
+    const auto own = Endpoint(address, connection.port(), L4_protocol::tcp);
+    sd.Send(SdDatagram(SdEntry(Entry_type::subscribe_eventgroup, 0x4002, 0x0001, 3, 60, &own, 0x0001), session),
+            "127.0.0.1", sd_port);
+    Sd_message ack;
+    return sd.ReceiveSd([](const Sd_entry& e) { return e.kind() == Entry_type::subscribe_eventgroup_ack && e.ttl > 0; },
+                        ack);
 }
 
 }  // namespace someip_test

@@ -37,6 +37,7 @@ using someip_test::ClosedByTheOtherEnd;
 using someip_test::EchoRequest;
 using someip_test::Loopback;
 using someip_test::Tcp_client;
+using someip_test::Tcp_listener;
 using zul::com_testing::Encode;
 using zul::com_testing::Fake_provider;
 using zul::com_testing::Test_client;
@@ -327,36 +328,6 @@ TEST_F(SomeipTransportTest, SixtyFourKibibytesTravelOverTcp) {
     client->unsubscribe(subscription);
 }
 
-/// The TCP endpoint of a service offered by hand: takes one connection.
-class Tcp_listener {
-public:
-    explicit Tcp_listener(const char* address) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in own = Loopback(address, 0);
-        socklen_t size = sizeof own;
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&own), sizeof own);
-        ::listen(m_fd, 4);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&own), &size);
-        m_port = ntohs(own.sin_port);
-    }
-    ~Tcp_listener() {
-        ::close(m_accepted);
-        ::close(m_fd);
-    }
-    std::uint16_t port() const { return m_port; }
-    /// False when no connection came within 5 s.
-    bool Accept() {
-        pollfd ready{m_fd, POLLIN, 0};
-        m_accepted = ::poll(&ready, 1, 5000) == 1 ? ::accept(m_fd, nullptr, nullptr) : -1;
-        return m_accepted >= 0;
-    }
-    bool Closed() const { return ClosedByTheOtherEnd(m_accepted); }
-
-private:
-    int m_fd;
-    int m_accepted{-1};
-    std::uint16_t m_port{0};
-};
-
 TEST_F(SomeipTransportTest, ConnectionsToAPeerEndWithItsOfferAndWithItsLife) {
     // A TCP eventgroup: the client connects before it subscribes, and lets
     // the connection go when the offer is withdrawn.
@@ -384,14 +355,7 @@ TEST_F(SomeipTransportTest, ConnectionsToAPeerEndWithItsOfferAndWithItsLife) {
     bulk.offer();
     Tcp_client subscribed(server->tcp_port(), "127.0.0.3");
     Tcp_client other(server->tcp_port(), "127.0.0.3");
-    const auto own = someip_test::Endpoint("127.0.0.3", subscribed.port(), sip::L4_protocol::tcp);
-    sd.Send(someip_test::SdDatagram(
-                someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, 0x4002, 0x0001, 3, 60, &own, 0x0001), 5),
-            "127.0.0.1", m_sd_port);
-    sip::Sd_message ack;
-    ASSERT_TRUE(sd.ReceiveSd(
-        [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack && e.ttl > 0; },
-        ack));
+    ASSERT_TRUE(someip_test::SubscribeOverTcp(sd, subscribed, "127.0.0.3", m_sd_port, 5));
     sip::Header request = EchoRequest(0x0C04);
     other.Send(someip_test::Message(request));
     Bytes answer;
