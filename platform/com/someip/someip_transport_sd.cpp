@@ -180,26 +180,39 @@ Someip_transport::Impl::Sd_peer& Someip_transport::Impl::sd_peer_locked(std::uin
 
 // A peer silent for longer than the longest TTL it used has nothing left
 // here that its sessions protect, and goes first; if that frees less than an
-// eighth of the table, so do those silent longest. A flood of new addresses
-// thus costs one pass per 512 of them, and the peers that speak stay known.
+// eighth of the table, so do those silent longest, the providers and
+// subscribers of this process last: a unicast session started again tells
+// such a peer that this process restarted, and it drops what it holds of it.
+// A flood of new addresses thus costs one pass per 512 of them, and the
+// peers that speak or are in use stay known.
 void Someip_transport::Impl::forget_sd_peers_locked() {
     const Time now = this->now();
-    std::vector<std::pair<Time, std::uint32_t>> kept;  // when heard, address
+    std::vector<std::tuple<bool, Time, std::uint32_t>> kept;  // in use, when heard, address
     for (auto it = m_sd_peers.begin(); it != m_sd_peers.end();) {
         const Sd_peer& peer = it->second;
         if (peer.longest_ttl != k_ttl_infinite && now - peer.heard > std::chrono::seconds(peer.longest_ttl)) {
             it = m_sd_peers.erase(it);
         } else {
-            kept.emplace_back(peer.heard, it->first);
+            kept.emplace_back(false, peer.heard, it->first);
             ++it;
         }
     }
     const std::size_t room = k_max_tracked_peers / 8;
     if (kept.size() + room > k_max_tracked_peers) {
+        std::set<std::uint32_t> in_use;
+        for (const auto& offer : m_remote_offers) {
+            in_use.insert(offer.sd_peer.address);
+        }
+        for (const auto& subscription : m_server_subscriptions) {
+            in_use.insert(subscription.second.sd_peer.address);
+        }
+        for (auto& peer : kept) {
+            std::get<0>(peer) = in_use.count(std::get<2>(peer)) != 0;
+        }
         const auto cut = kept.begin() + static_cast<std::ptrdiff_t>(kept.size() + room - k_max_tracked_peers);
         std::nth_element(kept.begin(), cut, kept.end());
         for (auto it = kept.begin(); it != cut; ++it) {
-            m_sd_peers.erase(it->second);
+            m_sd_peers.erase(std::get<2>(*it));
         }
     }
 }

@@ -657,9 +657,9 @@ TEST_F(SomeipTransportTest, UnicastSdSessionsRunOnAndANewPeerIsServedWhateverOth
     auto skeleton = OfferDemo("1");
     auto find = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, 0xFFFF, 0xFF, 3);
     find.entries.front().minor_version = sip::k_any_minor_version;
-    // The session of the offer that answers a find from `peer`.
-    const auto answer = [&](const someip_test::Raw_peer& peer, std::uint16_t session) {
-        peer.Send(someip_test::SdDatagram(find, session), "127.0.0.1", m_sd_port);
+    // The session of the process's answer to `message` from `peer`.
+    const auto answer = [&](const someip_test::Raw_peer& peer, std::uint16_t session, const sip::Sd_message& message) {
+        peer.Send(someip_test::SdDatagram(message, session), "127.0.0.1", m_sd_port);
         Bytes datagram;
         return peer.Receive(datagram) && datagram.size() > sip::k_header_size
                    ? sip::read_header(datagram.data()).session_id
@@ -667,31 +667,55 @@ TEST_F(SomeipTransportTest, UnicastSdSessionsRunOnAndANewPeerIsServedWhateverOth
     };
     someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
     someip_test::Raw_peer second_port("127.0.0.3", 0);
-    EXPECT_EQ(answer(sd, 1), 1);
-    EXPECT_EQ(answer(second_port, 1), 2) << "one counter per peer address";
-    // More peer addresses than the process keeps counters for; every
-    // hundred, the answer to `sd` shows they were read (none was dropped
-    // for a full receive buffer) and its session goes on.
+    EXPECT_EQ(answer(sd, 1, find), 1);
+    EXPECT_EQ(answer(second_port, 1, find), 2) << "one counter per peer address";
+
+    // Peers the process uses and serves, heard before the others and not
+    // while they come: the provider of instance 2 (subscribed to on its
+    // offer) and a subscriber of instance 1 (acknowledged).
+    someip_test::Raw_peer provider_sd("127.0.0.7", m_sd_port);
+    someip_test::Raw_peer subscriber_sd("127.0.0.8", m_sd_port);
+    someip_test::Raw_peer subscriber_events("127.0.0.8", 0);
+    const auto provided = someip_test::Endpoint("127.0.0.7", 40000, sip::L4_protocol::udp);
+    const auto events = someip_test::Endpoint("127.0.0.8", subscriber_events.port(), sip::L4_protocol::udp);
+    const auto offer = someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &provided);
+    const auto subscription =
+        someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, 0x0001, 1, 60, &events, 0x0001);
+    Test_client consumer(k_demo_name, "2", server);
+    auto counters = consumer.subscribe<Value>(0);
+    const std::uint16_t subscribed = answer(provider_sd, 1, offer);
+    const std::uint16_t acknowledged = answer(subscriber_sd, 1, subscription);
+    ASSERT_NE(subscribed, 0);
+    ASSERT_NE(acknowledged, 0);
+
+    // More peer addresses than the process keeps counters for, each of a
+    // TTL that keeps it; every hundred, the answer to `sd` shows they were
+    // read (none was dropped for a full receive buffer) and its session goes on.
+    auto long_find = find;
+    long_find.entries.front().ttl = 60;
     std::uint16_t session = 1;
     std::uint16_t last = 1;
+    const char* const restarted = "a counter that starts again tells the peer this process restarted";
     for (unsigned i = 0; i < 4200; ++i) {
         const std::string address = "127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
-        someip_test::Raw_peer(address, 0).Send(someip_test::SdDatagram(find, 1), "127.0.0.1", m_sd_port);
+        someip_test::Raw_peer(address, 0).Send(someip_test::SdDatagram(long_find, 1), "127.0.0.1", m_sd_port);
         if (i % 100 == 99) {
-            const std::uint16_t now = answer(sd, ++session);
-            ASSERT_GT(now, last) << "after " << i + 1
-                                 << " peers: a counter that starts again tells the peer this process restarted";
+            const std::uint16_t now = answer(sd, ++session, find);
+            ASSERT_GT(now, last) << "after " << i + 1 << " peers: " << restarted;
             last = now;
         }
     }
+    EXPECT_GT(answer(provider_sd, 2, offer), subscribed) << "subscription renewed to the provider: " << restarted;
+    EXPECT_GT(answer(subscriber_sd, 2, subscription), acknowledged) << "renewal acknowledged: " << restarted;
+    provider_sd.Send(someip_test::SdDatagram(
+                         someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 0, &provided), 3),
+                     "127.0.0.1", m_sd_port);
 
     // A peer that starts after them is found and subscribed to.
     auto newcomer = std::make_shared<Someip_transport>(someip_test::TestDeployment("127.0.0.5", m_sd_port, 0x0C01));
     Fake_provider provider(k_demo_name, "2", newcomer);
     provider.set_field(0, Counted(5));
     provider.offer();
-    Test_client consumer(k_demo_name, "2", server);
-    auto counters = consumer.subscribe<Value>(0);
     ASSERT_TRUE(counters->wait_for(1)) << "not subscribed";
     EXPECT_EQ(CountOf(counters->samples()[0]), 5U);
 }
