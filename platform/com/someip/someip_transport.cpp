@@ -1174,7 +1174,8 @@ void Someip_transport::Impl::trace_limited(Line line, const Peer& peer, std::uin
         {Line::refused, {ara::log::LogLevel::kWarn, "Someip_message_refused"}},
         {Line::found, {ara::log::LogLevel::kInfo, "Someip_service_found"}},
         {Line::lost, {ara::log::LogLevel::kInfo, "Someip_service_lost"}},
-        {Line::rebooted, {ara::log::LogLevel::kInfo, "Someip_peer_rebooted"}}};
+        {Line::rebooted, {ara::log::LogLevel::kInfo, "Someip_peer_rebooted"}},
+        {Line::nacked, {ara::log::LogLevel::kWarn, "Someip_subscription_refused"}}};
     std::size_t suppressed = 0;
     {
         std::lock_guard<std::mutex> lock(m_log_mutex);

@@ -441,7 +441,7 @@ private:
     void post_rearm();
 
     /// Log lines that one peer's messages could repeat without end.
-    enum class Line : std::uint8_t { refused, found, lost, rebooted };
+    enum class Line : std::uint8_t { refused, found, lost, rebooted, nacked };
     /// Traces `line` about `peer` and `subject` (a service instance, or 0)
     /// at most once per `k_log_interval`, with the count of those left out
     /// since ("suppressed"); `fields` is made only for a line that goes out.

@@ -364,11 +364,12 @@ void Someip_transport::Impl::on_subscribe_ack(const Sd_entry& entry, const Peer&
         return;
     }
     if (entry.ttl == 0) {
-        trace(ara::log::LogLevel::kWarn, "Someip_subscription_refused",
-              {{"service", offer->config->interface},
-               {"instance", offer->instance->name},
-               {"eventgroup", entry.eventgroup_id},
-               {"peer", from.to_string()}});
+        trace_limited(Line::nacked, from, instance_key(entry.service_id, entry.instance_id), [&] {
+            return nlohmann::json{{"service", offer->config->interface},
+                                  {"instance", offer->instance->name},
+                                  {"eventgroup", entry.eventgroup_id},
+                                  {"peer", from.to_string()}};
+        });
     }
 }
 

@@ -728,11 +728,15 @@ TEST_F(SomeipTransportTest, LinesAboutOnePeerGoOutOnceASecondWithACountOfThoseLe
     someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
     const auto endpoint = someip_test::Endpoint("127.0.0.3", 40000, sip::L4_protocol::udp);
     const auto offered = [&] { return !watcher->offered_instances(k_demo_name, Instance_id("2")).empty(); };
-    // Each round the peer starts again (session 1), offers the instance and withdraws it.
+    watcher->subscribe(k_demo_name, Instance_id("2"), 0, std::make_shared<Raw_recorder>());
+    // Each round the peer starts again (session 1), offers the instance,
+    // refuses the subscription to it and withdraws it.
+    auto offer_and_nack = someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &endpoint);
+    offer_and_nack.entries.push_back(
+        someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup_ack, k_demo, 0x0002, 1, 0, nullptr, 0x0001)
+            .entries.front());
     const auto round = [&] {
-        sd.Send(someip_test::SdDatagram(
-                    someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &endpoint), 1),
-                "127.0.0.4", m_sd_port);
+        sd.Send(someip_test::SdDatagram(offer_and_nack, 1), "127.0.0.4", m_sd_port);
         const bool found = WaitUntil(offered);
         sd.Send(someip_test::SdDatagram(
                     someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 0, &endpoint), 2),
@@ -756,8 +760,11 @@ TEST_F(SomeipTransportTest, LinesAboutOnePeerGoOutOnceASecondWithACountOfThoseLe
         }
         return texts;
     };
-    for (const auto& [record, left_out] : std::vector<std::pair<std::string, std::string>>{
-             {"Someip_service_found", "19"}, {"Someip_service_lost", "19"}, {"Someip_peer_rebooted", "18"}}) {
+    for (const auto& [record, left_out] :
+         std::vector<std::pair<std::string, std::string>>{{"Someip_service_found", "19"},
+                                                          {"Someip_service_lost", "19"},
+                                                          {"Someip_peer_rebooted", "18"},
+                                                          {"Someip_subscription_refused", "19"}}) {
         const auto texts = lines(record);
         ASSERT_EQ(texts.size(), 2U) << record;
         EXPECT_NE(texts.back().find("\"suppressed\":" + left_out), std::string::npos) << texts.back();
