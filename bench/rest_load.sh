@@ -2,9 +2,9 @@
 # REST load with wrk (4 threads, 64 connections, 10 s per target), each
 # target beside nginx (4 workers) serving the same JSON bytes from a file.
 #
-#   bench/rest_load.sh [build folder, default build]
-#     The server stand-in (bench/rest_load_server) with a collection of ten
-#     elements.
+#   bench/rest_load.sh [build folder, default build-test]
+#     The server stand-in (bench/rest_load_server, built by the presets test
+#     and asan) with a collection of ten elements.
 #   bench/rest_load.sh --process [build folder, default build-run]
 #     The application itself (cmake --preset run && cmake --build --preset
 #     run) with temporary storage, a stored coding data set that allows ten
@@ -30,9 +30,9 @@ if [ "$MODE" = process ]; then
     TOOL="$BUILD/zul_state_request"
     HINT="cmake --preset run && cmake --build --preset run"
 else
-    BUILD=${1:-"$ROOT/build"}
+    BUILD=${1:-"$ROOT/build-test"}
     SERVER="$BUILD/bench/rest_load_server"
-    HINT="cmake --build $BUILD --target rest_load_server"
+    HINT="cmake --preset test && cmake --build --preset test --target rest_load_server"
 fi
 DURATION=${REST_LOAD_SECONDS:-10}
 STARTS=${REST_LOAD_STARTS:-5}
