@@ -229,8 +229,11 @@ private:
         std::size_t held{0};               // the payload's capacity, counted in `m_partial_bytes`
         Time read_due{Time::max()};        // for the first byte, or the rest of a begun message
         asio::steady_timer read_deadline;  // wakes the I/O thread then
-        Time last_message{};               // when accepted, then when the last whole message came
-        bool spoke{false};                 // a byte has come
+        Time accepted{};
+        // Idlest first at the cap: those without a whole message yet, then by
+        // the time of their last one.
+        Time last_message{Time::min()};
+        bool spoke{false};  // a byte has come
         asio::steady_timer drain_deadline;
         // Guarded by `write_mutex`.
         std::mutex write_mutex;

@@ -76,7 +76,7 @@ void Someip_transport::Impl::on_accepted(const Endpoint_ptr& endpoint, const Con
     connection->local = Peer::of(connection->socket.local_endpoint(ignored));
     connection->served = endpoint;
     connection->connected = true;
-    connection->last_message = now();
+    connection->accepted = now();
     Deferred deferred;
     Connection_ptr idlest;
     bool admitted = true;
@@ -105,7 +105,7 @@ void Someip_transport::Impl::on_accepted(const Endpoint_ptr& endpoint, const Con
         return;
     }
     if (filling) {
-        set_read_deadline(connection, connection->last_message + k_tcp_first_byte_timeout);
+        set_read_deadline(connection, connection->accepted + k_tcp_first_byte_timeout);
     }
     run(deferred);
     read_message(connection);
@@ -116,7 +116,9 @@ Someip_transport::Impl::Connection_ptr Someip_transport::Impl::idlest_locked() {
     Connection_ptr idlest;
     for (const auto& accepted : m_accepted) {
         const Connection_ptr& candidate = accepted.second;
-        if (subscribers.count(accepted.first) == 0 && (!idlest || candidate->last_message < idlest->last_message)) {
+        if (subscribers.count(accepted.first) == 0 &&
+            (!idlest || std::tie(candidate->last_message, candidate->accepted) <
+                            std::tie(idlest->last_message, idlest->accepted))) {
             idlest = candidate;
         }
     }

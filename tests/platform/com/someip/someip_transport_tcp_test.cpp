@@ -181,6 +181,34 @@ TEST_F(SomeipTcpTest, IdleConnectionsMakeRoomForNewOnes) {
     EXPECT_FALSE(idle[2]->Closed(0ms));
 }
 
+TEST_F(SomeipTcpTest, AtTheCapAConnectionThatSentAWholeMessageOutlastsThoseThatSentNone) {
+    const Bytes request = someip_test::Message(someip_test::EchoRequest(0x0C0A));
+    const auto answered = [&](const Tcp_client& peer) {
+        peer.Send(request);
+        Bytes reply;
+        return peer.Receive(reply, sip::k_header_size) && reply.size() == sip::k_header_size;
+    };
+    // A client whose last request came before 255 others connected, each of
+    // which has begun a request and finished none (256 open).
+    Tcp_client client(server->tcp_port());
+    ASSERT_TRUE(answered(client));
+    std::vector<std::unique_ptr<Tcp_client>> begun;
+    for (int i = 0; i < 255; ++i) {
+        begun.push_back(std::make_unique<Tcp_client>(server->tcp_port()));
+        begun.back()->Send(Bytes(request.begin(), request.begin() + 8));
+    }
+    // Each newcomer takes the place of one that has sent no whole message,
+    // the one accepted first, however recently.
+    std::vector<std::unique_ptr<Tcp_client>> newcomers;
+    for (std::size_t i = 0; i < 3; ++i) {
+        newcomers.push_back(std::make_unique<Tcp_client>(server->tcp_port()));
+        EXPECT_TRUE(answered(*newcomers.back())) << i;
+        EXPECT_TRUE(begun[i]->Closed()) << "a connection without a whole message kept, " << i;
+        EXPECT_FALSE(client.Closed(0ms)) << "the client closed for newcomer " << i;
+    }
+    EXPECT_TRUE(answered(client));
+}
+
 /// The process's CPU time as /proc has it, read through a descriptor opened
 /// beforehand: there may be none left to open when it is read.
 class Cpu_clock {
