@@ -328,7 +328,7 @@ void Someip_transport::Impl::stop_offer(const std::string& service, const Instan
             send_sd_locked(std::move(withdrawal), nullptr);
             const std::uint16_t service_id = offer->config->id;
             const std::uint16_t instance_id = offer->instance_config->id;
-            erase_where(m_server_subscriptions, [&](const Server_subscription& s) {
+            drop_subscriptions_locked([&](const Server_subscription& s) {
                 return s.key.service_id == service_id && s.key.instance_id == instance_id;
             });
         }
@@ -1137,7 +1137,7 @@ void Someip_transport::Impl::on_timer() {
             for (auto it = m_server_subscriptions.begin(); it != m_server_subscriptions.end();) {
                 const Server_subscription& subscription = it->second;
                 if (!subscription.infinite && subscription.expiry <= now) {
-                    it = m_server_subscriptions.erase(it);
+                    it = drop_subscription_locked(it);
                     continue;
                 }
                 if (!subscription.infinite) {
@@ -1175,7 +1175,8 @@ void Someip_transport::Impl::trace_limited(Line line, const Peer& peer, std::uin
         {Line::found, {ara::log::LogLevel::kInfo, "Someip_service_found"}},
         {Line::lost, {ara::log::LogLevel::kInfo, "Someip_service_lost"}},
         {Line::rebooted, {ara::log::LogLevel::kInfo, "Someip_peer_rebooted"}},
-        {Line::nacked, {ara::log::LogLevel::kWarn, "Someip_subscription_refused"}}};
+        {Line::nacked, {ara::log::LogLevel::kWarn, "Someip_subscription_refused"}},
+        {Line::dropped, {ara::log::LogLevel::kWarn, "Someip_subscription_dropped"}}};
     std::size_t suppressed = 0;
     {
         std::lock_guard<std::mutex> lock(m_log_mutex);

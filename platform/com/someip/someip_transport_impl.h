@@ -79,6 +79,8 @@ constexpr std::size_t k_tcp_filling = k_max_accepted_connections * 3 / 4;
 constexpr auto k_tcp_first_byte_timeout = std::chrono::seconds(1);
 // No accepting for this long after accept failed (EMFILE, ENFILE, ...).
 constexpr auto k_accept_backoff = std::chrono::milliseconds(100);
+// At a full table, the subscription renewed longest ago makes room for a
+// new one: a present subscriber renews on every offer of this process.
 constexpr std::size_t k_max_server_subscriptions = 4096;
 // Per eventgroup and subscriber address: the processes of one host, so that
 // no address takes the subscription table from another.
@@ -162,14 +164,6 @@ struct Group_key {
                std::tie(b.service_id, b.instance_id, b.eventgroup);
     }
 };
-
-/// Erases the entries of a map whose value `which` selects.
-template <typename Map, typename Which>
-void erase_where(Map& map, Which which) {
-    for (auto it = map.begin(); it != map.end();) {
-        it = which(it->second) ? map.erase(it) : std::next(it);
-    }
-}
 
 }  // namespace transport_detail
 
@@ -292,6 +286,7 @@ private:
         Time expiry;
         bool infinite;
         bool initial_sent;
+        std::uint64_t renewal{0};  // its place in `m_renewals`
     };
 
     /// Orders server subscriptions by eventgroup, then subscriber: those of
@@ -425,6 +420,17 @@ private:
     Remote_offer* remote_offer(std::uint16_t service_id, std::uint16_t instance_id);
     /// The server subscriptions of `group`; with `address`, those of its subscribers there.
     Subscription_range subscriptions_of(const Group_key& group, std::optional<std::uint32_t> address = std::nullopt);
+    /// Moves a server subscription, new or renewed, to the end of the renewal order.
+    void renewed_locked(Server_subscription& subscription, const Subscription_key& key);
+    /// Drops a server subscription with its place in the renewal order.
+    Server_subscriptions::iterator drop_subscription_locked(Server_subscriptions::iterator subscription);
+    /// Drops the server subscriptions `which` selects.
+    template <typename Which>
+    void drop_subscriptions_locked(Which which) {
+        for (auto it = m_server_subscriptions.begin(); it != m_server_subscriptions.end();) {
+            it = which(it->second) ? drop_subscription_locked(it) : std::next(it);
+        }
+    }
     /// Drops remote offers; with `find_again` (a TTL that ran out) the
     /// services are searched for again, while a withdrawn or restarted
     /// sender is waited for to offer.
@@ -444,7 +450,7 @@ private:
     void post_rearm();
 
     /// Log lines that one peer's messages could repeat without end.
-    enum class Line : std::uint8_t { refused, found, lost, rebooted, nacked };
+    enum class Line : std::uint8_t { refused, found, lost, rebooted, nacked, dropped };
     /// Traces `line` about `peer` and `subject` (a service instance, or 0)
     /// at most once per `k_log_interval`, with the count of those left out
     /// since ("suppressed"); `fields` is made only for a line that goes out.
@@ -485,6 +491,10 @@ private:
     std::map<std::uint64_t, Subscription> m_subscriptions;
     std::map<Group_key, Client_group> m_groups;
     Server_subscriptions m_server_subscriptions;
+    // The server subscriptions by their latest renewal, the one renewed
+    // longest ago first: at a full table it makes room for a new one.
+    std::map<std::uint64_t, Subscription_key> m_renewals;
+    std::uint64_t m_next_renewal{1};
     // No subscription lapses before this (renewals and removals may leave it
     // early): the table is walked only when one may have lapsed.
     Time m_subscriptions_lapse{Time::max()};

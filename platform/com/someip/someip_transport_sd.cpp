@@ -111,7 +111,7 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::uint1
                 close_later_locked(accepted->second, "peer rebooted");
             }
         }
-        erase_where(m_server_subscriptions, [&](const Server_subscription& s) { return s.sd_peer == from; });
+        drop_subscriptions_locked([&](const Server_subscription& s) { return s.sd_peer == from; });
     }
     Sd_message reply;
     Sd_message multicast_reply;  // offers for finds that cannot take unicast
@@ -315,7 +315,7 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
     if (entry.ttl == 0) {  // StopSubscribe: with its endpoint, or all of that peer's
         for (auto it = held.first; it != held.second;) {
             const Server_subscription& s = it->second;
-            it = s.sd_peer == from && (!has_endpoint || s.subscriber == subscriber) ? m_server_subscriptions.erase(it)
+            it = s.sd_peer == from && (!has_endpoint || s.subscriber == subscriber) ? drop_subscription_locked(it)
                                                                                     : std::next(it);
         }
         return;
@@ -323,15 +323,21 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
     const auto known = has_endpoint ? m_server_subscriptions.find(Subscription_key{key, subscriber, from})
                                     : m_server_subscriptions.end();
     const bool is_new = known == m_server_subscriptions.end();
-    const bool full =
-        is_new && (m_server_subscriptions.size() >= k_max_server_subscriptions ||
-                   static_cast<std::size_t>(std::distance(held.first, held.second)) >= k_max_subscriber_endpoints);
-    // Events go only to the address the subscription came from.
-    if (!group_known || entry.major_version != offer->config->major_version || !has_endpoint ||
-        subscriber.address != from.address || full) {
+    // Events go only to the address the subscription came from, and to a port that can be reached.
+    const char* refusal = nullptr;
+    if (!group_known || entry.major_version != offer->config->major_version) {
+        refusal = "";
+    } else if (!has_endpoint || subscriber.address != from.address) {
+        refusal = ": no endpoint option of its own address";
+    } else if (subscriber.port == 0) {
+        refusal = ": naming port 0, which cannot be reached";
+    } else if (is_new &&
+               static_cast<std::size_t>(std::distance(held.first, held.second)) >= k_max_subscriber_endpoints) {
+        refusal = ": no room for another endpoint of its address";
+    }
+    if (refusal != nullptr) {
         refuse(from, "subscription to " + hex16(entry.service_id) + "." + hex16(entry.instance_id) + " eventgroup " +
-                         hex16(entry.eventgroup_id) + " refused" +
-                         (has_endpoint && full ? ": no room for another endpoint of its address" : ""));
+                         hex16(entry.eventgroup_id) + " refused" + refusal);
         answer.ttl = 0;  // Nack
         reply.entries.push_back(answer);
         return;
@@ -344,7 +350,24 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
     if (!is_new) {
         known->second.expiry = expiry;
         known->second.infinite = entry.ttl == k_ttl_infinite;
+        renewed_locked(known->second, known->first);
         return;
+    }
+    if (m_server_subscriptions.size() >= k_max_server_subscriptions) {
+        const auto oldest = m_server_subscriptions.find(m_renewals.begin()->second);
+        const Server_subscription& dropped = oldest->second;
+        trace_limited(Line::dropped, dropped.sd_peer, instance_key(dropped.key.service_id, dropped.key.instance_id),
+                      [&] {
+                          return nlohmann::json{
+                              {"peer", dropped.sd_peer.to_string()},
+                              {"subscriber", dropped.subscriber.to_string()},
+                              {"service", hex16(dropped.key.service_id)},
+                              {"instance", hex16(dropped.key.instance_id)},
+                              {"eventgroup", hex16(dropped.key.eventgroup)},
+                              {"reason", "renewed longest ago, dropped for a new one: the table of " +
+                                             std::to_string(k_max_server_subscriptions) + " subscriptions is full"}};
+                      });
+        drop_subscription_locked(oldest);
     }
     Server_subscription subscription{key,    offer->config->protocol,     subscriber, from,
                                      expiry, entry.ttl == k_ttl_infinite, false};
@@ -353,7 +376,20 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
         send_initial_values_locked(subscription, deferred);
         subscription.initial_sent = true;
     }
-    m_server_subscriptions.emplace(Subscription_key{key, subscriber, from}, subscription);
+    const Subscription_key where{key, subscriber, from};
+    renewed_locked(m_server_subscriptions.emplace(where, subscription).first->second, where);
+}
+
+void Someip_transport::Impl::renewed_locked(Server_subscription& subscription, const Subscription_key& key) {
+    m_renewals.erase(subscription.renewal);
+    subscription.renewal = m_next_renewal++;
+    m_renewals.emplace(subscription.renewal, key);
+}
+
+Someip_transport::Impl::Server_subscriptions::iterator Someip_transport::Impl::drop_subscription_locked(
+    Server_subscriptions::iterator subscription) {
+    m_renewals.erase(subscription->second.renewal);
+    return m_server_subscriptions.erase(subscription);
 }
 
 void Someip_transport::Impl::on_subscribe_ack(const Sd_entry& entry, const Peer& from) {

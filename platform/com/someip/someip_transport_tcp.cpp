@@ -461,7 +461,7 @@ void Someip_transport::Impl::close_connection(const Connection_ptr& connection, 
             }
         }
         if (connection->served) {
-            erase_where(m_server_subscriptions, [&](const Server_subscription& s) {
+            drop_subscriptions_locked([&](const Server_subscription& s) {
                 return s.protocol == Protocol::tcp && s.subscriber == connection->remote;
             });
         }

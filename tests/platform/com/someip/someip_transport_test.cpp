@@ -832,15 +832,17 @@ TEST_F(SomeipTransportTest, RebootedSubscriberLosesItsSubscription) {
     skeleton->counters.Update(Counted(3));
     EXPECT_FALSE(events.Pending());
 
-    // A subscription naming another address, or two UDP endpoints, is refused.
+    // A subscription naming another address, two UDP endpoints, or port 0 is refused.
     const auto elsewhere = someip_test::Endpoint("127.0.0.9", events.port(), sip::L4_protocol::udp);
+    const auto port_0 = someip_test::Endpoint("127.0.0.3", 0, sip::L4_protocol::udp);
     auto conflicting =
         someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, 0x0001, 1, 60, &endpoint, 0x0001);
     conflicting.options.push_back(someip_test::Endpoint("127.0.0.3", events.port() + 1, sip::L4_protocol::udp));
     conflicting.entries.front().count_1 = 2;
     const std::vector<sip::Sd_message> refused = {
         someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, 0x0001, 1, 60, &elsewhere, 0x0001),
-        conflicting};
+        conflicting,
+        someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, 0x0001, 1, 60, &port_0, 0x0001)};
     std::uint16_t session = 2;
     for (const auto& subscription : refused) {
         sd.Send(someip_test::SdDatagram(subscription, session++), "127.0.0.1", m_sd_port);
@@ -913,6 +915,87 @@ TEST_F(SomeipTransportTest, OneAddressHoldsAFewEndpointsPerEventgroupAndNoMore) 
     Bytes datagram;
     ASSERT_TRUE(events.Receive(datagram));
     EXPECT_EQ(Bytes(datagram.begin() + sip::k_header_size, datagram.end()), Encode(Counted(1)));
+}
+
+TEST_F(SomeipTransportTest, AtAFullTableTheSubscriptionRenewedLongestAgoMakesRoom) {
+    test_support::LogCapture log;
+    Fake_provider one(k_demo_name, "1", server);
+    Fake_provider two(k_demo_name, "2", server);
+    one.offer();
+    two.offer();
+    // Subscriptions of `from` to both eventgroups of both instances, one
+    // entry per port; true once all are acknowledged.
+    std::uint16_t session = 1;
+    const auto subscribe = [&](someip_test::Raw_peer& sd, const std::string& from,
+                               const std::vector<std::uint16_t>& ports, std::uint32_t ttl, std::size_t entries) {
+        sip::Sd_message message;
+        message.reboot = true;
+        for (const std::uint16_t port : ports) {
+            message.options.push_back(someip_test::Endpoint(from, port, sip::L4_protocol::udp));
+            for (const std::uint16_t instance : {std::uint16_t{0x0001}, std::uint16_t{0x0002}}) {
+                for (const std::uint16_t eventgroup : {std::uint16_t{0x0001}, std::uint16_t{0x0002}}) {
+                    auto entry = someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, instance, 1, ttl,
+                                                      nullptr, eventgroup);
+                    entry.entries.front().count_1 = 1;
+                    entry.entries.front().index_1 = static_cast<std::uint8_t>(message.options.size() - 1);
+                    message.entries.push_back(entry.entries.front());
+                }
+            }
+        }
+        message.entries.resize(std::min(entries, message.entries.size()));
+        sd.Send(someip_test::SdDatagram(message, session++), "127.0.0.1", m_sd_port);
+        std::size_t acknowledged = 0;
+        sip::Sd_message answer;
+        while (
+            acknowledged < message.entries.size() &&
+            sd.ReceiveSd([](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack; },
+                         answer)) {
+            for (const auto& entry : answer.entries) {
+                if (entry.ttl == 0) {
+                    return false;
+                }
+                ++acknowledged;
+            }
+        }
+        return acknowledged == message.entries.size();
+    };
+    // A present subscriber, then silent ones that fill the table of 4,096
+    // from 256 addresses, four endpoints of each eventgroup each, for ever.
+    someip_test::Raw_peer present("127.0.0.5", 0);
+    someip_test::Raw_peer present_events("127.0.0.5", 0);
+    ASSERT_TRUE(subscribe(present, "127.0.0.5", {present_events.port()}, 60, 1));
+    for (unsigned i = 0; i < 256; ++i) {
+        const std::string address = "127.2." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
+        someip_test::Raw_peer silent(address, 0);
+        ASSERT_TRUE(subscribe(silent, address, {1, 2, 3, 4}, sip::k_ttl_infinite, i == 255 ? 15 : 16)) << address;
+    }
+    // The present subscriber renews; a new one is acknowledged, in the place
+    // of a silent one, and so is one that comes after it.
+    ASSERT_TRUE(subscribe(present, "127.0.0.5", {present_events.port()}, 60, 1));
+    someip_test::Raw_peer newcomer("127.0.0.6", 0);
+    someip_test::Raw_peer newcomer_events("127.0.0.6", 0);
+    someip_test::Raw_peer next("127.0.0.7", 0);
+    EXPECT_TRUE(subscribe(newcomer, "127.0.0.6", {newcomer_events.port()}, 60, 4));
+    EXPECT_TRUE(subscribe(next, "127.0.0.7", {7}, 60, 4));
+    const auto texts = log.Texts();
+    const auto dropped = std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
+        return text.find("Someip_subscription_dropped") != std::string::npos;
+    });
+    EXPECT_GE(dropped, 1);
+    for (const auto& text : texts) {
+        EXPECT_EQ(text.find("no room for another endpoint"), std::string::npos) << text;
+        if (text.find("Someip_subscription_dropped") != std::string::npos) {
+            EXPECT_NE(text.find("\"peer\":\"127.2.0."), std::string::npos) << text;
+            EXPECT_NE(text.find("the table of 4096 subscriptions is full"), std::string::npos) << text;
+        }
+    }
+    // Both are served.
+    one.set_field(0, Counted(7));
+    Bytes datagram;
+    for (const auto* events : {&present_events, &newcomer_events}) {
+        ASSERT_TRUE(events->Receive(datagram));
+        EXPECT_EQ(Bytes(datagram.begin() + sip::k_header_size, datagram.end()), Encode(Counted(7)));
+    }
 }
 
 TEST_F(SomeipTransportTest, SubscriptionLapsesWithTheTtlOfItsLatestRenewal) {
