@@ -1178,6 +1178,7 @@ void Someip_transport::Impl::trace_limited(Line line, const Peer& peer, std::uin
         {Line::nacked, {ara::log::LogLevel::kWarn, "Someip_subscription_refused"}},
         {Line::dropped, {ara::log::LogLevel::kWarn, "Someip_subscription_dropped"}}};
     std::size_t suppressed = 0;
+    std::size_t suppressed_all = 0;
     {
         std::lock_guard<std::mutex> lock(m_log_mutex);
         if (m_logged.size() >= k_max_tracked_peers) {
@@ -1189,11 +1190,21 @@ void Someip_transport::Impl::trace_limited(Line line, const Peer& peer, std::uin
             ++last.second;
             return;
         }
+        Record_rate& rate = m_record_rates[static_cast<std::size_t>(line)];
+        rate.next = std::max(rate.next, now);
+        if (rate.next - now >= k_record_period * k_record_burst) {
+            ++rate.left_out;
+            return;
+        }
+        rate.next += k_record_period;
+        suppressed_all = rate.left_out;
+        rate.left_out = 0;
         suppressed = last.second;
         last = {now, 0};
     }
     nlohmann::json record = fields();
     record["suppressed"] = suppressed;
+    record["suppressed_all_peers"] = suppressed_all;
     const Record& kind = records.at(line);
     trace(kind.level, kind.name, std::move(record));
 }

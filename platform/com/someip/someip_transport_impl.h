@@ -86,6 +86,10 @@ constexpr std::size_t k_max_server_subscriptions = 4096;
 // no address takes the subscription table from another.
 constexpr std::size_t k_max_subscriber_endpoints = 4;
 constexpr auto k_log_interval = std::chrono::seconds(1);  // per line, peer and subject
+// Each record's lines about all peers together: a burst of this many, then
+// one per period, so that no number of addresses makes the log grow faster.
+constexpr std::size_t k_record_burst = 16;
+constexpr auto k_record_period = std::chrono::milliseconds(250);
 // A proxy subscribes its events one by one: the eventgroups asked for within
 // this time go out in one message.
 constexpr auto k_subscription_gathering = std::chrono::milliseconds(10);
@@ -450,10 +454,12 @@ private:
     void post_rearm();
 
     /// Log lines that one peer's messages could repeat without end.
-    enum class Line : std::uint8_t { refused, found, lost, rebooted, nacked, dropped };
+    enum class Line : std::uint8_t { refused, found, lost, rebooted, nacked, dropped, count };
     /// Traces `line` about `peer` and `subject` (a service instance, or 0)
     /// at most once per `k_log_interval`, with the count of those left out
-    /// since ("suppressed"); `fields` is made only for a line that goes out.
+    /// since ("suppressed"), and within the record's rate for all peers,
+    /// with the count of those that rate left out ("suppressed_all_peers");
+    /// `fields` is made only for a line that goes out.
     void trace_limited(Line line, const Peer& peer, std::uint32_t subject,
                        const std::function<nlohmann::json()>& fields);
     void refuse(const Peer& peer, const std::string& reason);
@@ -516,6 +522,11 @@ private:
     std::mutex m_log_mutex;
     // When each line went out last, and how many were left out since.
     std::map<std::tuple<std::uint32_t, Line, std::uint32_t>, std::pair<Time, std::size_t>> m_logged;
+    struct Record_rate {
+        Time next{};  // when the record's next line is due at its rate; a burst may run ahead of it
+        std::size_t left_out{0};
+    };
+    std::array<Record_rate, static_cast<std::size_t>(Line::count)> m_record_rates{};
 };
 
 }  // namespace someip

@@ -771,6 +771,55 @@ TEST_F(SomeipTransportTest, LinesAboutOnePeerGoOutOnceASecondWithACountOfThoseLe
     }
 }
 
+TEST_F(SomeipTransportTest, LinesOfOneRecordAboutManyPeersGoOutAtAFixedRate) {
+    test_support::LogCapture log;
+    someip_test::Manual_clock clock;
+    auto watcher = std::make_shared<Someip_transport>(someip_test::TestDeployment("127.0.0.4", m_sd_port, 0x0C01),
+                                                      clock.function());
+    // Each address's first line passes its own limit: an offer of a major
+    // version the configuration lacks, from 60 addresses while no time passes.
+    const auto refused_from = [&](const std::string& address) {
+        const auto endpoint = someip_test::Endpoint(address, 40000, sip::L4_protocol::udp);
+        someip_test::Raw_peer(address, 0)
+            .Send(someip_test::SdDatagram(
+                      someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 9, 60, &endpoint), 1),
+                  "127.0.0.4", m_sd_port);
+    };
+    const auto refusals = [&] {
+        std::vector<std::string> texts;
+        for (const auto& text : log.Texts()) {
+            if (text.find("Someip_message_refused") != std::string::npos &&
+                text.find("major version 9") != std::string::npos) {
+                texts.push_back(text);
+            }
+        }
+        return texts;
+    };
+    for (int i = 1; i <= 60; ++i) {
+        refused_from("127.3.0." + std::to_string(i));
+    }
+    // Datagrams are read in turn: the answer to a find comes after the
+    // refusals. The next line goes out once its share of the rate has come,
+    // and counts those left out before it.
+    Fake_provider provider(k_demo_name, "1", watcher);
+    provider.offer();
+    someip_test::Raw_peer finder("127.3.1.2", 0);
+    auto find = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, 0x0001, 0xFF, 3);
+    find.entries.front().minor_version = sip::k_any_minor_version;
+    finder.Send(someip_test::SdDatagram(find, 1), "127.0.0.4", m_sd_port);
+    sip::Sd_message offer;
+    ASSERT_TRUE(
+        finder.ReceiveSd([](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::offer_service; }, offer));
+    clock.advance(std::chrono::milliseconds(250));
+    refused_from("127.3.1.1");
+    ASSERT_TRUE(WaitUntil([&] { return refusals().size() >= 17; }));
+    const auto texts = refusals();
+    ASSERT_EQ(texts.size(), 17U);
+    EXPECT_NE(texts.front().find("\"suppressed_all_peers\":0"), std::string::npos) << texts.front();
+    EXPECT_NE(texts.back().find("\"suppressed_all_peers\":44"), std::string::npos) << texts.back();
+    EXPECT_NE(texts.back().find("127.3.1.1"), std::string::npos) << texts.back();
+}
+
 TEST_F(SomeipTransportTest, FindsRepeatedInOneMessageAreAnsweredWithOneOffer) {
     auto skeleton = OfferDemo("1");
     someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
