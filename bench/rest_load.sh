@@ -7,12 +7,12 @@
 #     and asan) with a collection of ten elements.
 #   bench/rest_load.sh --process [build folder, default build-run]
 #     The application itself (cmake --preset run && cmake --build --preset
-#     run) with temporary storage, a stored coding data set that allows ten
-#     charging profiles and ten profiles created over HTTP, each with its own
-#     timers and preferred charging times: the profile collection, one
-#     profile with $expand=1, the time from exec to the first answered GET
-#     (median of REST_LOAD_STARTS runs, default 5) and the peak RSS after the
-#     load, against their aims.
+#     run -j "${JOBS:-$(nproc)}") with temporary storage, a stored coding
+#     data set that allows ten charging profiles and ten profiles created
+#     over HTTP, each with its own timers and preferred charging times: the
+#     profile collection, one profile with $expand=1, the time from exec to
+#     the first answered GET (median of REST_LOAD_STARTS runs, default 5) and
+#     the peak RSS after the load, against their aims.
 #
 # REST_LOAD_SECONDS sets the wrk time per target (default 10). Installs wrk
 # and nginx-light when missing (needs root).
@@ -28,7 +28,8 @@ if [ "$MODE" = process ]; then
     BUILD=${1:-"$ROOT/build-run"}
     SERVER="$BUILD/ZUL__OBRA1_Sys_Rudureve_01"
     TOOL="$BUILD/zul_state_request"
-    HINT="cmake --preset run && cmake --build --preset run"
+    # shellcheck disable=SC2016 # a command to paste
+    HINT='cmake --preset run && cmake --build --preset run -j "${JOBS:-$(nproc)}"'
 else
     BUILD=${1:-"$ROOT/build-test"}
     SERVER="$BUILD/bench/rest_load_server"

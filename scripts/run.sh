@@ -2,7 +2,10 @@
 # Installs what is needed, builds the application, zul_state_request and
 # zul_vehicle_peer (preset "run") and runs the application in the foreground
 # with console logging and SOME/IP on loopback; the key-value storage lives in
-# ./var/kvs.
+# ./var/kvs, the state socket is ./var/state_request.sock and the process id
+# is written beside it, to ./var/app.pid, while the application runs.
+# ZUL_KVS_ROOT, ZUL_STM_SOCKET, NARO_LISTEN and ZUL_COM_CONFIG set elsewhere
+# are kept, as are the other settings of the environment.
 # Extra arguments go to the application (for example: -l debug).
 # JOBS sets the number of parallel build jobs (default: all cores).
 set -euo pipefail
@@ -18,4 +21,19 @@ export ZUL_STM_SOCKET="${ZUL_STM_SOCKET:-$root/var/state_request.sock}"
 export NARO_LISTEN="${NARO_LISTEN:-[::1]:8080}"
 # The vehicle services over SOME/IP on loopback, as the shipped configuration says.
 export ZUL_COM_CONFIG="${ZUL_COM_CONFIG:-$root/build-run/someip_deployment.json}"
-exec "$root/build-run/ZUL__OBRA1_Sys_Rudureve_01" -m console "$@"
+
+app="$root/build-run/ZUL__OBRA1_Sys_Rudureve_01"
+pid_file="$(dirname "$ZUL_STM_SOCKET")/app.pid"
+mkdir -p "$(dirname "$pid_file")"
+running=$(cat "$pid_file" 2>/dev/null || true)
+if [ -n "$running" ] && [ "$(basename "$(readlink "/proc/$running/exe" 2>/dev/null)")" = "$(basename "$app")" ]; then
+  echo "run.sh: the application of $pid_file runs already as process $running; stop it first," \
+    "or give this one a state socket of its own (ZUL_STM_SOCKET)" >&2
+  exit 1
+fi
+# The application runs as a child, in the foreground for Ctrl-C, with the id
+# that its shell writes before the exec; the file goes when it has ended.
+status=0
+bash -c 'echo $$ >"$0" && exec "$@"' "$pid_file" "$app" -m console "$@" || status=$?
+rm -f "$pid_file"
+exit "$status"

@@ -16,28 +16,25 @@ using zul::wire::Bytes;
 using zul::wire::Hex;
 namespace someip = ac::com::someip;
 
-/// The indented blocks of the README's "Payloads" part, in order, as bytes
-/// (a line's comment after "#" left out).
-std::vector<Bytes> ReadmeExamples() {
-    std::ifstream file(ZUL_README);
+/// The code blocks of docs/payloads.md, in order, as bytes (a line's comment
+/// after "#" left out).
+std::vector<Bytes> PayloadExamples() {
+    std::ifstream file(ZUL_PAYLOADS_DOC);
     std::vector<Bytes> blocks;
     std::string line;
-    bool inside = false;
     bool in_block = false;
     while (std::getline(file, line)) {
-        if (line.rfind("#", 0) == 0) {
-            inside = line == "### Payloads";
+        if (line.rfind("```", 0) == 0) {
+            in_block = !in_block;
+            if (in_block) {
+                blocks.emplace_back();
+            }
             continue;
         }
-        const bool indented = inside && line.rfind("    ", 0) == 0;
-        if (indented && !in_block) {
-            blocks.emplace_back();
-        }
-        if (indented) {
+        if (in_block) {
             const Bytes bytes = Hex(line.substr(0, line.find('#')));
             blocks.back().insert(blocks.back().end(), bytes.begin(), bytes.end());
         }
-        in_block = indented;
     }
     return blocks;
 }
@@ -56,11 +53,11 @@ Bytes Message(std::uint16_t service, std::uint16_t method, std::uint16_t client,
     return message;
 }
 
-// The README shows the meta-information map, a notification of Time's
-// `times` and a routine's Start in bytes: the encoder writes the same.
-TEST(ReadmePayloads, ExamplesAreWhatTheEncoderWrites) {
-    const std::vector<Bytes> examples = ReadmeExamples();
-    ASSERT_EQ(examples.size(), 3U) << "the README's Payloads part holds three examples in bytes";
+// The payload document shows the meta-information map, a notification of
+// Time's `times` and a routine's Start in bytes: the encoder writes the same.
+TEST(PayloadsDoc, ExamplesAreWhatTheEncoderWrites) {
+    const std::vector<Bytes> examples = PayloadExamples();
+    ASSERT_EQ(examples.size(), 3U) << "docs/payloads.md holds three examples in bytes";
 
     namespace diag = qel::services::diag;
     using ac::com::cpp_binding::proxy::encode_arguments;
