@@ -1050,7 +1050,7 @@ void Someip_transport::Impl::rearm_locked() {
     Time next = m_subscriptions_due;
     for (const auto& offer : m_local_offers) {
         if (offer.on_wire()) {
-            next = std::min(next, offer.schedule.next);
+            next = std::min({next, offer.schedule.next, offer.group_answer_due});
         }
     }
     for (const auto& find : m_finds) {
@@ -1099,6 +1099,7 @@ void Someip_transport::Impl::on_timer() {
         for (auto& offer : m_local_offers) {
             if (offer.on_wire() && offer.schedule.next <= now) {
                 add_offer_entry(announcements, offer, m_deployment.service_discovery.ttl_s);
+                offer.group_answer_due = now;  // answered by this announcement
                 const bool cyclic = offer.schedule.phase == Sd_phase::main;
                 advance(offer.schedule, now, true);
                 if (!cyclic && offer.schedule.phase == Sd_phase::main) {
@@ -1123,6 +1124,7 @@ void Someip_transport::Impl::on_timer() {
             advance(it->second, now, false);
             it = it->second.next == Time::max() ? m_finds.erase(it) : std::next(it);
         }
+        add_group_answers_locked(announcements, now);
         send_sd_locked(std::move(announcements), nullptr);
         if (m_subscriptions_due <= now) {
             m_subscriptions_due = Time::max();

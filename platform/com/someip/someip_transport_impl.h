@@ -94,6 +94,9 @@ constexpr auto k_record_period = std::chrono::milliseconds(250);
 // this time go out in one message.
 constexpr auto k_subscription_gathering = std::chrono::milliseconds(10);
 constexpr int k_send_wait_ms = 100;  // a full send buffer
+// An instance's offer goes to the SD group in answer to finds at most once
+// in this time: it reaches every host there, each finder of the time included.
+constexpr auto k_group_answer_interval = std::chrono::milliseconds(100);
 
 /// An IPv4 address (host order) and port.
 struct Peer {
@@ -261,6 +264,8 @@ private:
         const Instance_config* instance_config{nullptr};
         Endpoint_ptr endpoint;
         Sd_schedule schedule;
+        Time on_group{};                     // when its offer last went to the SD group
+        Time group_answer_due{Time::max()};  // finds that ask for an answer on the group wait for it
         bool on_wire() const { return endpoint != nullptr; }
     };
 
@@ -362,7 +367,11 @@ private:
                        Deferred& deferred);
 
     // SD entries
-    void on_find(const Sd_entry& entry, Sd_message& reply);
+    /// Answers in `reply`, or (null) on the SD group once its interval allows.
+    void on_find(const Sd_entry& entry, Sd_message* reply);
+    /// Adds the offers whose answer on the group is due to `message` (unless
+    /// there already), as it goes to the group.
+    void add_group_answers_locked(Sd_message& message, Time now);
     void on_offer(const Sd_message& message, const Sd_entry& entry, const Peer& from, Deferred& deferred);
     void on_stop_offer(const Sd_entry& entry, const Peer& from, Deferred& deferred);
     void on_subscribe(const Sd_message& message, const Sd_entry& entry, const Peer& from, Sd_message& reply,

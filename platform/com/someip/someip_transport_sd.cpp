@@ -66,17 +66,27 @@ void Someip_transport::Impl::on_sd_datagram(const std::uint8_t* data, std::size_
     if (datagram.error != nullptr) {
         refuse(from, std::string("SD datagram: ") + datagram.error);
     }
+    if (datagram.messages.empty()) {
+        return;
+    }
+    // An SD peer puts its entries in one message: a datagram of many would
+    // have each answered, as many times as the datagram holds them.
+    if (datagram.messages.size() > 1) {
+        refuse(from, "SD datagram of " + std::to_string(datagram.messages.size()) +
+                         " messages: those after the first ignored");
+    }
+    const Message_view& view = datagram.messages.front();
+    Sd_message message;
+    const char* error = is_sd_header(view.header) ? check_sd_header(view.header) : "not an SD message";
+    if (error == nullptr) {
+        error = parse_sd(view.payload, view.payload_size, message);
+    }
+    if (error != nullptr) {
+        refuse(from, std::string("SD message: ") + error);
+        return;
+    }
     Deferred deferred;
-    for (const auto& view : datagram.messages) {
-        Sd_message message;
-        const char* error = is_sd_header(view.header) ? check_sd_header(view.header) : "not an SD message";
-        if (error == nullptr) {
-            error = parse_sd(view.payload, view.payload_size, message);
-        }
-        if (error != nullptr) {
-            refuse(from, std::string("SD message: ") + error);
-            continue;
-        }
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_stopping) {
             on_sd_message(message, view.header.session_id, from, multicast, deferred);
@@ -114,11 +124,10 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::uint1
         drop_subscriptions_locked([&](const Server_subscription& s) { return s.sd_peer == from; });
     }
     Sd_message reply;
-    Sd_message multicast_reply;  // offers for finds that cannot take unicast
     for (const auto& entry : message.entries) {
         switch (entry.kind()) {
             case Entry_type::find_service:
-                on_find(entry, message.unicast ? reply : multicast_reply);
+                on_find(entry, message.unicast ? &reply : nullptr);  // a finder that cannot take unicast
                 break;
             case Entry_type::offer_service:
                 if (entry.ttl > 0) {
@@ -138,7 +147,9 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::uint1
         }
     }
     send_sd_locked(std::move(reply), &from);
-    send_sd_locked(std::move(multicast_reply), nullptr);
+    Sd_message group_answers;
+    add_group_answers_locked(group_answers, now());
+    send_sd_locked(std::move(group_answers), nullptr);
     rearm_locked();
 }
 
@@ -217,22 +228,45 @@ void Someip_transport::Impl::forget_sd_peers_locked() {
     }
 }
 
-void Someip_transport::Impl::on_find(const Sd_entry& entry, Sd_message& reply) {
-    for (const auto& offer : m_local_offers) {
-        if (!offer.on_wire() || offer.config->id != entry.service_id) {
+namespace {
+
+bool offers(const Sd_message& message, std::uint16_t service_id, std::uint16_t instance_id) {
+    return std::any_of(message.entries.begin(), message.entries.end(), [&](const Sd_entry& e) {
+        return e.kind() == Entry_type::offer_service && e.service_id == service_id && e.instance_id == instance_id;
+    });
+}
+
+}  // namespace
+
+void Someip_transport::Impl::on_find(const Sd_entry& entry, Sd_message* reply) {
+    for (auto& offer : m_local_offers) {
+        if (!offer.on_wire() || offer.config->id != entry.service_id ||
+            (entry.instance_id != k_any_instance && entry.instance_id != offer.instance_config->id) ||
+            (entry.major_version != k_any_major_version && entry.major_version != offer.config->major_version) ||
+            (entry.minor_version != k_any_minor_version && entry.minor_version != offer.config->minor_version)) {
             continue;
         }
-        // An offer answers every find of a message at once: many finds in
-        // one datagram never make many offers.
-        const bool answered = std::any_of(reply.entries.begin(), reply.entries.end(), [&](const Sd_entry& e) {
-            return e.kind() == Entry_type::offer_service && e.service_id == offer.config->id &&
-                   e.instance_id == offer.instance_config->id;
-        });
-        if (!answered && (entry.instance_id == k_any_instance || entry.instance_id == offer.instance_config->id) &&
-            (entry.major_version == k_any_major_version || entry.major_version == offer.config->major_version) &&
-            (entry.minor_version == k_any_minor_version || entry.minor_version == offer.config->minor_version)) {
-            add_offer_entry(reply, offer, m_deployment.service_discovery.ttl_s);
+        if (reply == nullptr) {
+            offer.group_answer_due =
+                std::min(offer.group_answer_due, std::max(now(), offer.on_group + k_group_answer_interval));
+        } else if (!offers(*reply, offer.config->id, offer.instance_config->id)) {
+            // An offer answers every find of a message at once: many finds in
+            // one message never make many offers.
+            add_offer_entry(*reply, offer, m_deployment.service_discovery.ttl_s);
         }
+    }
+}
+
+void Someip_transport::Impl::add_group_answers_locked(Sd_message& message, Time now) {
+    for (auto& offer : m_local_offers) {
+        if (!offer.on_wire() || offer.group_answer_due > now) {
+            continue;
+        }
+        if (!offers(message, offer.config->id, offer.instance_config->id)) {
+            add_offer_entry(message, offer, m_deployment.service_discovery.ttl_s);
+        }
+        offer.on_group = now;
+        offer.group_answer_due = Time::max();
     }
 }
 

@@ -820,23 +820,82 @@ TEST_F(SomeipTransportTest, LinesOfOneRecordAboutManyPeersGoOutAtAFixedRate) {
     EXPECT_NE(texts.back().find("127.3.1.1"), std::string::npos) << texts.back();
 }
 
-TEST_F(SomeipTransportTest, FindsRepeatedInOneMessageAreAnsweredWithOneOffer) {
+TEST_F(SomeipTransportTest, FindsRepeatedInOneDatagramAreAnsweredWithOneOffer) {
     auto skeleton = OfferDemo("1");
     someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
-    // Any instance, instance 1, any instance again: one offer of instance 1,
-    // so a message of many finds cannot make the process send many times as much.
+    // Any instance, instance 1, any instance again, in each of three SD
+    // messages of one datagram: one offer of instance 1, so a datagram of
+    // many finds cannot make the process send many times as much.
     auto finds = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, 0xFFFF, 0xFF, 3);
     finds.entries.front().minor_version = sip::k_any_minor_version;
     finds.entries.push_back(finds.entries.front());
     finds.entries.back().instance_id = 0x0001;
     finds.entries.push_back(finds.entries.front());
-    sd.Send(someip_test::SdDatagram(finds, 1), "127.0.0.1", m_sd_port);
+    sd.Send(someip_test::SdDatagram(finds, 1) + someip_test::SdDatagram(finds, 2) + someip_test::SdDatagram(finds, 3),
+            "127.0.0.1", m_sd_port);
+    const auto offered = [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::offer_service; };
+    // Answered after every answer to `sd`, which the process sent before.
+    someip_test::Raw_peer after("127.0.0.3", 0);
+    after.Send(someip_test::SdDatagram(finds, 1), "127.0.0.1", m_sd_port);
     sip::Sd_message offers;
-    ASSERT_TRUE(
-        sd.ReceiveSd([](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::offer_service; }, offers));
+    ASSERT_TRUE(after.ReceiveSd(offered, offers));
+    ASSERT_TRUE(sd.ReceiveSd(offered, offers));
     ASSERT_EQ(offers.entries.size(), 1U);
     EXPECT_EQ(offers.entries.front().instance_id, 0x0001);
     EXPECT_FALSE(sd.Pending());
+}
+
+TEST_F(SomeipTransportTest, FindsThatAskForAnAnswerOnTheGroupHaveItThereOnceAnInterval) {
+    someip_test::Manual_clock clock;
+    auto deployment = someip_test::TestDeployment("127.0.0.4", m_sd_port, 0x0C01);
+    // No offer of its own goes out while the clock stands.
+    deployment.service_discovery.initial_delay_min_ms = deployment.service_discovery.initial_delay_max_ms = 60000;
+    auto watcher = std::make_shared<Someip_transport>(deployment, clock.function());
+    Fake_provider provider(k_demo_name, "1", watcher);
+    provider.offer();
+    someip_test::Raw_peer group("224.244.224.245", m_sd_port, true);
+    const auto demo_offered = [](const sip::Sd_entry& e) {
+        return e.kind() == sip::Entry_type::offer_service && e.service_id == k_demo;
+    };
+    // Ten finds without the unicast flag in one message, from one address each time.
+    auto finds = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, 0xFFFF, 0xFF, 3);
+    finds.entries.front().minor_version = sip::k_any_minor_version;
+    finds.entries.resize(10, finds.entries.front());
+    finds.unicast = false;
+    int host = 0;
+    const auto find_from_another_host = [&] {
+        someip_test::Raw_peer("127.3.2." + std::to_string(++host), 0)
+            .Send(someip_test::SdDatagram(finds, 1), "127.0.0.4", m_sd_port);
+    };
+    // The offers on the group for what came before a unicast find, which is
+    // answered after them.
+    someip_test::Raw_peer asker("127.3.2.200", 0);
+    auto find = finds;
+    find.entries.resize(1);
+    find.unicast = true;
+    std::uint16_t session = 0;
+    const auto group_offers = [&] {
+        asker.Send(someip_test::SdDatagram(find, ++session), "127.0.0.4", m_sd_port);
+        sip::Sd_message answer;
+        EXPECT_TRUE(asker.ReceiveSd(demo_offered, answer));
+        int count = 0;
+        while (group.Pending() && group.ReceiveSd(demo_offered, answer, std::chrono::milliseconds(100))) {
+            ++count;
+        }
+        return count;
+    };
+
+    for (int i = 0; i < 3; ++i) {
+        find_from_another_host();
+    }
+    EXPECT_EQ(group_offers(), 1);
+    find_from_another_host();
+    EXPECT_EQ(group_offers(), 0) << "within the interval";
+    // Its answer comes once the interval has passed.
+    clock.advance(std::chrono::milliseconds(100));
+    sip::Sd_message answer;
+    ASSERT_TRUE(group.ReceiveSd(demo_offered, answer));
+    EXPECT_EQ(group_offers(), 0);
 }
 
 TEST_F(SomeipTransportTest, RebootedSubscriberLosesItsSubscription) {
