@@ -196,8 +196,10 @@ void SerialDispatchQueue::Sync(const std::function<void()>& job, const char* fil
         job();
         return;
     }
-    if (m_core->Overran()) {
-        // Behind a job that does not return this one would never run.
+    if (m_core->RunningJobOverran()) {
+        // Behind a job that does not return this one would never run. Once it
+        // has returned, jobs run again: unhealthy is for the health monitoring,
+        // and a save asked for meanwhile must not be lost.
         if (on_clear) {
             on_clear();
         }
@@ -234,7 +236,7 @@ void SerialDispatchQueue::Sync(const std::function<void()>& job, const char* fil
     std::unique_lock<std::mutex> lock(call->mutex);
     while (call->phase != SyncCall::Phase::kDone) {
         if (call->done.wait_for(lock, kSyncHealthPoll) == std::cv_status::timeout &&
-            call->phase == SyncCall::Phase::kQueued && m_core->Overran()) {
+            call->phase == SyncCall::Phase::kQueued && m_core->RunningJobOverran()) {
             call->phase = SyncCall::Phase::kAbandoned;
             lock.unlock();
             if (on_clear) {

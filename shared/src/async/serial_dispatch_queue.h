@@ -55,10 +55,11 @@ public:
 
     void Async(const char* file, int line, const std::function<void()>& job,
                const std::function<void()>& on_clear) override;
-    /// Besides what the interface promises: refused (clear handler, return) once
-    /// the queue is unhealthy, and, when the queue turns unhealthy while the job
-    /// still waits behind another, given up the same way: a caller never waits
-    /// for ever behind a job that does not return.
+    /// Besides what the interface promises: refused (clear handler, return)
+    /// while the running job has run past the limit, and, when it passes the
+    /// limit while this job still waits behind it, given up the same way: a
+    /// caller never waits for ever behind a job that does not return. Once that
+    /// job has returned, Sync runs jobs again; the queue stays unhealthy.
     void Sync(const std::function<void()>& job, const char* file, int line,
               const std::function<void()>& on_clear) override;
     void Clear() override;

@@ -202,7 +202,7 @@ TEST_F(SerialDispatchQueueTest, JobThatNeverReturnsIsSeenWhileItRuns) {
     EXPECT_FALSE(queue->GetStatus());
 }
 
-TEST_F(SerialDispatchQueueTest, SyncBehindAJobThatOverrunsGivesUpAndLaterSyncsAreRefused) {
+TEST_F(SerialDispatchQueueTest, SyncBehindAJobThatOverrunsGivesUpAndRunsAgainOnceItReturned) {
     BlockingJob blocker;
     queue->Async(__FILE__, __LINE__, blocker.Job(), {});
     blocker.started.get_future().wait();
@@ -219,13 +219,21 @@ TEST_F(SerialDispatchQueueTest, SyncBehindAJobThatOverrunsGivesUpAndLaterSyncsAr
     bool late_ran = false;
     bool late_cleared = false;
     queue->Sync([&] { late_ran = true; }, __FILE__, __LINE__, [&] { late_cleared = true; });
-    EXPECT_FALSE(late_ran);
+    EXPECT_FALSE(late_ran) << "ran behind a job that does not return";
     EXPECT_TRUE(late_cleared);
 
     blocker.release.set_value();
-    blocker.returned.get_future().wait();
-    queue->Async(__FILE__, __LINE__, [] {}, {});
-    queue->Clear();
+    std::promise<void> next_started;
+    queue->Async(__FILE__, __LINE__, [&] { next_started.set_value(); }, {});
+    next_started.get_future().wait();  // the overrunning job has ended on the worker
+
+    // A save asked for after the job returned (before the process stops) is made.
+    bool saved = false;
+    bool save_cleared = false;
+    queue->Sync([&] { saved = true; }, __FILE__, __LINE__, [&] { save_cleared = true; });
+    EXPECT_TRUE(saved);
+    EXPECT_FALSE(save_cleared);
+    EXPECT_FALSE(queue->GetStatus()) << "the health monitoring no longer sees the overrun";
     EXPECT_FALSE(job_ran) << "the given-up job still ran";
     EXPECT_EQ(cleared, 1) << "clear handler ran twice";
 }
