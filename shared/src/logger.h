@@ -46,8 +46,8 @@ public:
         }
 
     private:
-        // Strings go over as zero-terminated texts: a zero byte ends them.
-        void Write(const std::string& value) { *m_stream << value.c_str(); }
+        // Every byte, zero bytes included: raw data is logged as it came.
+        void Write(const std::string& value) { *m_stream << value; }
         void Write(const char* value) { *m_stream << value; }
         // Without this, texts such as strerror()'s would match the pointer overload.
         void Write(char* value) { *m_stream << static_cast<const char*>(value); }

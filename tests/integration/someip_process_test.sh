@@ -42,6 +42,10 @@ check "the application builds its Time proxy" 'wait_for "$tmp/app.txt" "subscrib
 check "the application reads the software composition and the coding data set over TCP" \
   'wait_for "$tmp/peer1.txt" "^{\"served\":\"getDiagnosticDataValues\",\"selector\":1,.*\"diagReturnType\":0,\"size\":93}" &&
    wait_for "$tmp/app.txt" "Data size = 73diagnosticData"'
+# Every byte of the data set, those after its first zero byte too (the
+# console shows control bytes escaped; C: the set holds bytes above 0x7f).
+check "the coding data set's log line holds all of its bytes" \
+  'LC_ALL=C grep -q "Data size = 73diagnosticData \[ \\\\x02\\\\x00\\\\x06.*\\\\x02\\\\x01\\\\x01 \]$" "$tmp/app.txt"'
 check "the application decodes the peer's time" \
   'wait_for "$tmp/app.txt" "Event_received.*qel::services::time::Time.*1700000000"'
 

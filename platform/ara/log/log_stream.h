@@ -34,6 +34,8 @@ public:
     void Flush();
 
     LogStream& operator<<(const char* text);
+    /// Every byte, zero bytes included.
+    LogStream& operator<<(const std::string& text);
     LogStream& operator<<(char value);
     LogStream& operator<<(bool value);
     LogStream& operator<<(std::int8_t value) { return AppendSigned(value); }

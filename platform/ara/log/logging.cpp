@@ -71,7 +71,10 @@ void Logger::Emit(LogLevel level, const std::string& text) {
         return;
     }
     if (remote_) {
-        dlt_log_string(&remote_->context, ToDlt(level), text.c_str());
+        // DLT takes a zero-terminated text: one with zero bytes goes escaped
+        // as on the console, so that no byte after the first zero is lost.
+        dlt_log_string(&remote_->context, ToDlt(level),
+                       text.find('\0') == std::string::npos ? text.c_str() : ConsoleLine(text).c_str());
     }
     backend_.Write(*this, level, text);
 }
@@ -106,6 +109,11 @@ LogStream& LogStream::operator<<(const char* text) {
     if (text != nullptr) {
         text_ += text;
     }
+    return *this;
+}
+
+LogStream& LogStream::operator<<(const std::string& text) {
+    text_ += text;
     return *this;
 }
 

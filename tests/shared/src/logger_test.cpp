@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         ThresholdCase{ara::log::LogLevel::kVerbose, false, LogLevel::kOff, true, ara::log::LogLevel::kFatal},
         ThresholdCase{ara::log::LogLevel::kVerbose, false, LogLevel::kError, true, ara::log::LogLevel::kError}));
 
-TEST(LoggerSessionTest, StreamsValueTypesAndCutsStringsAtZero) {
+TEST(LoggerSessionTest, StreamsValueTypesAndStringsWithEveryByte) {
     test_support::InitTestLogger();
     test_support::LogCapture capture;
     int object = 0;
@@ -103,7 +103,7 @@ TEST(LoggerSessionTest, StreamsValueTypesAndCutsStringsAtZero) {
     const auto texts = capture.Texts();
     ASSERT_EQ(texts.size(), 1u);
     std::string const body = texts[0].substr(texts[0].find("> ") + 2);
-    EXPECT_EQ(body.substr(0, body.rfind('|') + 1), "A|7|18446744073709551615|-3|");
+    EXPECT_EQ(body.substr(0, body.rfind('|') + 1), std::string("A\0B|7|18446744073709551615|-3|", 30));
     EXPECT_EQ(body.substr(body.rfind('|') + 1, 2), "0x");
 }
 
