@@ -9,7 +9,8 @@ endpoint on ADDRESS), for 150 s at most.
 Standard output: "bound" once the socket is bound (or "cannot bind: ..."
 and status 1), then one line "offer SECONDS" (since the start) for each
 SD message with an offer that comes from PEER's address, "subscribe" for
-each one with a subscription, and "done" SECONDS after PEER's first offer.
+each one with a subscription (acknowledged from ADDRESS, as a stack that is
+there does), and "done" SECONDS after PEER's first offer.
 """
 import socket
 import struct
@@ -17,7 +18,8 @@ import sys
 import time
 
 GROUP = "224.244.224.245"
-OFFER, SUBSCRIBE = 0x01, 0x06
+OFFER, SUBSCRIBE, SUBSCRIBE_ACK = 0x01, 0x06, 0x07
+IP_PKTINFO = 8  # Linux; the socket module does not name it
 
 
 def offer_message(session, service, instance, major, address):
@@ -27,12 +29,19 @@ def offer_message(session, service, instance, major, address):
     return struct.pack(">HHIHHBBBB", 0xFFFF, 0x8100, 8 + len(sd), 0, session, 1, 1, 0x02, 0) + sd
 
 
-def entry_types(datagram):
+def entries_of(datagram):
     if len(datagram) < 24 or datagram[0:4] != b"\xff\xff\x81\x00":
         return []
     (length,) = struct.unpack(">I", datagram[20:24])
     entries = datagram[24 : 24 + length]
-    return [entries[i] for i in range(0, len(entries) - 15, 16)]
+    return [entries[i : i + 16] for i in range(0, len(entries) - 15, 16)]
+
+
+def ack_message(session, subscriptions):
+    """Acknowledges each subscription with its own fields, without options."""
+    entries = b"".join(bytes([SUBSCRIBE_ACK, 0, 0, 0]) + entry[4:] for entry in subscriptions)
+    sd = struct.pack(">B3xI", 0xC0, len(entries)) + entries + struct.pack(">I", 0)
+    return struct.pack(">HHIHHBBBB", 0xFFFF, 0x8100, 8 + len(sd), 0, session, 1, 1, 0x02, 0) + sd
 
 
 def main():
@@ -51,7 +60,9 @@ def main():
     sock.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, socket.inet_aton(address))
     print("bound", flush=True)
     start = time.monotonic()
-    session, next_offer, done = 1, start, None
+    session, unicast_session, next_offer, done = 1, 1, start, None
+    # Unicast from ADDRESS, which the socket on 0.0.0.0 would not choose for PEER.
+    from_address = [(socket.IPPROTO_IP, IP_PKTINFO, struct.pack("=I4s4s", 0, socket.inet_aton(address), bytes(4)))]
     while time.monotonic() < start + 150:
         if done is not None and time.monotonic() >= done:
             print("done", flush=True)
@@ -67,12 +78,15 @@ def main():
             continue
         if sender[0] != peer:
             continue
-        types = entry_types(datagram)
-        if OFFER in types:
+        entries = entries_of(datagram)
+        if any(entry[0] == OFFER for entry in entries):
             print(f"offer {time.monotonic() - start:.3f}", flush=True)
             done = done or time.monotonic() + seconds
-        if SUBSCRIBE in types:
+        subscriptions = [entry for entry in entries if entry[0] == SUBSCRIBE and entry[9:12] != bytes(3)]
+        if subscriptions:
             print("subscribe", flush=True)
+            sock.sendmsg([ack_message(unicast_session, subscriptions)], from_address, 0, sender)
+            unicast_session += 1
     return 0
 
 

@@ -1060,6 +1060,9 @@ void Someip_transport::Impl::rearm_locked() {
         if (!offer.infinite) {
             next = std::min(next, offer.expiry);
         }
+        if (offer.unanswered_since != Time::max()) {
+            next = std::min(next, offer.unanswered_since + answer_time());
+        }
     }
     next = std::min(next, m_subscriptions_lapse);
     for (const auto& pending : m_pending) {
@@ -1128,12 +1131,19 @@ void Someip_transport::Impl::on_timer() {
         send_sd_locked(std::move(announcements), nullptr);
         if (m_subscriptions_due <= now) {
             m_subscriptions_due = Time::max();
-            for (const auto& offer : m_remote_offers) {
+            for (auto& offer : m_remote_offers) {
                 subscribe_offer_locked(offer, true);
             }
         }
         remove_remote_offers([&](const Remote_offer& o) { return !o.infinite && o.expiry <= now; }, "TTL expired", true,
                              deferred);
+        const std::string unanswered = "not reachable: subscriptions not answered within " +
+                                       std::to_string(m_deployment.service_discovery.ttl_s) + " s (ttl_s)";
+        remove_remote_offers(
+            [&](const Remote_offer& o) {
+                return o.unanswered_since != Time::max() && o.unanswered_since + answer_time() <= now;
+            },
+            unanswered.c_str(), true, deferred);
         if (m_subscriptions_lapse <= now) {
             m_subscriptions_lapse = Time::max();
             for (auto it = m_server_subscriptions.begin(); it != m_server_subscriptions.end();) {
@@ -1165,6 +1175,10 @@ void Someip_transport::Impl::on_timer() {
 }
 
 // ---- Helpers
+
+Clock::duration Someip_transport::Impl::answer_time() const {
+    return std::chrono::seconds(m_deployment.service_discovery.ttl_s);
+}
 
 void Someip_transport::Impl::trace_limited(Line line, const Peer& peer, std::uint32_t subject,
                                            const std::function<nlohmann::json()>& fields) {

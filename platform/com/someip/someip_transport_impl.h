@@ -276,6 +276,8 @@ private:
         Peer sd_peer;
         Time expiry;
         bool infinite;
+        // When a subscription went to it that it has not answered yet (max: none).
+        Time unanswered_since{Time::max()};
     };
 
     using Search = runtime::Find_registration;
@@ -394,7 +396,7 @@ private:
                                                              const Payload& sample);
     /// Subscribes the eventgroups in use of an offer in one message; with
     /// `unsent_only`, those not subscribed since they were asked for.
-    void subscribe_offer_locked(const Remote_offer& offer, bool unsent_only = false);
+    void subscribe_offer_locked(Remote_offer& offer, bool unsent_only = false);
     void stop_subscription_locked(const Remote_offer& offer, const Group_key& key);
     /// Adds an OfferService entry (TTL 0: StopOffer) with the offer's endpoint option.
     void add_offer_entry(Sd_message& message, const Local_offer& offer, std::uint32_t ttl) const;
@@ -403,6 +405,12 @@ private:
     // TCP
     Connection_ptr client_connection_locked(const Peer& target);
     void on_connected(const Connection_ptr& connection);
+    /// A provider whose TCP endpoint refuses or does not accept the
+    /// connection is taken as withdrawn: the next offer of its instances is taken.
+    void on_connect_failed(const Connection_ptr& connection, const std::string& reason);
+    /// How long a provider has to accept a connection or answer a subscription:
+    /// the TTL the process subscribes with.
+    Clock::duration answer_time() const;
     /// Waits for the first byte of the next message, unless what waits to be
     /// written is over k_tcp_unsent_bound (then the write that drains it goes on).
     void read_message(const Connection_ptr& connection);

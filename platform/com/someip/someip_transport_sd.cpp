@@ -427,10 +427,12 @@ Someip_transport::Impl::Server_subscriptions::iterator Someip_transport::Impl::d
 }
 
 void Someip_transport::Impl::on_subscribe_ack(const Sd_entry& entry, const Peer& from) {
-    const Group_key key{entry.service_id, entry.instance_id, entry.eventgroup_id};
-    const auto group = m_groups.find(key);
     Remote_offer* offer = remote_offer(entry.service_id, entry.instance_id);
-    if (group == m_groups.end() || offer == nullptr || offer->sd_peer != from) {
+    if (offer == nullptr || offer->sd_peer != from) {
+        return;
+    }
+    offer->unanswered_since = Time::max();  // a refusal, too, shows that the provider is there
+    if (m_groups.count(Group_key{entry.service_id, entry.instance_id, entry.eventgroup_id}) == 0) {
         return;
     }
     if (entry.ttl == 0) {
@@ -542,7 +544,7 @@ Sd_option Someip_transport::Impl::endpoint_option(Protocol protocol, const Peer&
     return option;
 }
 
-void Someip_transport::Impl::subscribe_offer_locked(const Remote_offer& offer, bool unsent_only) {
+void Someip_transport::Impl::subscribe_offer_locked(Remote_offer& offer, bool unsent_only) {
     const auto named = [&](const std::pair<const Group_key, Client_group>& group) {
         return group.first.service_id == offer.config->id && group.first.instance_id == offer.instance->id &&
                group.second.users > 0 && (group.second.unsent || !unsent_only);
@@ -574,6 +576,9 @@ void Someip_transport::Impl::subscribe_offer_locked(const Remote_offer& offer, b
             entry.eventgroup_id = group.first.eventgroup;
             message.entries.push_back(entry);
         }
+    }
+    if (!message.entries.empty() && offer.unanswered_since == Time::max()) {
+        offer.unanswered_since = now();
     }
     send_sd_locked(std::move(message), &offer.sd_peer);
 }

@@ -230,10 +230,14 @@ Someip_transport::Impl::Connection_ptr Someip_transport::Impl::client_connection
             close_connection(connection, "bind: " + bind_error.message());
             return;
         }
+        set_read_deadline(connection, now() + answer_time());
         connection->socket.async_connect(connection->remote.tcp_endpoint(),
                                          [this, connection](const boost::system::error_code& error) {
+                                             if (error == asio::error::operation_aborted) {
+                                                 return;  // closed
+                                             }
                                              if (error) {
-                                                 close_connection(connection, "connect: " + error.message());
+                                                 on_connect_failed(connection, "connect: " + error.message());
                                              } else {
                                                  on_connected(connection);
                                              }
@@ -242,7 +246,23 @@ Someip_transport::Impl::Connection_ptr Someip_transport::Impl::client_connection
     return connection;
 }
 
+void Someip_transport::Impl::on_connect_failed(const Connection_ptr& connection, const std::string& reason) {
+    close_connection(connection, reason);
+    Deferred deferred;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopping) {
+            return;
+        }
+        remove_remote_offers([&](const Remote_offer& o) { return o.endpoint == connection->remote; },
+                             ("not reachable: " + reason).c_str(), true, deferred);
+        rearm_locked();  // for the search
+    }
+    run(deferred);
+}
+
 void Someip_transport::Impl::on_connected(const Connection_ptr& connection) {
+    cancel_read_deadline(connection);
     boost::system::error_code ignored;
     connection->socket.set_option(tcp::no_delay(true), ignored);
     bool start = false;
@@ -255,7 +275,7 @@ void Someip_transport::Impl::on_connected(const Connection_ptr& connection) {
             start = !connection->queue.empty() && !connection->writing;
             connection->writing = connection->writing || start;
         }
-        for (const auto& offer : m_remote_offers) {
+        for (auto& offer : m_remote_offers) {
             if (offer.config->protocol == Protocol::tcp && offer.endpoint == connection->remote) {
                 subscribe_offer_locked(offer);
             }
@@ -307,6 +327,17 @@ void Someip_transport::Impl::cancel_read_deadline(const Connection_ptr& connecti
 }
 
 void Someip_transport::Impl::on_read_deadline(const Connection_ptr& connection) {
+    if (!connection->served) {
+        bool connected = false;
+        {
+            std::lock_guard<std::mutex> lock(connection->write_mutex);
+            connected = connection->connected;
+        }
+        if (!connected) {
+            on_connect_failed(connection, "connection not accepted within " + in_ms(answer_time()));
+            return;
+        }
+    }
     if (connection->spoke) {
         close_connection(connection, "message not whole within " + in_ms(k_tcp_message_timeout));
         return;

@@ -555,6 +555,70 @@ TEST_F(SomeipTransportTest, RequestsAreAnsweredAsTheProtocolSaysForEachFault) {
     EXPECT_EQ(answer.return_code, 0x09);
 }
 
+TEST_F(SomeipTransportTest, ProviderThatCannotBeReachedIsTakenAsWithdrawn) {
+    // A host offers an instance for ever and is gone: its TCP endpoint
+    // refuses or does not accept the connection, or its UDP endpoint never
+    // answers the subscription. Once it is taken as withdrawn (TCP refused
+    // at once, the others within ttl_s), the real provider's offer is taken.
+    struct Case {
+        const char* name;
+        const char* service;
+        sip::L4_protocol protocol;
+        bool refused;  // the connection: refused at once, or not accepted
+    };
+    for (const Case& test : {Case{"UDP, subscription not answered", k_demo_name, sip::L4_protocol::udp, false},
+                             Case{"TCP, connection not accepted", k_bulk_name, sip::L4_protocol::tcp, false},
+                             Case{"TCP, connection refused", k_bulk_name, sip::L4_protocol::tcp, true}}) {
+        SCOPED_TRACE(test.name);
+        test_support::LogCapture log;
+        someip_test::Manual_clock clock;
+        auto consumer = std::make_shared<Someip_transport>(someip_test::TestDeployment("127.0.0.6", m_sd_port, 0x0C01),
+                                                           clock.function());
+        auto recorder = std::make_shared<Raw_recorder>();
+        consumer->subscribe(test.service, Instance_id("1"), 0, recorder);
+        Finder finder(consumer, test.service);
+
+        // Its endpoint: a bound socket that does not listen, or one whose
+        // backlog a first connection fills, so that SYNs go unanswered.
+        const int endpoint = ::socket(AF_INET, test.protocol == sip::L4_protocol::udp ? SOCK_DGRAM : SOCK_STREAM, 0);
+        const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = Loopback("127.0.0.3", 0);
+        socklen_t size = sizeof address;
+        ASSERT_EQ(::bind(endpoint, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::getsockname(endpoint, reinterpret_cast<sockaddr*>(&address), &size);
+        if (test.protocol == sip::L4_protocol::tcp && !test.refused) {
+            ASSERT_EQ(::listen(endpoint, 0), 0);
+            ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        }
+        {
+            someip_test::Raw_peer gone("127.0.0.3", 0);
+            const auto option = someip_test::Endpoint("127.0.0.3", ntohs(address.sin_port), test.protocol);
+            gone.Send(someip_test::SdDatagram(
+                          someip_test::SdEntry(
+                              sip::Entry_type::offer_service, test.protocol == sip::L4_protocol::udp ? k_demo : 0x4002,
+                              0x0001, test.protocol == sip::L4_protocol::udp ? 1 : 3, sip::k_ttl_infinite, &option),
+                          1),
+                      "127.0.0.6", m_sd_port);
+            // A refused connection lets it go at once.
+            ASSERT_TRUE(test.refused ? WaitUntil([&] { return log.Contains("not reachable"); }) : finder.WaitFor("1"));
+        }
+
+        Fake_provider provider(test.service, "1", server);
+        provider.set_field_bytes(0, Bytes{5});
+        provider.offer();
+        if (!test.refused) {
+            // Within ttl_s (1 s) the first offer holds.
+            ASSERT_TRUE(WaitUntil([&] { return log.Contains("which 127.0.0.3:"); }));
+            EXPECT_TRUE(recorder->samples().empty());
+            clock.advance(std::chrono::seconds(1));
+        }
+        EXPECT_TRUE(WaitUntil([&] { return !recorder->samples().empty(); })) << "the real provider not taken";
+        EXPECT_TRUE(log.Contains("not reachable")) << "no line says why the first one was let go";
+        ::close(filler);
+        ::close(endpoint);
+    }
+}
+
 TEST_F(SomeipTransportTest, OfferLapsesWithItsTtlAndMalformedSdIsDropped) {
     Finder finder(client, k_demo_name);
     someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
@@ -684,6 +748,11 @@ TEST_F(SomeipTransportTest, UnicastSdSessionsRunOnAndANewPeerIsServedWhateverOth
     Test_client consumer(k_demo_name, "2", server);
     auto counters = consumer.subscribe<Value>(0);
     const std::uint16_t subscribed = answer(provider_sd, 1, offer);
+    // The provider acknowledges: it is there.
+    provider_sd.Send(
+        someip_test::SdDatagram(
+            someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup_ack, k_demo, 0x0002, 1, 1, nullptr, 0x0001), 2),
+        "127.0.0.1", m_sd_port);
     const std::uint16_t acknowledged = answer(subscriber_sd, 1, subscription);
     ASSERT_NE(subscribed, 0);
     ASSERT_NE(acknowledged, 0);
@@ -705,10 +774,10 @@ TEST_F(SomeipTransportTest, UnicastSdSessionsRunOnAndANewPeerIsServedWhateverOth
             last = now;
         }
     }
-    EXPECT_GT(answer(provider_sd, 2, offer), subscribed) << "subscription renewed to the provider: " << restarted;
+    EXPECT_GT(answer(provider_sd, 3, offer), subscribed) << "subscription renewed to the provider: " << restarted;
     EXPECT_GT(answer(subscriber_sd, 2, subscription), acknowledged) << "renewal acknowledged: " << restarted;
     provider_sd.Send(someip_test::SdDatagram(
-                         someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 0, &provided), 3),
+                         someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 0, &provided), 4),
                      "127.0.0.1", m_sd_port);
 
     // A peer that starts after them is found and subscribed to.
