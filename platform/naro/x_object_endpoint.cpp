@@ -43,13 +43,16 @@ Route::Upshot XObjectEndpoint::OnDelete(const ServerRequest& request, ServerRepl
     if (request.HasBody()) {
         const auto fields = request.GetObject().get();
         bool accepted = true;
+        // An accepting callback has refreshed the stored object: a named
+        // field may stay (a control's reference whose value was cleared).
         if (const auto& callback = GetPreRemoveFieldCallback()) {
             accepted = callback(shared_from_this(), *fields, reply);
-        }
-        if (accepted) {
+        } else {
             for (const auto& field : fields->GetFields()) {
                 RemoveField(field.GetName());
             }
+        }
+        if (accepted) {
             Complete(reply);
         }
         return Route::Upshot::kAccept;

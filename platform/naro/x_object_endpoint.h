@@ -13,8 +13,10 @@ namespace naro {
 /// An object that answers requests. The defaults are those of an element:
 /// GET answers ToOGM(); POST and PUT run the pre-update callback (without
 /// one, the body is merged into the stored object); DELETE with a body runs
-/// the pre-remove-field callback and removes those fields, without a body
-/// the pre-remove callback and takes the element out of its resource. An
+/// the pre-remove-field callback (without one, those fields are removed from
+/// the stored object), without a body the pre-remove callback and takes the
+/// element out of its resource. A callback that accepts a write or a field
+/// delete keeps the stored object up to date itself. An
 /// accepted request that the callback left unanswered is answered 200; one
 /// that it answered keeps that answer. A deleted object answers 404 and runs no callback.
 class XObjectEndpoint : public ServerXObject {

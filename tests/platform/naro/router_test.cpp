@@ -102,7 +102,7 @@ TEST_F(RouterTest, WritesRunTheCallbacksAndAcceptedOnesAre200) {
 
     EXPECT_EQ(Send("DELETE", a.Path(), R"({"value":null})").status, 200u);
     EXPECT_EQ(a.field_removes, 1);
-    EXPECT_FALSE(a.HasField("value"));
+    EXPECT_TRUE(a.HasField("value")) << "an accepted callback owns the field delete too";
     EXPECT_EQ(a.removes, 0);
 
     EXPECT_EQ(Send("DELETE", a.Path(), "{}").status, 200u) << "a body without fields is a field delete";
@@ -113,6 +113,20 @@ TEST_F(RouterTest, WritesRunTheCallbacksAndAcceptedOnesAre200) {
     EXPECT_TRUE(a.IsDeleted());
     EXPECT_EQ(tree.resource->GetSize(), 2u);
     EXPECT_EQ(Send("GET", a.Path()).status, 404u);
+}
+
+TEST_F(RouterTest, WithoutCallbacksTheLibraryWritesTheStoredObject) {
+    const std::string key = "plain";
+    auto plain = std::make_shared<naro::ServerElement>(
+        ara::rest::Uuid::MakeV5(key), naro_test::MakeUri("/S/items/" + ara::rest::Uuid::MakeV5(key).ToString()),
+        "TestObject");
+    tree.resource->Add(plain);
+    const std::string path = plain->GetUri().ToString(false);
+    EXPECT_EQ(Send("POST", path, R"({"value":"x","other":1})").status, 200u);
+    EXPECT_TRUE(plain->HasField("value"));
+    EXPECT_EQ(Send("DELETE", path, R"({"value":null})").status, 200u);
+    EXPECT_FALSE(plain->HasField("value"));
+    EXPECT_TRUE(plain->HasField("other"));
 }
 
 TEST_F(RouterTest, ARefusalSentByTheCallbackIsTheAnswer) {

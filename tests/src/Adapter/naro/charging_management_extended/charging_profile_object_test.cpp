@@ -53,6 +53,24 @@ protected:
 
     std::string Path(const std::string& id) const { return std::string(kProfiles) + "/" + id; }
 
+    /// Range 50 to 100 and value 80 for the profile's value controls and its
+    /// first timer's targetSoc; a value for each switch.
+    void GiveEveryControlAValue(const std::string& id) {
+        OnWorker([&] {
+            const auto profile = Model::Instance()->Get<Profile>(id);
+            for (const auto& control :
+                 {profile->GetMinSocElement(), profile->GetTargetRangeElement(), profile->GetTargetSocElement(),
+                  profile->GetChargingTimers().front()->GetTargetSocElement()}) {
+                control->SetMinValue(50);
+                control->SetMaxValue(100);
+                control->SetCurrentValue(80);
+            }
+            profile->SetMaxChargeCurrent(model::SwitchControlElement::SwitchValue::max);
+            profile->SetAutounlockAc(model::SwitchControlElement::SwitchValue::onOnce);
+            profile->SetAutounlockDc(model::SwitchControlElement::SwitchValue::off);
+        });
+    }
+
     std::string ChargingTimerIds(const std::string& id) {
         std::string ids;
         for (const auto& timer : StoredProfile(id)->GetChargingTimers()) {
@@ -231,6 +249,45 @@ TEST_F(ChargingProfileObjectTest, ClearedPropertyLeavesTheStoredObject) {
     EXPECT_EQ(Stored(*profiles, id).find("\"customName\""), std::string::npos);
     EXPECT_EQ(Read(Path(id)).find("\"customName\""), std::string::npos);
     EXPECT_NE(Stored(*profiles, id).find("\"postalAddress\""), std::string::npos);
+}
+
+TEST_F(ChargingProfileObjectTest, FieldDeleteOfAControlKeepsItsReferenceInTheListing) {
+    const std::string timer = NewTimer();
+    const std::string id = Create(kProfiles, R"({"customName":"Home","chargingTimer":[")" + timer + R"("]})");
+    GiveEveryControlAValue(id);
+    const auto ids = Ids(id);
+    const struct {
+        std::shared_ptr<naro::ServerResource> resource;
+        std::string owner;
+        const char* field;
+        std::string control;  // path of the control whose value goes
+        const char* value;
+    } cases[] = {
+        {profiles, Path(id), "targetSoc", "/ChargingManagementExtended/valueControls/" + ids.at("soc"), "currentValue"},
+        {profiles, Path(id), "minSoc", "/ChargingManagementExtended/valueControls/" + ids.at("min"), "currentValue"},
+        {profiles, Path(id), "targetRange", "/ChargingManagementExtended/valueControls/" + ids.at("range"),
+         "currentValue"},
+        {profiles, Path(id), "maxChargeCurrent", "/ChargingManagementExtended/switchControls/" + ids.at("mcc"),
+         "switchValue"},
+        {profiles, Path(id), "autounlockAc", "/ChargingManagementExtended/switchControls/" + ids.at("ac"),
+         "switchValue"},
+        {profiles, Path(id), "autounlockDc", "/ChargingManagementExtended/switchControls/" + ids.at("dc"),
+         "switchValue"},
+        {timers, std::string(kTimers) + "/" + timer, "targetSoc",
+         "/ChargingManagementExtended/valueControls/" + ids.at("tsoc"), "currentValue"},
+    };
+    for (const auto& c : cases) {
+        const std::string key = std::string("\"") + c.field + "\"";
+        const std::string value = std::string("\"") + c.value + "\"";
+        ASSERT_NE(Read(c.control).find(value), std::string::npos) << c.control;
+        EXPECT_EQ(Send("DELETE", c.owner, "{" + key + ":\"\"}").status, 200u) << c.owner << " " << c.field;
+        EXPECT_EQ(Read(c.control).find(value), std::string::npos) << c.field << ": the control's value is cleared";
+        const std::string read = Read(c.owner);
+        EXPECT_NE(read.find(key), std::string::npos) << c.field << ": the reference stays: " << read;
+        const std::string uuid = c.owner.substr(c.owner.rfind('/') + 1);
+        EXPECT_TRUE(SameJson(Stored(*c.resource, uuid), read))
+            << c.field << ": the collection lists " << Stored(*c.resource, uuid) << "\nGET reads " << read;
+    }
 }
 
 }  // namespace
