@@ -576,10 +576,15 @@ void Someip_transport::Impl::on_datagram(const Endpoint_ptr& endpoint, std::size
     const Peer from = Peer::of(endpoint->sender);
     const Datagram datagram = split_datagram(endpoint->buffer.data(), size);
     const Source source{Protocol::udp, from, endpoint, nullptr};
-    for (const auto& message : datagram.messages) {
-        dispatch(message, source);
+    if (datagram.messages.size() > k_max_messages_per_datagram) {
+        refuse(from, "datagram of " + std::to_string(datagram.messages.size()) + " messages: those after the first " +
+                         std::to_string(k_max_messages_per_datagram) + " dropped");
     }
-    if (datagram.error == nullptr) {
+    const std::size_t read = std::min(datagram.messages.size(), k_max_messages_per_datagram);
+    for (std::size_t i = 0; i < read; ++i) {
+        dispatch(datagram.messages[i], source);
+    }
+    if (datagram.error == nullptr || read < datagram.messages.size()) {
         return;
     }
     refuse(from, datagram.error);
@@ -631,6 +636,7 @@ void Someip_transport::Impl::on_request(const Message_view& message, const Sourc
         std::lock_guard<std::mutex> lock(m_mutex);
         const Local_offer* offer = source.endpoint ? local_offer_on(source.endpoint.get(), header.service_id) : nullptr;
         const Method_config* method = offer ? offer->config->method_with_id(header.method_id) : nullptr;
+        const auto sender = m_requests_by_sender.find(source.peer.address);
         if (header.protocol_version != k_protocol_version) {
             refused = Platform_error::wrong_protocol_version;
         } else if (offer == nullptr || m_stopping) {
@@ -641,10 +647,12 @@ void Someip_transport::Impl::on_request(const Message_view& message, const Sourc
             refused = Platform_error::unknown_method;
         } else if ((header.message_type & k_tp_flag) != 0) {
             refused = Platform_error::wrong_message_type;  // SOME/IP-TP is not supported
-        } else if (m_requests_in_flight >= k_max_requests_in_flight) {
+        } else if (m_requests_in_flight >= k_max_requests_in_flight ||
+                   (sender != m_requests_by_sender.end() && sender->second >= k_max_requests_per_sender)) {
             refused = Platform_error::not_ready;
         } else {
             ++m_requests_in_flight;
+            ++m_requests_by_sender[source.peer.address];
             provider = offer->provider;
             index = method->index;
         }
@@ -664,6 +672,10 @@ void Someip_transport::Impl::on_request(const Message_view& message, const Sourc
         {
             std::lock_guard<std::mutex> lock(self->m_mutex);
             --self->m_requests_in_flight;
+            const auto sender = self->m_requests_by_sender.find(source.peer.address);
+            if (sender != self->m_requests_by_sender.end() && --sender->second == 0) {
+                self->m_requests_by_sender.erase(sender);
+            }
         }
         self->answer(source, header, answer);
     };

@@ -67,6 +67,12 @@ constexpr auto k_tcp_message_timeout = std::chrono::seconds(5);
 // this many messages of tcp_max_message_size.
 constexpr std::size_t k_tcp_partial_messages = 8;
 constexpr std::size_t k_max_requests_in_flight = 1024;
+// Of them, from one address: one host cannot keep the others' requests out,
+// nor queue more than this many before theirs.
+constexpr std::size_t k_max_requests_per_sender = 64;
+// Read from one datagram; the rest of it is dropped, so that one datagram
+// cannot hold the I/O thread from the other senders' for long.
+constexpr std::size_t k_max_messages_per_datagram = 64;
 constexpr std::size_t k_max_pending_calls = 4096;
 constexpr std::size_t k_max_sd_entries_per_message = 32;  // keeps an SD datagram well below 1400 bytes
 constexpr std::size_t k_max_tracked_peers = 4096;
@@ -523,6 +529,7 @@ private:
     Time m_subscriptions_lapse{Time::max()};
     std::map<std::uint16_t, Pending_call> m_pending;  // by session id
     std::size_t m_requests_in_flight{0};
+    std::map<std::uint32_t, std::size_t> m_requests_by_sender;  // by address, while some are in flight
     std::map<Peer, Connection_ptr> m_client_connections;
     std::map<Peer, Connection_ptr> m_accepted;
     // On the I/O thread only.

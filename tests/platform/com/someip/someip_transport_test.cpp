@@ -73,6 +73,47 @@ private:
     std::vector<Payload> m_samples;
 };
 
+/// Keeps every call unanswered until told.
+class Holding_provider : public ac::com::runtime::Service_provider {
+public:
+    void call(std::uint16_t, Payload, ac::com::runtime::Reply_handler reply) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_replies.push_back(std::move(reply));
+        ++m_calls;
+    }
+    void send_initial_value(std::uint16_t, ac::com::runtime::Event_receiver&) override {}
+    std::size_t calls() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls;
+    }
+    void AnswerAll() {
+        std::vector<ac::com::runtime::Reply_handler> replies;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            replies.swap(m_replies);
+        }
+        for (auto& reply : replies) {
+            reply(Reply{});
+        }
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<ac::com::runtime::Reply_handler> m_replies;
+    std::size_t m_calls{0};
+};
+
+/// A request of Demo's add method (2 + 3).
+Bytes AddRequest(std::uint16_t session) {
+    sip::Header header;
+    header.service_id = k_demo;
+    header.method_id = 0x0004;
+    header.client_id = 0x0C01;
+    header.session_id = session;
+    header.interface_version = 1;
+    return someip_test::Message(header, Encode(std::uint32_t{2}) + Encode(std::uint32_t{3}));
+}
+
 /// The instances a transport finds of a service, as its find handler sees them.
 class Finder {
 public:
@@ -617,6 +658,68 @@ TEST_F(SomeipTransportTest, ProviderThatCannotBeReachedIsTakenAsWithdrawn) {
         ::close(filler);
         ::close(endpoint);
     }
+}
+
+TEST_F(SomeipTransportTest, OneSendersRequestsInProgressLeaveRoomForTheOthers) {
+    auto provider = std::make_shared<Holding_provider>();
+    server->offer(k_demo_name, Instance_id("1"), provider);
+    someip_test::Raw_peer flood("127.0.0.3", 0);
+    // 1,100 requests from one address, more than the process serves at once,
+    // each datagram taken or refused before the next goes.
+    std::uint16_t session = 0;
+    std::size_t refused = 0;
+    for (int datagram = 0; datagram < 110; ++datagram) {
+        Bytes requests;
+        for (int i = 0; i < 10; ++i) {
+            requests = requests + AddRequest(++session);
+        }
+        flood.Send(requests, "127.0.0.1", server->udp_port());
+        ASSERT_TRUE(WaitUntil([&] {
+            for (Bytes answer; flood.Pending() && flood.Receive(answer);) {
+                refused += answer.size() >= sip::k_header_size &&
+                           sip::read_header(answer.data()).return_code ==
+                               static_cast<std::uint8_t>(ac::com::runtime::Platform_error::not_ready);
+            }
+            return provider->calls() + refused == session;
+        })) << "datagram "
+            << datagram;
+    }
+    EXPECT_EQ(provider->calls(), 64U);
+
+    // Another host's request is served beside them, and answered.
+    someip_test::Raw_peer other("127.0.0.4", 0);
+    other.Send(AddRequest(0x7777), "127.0.0.1", server->udp_port());
+    ASSERT_TRUE(WaitUntil([&] { return provider->calls() == 65 || other.Pending(); }));
+    ASSERT_EQ(provider->calls(), 65U) << "refused";
+    provider->AnswerAll();
+    Bytes answer;
+    ASSERT_TRUE(other.Receive(answer));
+    EXPECT_EQ(sip::read_header(answer.data()).session_id, 0x7777);
+    EXPECT_EQ(sip::read_header(answer.data()).return_code, 0);
+    // Answered requests make room again.
+    flood.Send(AddRequest(++session), "127.0.0.1", server->udp_port());
+    EXPECT_TRUE(WaitUntil([&] { return provider->calls() == 66; }));
+}
+
+TEST_F(SomeipTransportTest, RequestsBeyondTheFirst64OfADatagramAreDropped) {
+    Fake_provider provider(k_demo_name, "1", server);
+    provider.answer_with(3, std::uint32_t{5});
+    provider.offer();
+    someip_test::Raw_peer peer("127.0.0.3", 0);
+    Bytes requests;
+    for (std::uint16_t session = 1; session <= 100; ++session) {
+        requests = requests + AddRequest(session);
+    }
+    peer.Send(requests, "127.0.0.1", server->udp_port());
+    // Answered after those of the datagram before it.
+    peer.Send(AddRequest(0x7777), "127.0.0.1", server->udp_port());
+    std::vector<std::uint16_t> sessions;
+    for (Bytes answer; sessions.empty() || sessions.back() != 0x7777;) {
+        ASSERT_TRUE(peer.Receive(answer));
+        sessions.push_back(sip::read_header(answer.data()).session_id);
+    }
+    ASSERT_EQ(sessions.size(), 65U);
+    EXPECT_EQ(sessions[63], 64);
 }
 
 TEST_F(SomeipTransportTest, OfferLapsesWithItsTtlAndMalformedSdIsDropped) {
