@@ -33,16 +33,20 @@ SeedingObject* g_left_behind = nullptr;
 // Between two tries of a seeding job that a paused queue refused.
 constexpr std::chrono::milliseconds kRetryInterval{10};
 
-// An expected refusal at start-up: one error line that says what is wrong and
-// which setting changes it, and exit status 1, without a stack trace. Unless
-// the log goes to the console the line goes to standard error as well: with
-// no DLT daemon to take it, whoever started the process would learn nothing.
-[[noreturn]] void RefuseStart(const yorn::Options& options, const char* what, const char* setting, const char* other) {
-    std::string const text = std::string("Cannot start: ") + what + "; set " + setting + " to use " + other;
+// An expected refusal at start-up is one error line that says what is wrong
+// and what to do. Unless the log goes to the console the line goes to
+// standard error as well: with no DLT daemon to take it, whoever started the
+// process would learn nothing.
+void ReportRefusal(const yorn::Options& options, const std::string& text) {
     PLOM_LOG(LogLevel::kError) << text;
     if (!ara::log::HasMode(static_cast<ara::log::LogMode>(options.log_mode), ara::log::LogMode::kConsole)) {
         std::cerr << text << std::endl;
     }
+}
+
+// The line names the setting that changes it; exit status 1, no stack trace.
+[[noreturn]] void RefuseStart(const yorn::Options& options, const char* what, const char* setting, const char* other) {
+    ReportRefusal(options, std::string("Cannot start: ") + what + "; set " + setting + " to use " + other);
     std::exit(1);
 }
 
@@ -230,8 +234,16 @@ void Delegate_Pimpl::will_start_ara() {
     PLOM_LOG(LogLevel::kInfo) << kApplicationId << " - ApplicationState::kRunning";
     PLOM_LOG(LogLevel::kInfo) << "### START INITIALIZE STATE MANAGER ####";
     try {
-        m_persistency_manager = std::make_unique<adapter::persistency::PersistencyManager>();
+        m_persistency_manager =
+            std::make_unique<adapter::persistency::PersistencyManager>([this](const std::string& line) {
+                ReportRefusal(m_options, (m_started ? "Cannot go on: " : "Cannot start: ") + line);
+            });
     } catch (const ara::per::ExceptionPhysicalStorageError& e) {
+        // Another folder would not help a process short of descriptors or memory.
+        if (std::string const advice = adapter::persistency::ResourceAdvice(e.ErrorNumber()); !advice.empty()) {
+            ReportRefusal(m_options, std::string("Cannot start: ") + e.what() + "; " + advice);
+            std::exit(1);
+        }
         RefuseStart(m_options, e.what(), ara::per::kStorageRootVariable, "another storage folder");
     }
     try {
@@ -273,6 +285,7 @@ void Delegate_Pimpl::did_start() {
     if (deferred) {
         HandleCodingDataSet(*deferred);
     }
+    m_started = true;
 }
 
 bool Delegate_Pimpl::RunOnWorker(std::unique_lock<std::timed_mutex>& held, const std::function<void()>& job,

@@ -116,6 +116,7 @@ private:
     std::optional<std::vector<std::uint8_t>> m_deferred_data_set;  // arrived before the first seeding
     std::optional<basic_functions::ltpv::Parameter> m_taken_over;  // the last set taken over
     std::atomic<bool> m_stopping{false};                           // the orderly stop has begun
+    std::atomic<bool> m_started{false};                            // did_start has run
 
     /// One request for the rebuild of the charging model.
     struct ResetRequest {

@@ -42,8 +42,8 @@ public:
     bool HasKey(const std::string& key) const;
 
     /// The key's value with status kSuccess, or a status telling why there is
-    /// none. Never throws for I/O: an unreadable or foreign file is
-    /// kGeneralError with the reason.
+    /// none. Never throws for I/O: a foreign file is kGeneralError with the
+    /// reason, one that cannot be opened or read now kPhysicalStorageError.
     KvsType GetValue(const std::string& key) const;
 
     /// Throws std::invalid_argument for an empty or overlong key or a value

@@ -104,6 +104,12 @@ KvsType Refused(const std::string& reason) {
     return KvsType(KvsType::Status::kGeneralError, reason);
 }
 
+/// A file that may hold a good value but could not be read now.
+KvsType Unread(const char* what, int error_number) {
+    return KvsType(KvsType::Status::kPhysicalStorageError, std::string(what) + ": " + ErrorName(error_number),
+                   error_number);
+}
+
 /// UTC with nanoseconds, fixed width, so that names sort by time.
 std::string TimeStamp() {
     timespec now{};
@@ -197,20 +203,26 @@ bool StorageFolder::Contains(const std::string& name) const {
 
 KvsType StorageFolder::Read(const std::string& name) const {
     // O_NONBLOCK: a FIFO planted under the name must not block the reader.
-    posix::UniqueFd file(::openat(m_fd.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    posix::UniqueFd file(posix::RetryOnEintr(
+        [&] { return ::openat(m_fd.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
     struct stat status {};
     if (file.Get() < 0) {
         const int error_number = errno;
         if (error_number == ENOENT) {
             return KvsType(KvsType::Status::kNotFound);
         }
-        if (::fstatat(m_fd.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(status.st_mode)) {
+        // Looked up without a descriptor: a missing key stays missing when
+        // none is left (EMFILE), and only an existing file is unread.
+        if (::fstatat(m_fd.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            return errno == ENOENT ? KvsType(KvsType::Status::kNotFound) : Unread("cannot be opened", error_number);
+        }
+        if (!S_ISREG(status.st_mode)) {
             return Refused(std::string(EntryKind(status.st_mode)) + ", not a file");
         }
-        return Refused("cannot be opened: " + ErrorName(error_number));
+        return Unread("cannot be opened", error_number);
     }
     if (::fstat(file.Get(), &status) != 0) {
-        return Refused("cannot be examined: " + ErrorName(errno));
+        return Unread("cannot be examined", errno);
     }
     if (!S_ISREG(status.st_mode)) {
         return Refused(std::string(EntryKind(status.st_mode)) + ", not a file");
@@ -225,7 +237,7 @@ KvsType StorageFolder::Read(const std::string& name) const {
     while (true) {
         const ssize_t count = posix::RetryOnEintr([&] { return ::read(file.Get(), chunk, sizeof(chunk)); });
         if (count < 0) {
-            return Refused("read failed: " + ErrorName(errno));
+            return Unread("read failed", errno);
         }
         if (count == 0) {
             return KvsType(std::move(bytes));

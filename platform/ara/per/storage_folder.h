@@ -56,8 +56,10 @@ public:
     bool Contains(const std::string& name) const;
 
     /// The file's bytes; kNotFound when there is no such file, kGeneralError
-    /// with the reason when it cannot be read or is no regular file of at most
-    /// the folder's largest value size. Never reads more than that into memory.
+    /// with the reason when it is no regular file of at most the folder's
+    /// largest value size, kPhysicalStorageError with the reason and errno
+    /// when it exists but cannot be opened or read now (EMFILE, ENOMEM, EIO;
+    /// EINTR is retried). Never reads more than that size into memory.
     KvsType Read(const std::string& name) const;
 
     /// Renames whatever sits under the name (file, folder, link, FIFO) beside

@@ -2,6 +2,10 @@
 
 #include "logger.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <mutex>
 
 namespace plom {
@@ -10,7 +14,29 @@ namespace persistency {
 
 using log::LogLevel;
 
-PersistencyManager::PersistencyManager() : m_kvs(kStoragePort, kMaxStoredValueSize) {}
+std::string ResourceAdvice(int error_number) {
+    switch (error_number) {
+        case EMFILE:
+            return "raise the process's limit of open files (ulimit -n) and start again";
+        case ENFILE:
+            return "the system's open files are used up: close some or raise fs.file-max, and start again";
+        case ENOMEM:
+        case ENOBUFS:
+            return "free memory and start again";
+        default:
+            return {};
+    }
+}
+
+PersistencyManager::PersistencyManager(ReadFailureReport report_read_failure)
+    : m_kvs(kStoragePort, kMaxStoredValueSize), m_report_read_failure(std::move(report_read_failure)) {
+    if (!m_report_read_failure) {
+        m_report_read_failure = [](const std::string& line) {
+            PLOM_LOG(LogLevel::kError) << line;
+            std::cerr << line << std::endl;
+        };
+    }
+}
 
 PersistencyManager::Result PersistencyManager::GetChargingManagementExtended() noexcept {
     return GetData(m_key_charging_management_extended);
@@ -64,6 +90,9 @@ bool PersistencyManager::ClearLTPVDatensatzData() noexcept {
 
 PersistencyManager::Result PersistencyManager::GetData(const std::string& key) noexcept {
     ara::per::KvsType const value = GetFromKvs(key);
+    if (value.GetStatus() == ara::per::KvsType::Status::kPhysicalStorageError) {
+        StopUnread(key, value);
+    }
     if (value.GetStatus() == ara::per::KvsType::Status::kGeneralError) {
         KeepAside(key, value.GetReason());
     }
@@ -76,6 +105,19 @@ PersistencyManager::Result PersistencyManager::GetData(const std::string& key) n
 ara::per::KvsType PersistencyManager::GetFromKvs(const std::string& key) const noexcept {
     std::shared_lock<std::shared_mutex> lock(m_mutex);
     return m_kvs.GetValue(key);
+}
+
+void PersistencyManager::StopUnread(const std::string& key, const ara::per::KvsType& read) const noexcept {
+    std::string advice = ResourceAdvice(read.GetErrorNumber());
+    if (advice.empty()) {
+        advice = "make it readable (the storage folder is below ZUL_KVS_ROOT) and start again";
+    }
+    m_report_read_failure("stored value of key " + key + " in " + m_kvs.Folder() + " cannot be read (" +
+                          read.GetReason() + "); it stays as it is; " + advice);
+    // No destructor may run: the session recorder's would save its empty
+    // statistic over the stored one.
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 void PersistencyManager::KeepAside(const std::string& key, const std::string& reason) noexcept {

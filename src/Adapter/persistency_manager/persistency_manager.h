@@ -44,6 +44,11 @@ constexpr std::size_t kLargestRecord =
 constexpr std::size_t kMaxStoredValueSize = 1 + record_size::kLargestRecord + 16;
 static_assert(kMaxStoredValueSize == 34144836, "bound as the README gives it");
 
+/// What to do about a storage operation that failed for want of a resource
+/// (EMFILE, ENFILE, ENOMEM, ENOBUFS), ending in "start again"; empty for any
+/// other errno.
+std::string ResourceAdvice(int error_number);
+
 /// Keeps the charging model, the charging statistic and the coding data set
 /// in the key-value storage, each as one text value under its fixed key.
 /// Every save and clear is synced to the storage before it reports success;
@@ -57,15 +62,27 @@ static_assert(kMaxStoredValueSize == 34144836, "bound as the README gives it");
 /// key and the reason and renamed beside its file before anything can save
 /// over it (ara::per::StorageFolder::KeepAside).
 ///
+/// A stored value that exists but cannot be opened or read now (no
+/// descriptor, no memory, an I/O error) may well be intact: it is neither
+/// kept aside nor taken for missing, since the process would then run on
+/// defaults and its next save would overwrite it. The read reports one line
+/// naming the key, the cause and what to do, and ends the process with status
+/// 1 without touching the storage or running any destructor.
+///
 /// Reads share a reader-writer lock, writes and clears hold it alone; it is
 /// held only for the storage calls. Storage errors other than a physical one
 /// end the process (the operations are noexcept).
 class PersistencyManager final : public Environment::PersistencyManager {
 public:
+    /// Reports the line of a stored value that cannot be read now, before the
+    /// process ends.
+    using ReadFailureReport = std::function<void(const std::string& line)>;
+
     /// Opens the storage "ZUL_Key_Value_Port" for values of at most
     /// kMaxStoredValueSize bytes; throws ara::per::ExceptionPhysicalStorageError
-    /// when it cannot.
-    PersistencyManager();
+    /// when it cannot. The default report logs the line at error level and
+    /// writes it to standard error.
+    explicit PersistencyManager(ReadFailureReport report_read_failure = {});
     /// Closes the storage without a sync.
     ~PersistencyManager() override = default;
 
@@ -87,7 +104,8 @@ public:
     bool ClearSmartChargingStatistic() noexcept;
     bool ClearLTPVDatensatzData() noexcept;
 
-    /// {text, found}; a value the storage refuses is kept aside and not found.
+    /// {text, found}; a value the storage refuses is kept aside and not found;
+    /// one that cannot be read now ends the process (see above).
     Result GetData(const std::string& key) noexcept;
     /// The stored value with the status of its read.
     ara::per::KvsType GetFromKvs(const std::string& key) const noexcept;
@@ -103,12 +121,14 @@ public:
     bool ClearFromKvs(const std::string& key, bool sync) noexcept;
 
 private:
+    [[noreturn]] void StopUnread(const std::string& key, const ara::per::KvsType& read) const noexcept;
     /// Runs the change of the key and, when sync is true, the sync under the
     /// exclusive lock; the text of the physical storage error that the change
     /// raised or that the sync raised for this key.
     std::optional<std::string> ChangeStorage(const std::string& key, const std::function<void()>& change, bool sync);
 
     ara::per::KeyValueStorage m_kvs;
+    ReadFailureReport m_report_read_failure;
     std::string const m_key_charging_management_extended{kKeyChargingManagementExtended};
     std::string const m_key_smart_charging_statistic{kKeySmartChargingStatistic};
     std::string const m_key_ltpv_datensatz{kKeyLTPVDatensatz};

@@ -1,16 +1,20 @@
 #include "ara/per/storage_folder.h"
 
 #include "ara/per/exception_physical_storage_error.h"
+#include "support/descriptors_used_up.h"
 #include "support/temporary_storage_root.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace ara {
 namespace per {
@@ -115,6 +119,45 @@ TEST_F(StorageFolderTest, ForeignEntriesAreNoValues) {
         EXPECT_FALSE(folder.Contains(name)) << name;
     }
     EXPECT_EQ(folder.Read("absent").GetStatus(), KvsType::Status::kNotFound);
+}
+
+// A file that cannot be opened now may hold a good value: no damage, but a
+// failure with its errno. Without a descriptor, what is missing or foreign is
+// still told apart, and a failed write leaves the stored value as it was.
+TEST_F(StorageFolderTest, WithoutDescriptorsAFileIsUnreadNotRefused) {
+    StorageFolder folder(m_path.string());
+    folder.WriteAtomically("value", "intact");
+    fs::create_directory(m_path / "dir");
+    ASSERT_EQ(::mkfifo((m_path / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(m_path / "value", m_path / "link");
+    KvsType read(std::string{});
+    KvsType absent(std::string{});
+    std::vector<KvsType> foreign;
+    std::string write_failure;
+    {
+        test_support::DescriptorsUsedUp used_up;
+        read = folder.Read("value");
+        absent = folder.Read("absent");
+        for (const char* name : {"dir", "fifo", "link"}) {
+            foreign.push_back(folder.Read(name));
+        }
+        try {
+            folder.WriteAtomically("value", "new");
+        } catch (const ExceptionPhysicalStorageError& error) {
+            write_failure = error.what();
+        }
+    }
+    EXPECT_EQ(read.GetStatus(), KvsType::Status::kPhysicalStorageError);
+    EXPECT_EQ(read.GetReason(), "cannot be opened: EMFILE");
+    EXPECT_EQ(read.GetErrorNumber(), EMFILE);
+    EXPECT_EQ(read.GetString(), "");
+    EXPECT_EQ(absent.GetStatus(), KvsType::Status::kNotFound);
+    for (const auto& entry : foreign) {
+        EXPECT_EQ(entry.GetStatus(), KvsType::Status::kGeneralError) << entry.GetReason();
+    }
+    EXPECT_NE(write_failure.find("EMFILE"), std::string::npos) << write_failure;
+    EXPECT_EQ(folder.Read("value").GetString(), "intact");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_path), fs::directory_iterator{}), 4) << "a file was added";
 }
 
 TEST_F(StorageFolderTest, OwnerSetsTheLargestValue) {

@@ -1,5 +1,6 @@
 #include "Adapter/persistency_manager/persistency_manager.h"
 
+#include "support/descriptors_used_up.h"
 #include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/temporary_storage_root.h"
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -200,6 +202,49 @@ TEST_F(PersistencyManagerTest, TextTheReaderRefusesIsKeptAside) {
     EXPECT_TRUE(
         log.Contains("Stored value of key dataset_ChargingManagementExtended refused (nothing there); it "
                      "cannot be kept aside: keep aside "));
+}
+
+// A stored value that cannot be opened for want of a descriptor may be
+// intact: the read ends the process with one line naming the key, the cause
+// and what to do, and nothing stored is moved or rewritten. A missing value
+// is still missing, and a save fails with the stored value as it was.
+TEST_F(PersistencyManagerTest, ValueThatCannotBeOpenedStopsTheProcessAndStaysAsItIs) {
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child reads this test's storage folder
+    const fs::path folder = m_root.Path() / kStoragePort;
+    std::string const intact("intact \0 value", 15);
+    for (const auto& set : DataSets()) {
+        SCOPED_TRACE(set.key);
+        ASSERT_TRUE(set.save(*m_manager, intact));
+        EXPECT_EXIT(
+            {
+                test_support::DescriptorsUsedUp used_up;
+                set.get(*m_manager);
+            },
+            testing::ExitedWithCode(1),
+            std::string("stored value of key ") + set.key + " in " + folder.string() +
+                " cannot be read \\(cannot be opened: EMFILE\\); it stays as it is; raise the process's limit of "
+                "open files \\(ulimit -n\\) and start again");
+        EXPECT_EQ(TemporaryStorageRoot::ReadFile(File(set.key)), intact);
+
+        test_support::LogCapture log;
+        bool saved = true;
+        {
+            test_support::DescriptorsUsedUp used_up;
+            saved = set.save(*m_manager, "new");
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(log.Contains(std::string(kWriteFailure) + "create ")) << log.Texts().front();
+        EXPECT_EQ(TemporaryStorageRoot::ReadFile(File(set.key)), intact);
+
+        EXPECT_TRUE(set.clear(*m_manager));
+        Result missing("x", true);
+        {
+            test_support::DescriptorsUsedUp used_up;
+            missing = set.get(*m_manager);
+        }
+        EXPECT_EQ(missing, Result("", false)) << "a missing value is no failure";
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 0) << "an entry was added";
 }
 
 TEST_F(PersistencyManagerTest, WriteWithoutSyncIsLostWhenClosed) {
