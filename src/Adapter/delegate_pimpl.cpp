@@ -199,12 +199,17 @@ void Delegate_Pimpl::will_start() {
     }
     m_vehicle_services->InitProxies();
     m_vehicle_services->InitSkeleton();
+    // Read before the servers start, seeded in did_start: its server flags
+    // decide from the start which services run, where the built-in set's
+    // would have started one that it turns off.
+    m_stored_parameter = ReadStoredDataSet();
     bool start_cme = false;
     bool start_ecs = false;
     {
         std::lock_guard<std::timed_mutex> lock(m_seeding_mutex);
-        start_cme = CurrentParameter().p_blStartCmeServer;
-        start_ecs = CurrentParameter().p_blStartEcsServer;
+        const Parameter& wanted = m_stored_parameter ? *m_stored_parameter : CurrentParameter();
+        start_cme = wanted.p_blStartCmeServer;
+        start_ecs = wanted.p_blStartEcsServer;
     }
     // The charging service gets its resources only once did_start has
     // seeded the model: until then the shared socket stays closed, so that
@@ -257,22 +262,24 @@ void Delegate_Pimpl::will_start_ara() {
     PLOM_LOG(LogLevel::kInfo) << "### END INITIALIZE STATE MANAGER ####";
 }
 
-void Delegate_Pimpl::did_start() {
+std::optional<Parameter> Delegate_Pimpl::ReadStoredDataSet() {
     const auto stored = m_persistency_manager->GetLTPVDatensatzData();
-    if (stored.second) {
-        const auto created =
-            basic_functions::ltpv::CreateParameter(std::vector<std::uint8_t>(stored.first.begin(), stored.first.end()));
-        if (created.second) {
-            init_ltpv(&created.first);
-        } else {
-            m_persistency_manager->KeepAsideLTPVDatensatzData(
-                std::to_string(stored.first.size()) + " bytes, fewer than the " +
-                std::to_string(basic_functions::ltpv::kCodingDataSetSize) + " of a coding data set");
-            init_ltpv(nullptr);
-        }
-    } else {
-        init_ltpv(nullptr);
+    if (!stored.second) {
+        return std::nullopt;
     }
+    const auto created =
+        basic_functions::ltpv::CreateParameter(std::vector<std::uint8_t>(stored.first.begin(), stored.first.end()));
+    if (!created.second) {
+        m_persistency_manager->KeepAsideLTPVDatensatzData(
+            std::to_string(stored.first.size()) + " bytes, fewer than the " +
+            std::to_string(basic_functions::ltpv::kCodingDataSetSize) + " of a coding data set");
+        return std::nullopt;
+    }
+    return created.first;
+}
+
+void Delegate_Pimpl::did_start() {
+    init_ltpv(m_stored_parameter ? &*m_stored_parameter : nullptr);
     // Seeded or not, and whichever services the parameter set turns on.
     OpenRestServices();
     // A data set that came before the first seeding is compared with what was

@@ -74,6 +74,9 @@ public:
 
 private:
     void will_start_ara();
+    /// The stored coding data set; none when nothing is stored or what is
+    /// stored is too short (then kept aside).
+    std::optional<basic_functions::ltpv::Parameter> ReadStoredDataSet();
     void init_ltpv(const basic_functions::ltpv::Parameter* parameter);
     void StartNaroServerCME();
     void StartNaroServerECS();
@@ -115,8 +118,9 @@ private:
     std::atomic<bool> m_reset_pending{false};                      // a reset job will install the charging services
     std::optional<std::vector<std::uint8_t>> m_deferred_data_set;  // arrived before the first seeding
     std::optional<basic_functions::ltpv::Parameter> m_taken_over;  // the last set taken over
-    std::atomic<bool> m_stopping{false};                           // the orderly stop has begun
-    std::atomic<bool> m_started{false};                            // did_start has run
+    std::optional<basic_functions::ltpv::Parameter> m_stored_parameter;  // read in will_start, seeded in did_start
+    std::atomic<bool> m_stopping{false};                                 // the orderly stop has begun
+    std::atomic<bool> m_started{false};                                  // did_start has run
 
     /// One request for the rebuild of the charging model.
     struct ResetRequest {

@@ -2,7 +2,8 @@
 # REST as a client that starts with the vehicle meets it: from the first
 # connection its port takes, a stored profile is served, never "Not found"
 # while the services are still being set up; with the port in use by another
-# process, the process runs on without REST and says so in one readable line.
+# process, the process runs on without REST and says so in one readable line;
+# a service that the stored coding data set turns off is never served.
 set -u
 app="$1"
 tool="$2"
@@ -99,5 +100,25 @@ check "port in use: the process runs on (kOn: $answer)" '[ "$answer" = kSuccess 
 stop_app "port in use"
 kill "$holder"
 
-[ "$fail" -eq 0 ] && echo "REST serves its stored profile from the first connection and survives a port in use"
+# --- A stored data set that turns a service off: that service never answers
+# 200, from the first connection on (byte 71 the charging server's flag, 72 the
+# statistic server's); the other one serves as before.
+scs="http://[::1]:$rest_port/SmartChargingStatistic"
+for off in "71 $cme/chargingProfiles $scs/chargingHistories" "72 $scs/chargingHistories $cme/chargingProfiles"; do
+  read -r flag off_url on_url <<<"$off"
+  write_data_set "$ZUL_KVS_ROOT" "$flag=00"
+  start_app "$tmp/flag$flag.txt"
+  on=""
+  for _ in $(seq 1 100); do
+    on=$(curl -sg -o /dev/null -w '%{http_code}' --max-time 5 "$on_url")
+    [ "$on" = 200 ] && break
+    sleep 0.1
+  done
+  off_answer=$(curl -sg -o /dev/null -w '%{http_code}' --max-time 5 "$off_url")
+  check "flag $flag off: the other service answers 200 (got $on)" '[ "$on" = 200 ]'
+  check "flag $flag off: its service is not served (got $off_answer)" '[ "$off_answer" = 404 ]'
+  stop_app "flag $flag off"
+done
+
+[ "$fail" -eq 0 ] && echo "REST serves its stored profile from the first connection, survives a port in use and serves only what the stored data set turns on"
 exit "$fail"

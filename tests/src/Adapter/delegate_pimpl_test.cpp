@@ -460,6 +460,36 @@ TEST_F(DelegatePimplTest, DidStartSeedsOnTheWorkerFromTheStoredDataSetAndThenIns
     }
 }
 
+// The stored data set's server flags hold from the start: a server it turns
+// off is never started (the built-in set turns both on), one it turns on is.
+TEST_F(DelegatePimplTest, StoredServerFlagsDecideWhichServersStart) {
+    struct Case {
+        bool cme;
+        bool ecs;
+    };
+    for (const auto& c : {Case{true, false}, Case{false, true}, Case{false, false}, Case{true, true}}) {
+        StoreDataSet(DataSet(2, 7, c.cme, c.ecs));
+        StartUp();
+        const std::string flags = "cme " + std::to_string(c.cme) + " ecs " + std::to_string(c.ecs);
+        EXPECT_EQ(m_journal.IndexOf("cme.Start") >= 0, c.cme) << flags;
+        EXPECT_EQ(m_journal.IndexOf("cme.InitServices") >= 0, c.cme) << flags;
+        EXPECT_EQ(m_journal.IndexOf("scs.Start") >= 0, c.ecs) << flags;
+        EXPECT_EQ(m_journal.IndexOf("scs.InitServices") >= 0, c.ecs) << flags;
+        EXPECT_EQ(m_journal.IndexOf("cme.Stop"), -1) << flags;
+        EXPECT_EQ(m_journal.IndexOf("scs.Stop"), -1) << flags;
+        EXPECT_EQ(m_journal.Entries().back(), "rest.listen") << flags;
+        // The vehicle's unchanged set changes nothing.
+        m_journal.Clear();
+        m_data_set_callback(DataSet(2, 7, c.cme, c.ecs));
+        Drain();
+        EXPECT_EQ(m_journal.Entries(), std::vector<std::string>{}) << flags;
+        Exit();
+        adapter::persistency::PersistencyManager().ClearLTPVDatensatzData();
+        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+        m_journal.Clear();
+    }
+}
+
 TEST_F(DelegatePimplTest, MonitoringPassReportsTheCheckpointWhileHealthyAndAsksForTheStopOtherwise) {
     StartUp();
     m_pimpl->monitoring_loop_will_start();
