@@ -1198,13 +1198,16 @@ void Someip_transport::Impl::trace_limited(Line line, const Peer& peer, std::uin
         ara::log::LogLevel level;
         const char* name;
     };
-    static const std::map<Line, Record> records = {
-        {Line::refused, {ara::log::LogLevel::kWarn, "Someip_message_refused"}},
-        {Line::found, {ara::log::LogLevel::kInfo, "Someip_service_found"}},
-        {Line::lost, {ara::log::LogLevel::kInfo, "Someip_service_lost"}},
-        {Line::rebooted, {ara::log::LogLevel::kInfo, "Someip_peer_rebooted"}},
-        {Line::nacked, {ara::log::LogLevel::kWarn, "Someip_subscription_refused"}},
-        {Line::dropped, {ara::log::LogLevel::kWarn, "Someip_subscription_dropped"}}};
+    // In the order of `Line`; nothing to destroy, so that a transport still
+    // running while the program's statics go can log.
+    static constexpr std::array<Record, static_cast<std::size_t>(Line::count)> records = {{
+        {ara::log::LogLevel::kWarn, "Someip_message_refused"},
+        {ara::log::LogLevel::kInfo, "Someip_service_found"},
+        {ara::log::LogLevel::kInfo, "Someip_service_lost"},
+        {ara::log::LogLevel::kInfo, "Someip_peer_rebooted"},
+        {ara::log::LogLevel::kWarn, "Someip_subscription_refused"},
+        {ara::log::LogLevel::kWarn, "Someip_subscription_dropped"},
+    }};
     std::size_t suppressed = 0;
     std::size_t suppressed_all = 0;
     {
@@ -1233,7 +1236,7 @@ void Someip_transport::Impl::trace_limited(Line line, const Peer& peer, std::uin
     nlohmann::json record = fields();
     record["suppressed"] = suppressed;
     record["suppressed_all_peers"] = suppressed_all;
-    const Record& kind = records.at(line);
+    const Record& kind = records[static_cast<std::size_t>(line)];
     trace(kind.level, kind.name, std::move(record));
 }
 
