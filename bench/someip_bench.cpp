@@ -6,11 +6,12 @@
 //   datagram echoed by the peer;
 // each as median and p99 in microseconds, with the median's multiple of the
 // floor's (aim: at most 3); the time from a transport's start to its first
-// offer on the wire; and an SD datagram of 64 subscribe entries against a
+// offer on the wire; an SD datagram of 64 subscribe entries against a
 // full table of subscriptions, beside one of 64 find entries (aim: about
-// the same). The program starts a copy of itself as the peer
-// (ZUL_SOMEIP_BENCH_PEER in its environment); both read steady_clock, which
-// is one clock for every process of the machine.
+// the same); and a peer's calls while another address floods the process
+// with requests, one or 4,094 to a datagram. The program starts a copy of
+// itself as the peer (ZUL_SOMEIP_BENCH_PEER in its environment); both read
+// steady_clock, which is one clock for every process of the machine.
 #include "com/runtime/component_singleton.h"
 #include "com/someip/someip_transport.h"
 #include "com/testing/fake_provider.h"
@@ -18,6 +19,7 @@
 #include "platform/com/someip/raw_peer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <condition_variable>
@@ -30,6 +32,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -64,20 +67,9 @@ std::int64_t StampOf(const Bytes& bytes) {
     return at;
 }
 
-// ---- The peer: offers Demo on instance "1", and on each control datagram
-// sends a stamped datagram ('u'), echoes it ('e'), notifies a stamped
-// counters value ('n') or ends ('q').
-
-[[noreturn]] void RunPeer(const char* settings) {
-    unsigned sd = 0;
-    unsigned control_port = 0;
-    unsigned floor_port = 0;
-    if (std::sscanf(settings, "%u %u %u", &sd, &control_port, &floor_port) != 3) {
-        std::_Exit(2);
-    }
-    auto transport = std::make_shared<Someip_transport>(
-        someip_test::TestDeployment(k_peer_address, static_cast<std::uint16_t>(sd), 0x0B01));
-    Component_singleton::set_transport(transport);
+/// Demo on instance "1" through the process's transport: add answered on
+/// the thread pool, both fields 0.
+std::unique_ptr<demo::Demo_skeleton> OfferDemo() {
     auto skeleton = std::make_unique<demo::Demo_skeleton>("1", Method_call_processing_mode::kEvent,
                                                           [](std::uint32_t a, std::uint32_t b) {
                                                               eb::com::Promise<std::uint32_t> promise;
@@ -92,6 +84,24 @@ std::int64_t StampOf(const Bytes& bytes) {
         return promise.get_future();
     });
     skeleton->OfferService();
+    return skeleton;
+}
+
+// ---- The peer: offers Demo on instance "1", and on each control datagram
+// sends a stamped datagram ('u'), echoes it ('e'), notifies a stamped
+// counters value ('n') or ends ('q').
+
+[[noreturn]] void RunPeer(const char* settings) {
+    unsigned sd = 0;
+    unsigned control_port = 0;
+    unsigned floor_port = 0;
+    if (std::sscanf(settings, "%u %u %u", &sd, &control_port, &floor_port) != 3) {
+        std::_Exit(2);
+    }
+    auto transport = std::make_shared<Someip_transport>(
+        someip_test::TestDeployment(k_peer_address, static_cast<std::uint16_t>(sd), 0x0B01));
+    Component_singleton::set_transport(transport);
+    auto skeleton = OfferDemo();
     Raw_peer control(k_peer_address, static_cast<std::uint16_t>(control_port));
     Bytes command;
     while (control.Receive(command, std::chrono::minutes(10)) && !command.empty() && command[0] != 'q') {
@@ -445,5 +455,62 @@ void BM_SdDatagramOf64EntriesAgainstFullTable(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SdDatagramOf64EntriesAgainstFullTable)->Arg(0)->Arg(1)->Iterations(2000);
+
+// ---- Calls beside a flood from another address
+
+/// A peer's calls of Demo's add, one at a time (the skeleton serves them on
+/// the thread pool, as the application does), while another address sends
+/// Gets at full rate: none (argument 0), one a datagram (1) or 4,094 a
+/// datagram (4094). Median and p99 of those answered; `lost`: the share
+/// refused or not answered within 200 ms.
+void BM_CallsBesideAFlood(benchmark::State& state) {
+    const char* const address = "127.0.0.8";
+    auto transport =
+        std::make_shared<Someip_transport>(someip_test::TestDeployment(address, someip_test::FreeUdpPort(), 0x0E01));
+    const auto previous = Component_singleton::transport();
+    Component_singleton::set_transport(transport);
+    auto skeleton = OfferDemo();
+    Component_singleton::set_transport(previous);
+
+    const auto per_datagram = static_cast<std::uint16_t>(state.range(0));
+    std::atomic<bool> flooding{per_datagram > 0};
+    std::thread flood([&] {
+        Raw_peer sender("127.0.0.9", 0);
+        Bytes requests;
+        for (std::uint16_t i = 1; i <= per_datagram; ++i) {
+            const Bytes request = someip_test::DemoRequest(i, 0x0001);
+            requests.insert(requests.end(), request.begin(), request.end());
+        }
+        while (flooding) {
+            sender.Send(requests, address, transport->udp_port());
+        }
+    });
+    Raw_peer caller("127.0.0.10", 0);
+    std::vector<std::int64_t> latencies;
+    std::size_t lost = 0;
+    std::uint16_t session = 0;
+    for (auto _ : state) {
+        ++session;
+        const std::int64_t start = Now();
+        caller.Send(someip_test::DemoRequest(session), address, transport->udp_port());
+        bool answered = false;
+        Bytes answer;
+        while (!answered && caller.Receive(answer, std::chrono::milliseconds(200))) {
+            answered = answer.size() >= sip::k_header_size && sip::read_header(answer.data()).session_id == session &&
+                       sip::read_header(answer.data()).return_code == 0;
+        }
+        if (answered) {
+            latencies.push_back(Now() - start);
+        } else {
+            ++lost;
+        }
+    }
+    flooding = false;
+    flood.join();
+    skeleton.reset();
+    Report(state, latencies);
+    state.counters["lost"] = static_cast<double>(lost) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CallsBesideAFlood)->Arg(0)->Arg(1)->Arg(4094)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace

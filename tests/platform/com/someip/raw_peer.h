@@ -209,6 +209,21 @@ inline sockaddr_in Loopback(const char* address, std::uint16_t port) {
     return result;
 }
 
+/// A request of Demo's method `method` (0x0001: counters.Get; 0x0004: add
+/// of 2 and 3), which the server serves over UDP.
+inline Bytes DemoRequest(std::uint16_t session, std::uint16_t method = 0x0004) {
+    Header header;
+    header.service_id = 0x4001;
+    header.method_id = method;
+    header.client_id = 0x0C01;
+    header.session_id = session;
+    header.interface_version = 1;
+    const Bytes arguments = method == 0x0004 ? Bytes{0, 0, 0, 2, 0, 0, 0, 3} : Bytes{};
+    Bytes out;
+    append_message(out, header, arguments.data(), arguments.size());
+    return out;
+}
+
 /// A request of Bulk's echo method, which the server serves over TCP.
 inline Header EchoRequest(std::uint16_t client_id) {
     Header request;

@@ -103,17 +103,6 @@ private:
     std::size_t m_calls{0};
 };
 
-/// A request of Demo's add method (2 + 3).
-Bytes AddRequest(std::uint16_t session) {
-    sip::Header header;
-    header.service_id = k_demo;
-    header.method_id = 0x0004;
-    header.client_id = 0x0C01;
-    header.session_id = session;
-    header.interface_version = 1;
-    return someip_test::Message(header, Encode(std::uint32_t{2}) + Encode(std::uint32_t{3}));
-}
-
 /// The instances a transport finds of a service, as its find handler sees them.
 class Finder {
 public:
@@ -671,7 +660,7 @@ TEST_F(SomeipTransportTest, OneSendersRequestsInProgressLeaveRoomForTheOthers) {
     for (int datagram = 0; datagram < 110; ++datagram) {
         Bytes requests;
         for (int i = 0; i < 10; ++i) {
-            requests = requests + AddRequest(++session);
+            requests = requests + someip_test::DemoRequest(++session);
         }
         flood.Send(requests, "127.0.0.1", server->udp_port());
         ASSERT_TRUE(WaitUntil([&] {
@@ -688,7 +677,7 @@ TEST_F(SomeipTransportTest, OneSendersRequestsInProgressLeaveRoomForTheOthers) {
 
     // Another host's request is served beside them, and answered.
     someip_test::Raw_peer other("127.0.0.4", 0);
-    other.Send(AddRequest(0x7777), "127.0.0.1", server->udp_port());
+    other.Send(someip_test::DemoRequest(0x7777), "127.0.0.1", server->udp_port());
     ASSERT_TRUE(WaitUntil([&] { return provider->calls() == 65 || other.Pending(); }));
     ASSERT_EQ(provider->calls(), 65U) << "refused";
     provider->AnswerAll();
@@ -697,7 +686,7 @@ TEST_F(SomeipTransportTest, OneSendersRequestsInProgressLeaveRoomForTheOthers) {
     EXPECT_EQ(sip::read_header(answer.data()).session_id, 0x7777);
     EXPECT_EQ(sip::read_header(answer.data()).return_code, 0);
     // Answered requests make room again.
-    flood.Send(AddRequest(++session), "127.0.0.1", server->udp_port());
+    flood.Send(someip_test::DemoRequest(++session), "127.0.0.1", server->udp_port());
     EXPECT_TRUE(WaitUntil([&] { return provider->calls() == 66; }));
 }
 
@@ -708,11 +697,11 @@ TEST_F(SomeipTransportTest, RequestsBeyondTheFirst64OfADatagramAreDropped) {
     someip_test::Raw_peer peer("127.0.0.3", 0);
     Bytes requests;
     for (std::uint16_t session = 1; session <= 100; ++session) {
-        requests = requests + AddRequest(session);
+        requests = requests + someip_test::DemoRequest(session);
     }
     peer.Send(requests, "127.0.0.1", server->udp_port());
     // Answered after those of the datagram before it.
-    peer.Send(AddRequest(0x7777), "127.0.0.1", server->udp_port());
+    peer.Send(someip_test::DemoRequest(0x7777), "127.0.0.1", server->udp_port());
     std::vector<std::uint16_t> sessions;
     for (Bytes answer; sessions.empty() || sessions.back() != 0x7777;) {
         ASSERT_TRUE(peer.Receive(answer));
