@@ -123,12 +123,18 @@ void ECS::SetIsPlugConnected(bool connected) {
 }
 
 void ECS::OnTimeChanged() {
-    if (!m_is_plug_connected || m_current_history_entry) {
+    // A plug-in without a session, or a resumed session unplugged, waits for the time.
+    if (m_is_plug_connected == static_cast<bool>(m_current_history_entry)) {
         return;
     }
     const auto now = CurrentTime();
-    if (now.second) {
+    if (!now.second) {
+        return;
+    }
+    if (m_is_plug_connected) {
         PlugIn(now.first);
+    } else {
+        Unplug(now.first);
     }
 }
 
@@ -170,7 +176,8 @@ void ECS::Unplug(const std::tm& now) {
 }
 
 void ECS::Update(const std::function<void(ChargingHistorieElement&)>& filler) {
-    if (!m_current_history_entry || !filler) {
+    // An unplugged session waiting for the time to close it takes no more.
+    if (!m_current_history_entry || !m_is_plug_connected || !filler) {
         return;
     }
     ChargingHistorieElement& entry = *m_current_history_entry;

@@ -56,11 +56,13 @@ public:
     /// Loads the stored statistic and resumes a session left open in it.
     void Init();
     /// A plug event; the same state again does nothing. Without a known time
-    /// only the plug state is kept: a plug-in opens its session when the
-    /// first time arrives, if the plug is still in then.
+    /// only the plug state is kept: a plug-in opens its session, and an
+    /// unplug closes a resumed one, when the first time arrives, if the plug
+    /// is still so then.
     void SetIsPlugConnected(bool connected);
     /// Lets filler change the running entry, then publishes it when endSoc
-    /// has risen enough. Nothing without a running entry or filler.
+    /// has risen enough. Nothing without a running entry, while unplugged, or
+    /// without filler.
     void Update(const std::function<void(smart_charging_statistic_model::ChargingHistorieElement&)>& filler);
     /// Exports the model and stores it; true when stored.
     bool SaveModelData();
@@ -72,7 +74,8 @@ public:
 private:
     static constexpr std::int64_t kNothingPublished = std::numeric_limits<std::int64_t>::min();
 
-    /// Opens the session of a plug-in that came before the vehicle's time.
+    /// Opens the session of a plug-in that came before the vehicle's time, or
+    /// closes the resumed one of an unplug that did.
     void OnTimeChanged();
     void PlugIn(const std::tm& now);
     void Unplug(const std::tm& now);

@@ -462,7 +462,9 @@ TEST_F(EcsTest, APlugInBeforeTheFirstTimeOpensItsSessionWithThatTime) {
     EXPECT_EQ(Newest()->GetBeginnChargingSession(), "2024-03-01T10:02:00");
 }
 
-TEST_F(EcsTest, ResumedSessionUnpluggedWithoutTimeIsNeverClosed) {
+// The unplug of a resumed session can come before the time as well: the
+// session takes no feed from then and closes with the first time.
+TEST_F(EcsTest, ResumedSessionUnpluggedBeforeTheFirstTimeClosesWithThatTime) {
     if (HasTime()) {
         GTEST_SKIP() << "an earlier test of this process set the vehicle time";
     }
@@ -471,13 +473,19 @@ TEST_F(EcsTest, ResumedSessionUnpluggedWithoutTimeIsNeverClosed) {
     auto recorder = Start();
     recorder->SetIsPlugConnected(false);
     EXPECT_FALSE(recorder->IsPlugConnected());
+    recorder->Update(EndSoc(40));
+    EXPECT_TRUE(reports.empty());
 
     Clock().SetUnix(kMarch1st10am);
+    EXPECT_EQ(reports, std::vector<std::string>{"update 5"});
+    EXPECT_EQ(Newest()->GetEndChargingSession(), "2024-03-01T10:00:00");
+    EXPECT_FALSE(Newest()->IsPropertySet(History::Property::endSoc)) << "fed after the unplug";
+    Clock().SetUnix(kMarch1st10am + 60);
     recorder->SetIsPlugConnected(true);
     recorder->SetIsPlugConnected(false);
     EXPECT_EQ(Counters(), (std::vector<std::int64_t>{5, 6}));
-    EXPECT_FALSE(Histories().front()->IsPropertySet(History::Property::endChargingSession));
-    EXPECT_TRUE(Newest()->IsPropertySet(History::Property::endChargingSession));
+    EXPECT_EQ(Histories().front()->GetEndChargingSession(), "2024-03-01T10:00:00");
+    EXPECT_EQ(Newest()->GetEndChargingSession(), "2024-03-01T10:01:00");
 }
 
 }  // namespace
