@@ -174,7 +174,7 @@ expect_statistic "after the statistic reset element was written"
 # 3. A profile created and saved at prepare-shutdown is shown after a restart;
 # one created after the save is not (the model is saved at "kPrepSD" only).
 # What the saved model holds and a restart shows unchanged (the next timer
-# depends on the clock, the reset flag starts as origin after an import).
+# depends on the clock, the reset flag reads notOrigin after an import).
 saved_resources="chargingProfiles chargingTimers preferredChargingTimes settings switchControls valueControls valueIndications"
 request POST "$cme/chargingProfiles" '{"customName": "Saved at kPrepSD"}'
 check "profile created: 201 (got $code '$(cat "$tmp/body")')" '[ "$code" = 201 ]'
@@ -200,8 +200,8 @@ for resource in $saved_resources; do
     '[ "$code" = 200 ] && same "$tmp/body" "$(cat "$tmp/saved_$resource.json")"'
 done
 request GET "$cme/resetToFactoryData"
-check "after the restart the reset flag reads origin (got $code)" \
-  '[ "$code" = 200 ] && json "$tmp/body" ".items | length == 1 and .[0].resetToFactoryData == \"origin\""'
+check "after the restart the reset flag reads notOrigin (got $code)" \
+  '[ "$code" = 200 ] && json "$tmp/body" ".items | length == 1 and .[0].resetToFactoryData == \"notOrigin\""'
 request GET "$cme/chargingProfiles/$saved"
 check "saved profile readable by its URI (got $code)" '[ "$code" = 200 ] && json "$tmp/body" ".customName == \"Saved at kPrepSD\""'
 expect_statistic "statistic after the restart"

@@ -191,8 +191,10 @@ void LTPV::Init() {
 
     m_cme_model->SetBasicProfile(CreateAndAddDefaultProfileFromParameters(parameter, should_add));
     m_cme_model->GetNextChargingTimers()->SetNextChargingTimer(FindNextChargingTimer());
-    // Before the change callback exists: seeding leaves the flag at origin.
-    m_cme_model->GetResetToFactoryData()->SetResetToFactoryData(ResetToFactoryData::origin);
+    // Before the change callback exists. A stored model holds the user's
+    // changes; only a seeded one is as the factory left it.
+    m_cme_model->GetResetToFactoryData()->SetResetToFactoryData(imported ? ResetToFactoryData::notOrigin
+                                                                         : ResetToFactoryData::origin);
     m_cme_model->SetGenericChangeCallback(
         [this](model::ObserverCallback, const std::string& id) { OnModelChanged(id); });
     RouteActiveChargingProfile();

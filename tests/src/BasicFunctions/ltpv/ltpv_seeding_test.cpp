@@ -173,9 +173,13 @@ TEST_F(LtpvTest, StoredModelIsImportedAndNothingIsAdded) {
     Start(parameter);
     EXPECT_EQ(CountOf<ChargingProfileElement>(), 1u);  // imported, no second one added
     EXPECT_EQ(CountOf<ChargingTimerElement>(), 3u);
-    EXPECT_EQ(ResetFlag(), ResetToFactoryData::origin);
     EXPECT_TRUE(log.Contains("#### m_cme_model->ImportResources status:1"));
     EXPECT_TRUE(log.Contains("#### should_add:0"));
+    // The stored model holds the user's changes; writing origin resets it.
+    EXPECT_EQ(ResetFlag(), ResetToFactoryData::notOrigin);
+    EXPECT_EQ(environment.resets, 0);
+    Model().GetResetToFactoryData()->SetResetToFactoryData("origin");
+    EXPECT_EQ(environment.resets, 1);
 }
 
 // The refused text is kept aside before the defaults are seeded, so that no
