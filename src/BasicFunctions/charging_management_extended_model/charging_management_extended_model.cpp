@@ -418,7 +418,15 @@ bool ChargingManagementExtendedModel::ImportResources(const std::string& data) {
         if (name == "chargingProfiles") {
             GetResource<ChargingProfileElement>().Add(std::static_pointer_cast<ChargingProfileElement>(element));
         } else if (name == "chargingTimers") {
-            GetResource<ChargingTimerElement>().Add(std::static_pointer_cast<ChargingTimerElement>(element));
+            // The stored date stays, a skipped one too: the seeding object
+            // dates the timers by the vehicle's time, which may not be known yet.
+            const auto timer = std::static_pointer_cast<ChargingTimerElement>(element);
+            const std::string date = timer->GetDepartureDate();
+            const bool dated = timer->IsPropertySet(ChargingTimerElement::Property::departureDate);
+            GetResource<ChargingTimerElement>().Add(timer);
+            if (dated) {
+                timer->SetDepartureDate(date);
+            }
         } else if (name == "preferredChargingTimes") {
             GetResource<PreferredChargingTimeElement>().Add(
                 std::static_pointer_cast<PreferredChargingTimeElement>(element));

@@ -65,6 +65,17 @@ std::optional<std::int64_t> DepartureTimestampOf(const ChargingTimerElement& tim
     return time_model::GetUTCTimestamp(*departure);
 }
 
+/// The timer's date falls on one of its weekdays.
+bool IsOccurrence(const ChargingTimerElement& timer) {
+    const std::optional<std::tm> departure = DepartureOf(timer);
+    if (!departure) {
+        return false;
+    }
+    const auto [occurrence, found] =
+        time_model::GetDepartureDateTime(*departure, timer.GetDepartureTime(), timer.GetCyclicWeekdays());
+    return found && time_model::GetUTCTimestamp(occurrence) == time_model::GetUTCTimestamp(*departure);
+}
+
 /// The weekdays of a mask, ascending from monday.
 std::vector<ChargingTimerElement::CyclicWeekdays> WeekdaysOf(std::uint8_t mask) {
     std::vector<ChargingTimerElement::CyclicWeekdays> days;
@@ -195,6 +206,7 @@ void LTPV::Init() {
     // changes; only a seeded one is as the factory left it.
     m_cme_model->GetResetToFactoryData()->SetResetToFactoryData(imported ? ResetToFactoryData::notOrigin
                                                                          : ResetToFactoryData::origin);
+    m_dates_as_stored = imported;
     m_cme_model->SetGenericChangeCallback(
         [this](model::ObserverCallback, const std::string& id) { OnModelChanged(id); });
     RouteActiveChargingProfile();
@@ -374,9 +386,16 @@ std::shared_ptr<ChargingTimerElement> LTPV::FindNextChargingTimer() const {
 }
 
 void LTPV::MaintainChargingTimers() {
+    // Without the vehicle's time there is no now to move dates by.
+    if (m_time_element->GetStatus() != time_model::TimeElement::kStatusValid) {
+        return;
+    }
     const std::int64_t now_seconds = Now();
     // A time the calendar cannot hold leaves every date as it is.
     const auto [now, now_read] = time_model::GetLocalTime(now_seconds);
+    // The skips of the run that stored the dates are gone with it: a stored
+    // date that is a later occurrence of its timer was skipped to.
+    const bool as_stored = std::exchange(m_dates_as_stored, false);
     UnregisterTimerCallbacks();
     for (const std::shared_ptr<ChargingTimerElement>& timer :
          m_cme_model->GetResource<ChargingTimerElement>().GetAll()) {
@@ -394,6 +413,9 @@ void LTPV::MaintainChargingTimers() {
         // left it there). A skipped date stays, as does one that does not read.
         const std::int64_t next_departure = time_model::GetUTCTimestamp(next);
         const std::optional<std::int64_t> departure = DepartureTimestampOf(*timer);
+        if (as_stored && departure && *departure > next_departure && IsOccurrence(*timer)) {
+            m_skips[timer->GetID()] = Skip{timer->GetDepartureDate(), next_departure};
+        }
         const bool past = departure && *departure < now_seconds;
         const bool ahead = departure && *departure > next_departure && !IsSkipped(*timer, next_departure);
         if (past || ahead || timer->GetDepartureDate().empty()) {

@@ -82,7 +82,9 @@ public:
     bool EvaluateNextChargingTimerAndRoute(bool skip_maintenance);
     /// Moves the departure date of every cyclic timer to its next weekday
     /// occurrence when the date is empty, past, or later than that
-    /// occurrence without the timer's own skips having moved it there.
+    /// occurrence without the timer's own skips having moved it there (a
+    /// stored date that is a later occurrence counts as skipped to). Nothing
+    /// before the vehicle's time.
     void MaintainChargingTimers();
     /// The next timer is one of the active profile's and still ahead.
     bool EvaluateTimerIsActive() const;
@@ -158,6 +160,8 @@ private:
         std::int64_t first_skipped;
     };
     std::map<std::string, Skip> m_skips;
+    /// The dates are as imported until the first maintenance with the vehicle's time.
+    bool m_dates_as_stored{false};
 };
 
 }  // namespace ltpv

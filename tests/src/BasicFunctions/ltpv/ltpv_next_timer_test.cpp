@@ -178,6 +178,73 @@ TEST_F(LtpvTest, CyclicDatesKeepASkipAndComeBackFromTheFuture) {
     }
 }
 
+/// Stores a model whose active profile "p" holds the cyclic timer "cyclic"
+/// at 07:00 on date, as a run before the restart saved it.
+void StoreCyclicTimer(FakeEnvironment& environment, const Weekdays& weekdays, const std::string& date) {
+    const auto timer = AddTimer("cyclic", true, true, weekdays, "", "07:00:00");
+    ASSERT_TRUE(timer->SetDepartureDate(date));  // after its entry, which dates it from now
+    AddProfile("p", {timer});
+    Activate("p");
+    const auto [text, exported] = Model().ExportResources();
+    ASSERT_TRUE(exported);
+    environment.stored = text;
+    environment.found = true;
+    ChargingManagementExtendedModel::Reset();
+}
+
+// The skips of a run end with it: after a restart, a stored date that is a
+// later occurrence of its timer than the next one was skipped to and stays
+// until it has passed; another date moves to the next occurrence.
+TEST_F(LtpvTest, StoredSkippedDateSurvivesTheStart) {
+    const std::int64_t monday6am = kWednesday10am + 4 * kDay + 20 * kHour;  // 2024-05-06 06:00
+    struct Case {
+        const char* name;
+        Weekdays weekdays;
+        const char* stored;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"a Monday timer skipped a week", {"monday"}, "2024-05-13", "2024-05-13"},
+        {"a Monday timer skipped twice", {"monday"}, "2024-05-20", "2024-05-20"},
+        {"a Monday and Wednesday timer skipped to Wednesday", {"monday", "wednesday"}, "2024-05-08", "2024-05-08"},
+        {"a date on no weekday of the timer", {"monday"}, "2024-05-14", "2024-05-06"},
+        {"the next occurrence", {"monday"}, "2024-05-06", "2024-05-06"},
+        {"a passed date", {"monday"}, "2024-04-29", "2024-05-06"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreCyclicTimer(environment, c.weekdays, c.stored);
+        Start(Unlocked(), monday6am);
+        cme::SetVehicleTime(monday6am + 30);  // the first sample of the new run
+        const auto timer = Model().Get<ChargingTimerElement>("cyclic");
+        ASSERT_TRUE(timer);
+        EXPECT_EQ(timer->GetDepartureDate(), c.kept);
+        EXPECT_EQ(NextId(), "cyclic");
+        cme::SetVehicleTime(monday6am + kDay);
+        EXPECT_EQ(timer->GetDepartureDate(), std::string(c.kept) == "2024-05-06" ? "2024-05-13" : c.kept)
+            << "later samples keep it until it has passed";
+        ltpv.reset();
+    }
+}
+
+// Before the vehicle's first time there is no now: a change that looks for
+// the next timer leaves the stored dates as they are.
+TEST_F(LtpvTest, WithoutTimeChangesLeaveTheStoredDates) {
+    if (cme::HasVehicleTime()) {
+        GTEST_SKIP() << "an earlier test of this process set the vehicle time";
+    }
+    StoreCyclicTimer(environment, {"monday"}, "2024-05-13");
+    ltpv = std::make_unique<LTPV>(Unlocked(), &environment);
+    ltpv->Init();
+    const auto timer = Model().Get<ChargingTimerElement>("cyclic");
+    ASSERT_TRUE(timer);
+    timer->SetIsClimatingOptionActivated(true);
+    EXPECT_EQ(timer->GetDepartureDate(), "2024-05-13");
+    cme::SetVehicleTime(kWednesday10am + 4 * kDay + 20 * kHour);  // 2024-05-06 06:00
+    EXPECT_EQ(timer->GetDepartureDate(), "2024-05-13");
+    EXPECT_EQ(RoutedNext(), "2024-5-13 7:0");
+}
+
 // The next timer leaves with its profile or alone: the vehicle gets the
 // following one at once, or none.
 TEST_F(LtpvTest, RemovingTheNextTimerRoutesTheFollowingOne) {
