@@ -580,7 +580,7 @@ void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes)
     if (!take_over) {
         return;
     }
-    RequestReset(false, &incoming, &bytes);
+    RequestReset(&incoming, &bytes);
     if (incoming.p_blStartCmeServer != cme_was) {
         incoming.p_blStartCmeServer ? StartNaroServerCME() : StopNaroServerCME();
     }
@@ -590,32 +590,23 @@ void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes)
 }
 
 void Delegate_Pimpl::ResetChargingManagementExtended() {
-    ResetChargingManagementExtended(true, nullptr);
-}
-
-void Delegate_Pimpl::ResetChargingManagementExtended(bool clear_stored_data_set, const Parameter* parameter) {
-    RequestReset(clear_stored_data_set, parameter, nullptr);
+    RequestReset(nullptr, nullptr);
 }
 
 // No seeding mutex: this may run inside a job while another thread holds it
 // and waits for that job.
-void Delegate_Pimpl::RequestReset(bool clear_stored_data_set, const Parameter* parameter,
-                                  const std::vector<std::uint8_t>* data_set) {
+void Delegate_Pimpl::RequestReset(const Parameter* parameter, const std::vector<std::uint8_t>* data_set) {
     bool post = false;
     {
         std::lock_guard<std::mutex> lock(m_reset_mutex);
         if (data_set != nullptr) {
-            // In the step that records the request: an environment's reset
-            // taken up before it cannot forget this set, one after it does.
+            // In the step that records the request, in the order of the takeovers.
             m_persistency_manager->SaveLTPVDatensatzData(std::string(data_set->begin(), data_set->end()));
         }
-        const bool clears_before =
-            m_reset_requests.empty() ? m_reset_clears_data_set : m_reset_requests.back().clear_stored_data_set;
-        if (clear_stored_data_set && parameter == nullptr && clears_before) {
-            return;  // the reset waiting or running before it does all that this one would
+        if (parameter == nullptr && (!m_reset_requests.empty() || m_reset_rebuilding)) {
+            return;  // a rebuild waiting or running before it does all that this one would
         }
-        m_reset_requests.push_back(
-            ResetRequest{clear_stored_data_set, parameter != nullptr ? std::optional(*parameter) : std::nullopt});
+        m_reset_requests.push_back(parameter != nullptr ? std::optional(*parameter) : std::nullopt);
         m_reset_pending = true;
         post = !m_reset_job_posted;
         m_reset_job_posted = true;
@@ -648,20 +639,18 @@ void Delegate_Pimpl::ResetJob() {
         std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
         m_seeding_object.reset();
         m_persistency_manager->ClearChargingManagementExtended();
-        // The requests so far, in one rebuild: the last set taken over is the
-        // one to seed with, and the stored set goes only when no takeover
-        // came after the last environment's reset.
+        // The requests so far, in one rebuild with the last set taken over.
+        // The stored data set stays: it is the one in force, and a start
+        // without it would take the vehicle's unchanged set over again and
+        // clear the model built since.
         std::lock_guard<std::mutex> lock(m_reset_mutex);
         for (const auto& request : m_reset_requests) {
-            if (request.parameter) {
-                parameter = request.parameter;
+            if (request) {
+                parameter = request;
             }
         }
-        m_reset_clears_data_set = !m_reset_requests.empty() && m_reset_requests.back().clear_stored_data_set;
         m_reset_requests.clear();
-        if (m_reset_clears_data_set) {
-            m_persistency_manager->ClearLTPVDatensatzData();
-        }
+        m_reset_rebuilding = true;
     }
     if (!m_stopping) {
         init_ltpv(parameter ? &*parameter : nullptr);
@@ -682,7 +671,7 @@ void Delegate_Pimpl::ResetJob() {
     }
     {
         std::lock_guard<std::mutex> lock(m_reset_mutex);
-        m_reset_clears_data_set = false;
+        m_reset_rebuilding = false;
     }
     queue.SetPause(false, true);
     m_vehicle_services->QueueResumed();

@@ -66,8 +66,6 @@ public:
     void HandleCodingDataSet(const std::vector<std::uint8_t>& bytes);
     /// True when `parameter` may replace the set in force; logs why not. Seeding mutex held.
     bool CheckMajorMinorVersion(const basic_functions::ltpv::Parameter& parameter);
-    /// Posts the rebuild of the charging model and returns.
-    void ResetChargingManagementExtended(bool clear_stored_data_set, const basic_functions::ltpv::Parameter* parameter);
 
     const ara::exec::ApplicationClient& ExecutionClient() const { return m_execution_client; }
     std::string CurrentState() const;
@@ -88,10 +86,10 @@ private:
     /// The set a coding data set is compared with: the last one taken over,
     /// whether or not its reset has run yet. Seeding mutex held.
     const basic_functions::ltpv::Parameter& ParameterInForce() const;
-    /// Adds one reset request (storing `data_set` first, when given, in the
-    /// same step) and posts the reset job unless one is on its way.
-    void RequestReset(bool clear_stored_data_set, const basic_functions::ltpv::Parameter* parameter,
-                      const std::vector<std::uint8_t>* data_set);
+    /// Adds one reset request, with the set taken over when given (storing
+    /// `data_set` first, when given, in the same step), and posts the reset
+    /// job unless one is on its way.
+    void RequestReset(const basic_functions::ltpv::Parameter* parameter, const std::vector<std::uint8_t>* data_set);
     void PostResetJob();
     /// Applies every reset request waiting when it takes them, in one rebuild.
     void ResetJob();
@@ -122,16 +120,13 @@ private:
     std::atomic<bool> m_stopping{false};                                 // the orderly stop has begun
     std::atomic<bool> m_started{false};                                  // did_start has run
 
-    /// One request for the rebuild of the charging model.
-    struct ResetRequest {
-        bool clear_stored_data_set;
-        std::optional<basic_functions::ltpv::Parameter> parameter;
-    };
     // After the seeding mutex; never held while waiting for the queue.
     std::mutex m_reset_mutex;
-    std::vector<ResetRequest> m_reset_requests;  // in the order they came
-    bool m_reset_job_posted{false};              // posted or running, until it finds no request left
-    bool m_reset_clears_data_set{false};         // the running job forgets the stored data set
+    // Requests for the rebuild of the charging model in the order they came,
+    // each with the set taken over, if any.
+    std::vector<std::optional<basic_functions::ltpv::Parameter>> m_reset_requests;
+    bool m_reset_job_posted{false};  // posted or running, until it finds no request left
+    bool m_reset_rebuilding{false};  // the running job has taken its requests and not yet resumed the queue
 
     std::mutex m_recorder_mutex;
     std::unique_ptr<SessionRecorder> m_session_recorder;

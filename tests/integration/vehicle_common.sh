@@ -54,6 +54,12 @@ holds() { jq -e "$1" "$tmp/body" >/dev/null 2>&1; }
 # get_holds PATH FILTER: a GET of PATH answers 200 and FILTER holds for it.
 get_holds() { request GET "$1" && [ "$code" = 200 ] && holds "$2"; }
 
+# activate_profile ID: makes the profile ID the active one; the answer's status in $code.
+activate_profile() {
+  request GET "$cme/settings"
+  request POST "$cme/settings/$(jq -r '.items[0].id' "$tmp/body")" "{\"activeProfile\":\"$cme/chargingProfiles/$1\"}"
+}
+
 # start_app NAME: the application on this test's storage, its log in
 # $tmp/NAME.log; returns once the charging service serves its settings.
 start_app() {

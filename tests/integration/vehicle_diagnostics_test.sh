@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end over SOME/IP: the diagnostic routine that resets the charging
 # profiles, called by the vehicle, resets the charging model and removes the
-# stored model and coding data set; the other routines and a data
+# stored model, keeping the coding data set in force; the other routines and a data
 # identifier answer without acting.
 #   vehicle_diagnostics_test.sh APP PEER STATE_REQUEST CONFIG
 set -u
@@ -43,7 +43,7 @@ wait_for "the profiles routine answers Start" "[ \"\$(peer_lines .call)\" -ge 4 
 wait_for "the charging model reset: the basic profile alone" \
   "get_holds $cme/chargingProfiles '.items | length == 1 and .[0].profileType == \"locationIndependent\"'"
 wait_for "the stored charging model removed" '[ ! -e "$port_folder/dataset_ChargingManagementExtended" ]'
-check "the stored coding data set removed" '[ ! -e "$port_folder/dataset_ds_ltpv" ]'
+check "the stored coding data set kept" '[ "$(od -An -tx1 -j53 -N1 "$port_folder/dataset_ds_ltpv")" = " 01" ]'
 check "the reset logged" 'grep -q "routineservice_toskresetchargingprofiles_impl: ResetChargingManagementExtended" "$app_log"'
 
 # A data identifier answers a value-initialised reply: status byte 0, no data.

@@ -23,9 +23,7 @@ run_job proxy_time_user_code "time 1767261600 +01:00" # Thursday 2026-01-01 10:0
 # preferred times.
 request GET "$cme/chargingProfiles"
 basic=$(jq -r '.items[0].id' "$tmp/body")
-request GET "$cme/settings"
-setting=$(jq -r '.items[0].id' "$tmp/body")
-request POST "$cme/settings/$setting" "{\"activeProfile\":\"$cme/chargingProfiles/$basic\"}"
+activate_profile "$basic"
 check "the basic profile made active (got $code)" '[ "$code" = 200 ]'
 profile='{"field":"activeChargingProfiles","value":[{"id":1,"isOwnCurrentUsed":false,"isSmartChargingUsed":false,
   "targetSoc":100,"targetRange":0,"minSoc":0,"maxChargeCurrent":1,"autounlockAc":0,"autounlockDc":1}]}'

@@ -69,8 +69,7 @@ peer_subscribed
 agree "start-up"
 request GET "$cme/chargingProfiles"
 basic=$(jq -r '.items[0].id' "$tmp/body")
-request GET "$cme/settings"
-request POST "$cme/settings/$(jq -r '.items[0].id' "$tmp/body")" "{\"activeProfile\":\"$cme/chargingProfiles/$basic\"}"
+activate_profile "$basic"
 check "the basic profile made active (got $code)" '[ "$code" = 200 ]'
 request POST "$cme/chargingTimers" \
   '{"departureDate":"2026-01-01","departureTime":"12:00:00","isCyclic":false,"isTimerActivated":true}'

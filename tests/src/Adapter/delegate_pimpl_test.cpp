@@ -640,7 +640,9 @@ TEST_F(DelegatePimplTest, TakenOverServerFlagsStartAndStopTheServers) {
     EXPECT_GE(m_journal.IndexOf("cme.InitServices"), 0);
 }
 
-TEST_F(DelegatePimplTest, ResetOfTheEnvironmentForgetsTheStoredModelAndDataSet) {
+// The data set in force stays stored: a start without it would take the
+// vehicle's unchanged set over again and clear the model built since.
+TEST_F(DelegatePimplTest, ResetOfTheEnvironmentForgetsTheStoredModelAndKeepsTheDataSet) {
     const auto stored = DataSet(2, 3);
     StoreDataSet(stored);
     StartUp();
@@ -654,8 +656,8 @@ TEST_F(DelegatePimplTest, ResetOfTheEnvironmentForgetsTheStoredModelAndDataSet) 
     // A plug state kept while the queue was paused goes out now.
     EXPECT_EQ(FakeVehicleServices::s_queue_resumed, resumed + 1);
     EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
-    EXPECT_FALSE(StoredDataSet());
-    EXPECT_EQ(basic_functions::ltpv::CurrentParameter().p_u8MinorVersion, 3) << "kept until restart";
+    EXPECT_EQ(StoredDataSet(), stored);
+    EXPECT_EQ(basic_functions::ltpv::CurrentParameter().p_u8MinorVersion, 3);
 }
 
 TEST_F(DelegatePimplTest, StopAndExitRunInOrderAndSaveTheStatisticWhileStorageExists) {
@@ -810,9 +812,8 @@ TEST_F(DelegatePimplTest, DiagnosticProfilesResetIsAnsweredAtOnceAndWaitingReset
     EXPECT_EQ(m_journal.Entries(), one_reset);
 }
 
-// Requests that wait together each take effect, in the order they came: the
-// environment's reset forgets the data set stored before it, not one taken
-// over after it, and the model runs on the set that came last.
+// Requests that wait together take effect in one rebuild: the model runs on
+// the set that came last, which stays stored.
 TEST_F(DelegatePimplTest, WaitingResetsTakeEffectInTheOrderTheyCame) {
     const auto taken_over = DataSet(2, 4, false, true);
     for (const bool reset_first : {true, false}) {
@@ -834,7 +835,7 @@ TEST_F(DelegatePimplTest, WaitingResetsTakeEffectInTheOrderTheyCame) {
         Drain();
         EXPECT_TRUE(basic_functions::ltpv::CurrentParameter() ==
                     basic_functions::ltpv::CreateParameter(taken_over).first);
-        EXPECT_EQ(StoredDataSet(), reset_first ? std::optional(taken_over) : std::nullopt);
+        EXPECT_EQ(StoredDataSet(), taken_over);
         EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
         // The charging server follows the set in force: stopped, and not served again.
         EXPECT_GE(m_journal.IndexOf("cme.Stop"), 0);
@@ -863,16 +864,14 @@ TEST_F(DelegatePimplTest, WaitingTakeoverIsCheckedAgainstTheOneBeforeIt) {
     EXPECT_EQ(StoredDataSet(), DataSet(2, 5));
 }
 
-// A reset asked for while another runs (here from inside its seeding) is
-// applied after it; the environment's reset asked for while the same reset
-// runs is already done by it.
-TEST_F(DelegatePimplTest, ResetAskedForWhileAResetRunsIsNotLost) {
+// The environment's reset asked for while a rebuild runs (here from inside
+// its seeding) is already done by it, whether a takeover or the same reset.
+TEST_F(DelegatePimplTest, ResetAskedForWhileAResetRunsIsDoneByIt) {
     struct Case {
         bool takeover_runs;
-        int seedings;
         std::uint8_t minor;
     };
-    for (const auto& c : {Case{true, 2, 4}, Case{false, 1, 3}}) {
+    for (const auto& c : {Case{true, 4}, Case{false, 3}}) {
         SCOPED_TRACE(c.takeover_runs ? "during a takeover" : "during the environment's reset");
         StoreDataSet(DataSet(2, 3));
         StartUp();
@@ -885,9 +884,9 @@ TEST_F(DelegatePimplTest, ResetAskedForWhileAResetRunsIsNotLost) {
         }
         Drain();
         const auto entries = m_journal.Entries();
-        EXPECT_EQ(std::count(entries.begin(), entries.end(), "seeding.make"), c.seedings);
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), "seeding.make"), 1);
         EXPECT_EQ(basic_functions::ltpv::CurrentParameter().p_u8MinorVersion, c.minor);
-        EXPECT_FALSE(StoredDataSet()) << "the environment's reset was lost";
+        EXPECT_EQ(StoredDataSet(), DataSet(2, c.minor));
         EXPECT_EQ(entries.back(), "cme.InitServices");
         Exit();
         basic_functions::ltpv::SetCurrentParameter(Parameter{});
@@ -927,7 +926,7 @@ TEST_F(DelegatePimplTest, StatisticResetWaitsForTheRunningJob) {
 
 // From the start of the stop no coding data set is taken over, so nothing the
 // stop takes down is made again; a reset asked for meanwhile forgets the
-// stored data without seeding a new model.
+// stored model without seeding a new one.
 TEST_F(DelegatePimplTest, StopRefusesTakeoversFromItsStart) {
     StoreDataSet(DataSet(2, 3, false, true));
     StartUp();
@@ -943,7 +942,7 @@ TEST_F(DelegatePimplTest, StopRefusesTakeoversFromItsStart) {
     Drain();
     EXPECT_EQ(m_journal.IndexOf("seeding.make"), -1);
     EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
-    EXPECT_FALSE(StoredDataSet());
+    EXPECT_EQ(StoredDataSet(), DataSet(2, 3, false, true));
 }
 
 }  // namespace

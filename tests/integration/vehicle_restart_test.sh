@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# End to end over SOME/IP, across kPrepSD and restarts: a factory reset
+# keeps the coding data set in force, so that the vehicle's unchanged set is
+# not taken over again at the next start and what the user made since stays;
+# a skipped cyclic timer keeps its date; the reset flag reads notOrigin after
+# a start with a stored model; a resumed session unplugged before the first
+# time closes with it.
+#   vehicle_restart_test.sh APP PEER STATE_REQUEST CONFIG
+set -u
+app="$1"
+peer="$2"
+state_request="$3"
+config="$4"
+passed="a factory reset, a skip and a session across kPrepSD and restarts: kept as the user left them"
+source "$(dirname "$0")/vehicle_common.sh"
+stored="$ZUL_KVS_ROOT/ZUL_Key_Value_Port/dataset_ds_ltpv"
+history="$scs/chargingHistories"
+# The built-in data set with a higher minor version (offset 1), room for
+# eight profiles (offset 2) and the basic profile seeded (offset 53).
+coding="1=05 2=08 53=01"
+
+stored_set() { od -An -tx1 -N3 "$stored" 2>/dev/null | tr -d ' '; }
+reset_flag_is() { get_holds "$cme/resetToFactoryData" ".items[0].resetToFactoryData == \"$1\""; }
+# profile_names: the names of the profiles, "-" for the basic profile's none.
+profile_names() { request GET "$cme/chargingProfiles" && jq -c '[.items[] | .customName // "-"]' "$tmp/body"; }
+prep_sd() {
+  local answer
+  answer=$("$state_request" -w 30 kPrepSD)
+  check "$1: kPrepSD answered kSuccess (got '$answer')" '[ "$answer" = kSuccess ]'
+}
+
+start_app first
+check "nothing stored: the reset flag reads origin" 'reset_flag_is origin'
+start_peer first
+peer_subscribed
+request POST "$cme/chargingProfiles" '{"customName":"Before"}'
+peer_do "coding $coding"
+wait_for "the vehicle's data set taken over: stored, the model rebuilt" \
+  '[ "$(stored_set)" = 020508 ] && [ "$(profile_names)" = "[\"-\"]" ]'
+run_job proxy_time_user_code "time 1767261600 +01:00" # Thursday 2026-01-01 10:00:00 UTC
+peer_do "plug in"
+wait_for "plugged in: one open session" "get_holds $history '.items | length == 1'"
+
+# The factory reset: the model is rebuilt, the data set in force stays stored.
+request POST "$cme/chargingProfiles" '{"customName":"Old"}'
+request GET "$cme/resetToFactoryData"
+reset_uri=$(jq -r '.items[0].uri' "$tmp/body")
+request POST "$reset_uri" '{"resetToFactoryData":"origin"}'
+check "the factory reset asked for (got $code)" '[ "$code" = 200 ]'
+wait_for "the model rebuilt: the profile made before the reset is gone" '[ "$(profile_names)" = "[\"-\"]" ]'
+check "the data set in force still stored (got '$(stored_set)')" '[ "$(stored_set)" = 020508 ]'
+
+# Made since the reset: a profile, and a cyclic timer of the basic profile skipped.
+request POST "$cme/chargingProfiles" '{"customName":"Mine"}'
+check "a profile created (got $code)" '[ "$code" = 201 ]'
+request GET "$cme/chargingProfiles"
+basic=$(jq -r '.items[] | select(has("customName") | not) | .id' "$tmp/body")
+timer=$(jq -r '.items[] | select(has("customName") | not) | .chargingTimer[0].id' "$tmp/body")
+activate_profile "$basic"
+check "the basic profile made active (got $code)" '[ "$code" = 200 ]'
+request POST "$cme/chargingTimers/$timer" \
+  '{"isCyclic":true,"cyclicWeekdays":["monday","friday"],"departureTime":"07:00:00","isTimerActivated":true}'
+check "its timer made cyclic on Mondays and Fridays (got $code)" '[ "$code" = 200 ]'
+check "the timer is the next one, on Friday" \
+  "get_holds $cme/nextChargingTimers '.items[0].nextChargingTimer.id == \"$timer\"' &&
+   get_holds $cme/chargingTimers/$timer '.departureDate == \"2026-01-02\"'"
+request GET "$cme/nextChargingTimers"
+request POST "$cme/switchControls/$(jq -r '.items[0].skipTimerState.id' "$tmp/body")" '{"switchValue":"timerSkipped"}'
+check "the timer skipped (got $code)" '[ "$code" = 200 ]'
+check "skipped to Monday" "get_holds $cme/chargingTimers/$timer '.departureDate == \"2026-01-05\"'"
+prep_sd "first run"
+stop_app
+check "no crash in the first run" '! crashes'
+
+# The peer stays up: the new process reads the same data set and gets the time.
+start_app second
+wait_for "the application read the coding data set" 'grep -q "reading data id:29220" "$app_log"'
+run_job proxy_time_user_code "time 1767265200 +01:00" # an hour later, after the data set's handling
+check "the unchanged data set not taken over again" '! grep -q "Save new DS" "$app_log"'
+check "the profile made since the reset kept (got $(profile_names))" \
+  '[ "$(profile_names)" = "[\"-\",\"Mine\"]" ]'
+check "the skip kept" "get_holds $cme/chargingTimers/$timer '.departureDate == \"2026-01-05\"'"
+prep_sd "second run"
+stop_app
+check "no crash in the second run" '! crashes'
+
+# Without the peer: no time changes the model before it is read.
+kill -9 "$peer_pid"
+wait "$peer_pid" 2>/dev/null
+exec {peer_fd}>&-
+peer_pid=
+peer_fd=
+start_app third
+check "a stored model imported: the reset flag reads notOrigin" 'reset_flag_is notOrigin'
+
+# A new peer, without a time: the unplug of the resumed session comes first.
+start_peer second
+peer_subscribed
+run_job proxy_charging_management_core_user_code "plug out"
+run_job proxy_smart_charging_statistic_sync_user_code "energy 10 2 1"
+run_job proxy_time_user_code "time 1767268800 +01:00" # 12:00 UTC
+check "the resumed session closed with the first time, without the feed after the unplug" \
+  "get_holds $history '.items | length == 1 and .[0].endChargingSession == \"2026-01-01T12:00:00\"
+     and (.[0] | has(\"chargingBatteryEnergy\") | not)'"
+stop_app
+check "no crash in the third run" '! crashes'
+finish
