@@ -16,7 +16,8 @@ struct Options {
 };
 
 /// Reads the options; on a bad option prints the usage text and ends the
-/// process with status 255.
+/// process with status 255. A word of -l or -m that it does not take selects
+/// off or remote, with one line on standard error naming it.
 Options OptionParser(int argc, char** argv);
 
 /// The usage text, each line ended by a line end.

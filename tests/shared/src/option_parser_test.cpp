@@ -57,12 +57,50 @@ TEST(OptionParserTest, ReadsLevelModeAndTest) {
     }
 }
 
+// A mistyped word keeps its documented fallback but says so on standard
+// error, one line naming the option as given, the word and the words it takes.
+TEST(OptionParserTest, AWordNotTakenFallsBackWithOneLineOnStandardError) {
+    struct Case {
+        std::vector<std::string> args;
+        int level;
+        int mode;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"-l", "warning"},
+         0,
+         1,
+         "prog: -l \"warning\" is none of verbose, debug, info, warn, error, fatal, off; logging is off\n"},
+        {{"--loglevel=Info"},
+         0,
+         1,
+         "prog: --loglevel \"Info\" is none of verbose, debug, info, warn, error, fatal, off; logging is off\n"},
+        {{"-m", "consol"},
+         4,
+         1,
+         "prog: -m \"consol\" is none of both, remote, console; logging goes to DLT only (remote)\n"},
+        {{"--logmode", ""},
+         4,
+         1,
+         "prog: --logmode \"\" is none of both, remote, console; logging goes to DLT only (remote)\n"},
+        {{"-l", "off", "-m", "console", "-l", "warn", "-m", "both"}, 3, 5, ""},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        yorn::Options const options = Parse(c.args);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line) << c.args[0];
+        EXPECT_EQ(options.log_level, c.level) << c.args[0];
+        EXPECT_EQ(options.log_mode, c.mode) << c.args[0];
+    }
+}
+
 TEST(OptionParserDeathTest, BadOptionsPrintUsageAndExit255) {
     std::string const usage =
         "Usage: prog \\[OPTION\\]\\.\\.\\.\n"
         "Supported options:\n"
-        "  -l, --loglevel \\[verbose\\|debug\\|info\\|warn\\|error\\|fatal\\|off\\], default info\n"
-        "  -m, --logmode \\[both\\|remote\\|console\\], default remote\n"
+        "  -l, --loglevel \\[verbose\\|debug\\|info\\|warn\\|error\\|fatal\\|off\\], default info; any other "
+        "word: off\n"
+        "  -m, --logmode \\[both\\|remote\\|console\\], default remote; any other word: remote\n"
         "  -t, --test\n";
     for (const auto& args : std::vector<std::vector<std::string>>{{"-h"}, {"-?"}, {"-l"}, {"--bogus"}, {"-x"}}) {
         // The usage goes to standard output; the death test reads standard error.
