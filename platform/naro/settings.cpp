@@ -17,6 +17,7 @@ namespace naro {
 namespace {
 
 constexpr const char* kListenVariable = "NARO_LISTEN";
+constexpr const char* kConfigFileVariable = "NARO_CONFIG_FILE";
 constexpr const char* kKeys[] = {"address",           "port",
                                  "threads",           "header_limit",
                                  "body_limit",        "max_connections",
@@ -112,24 +113,39 @@ bool Settings::ParseListen(const std::string& text, std::string& address, std::u
     return true;
 }
 
+std::string Settings::ConfigPath(const std::string& config_path) {
+    const char* named = posix::Setting(kConfigFileVariable);
+    return named != nullptr ? named : config_path;
+}
+
 Settings Settings::Load(const std::string& config_path) {
     Settings settings;
+    const std::string path = ConfigPath(config_path);
     // Only a missing file means the defaults: one that cannot be looked at
     // or read is refused like a bad value.
     std::error_code unknown;
-    if (std::filesystem::exists(config_path, unknown) || unknown) {
-        std::ifstream file(config_path);
-        std::ostringstream text;
-        if (file) {
-            text << file.rdbuf();
-        }
+    const auto status = std::filesystem::status(path, unknown);
+    if (status.type() != std::filesystem::file_type::not_found) {
         try {
+            // Neither read as an empty text nor waited on (a pipe).
+            if (std::filesystem::is_directory(status)) {
+                throw std::invalid_argument("is a folder, not a file");
+            }
+            if (!unknown && !std::filesystem::is_regular_file(status)) {
+                throw std::invalid_argument("is no regular file");
+            }
+            std::ifstream file(path);
+            std::ostringstream text;
+            if (file) {
+                text << file.rdbuf();
+            }
             if (!file || file.bad()) {
                 throw std::invalid_argument("cannot be read");
             }
             settings = Parse(text.str());
         } catch (const std::invalid_argument& error) {
-            throw std::invalid_argument("REST configuration " + config_path + " refused: " + error.what());
+            const std::string named = path != config_path ? std::string(" (") + kConfigFileVariable + ")" : "";
+            throw std::invalid_argument("REST configuration " + path + named + " refused: " + error.what());
         }
     }
     if (const char* listen = posix::Setting(kListenVariable)) {

@@ -18,7 +18,8 @@ namespace naro {
 /// Every key is optional; any other key is refused. Without an address and
 /// port the server listens where its registered base URI says. NARO_LISTEN
 /// ("[::1]:8080", "127.0.0.1:0") overrides address and port; port 0 picks a
-/// free port.
+/// free port. NARO_CONFIG_FILE names the file in place of the path the
+/// server is given.
 struct Settings {
     std::optional<std::string> address;
     std::optional<std::uint16_t> port;
@@ -33,7 +34,9 @@ struct Settings {
     std::chrono::milliseconds body_timeout{10000};
     std::chrono::milliseconds stop_timeout{3000};  // Stop(true) waits no longer for requests in flight
 
-    /// Reads config_path (absent file: defaults) and NARO_LISTEN. A file or
+    /// The file read for config_path: NARO_CONFIG_FILE when set, else config_path.
+    static std::string ConfigPath(const std::string& config_path);
+    /// Reads ConfigPath(config_path) (absent file: defaults) and NARO_LISTEN. A file or
     /// variable that cannot be used throws std::invalid_argument with one
     /// line that names the file and key, or the variable, and what it takes:
     /// a server never falls back to another address than the one asked for.

@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 int main(int argc, char** argv) {
     // First of all: nothing may open a file before descriptors 0-2 are taken.
@@ -18,21 +19,26 @@ int main(int argc, char** argv) {
     // after nearly every answer (madvise and a TLB flush on every core),
     // halving the rate. Keeps at most 1 MiB free on top of each heap.
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+    // Before the settings: -h prints the usage whatever they hold.
+    yorn::Options options = yorn::OptionParser(argc, argv);
     // Each REST server reads these again: a value they cannot take stops the
     // start here, before anything runs, instead of a server that listens
     // elsewhere than asked or not at all.
     try {
-        naro::Settings::Load(yorn::Options().naro_config_file);
+        naro::Settings::Load(options.naro_config_file);
     } catch (const std::invalid_argument& e) {
         std::cerr << e.what() << std::endl;
         return 1;
     }
+    // The file the REST servers read, so that the log names it.
+    options.naro_config_file = naro::Settings::ConfigPath(options.naro_config_file);
     // Before the delegate: its skeletons and proxies take the transport as they are built.
     if (!plom::StartVehicleNetwork(std::cerr)) {
         return 1;
     }
     plom::Application& application = plom::Application::Instance();
-    const int status = application.start(std::make_unique<plom::ZUL__OBRA1_Sys_Rudureve_01>(argc, argv));
+    const int status =
+        application.start(std::make_unique<plom::ZUL__OBRA1_Sys_Rudureve_01>(argc, argv, std::move(options)));
     plom::StopVehicleNetwork();
     return status;
 }

@@ -100,6 +100,8 @@ bool StartVehicleNetwork(std::ostream& errors) {
         ac::com::runtime::Component_singleton::set_transport(
             std::make_shared<ac::com::someip::Someip_transport>(std::move(deployment)));
         return true;
+    } catch (const ac::com::someip::Setting_error& e) {
+        errors << e.what() << std::endl;
     } catch (const ac::com::someip::Deployment_error& e) {
         errors << "SOME/IP configuration refused (" << setting << "): " << e.what() << std::endl;
     } catch (const ac::com::someip::Start_error& e) {

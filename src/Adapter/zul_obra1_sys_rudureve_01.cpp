@@ -2,18 +2,20 @@
 
 #include "Adapter/delegate_pimpl.h"
 #include "async/serial_dispatch_queue.h"
-#include "option_parser.h"
 
 #include <ctime>
+#include <utility>
 
 namespace plom {
 
 ZUL__OBRA1_Sys_Rudureve_01::ZUL__OBRA1_Sys_Rudureve_01(int argc, char** argv)
-    : ZUL__OBRA1_Sys_Rudureve_01(argc, argv, ProcessSeams()) {}
+    : ZUL__OBRA1_Sys_Rudureve_01(argc, argv, yorn::OptionParser(argc, argv)) {}
 
-ZUL__OBRA1_Sys_Rudureve_01::ZUL__OBRA1_Sys_Rudureve_01(int argc, char** argv, Seams seams)
+ZUL__OBRA1_Sys_Rudureve_01::ZUL__OBRA1_Sys_Rudureve_01(int argc, char** argv, yorn::Options options)
+    : ZUL__OBRA1_Sys_Rudureve_01(argc, argv, std::move(options), ProcessSeams()) {}
+
+ZUL__OBRA1_Sys_Rudureve_01::ZUL__OBRA1_Sys_Rudureve_01(int argc, char** argv, yorn::Options options, Seams seams)
     : Application::Delegate(argc, const_cast<const char**>(argv)) {
-    yorn::Options options = yorn::OptionParser(argc, argv);
     async::IDispatchQueue::SetSharedQueue(std::make_unique<async::SerialDispatchQueue>());
     m_pimpl = std::make_unique<Delegate_Pimpl>(std::move(options), std::move(seams));
 }

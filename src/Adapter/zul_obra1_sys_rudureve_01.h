@@ -2,6 +2,7 @@
 #define PLOM_ZUL_OBRA1_SYS_RUDUREVE_01_H
 
 #include "application.h"
+#include "option_parser.h"
 
 #include <memory>
 #include <string>
@@ -25,8 +26,10 @@ constexpr const char* kApplicationVersion = "15.04.00";
 class ZUL__OBRA1_Sys_Rudureve_01 : public Application::Delegate {
 public:
     ZUL__OBRA1_Sys_Rudureve_01(int argc, char** argv);
+    /// With the options the caller has read from argv.
+    ZUL__OBRA1_Sys_Rudureve_01(int argc, char** argv, yorn::Options options);
     /// With the parts of other subsystems given by the caller.
-    ZUL__OBRA1_Sys_Rudureve_01(int argc, char** argv, Seams seams);
+    ZUL__OBRA1_Sys_Rudureve_01(int argc, char** argv, yorn::Options options, Seams seams);
     ~ZUL__OBRA1_Sys_Rudureve_01() override;
 
     void will_start() override;

@@ -64,6 +64,8 @@ std::shared_ptr<ac::com::runtime::Transport> StartPeerNetwork(const std::string&
             someip::require_interface(deployment, interface.first, counts.events, counts.methods);
         }
         return std::make_shared<someip::Someip_transport>(std::move(deployment));
+    } catch (const someip::Setting_error& e) {
+        errors << e.what() << std::endl;
     } catch (const someip::Deployment_error& e) {
         errors << "SOME/IP configuration refused (" << setting << "): " << e.what() << std::endl;
     } catch (const someip::Start_error& e) {

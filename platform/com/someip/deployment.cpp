@@ -393,23 +393,31 @@ Deployment load_deployment(const std::string& path) {
 }
 
 void apply_environment(Deployment& deployment) {
-    const char* unicast = posix::Setting("ZUL_COM_UNICAST");
-    const char* sd_port = posix::Setting("ZUL_COM_SD_PORT");
-    const char* multicast = posix::Setting("ZUL_COM_SD_MULTICAST");
-    Json overrides = Json::object();
-    if (unicast != nullptr) {
-        overrides["ZUL_COM_UNICAST"] = unicast;
-    }
-    if (sd_port != nullptr) {
-        overrides["ZUL_COM_SD_PORT"] = sd_port;
-    }
-    if (multicast != nullptr) {
-        overrides["ZUL_COM_SD_MULTICAST"] = multicast;
-    }
-    Object variables(overrides, "", "");
-    variables.optional_address("ZUL_COM_UNICAST", deployment.unicast, false);
-    variables.optional_number("ZUL_COM_SD_PORT", deployment.service_discovery.port, 1, k_max_u16);
-    variables.optional_address("ZUL_COM_SD_MULTICAST", deployment.service_discovery.multicast, true);
+    // Each refused as the process's other settings are, not as a key of the file.
+    const auto apply = [](const char* name, const char* key, const char* takes, const auto& read) {
+        const char* value = posix::Setting(name);
+        if (value == nullptr) {
+            return;
+        }
+        Json overrides = Json::object();
+        overrides[name] = value;
+        Object variables(overrides, "", "");
+        try {
+            read(variables);
+        } catch (const Deployment_error&) {
+            throw Setting_error(std::string(name) + "=" + value + " refused: " + name + " takes " + takes +
+                                " (unset: the configuration's " + key + ")");
+        }
+    };
+    apply("ZUL_COM_UNICAST", "unicast", "the IPv4 address of an interface of this host",
+          [&](Object& variables) { variables.optional_address("ZUL_COM_UNICAST", deployment.unicast, false); });
+    apply("ZUL_COM_SD_PORT", "service_discovery.port", "a whole number from 1 to 65535", [&](Object& variables) {
+        variables.optional_number("ZUL_COM_SD_PORT", deployment.service_discovery.port, 1, k_max_u16);
+    });
+    apply("ZUL_COM_SD_MULTICAST", "service_discovery.multicast",
+          "an IPv4 multicast address, 224.0.0.0 to 239.255.255.255", [&](Object& variables) {
+              variables.optional_address("ZUL_COM_SD_MULTICAST", deployment.service_discovery.multicast, true);
+          });
 }
 
 void require_interface(const Deployment& deployment, const std::string& interface, std::uint16_t events,

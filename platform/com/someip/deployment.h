@@ -98,6 +98,13 @@ private:
     std::string m_key;
 };
 
+/// A setting of the environment refused: the text is the whole line, naming
+/// the variable, its value and what it takes.
+class Setting_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 /// Reads a configuration from its JSON text. Unknown keys, missing or
 /// out-of-range ids and ids used twice are refused with `Deployment_error`.
 Deployment parse_deployment(const std::string& text);
@@ -105,7 +112,7 @@ Deployment parse_deployment(const std::string& text);
 Deployment load_deployment(const std::string& path);
 
 /// Takes ZUL_COM_UNICAST (address), ZUL_COM_SD_PORT and ZUL_COM_SD_MULTICAST
-/// over the file's values; a bad value is refused, named by its variable.
+/// over the file's values; a bad value throws `Setting_error`.
 void apply_environment(Deployment& deployment);
 
 /// Refuses a configuration that lacks `interface` or the id of one of its

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace {
 
@@ -124,11 +125,40 @@ TEST(SettingsTest, AFileOrVariableThatCannotBeUsedIsRefusedInOneLine) {
         }
         ::unsetenv("NARO_LISTEN");
     }
-    // A file that is there but cannot be read (a folder here).
+}
+
+// NARO_CONFIG_FILE names the file in place of the path the server is given;
+// a folder or a pipe there is refused as such, neither read as an empty text
+// nor waited on, under either name.
+TEST(SettingsTest, NaroConfigFileNamesTheFileAndWhatIsThereIsSaid) {
+    const std::string path = test_support::TemporaryPath("naro_config_file_test.json");
+    const std::string given = "/nonexistent/naro_config.json";
+    std::ofstream(path) << R"({"threads":3})";
+    ::setenv("NARO_CONFIG_FILE", path.c_str(), 1);
+    EXPECT_EQ(naro::Settings::ConfigPath(given), path);
+    EXPECT_EQ(naro::Settings::Load(given).threads, 3u);
+    ::setenv("NARO_CONFIG_FILE", "", 1);
+    EXPECT_EQ(naro::Settings::ConfigPath(given), given) << "empty is unset";
+    EXPECT_EQ(naro::Settings::Load(given).threads, 4u);
     std::remove(path.c_str());
+
+    const auto refusal = [](const std::string& config_path) {
+        try {
+            naro::Settings::Load(config_path);
+        } catch (const std::invalid_argument& error) {
+            return std::string(error.what());
+        }
+        return std::string("taken");
+    };
     std::filesystem::create_directory(path);
-    EXPECT_THROW(naro::Settings::Load(path), std::invalid_argument);
+    EXPECT_EQ(refusal(path), "REST configuration " + path + " refused: is a folder, not a file");
+    ::setenv("NARO_CONFIG_FILE", path.c_str(), 1);
+    EXPECT_EQ(refusal(given), "REST configuration " + path + " (NARO_CONFIG_FILE) refused: is a folder, not a file");
     std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(refusal(given), "REST configuration " + path + " (NARO_CONFIG_FILE) refused: is no regular file");
+    std::remove(path.c_str());
+    ::unsetenv("NARO_CONFIG_FILE");
 }
 
 }  // namespace

@@ -188,12 +188,33 @@ TEST(DeploymentTest, EnvironmentOverridesAddressAndServiceDiscovery) {
     EXPECT_EQ(deployment.unicast, "127.0.0.9");
     EXPECT_EQ(deployment.service_discovery.port, 40000);
     EXPECT_EQ(deployment.service_discovery.multicast, "239.1.2.3");
-    ::setenv("ZUL_COM_SD_PORT", "forty", 1);
-    try {
-        ac::com::someip::apply_environment(deployment);
-        ADD_FAILURE() << "accepted";
-    } catch (const Deployment_error& e) {
-        EXPECT_EQ(e.key(), "ZUL_COM_SD_PORT");
+    // A bad value is named as the variable it is, not as a key of the file.
+    const struct {
+        const char* name;
+        const char* value;
+        const char* line;
+    } refused[] = {
+        {"ZUL_COM_SD_PORT", "forty",
+         "ZUL_COM_SD_PORT=forty refused: ZUL_COM_SD_PORT takes a whole number from 1 to 65535 (unset: the "
+         "configuration's service_discovery.port)"},
+        {"ZUL_COM_SD_PORT", "0", "ZUL_COM_SD_PORT=0 refused: ZUL_COM_SD_PORT takes a whole number from 1 to 65535"},
+        {"ZUL_COM_UNICAST", "::1",
+         "ZUL_COM_UNICAST=::1 refused: ZUL_COM_UNICAST takes the IPv4 address of an interface of this host (unset: "
+         "the configuration's unicast)"},
+        {"ZUL_COM_SD_MULTICAST", "127.0.0.1",
+         "ZUL_COM_SD_MULTICAST=127.0.0.1 refused: ZUL_COM_SD_MULTICAST takes an IPv4 multicast address, 224.0.0.0 "
+         "to 239.255.255.255 (unset: the configuration's service_discovery.multicast)"},
+    };
+    for (const auto& c : refused) {
+        const std::string kept = std::getenv(c.name);
+        ::setenv(c.name, c.value, 1);
+        try {
+            ac::com::someip::apply_environment(deployment);
+            ADD_FAILURE() << "accepted: " << c.line;
+        } catch (const ac::com::someip::Setting_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.line, 0), 0U) << e.what();
+        }
+        ::setenv(c.name, kept.c_str(), 1);
     }
     // Empty is unset: the file's values stay.
     for (const char* name : {"ZUL_COM_UNICAST", "ZUL_COM_SD_PORT", "ZUL_COM_SD_MULTICAST"}) {
