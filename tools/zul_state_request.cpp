@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             timeout_seconds = std::strtol(optarg, &end, 10);
             if (*end != '\0' || timeout_seconds <= 0 || timeout_seconds > 3600) {
-                std::cerr << "wait must be 1 to 3600 seconds\n";
+                std::cerr << argv[0] << ": -w " << optarg << ": wait must be 1 to 3600 seconds\n";
                 return 2;
             }
         } else {

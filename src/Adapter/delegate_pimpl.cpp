@@ -236,7 +236,11 @@ void Delegate_Pimpl::will_start_ara() {
     PLOM_LOG(LogLevel::kInfo) << rule;
     PLOM_LOG(LogLevel::kInfo) << "options.log_level: " << static_cast<unsigned long>(m_options.log_level);
     PLOM_LOG(LogLevel::kInfo) << "options.naro_config_file: " << m_options.naro_config_file;
-    PLOM_LOG(LogLevel::kInfo) << kApplicationId << " - ApplicationState::kRunning";
+    {
+        // The state a first state request changes from; no request comes before the state client exists.
+        std::lock_guard<std::mutex> lock(m_state_mutex);
+        m_current_state = "kRunning";
+    }
     PLOM_LOG(LogLevel::kInfo) << "### START INITIALIZE STATE MANAGER ####";
     try {
         m_persistency_manager =
@@ -259,6 +263,8 @@ void Delegate_Pimpl::will_start_ara() {
     } catch (const std::system_error& e) {
         RefuseStart(m_options, e.what(), ara::stm::kStateSocketVariable, "another socket path");
     }
+    // Only once neither the storage folder nor the state socket refused the start.
+    PLOM_LOG(LogLevel::kInfo) << kApplicationId << " - ApplicationState::kRunning";
     PLOM_LOG(LogLevel::kInfo) << "### END INITIALIZE STATE MANAGER ####";
 }
 
@@ -380,9 +386,13 @@ void Delegate_Pimpl::OpenRestServices() {
     try {
         hold->Release();
     } catch (const std::exception& e) {
-        // The process goes on without them, as without a server that does not start.
-        PLOM_LOG(LogLevel::kError) << "REST services not served, the process goes on without them: " << e.what()
-                                   << "; set NARO_LISTEN to use another address";
+        // The process goes on without them, as without a server that does not
+        // start. On standard error too: in a console log it is one line among
+        // many, and a client only sees its connections refused.
+        std::string const text = std::string("REST services not served, the process goes on without them: ") +
+                                 e.what() + "; set NARO_LISTEN to use another address";
+        PLOM_LOG(LogLevel::kError) << text;
+        std::cerr << text << std::endl;
     }
 }
 

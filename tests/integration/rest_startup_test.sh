@@ -84,9 +84,12 @@ signal.pause()
 HOLD
 holder=$!
 for _ in $(seq 1 100); do [ -e "$tmp/holder_ready" ] && break; sleep 0.05; done
-start_app "$tmp/in_use.txt"
+# Standard error apart from the console log, as a user's terminal keeps it.
+"$app" -m console >"$tmp/in_use.txt" 2>"$tmp/in_use_stderr.txt" &
+pid=$!
 for _ in $(seq 1 100); do
   grep -q "^\[ERROR\]" "$tmp/in_use.txt" && break
+  kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
 sleep 0.2  # a second error line would follow at once
@@ -95,7 +98,10 @@ check "port in use: one error line ($errors)" '[ "$(grep -c "^\[ERROR\]" "$tmp/i
 check "port in use: the line says so, readably ($errors)" \
   '[[ "$errors" == *"REST services not served"*"[::1]:$rest_port"*"Address already in use"*"NARO_LISTEN"* ]] &&
    [[ "$errors" != *"\\x0a"* ]]'
-answer=$("$tool" kOn)
+stderr=$(cat "$tmp/in_use_stderr.txt")
+check "port in use: the line on standard error as well ($stderr)" \
+  '[ "$(wc -l <"$tmp/in_use_stderr.txt")" -eq 1 ] && [[ "$errors" == *"> $stderr" ]]'
+answer=$("$tool" -w 10 kOn)
 check "port in use: the process runs on (kOn: $answer)" '[ "$answer" = kSuccess ]'
 stop_app "port in use"
 kill "$holder"

@@ -62,6 +62,7 @@ refused() {
   check "$name: the line says what is wrong ($line)" '[[ "$line" == *"$what"* ]]'
   check "$name: the line names $setting ($line)" '[[ "$line" == *"set $setting to use another"* ]]'
   check "$name: no crash report" '! grep -q -e "Uncaught exception" -e "stack trace" "$out"'
+  check "$name: not said to be running" '! grep -q "ApplicationState::kRunning" "$out"'
 
   env "$@" DLT_PIPE_DIR="$tmp/no_dlt" timeout 60 "$app" >/dev/null 2>"$out"
   status=$?

@@ -31,6 +31,8 @@ start "$tmp/first.txt"
 check "state socket is private to the user" '[ "$(stat -c %a "$ZUL_STM_SOCKET")" = 600 ]'
 answer=$("$tool" kOn); status=$?
 check "kOn answered kSuccess (got '$answer', $status)" '[ "$answer" = kSuccess ] && [ "$status" -eq 0 ]'
+check "the first request changes from the running state" \
+  'grep -q "Change of state requested from: kRunning to: kOn$" "$tmp/first.txt"'
 answer=$("$tool" kOff); status=$?
 check "kOff answered kGeneralError (got '$answer', $status)" '[ "$answer" = kGeneralError ] && [ "$status" -eq 1 ]'
 answer=$("$tool" kPrepSD); status=$?
@@ -53,6 +55,11 @@ stop "$tmp/second.txt"
 check "tool without a process: status 2 and a reason" '[ "$status" -eq 2 ] && grep -q "cannot reach" "$tmp/tool_err.txt"'
 "$tool" >/dev/null 2>&1; status=$?
 check "tool without a state: status 2" '[ "$status" -eq 2 ]'
+for wait in 0 3601 abc; do
+  "$tool" -w "$wait" kOn >/dev/null 2>"$tmp/tool_err.txt"; status=$?
+  check "tool -w $wait: status 2 and one line with its name ($(cat "$tmp/tool_err.txt"))" \
+    '[ "$status" -eq 2 ] && [ "$(cat "$tmp/tool_err.txt")" = "$tool: -w $wait: wait must be 1 to 3600 seconds" ]'
+done
 
 [ "$fail" -eq 0 ] && echo "state requests and the stored model survive a restart"
 exit "$fail"

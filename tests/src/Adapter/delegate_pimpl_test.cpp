@@ -413,13 +413,13 @@ TEST_F(DelegatePimplTest, WillStartLogsTheBannerAndStartsEveryPartInOrder) {
                                                rule,
                                                "options.log_level: 6",
                                                "options.naro_config_file: /etc/naro_config.json",
-                                               "ZUL__OBRA1_Sys_Rudureve_01 - ApplicationState::kRunning",
                                                "### START INITIALIZE STATE MANAGER ####",
+                                               "ZUL__OBRA1_Sys_Rudureve_01 - ApplicationState::kRunning",
                                                "### END INITIALIZE STATE MANAGER ####"};
     EXPECT_EQ(std::vector<std::string>(bodies.begin(), bodies.begin() + 10), expected);
     EXPECT_EQ(lines[0].first.rfind("[INFO][delegate_pimpl.cpp:", 0), 0u) << lines[0].first;
-    EXPECT_FALSE(lines[8].second) << "storage opened before the START line";
-    EXPECT_TRUE(lines[9].second) << "storage not opened before the END line";
+    EXPECT_FALSE(lines[7].second) << "storage opened before the START line";
+    EXPECT_TRUE(lines[8].second) << "running said before the storage was opened";
 
     EXPECT_EQ(m_pimpl->ExecutionClient().ReportedStates(),
               std::vector<ara::exec::ApplicationState>{ara::exec::ApplicationState::kRunning});
@@ -530,7 +530,8 @@ TEST_F(DelegatePimplTest, StateRequestsAreConfirmedAsTheStateAsks) {
         {"kPrepSD", false, true, "kGeneralError", {"seeding.Save", "recorder.Save"}, "Called SyncToStorage() failure"},
     };
     StartUp();
-    std::string previous = "kInit";
+    // The process is running when state management first asks.
+    std::string previous = "kRunning";
     for (const auto& c : cases) {
         m_settings.model_saves = c.model_saves;
         m_settings.statistic_saves = c.statistic_saves;
