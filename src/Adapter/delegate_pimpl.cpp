@@ -545,9 +545,7 @@ bool Delegate_Pimpl::CheckMajorMinorVersion(const Parameter& parameter) {
         PLOM_LOG(LogLevel::kError) << "Minor Version has Changed - Initialize LTPV with last DS";
         return false;
     }
-    PLOM_LOG(LogLevel::kInfo)
-        << "Minor Version from the DS is smaller or equal as the version from the ROM - Save new DS and initialized "
-           "LTPV with it";
+    // Taken over: the reset job says so, once it knows what the reset dropped.
     return true;
 }
 
@@ -645,8 +643,10 @@ void Delegate_Pimpl::ResetJob() {
         RemoveServices(m_cme_server.get());
     }
     std::optional<Parameter> parameter;
+    std::size_t dropped = 0;  // profiles
     {
         std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
+        dropped = m_seeding_object ? m_seeding_object->ProfileCount() : 0;
         m_seeding_object.reset();
         m_persistency_manager->ClearChargingManagementExtended();
         // The requests so far, in one rebuild with the last set taken over.
@@ -664,6 +664,13 @@ void Delegate_Pimpl::ResetJob() {
     }
     if (!m_stopping) {
         init_ltpv(parameter ? &*parameter : nullptr);
+    }
+    if (parameter) {
+        // The user's profiles, timers and preferred times are gone: said, not only done.
+        PLOM_LOG(LogLevel::kInfo)
+            << "Minor Version from the DS is smaller or equal as the version from the ROM - Save new DS and "
+               "initialized LTPV with it: the stored charging model was reset to the defaults of the new DS, "
+            << dropped << (dropped == 1 ? " profile" : " profiles") << " dropped";
     }
     bool more = false;
     bool start_cme = false;

@@ -3,6 +3,7 @@
 
 #include "BasicFunctions/ltpv/parameter.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,6 +86,8 @@ public:
     virtual void Init() = 0;
     /// Exports the charging model and stores it; true when stored.
     virtual bool SaveModelData() = 0;
+    /// The profiles in the charging model.
+    virtual std::size_t ProfileCount() const = 0;
 };
 
 /// Makes a seeding object, which makes `parameter` the current parameter set.

@@ -36,7 +36,8 @@ wait_for "the application read the coding data set" \
 wait_for "taken over: the data set is stored" '[ -f "$stored" ] && [ "$(od -An -tx1 -N3 "$stored" | tr -d " ")" = 02010a ]'
 check "stored as handed over, 73 bytes" '[ "$(wc -c <"$stored")" -eq 73 ]'
 wait_for "the charging model rebuilt: the profiles are gone" "get_holds $cme/chargingProfiles '.items == []'"
-check "the takeover logged" 'grep -q "Save new DS and initialized LTPV with it" "$app_log"'
+check "the takeover logged, with the profiles it dropped" \
+  'grep -q "Save new DS and initialized LTPV with it: the stored charging model was reset to the defaults of the new DS, 6 profiles dropped$" "$app_log"'
 create_profiles 11
 check "the new limit: ten profiles of eleven (got $created)" '[ "$created" -eq 10 ]'
 

@@ -249,6 +249,12 @@ bool LTPV::SaveModelData() {
     return stored;
 }
 
+std::size_t LTPV::ProfileCount() const {
+    std::size_t count = 0;
+    m_cme_model->EachElement<ChargingProfileElement>([&count](const ChargingProfileElement&) { ++count; });
+    return count;
+}
+
 void LTPV::OnModelChanged(const std::string& id) {
     const std::shared_ptr<ResetToFactoryDataElement> reset = m_cme_model->GetResetToFactoryData();
     if (id != reset->GetID() && reset->GetResetToFactoryData() == ResetToFactoryData::origin) {

@@ -3,6 +3,7 @@
 
 #include "BasicFunctions/ltpv/parameter.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -63,6 +64,9 @@ public:
     /// Exports the charging model and stores it; false when either fails or
     /// there is no environment.
     bool SaveModelData();
+
+    /// The profiles in the charging model.
+    std::size_t ProfileCount() const;
 
     // Default profile. add: put it, its timers and preferred times into the
     // model; otherwise it holds them itself and stays outside the model.

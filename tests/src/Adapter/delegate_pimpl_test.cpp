@@ -73,6 +73,7 @@ struct FakeSettings {
     std::function<void()> on_seeding_init;
     bool model_saves{true};
     bool statistic_saves{true};
+    std::size_t profiles{0};  // in the charging model of each seeding object
 };
 
 class FakeRestServer final : public RestServer {
@@ -190,6 +191,7 @@ public:
         m_journal.Add("seeding.Save");
         return m_settings.model_saves;
     }
+    std::size_t ProfileCount() const override { return m_settings.profiles; }
 
 private:
     Journal& m_journal;
@@ -570,21 +572,28 @@ TEST_F(DelegatePimplTest, CodingDataSetsAreTakenOverByTheirVersion) {
     struct Case {
         std::vector<std::uint8_t> bytes;
         bool taken_over;
-        const char* message;
+        std::optional<std::string> message;
+        std::size_t profiles;  // in the model the takeover resets
     };
     std::vector<std::uint8_t> other_values = DataSet(2, 3);
     other_values[2] = 5;
     std::vector<std::uint8_t> too_short = DataSet(2, 4);
     too_short.pop_back();
+    // A takeover says that it drops the user's profiles, and how many.
+    const std::string taken =
+        "Minor Version from the DS is smaller or equal as the version from the ROM - Save new DS and initialized LTPV "
+        "with it: the stored charging model was reset to the defaults of the new DS, ";
     const Case cases[] = {
-        {too_short, false, nullptr},
-        {DataSet(3, 5), false, "Major Version has Changed - Initialize LTPV with last DS"},
-        {DataSet(2, 2), false, "Minor Version has Changed - Initialize LTPV with last DS"},
-        {DataSet(2, 3), false, nullptr},  // equal to the current set
-        {other_values, true, "Minor Version from the DS is smaller or equal"},
-        {DataSet(2, 4), true, "Minor Version from the DS is smaller or equal"},
+        {too_short, false, std::nullopt, 0},
+        {DataSet(3, 5), false, "Major Version has Changed - Initialize LTPV with last DS", 2},
+        {DataSet(2, 2), false, "Minor Version has Changed - Initialize LTPV with last DS", 2},
+        {DataSet(2, 3), false, std::nullopt, 2},  // equal to the current set
+        {other_values, true, taken + "1 profile dropped", 1},
+        {DataSet(2, 4), true, taken + "3 profiles dropped", 3},
+        {DataSet(2, 4), true, taken + "0 profiles dropped", 0},
     };
     for (const auto& c : cases) {
+        m_settings.profiles = c.profiles;
         StoreDataSet(DataSet(2, 3));
         StartUp();
         m_journal.Clear();
@@ -602,8 +611,8 @@ TEST_F(DelegatePimplTest, CodingDataSetsAreTakenOverByTheirVersion) {
         } else {
             EXPECT_EQ(m_journal.Entries(), std::vector<std::string>{});
         }
-        if (c.message != nullptr) {
-            EXPECT_TRUE(capture.Contains(c.message)) << c.message;
+        if (c.message) {
+            EXPECT_TRUE(capture.Contains(*c.message)) << *c.message;
         } else {
             EXPECT_FALSE(capture.Contains("Version")) << "logged a version verdict";
         }
