@@ -38,6 +38,11 @@ check "stored as handed over, 73 bytes" '[ "$(wc -c <"$stored")" -eq 73 ]'
 wait_for "the charging model rebuilt: the profiles are gone" "get_holds $cme/chargingProfiles '.items == []'"
 check "the takeover logged, with the profiles it dropped" \
   'grep -q "Save new DS and initialized LTPV with it: the stored charging model was reset to the defaults of the new DS, 6 profiles dropped$" "$app_log"'
+# The peer's software composition (0000 unless given) lets the monitors be
+# reported passed: no error line for it.
+check "the software composition read without an error" \
+  '[ "$(peer_lines ".served == \"getDiagnosticDataValues\" and .id == \"0x0442\" and .diagReturnType == 0")" -ge 1 ] &&
+   ! grep -q "^\[ERROR\].*GetDidSoftwareCompositionList" "$app_log"'
 create_profiles 11
 check "the new limit: ten profiles of eleven (got $created)" '[ "$created" -eq 10 ]'
 

@@ -26,7 +26,7 @@ done
 
 # Bad commands: one line each on standard error, naming the script line;
 # the good ones run up to "quit".
-printf 'mark one\nplg in\n\n# soc 40\nsoc 101\nmark two\nsoc x\nentries chargingPlugs - /\nquit\nmark three\n' >"$tmp/script"
+printf 'mark one\nplg in\n\n# soc 40\nsoc 100\nmark two\nsoc x\nentries chargingPlugs - /\nquit\nmark three\n' >"$tmp/script"
 "$peer" "$tmp/script" >"$tmp/out" 2>"$tmp/err"
 status=$?
 check "a script with bad commands: status 1 (got $status)" '[ "$status" -eq 1 ]'
@@ -34,7 +34,7 @@ check "the good commands ran, up to quit" \
   '[ "$(cat "$tmp/out")" = "$(printf "%s\n" "{\"mark\":\"one\"}" "{\"mark\":\"two\"}")" ]'
 check "three lines on standard error" '[ "$(wc -l <"$tmp/err")" -eq 3 ]'
 check "the unknown command, by its line" 'grep -q "script:2: unknown command \"plg\"" "$tmp/err"'
-check "the bad value, by its line" 'grep -q "script:7: soc: currentSoc: \"x\" is not a number" "$tmp/err"'
+check "the bad value, by its line" 'grep -q "script:7: soc: \"x\" is not a percentage from 0 to 100" "$tmp/err"'
 check "the bad list, by its line" 'grep -q "script:8: entries: entry 2 is empty" "$tmp/err"'
 
 # Standard input, numbered by line.

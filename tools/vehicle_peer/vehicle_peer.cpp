@@ -41,6 +41,10 @@ const Bytes k_default_coding_data_set = {
     0x64, 0x0A, 0x00, 0x00, 0x32, 0x0A, 0x00, 0x07, 0x00, 0x01, 0x1F, 0x00, 0x01, 0x00, 0x09, 0x00, 0x01, 0x60, 0x00,
     0x01, 0x00, 0x07, 0x00, 0x01, 0x7F, 0x00, 0x01, 0x04, 0x04, 0x00, 0x16, 0x00, 0x06, 0x00, 0x00, 0x01, 0x13, 0x88,
     0x00, 0x0A, 0x00, 0x1E, 0x00, 0x3C, 0x03, 0xE8, 0x01, 0x01, 0x01, 0x00, 0x02, 0x02, 0x01, 0x01};
+// The software composition until a composition command gives another: bit 3
+// clear, so that the application reports its monitors passed, as it does in a
+// vehicle whose monitors are not blocked.
+const Bytes k_default_software_composition = {0x00, 0x00};
 // The answer to a read of an identifier the peer has no content for.
 constexpr std::uint32_t k_no_data = 1;
 
@@ -50,6 +54,7 @@ constexpr std::uint16_t k_set_estimated_times = 2;
 constexpr std::chrono::seconds k_default_await{10};
 constexpr std::chrono::milliseconds k_await_poll{10};
 constexpr std::uint64_t k_longest_wait_ms = 3600000;
+constexpr std::uint64_t k_most_percent = 100;
 
 struct Method {
     const char* word;
@@ -278,7 +283,7 @@ const std::vector<Vehicle_peer::Command>& Vehicle_peer::Commands() {
     constexpr std::size_t many = std::numeric_limits<std::size_t>::max();
     static const std::vector<Command> commands = {
         {"plug", "in|out", "chargingPlugs: plugConnectionState 1 (in) or 0 (out)", 1, 1, &Vehicle_peer::Plug},
-        {"soc", "PERCENT", "chargingExtendedInformations: currentSoc", 1, 1, &Vehicle_peer::Soc},
+        {"soc", "PERCENT", "chargingExtendedInformations: currentSoc, 0 to 100", 1, 1, &Vehicle_peer::Soc},
         {"energy", "BATTERY COMFORT [TYPE]",
          "chargingCoreInformations: chargingBatteryEnergy, chargingComfortEnergy and chargingType (1 AC, 2 DC, ...)", 2,
          3, &Vehicle_peer::Energy},
@@ -309,8 +314,8 @@ const std::vector<Vehicle_peer::Command>& Vehicle_peer::Commands() {
          "again; the peer answers that read, and every later one, at once with these bytes (a \"served\" line)",
          0, many, &Vehicle_peer::Coding},
         {"composition", "HEX",
-         "the software composition (identifier 0x0442), e.g. 0000; answers the application's next read at once, as "
-         "coding does",
+         "the software composition (identifier 0x0442), 0000 until given (bit 3 clear: the application reports its "
+         "monitors passed; 0800 keeps them blocked); answers the application's next read at once, as coding does",
          1, 1, &Vehicle_peer::Composition},
         {"estimate", "MEMBER=VALUE...",
          "writes estimatedTimesAndInfos of the sync service (Set) and prints the reply: members of its first entry, "
@@ -351,8 +356,9 @@ std::string Vehicle_peer::Help() {
             "      or error when none came\n"
             "  {\"served\": \"getDiagnosticDataValues\", \"selector\": N, \"id\": ID, \"diagReturnType\": 0|1, "
             "\"size\": N}\n"
-            "      a read of diagnostic data the peer answered: the first identifier asked for, 0 with the bytes that\n"
-            "      coding or composition gave (size of them), 1 with none for an identifier they have not given\n"
+            "      a read of diagnostic data the peer answered: the first identifier asked for, 0 with its bytes\n"
+            "      (size of them: those coding or composition gave, the composition 0000 until then), 1 with none\n"
+            "      for the coding data set before coding gives one, or another identifier\n"
             "  {\"mark\": TEXT}  a mark command\n";
     return text.str();
 }
@@ -365,6 +371,7 @@ Vehicle_peer::Vehicle_peer(std::shared_ptr<ac::com::runtime::Transport> transpor
       m_fields(MakeVehicleFields()),
       m_estimated_times(MakeEstimatedTimes()),
       m_diagnostic_data(std::make_shared<Diagnostic_data>(m_output)) {
+    m_diagnostic_data->contents[k_software_composition] = k_default_software_composition;
     for (const auto& service : VehicleServices()) {
         m_providers.push_back(
             std::make_unique<com_testing::Fake_provider>(service.interface_name, k_vehicle_instance, m_transport));
@@ -526,6 +533,11 @@ std::string Vehicle_peer::Plug(const Arguments& arguments) {
 }
 
 std::string Vehicle_peer::Soc(const Arguments& arguments) {
+    std::uint64_t percent = 0;
+    if (!ParseUnsigned(arguments[0], k_most_percent, percent)) {
+        return "\"" + arguments[0] + "\" is not a percentage from 0 to " + std::to_string(k_most_percent) +
+               " (set chargingExtendedInformations currentSoc=N sends any other number)";
+    }
     return SetField("chargingExtendedInformations", {{"currentSoc", arguments[0]}});
 }
 

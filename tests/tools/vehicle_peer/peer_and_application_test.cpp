@@ -123,10 +123,10 @@ TEST_F(PeerAndApplicationTest, APlugInAndOutRecordsOneSession) {
     EXPECT_EQ(sessions[0].GetChargingTypeString(), "ac_charging_active");
 }
 
-// The coding data set and software composition the peer hands over reach
-// the delegate's callbacks.
+// The coding data set the peer hands over reaches the delegate's callback;
+// its software composition, 0000 until a composition command, lets the
+// monitors be reported passed.
 TEST_F(PeerAndApplicationTest, ACodingDataSetIsHandedToTheApplication) {
-    ASSERT_EQ(peer->Execute("composition 0000").error, "");
     ASSERT_EQ(peer->Execute("coding 2=0A").error, "");
     ASSERT_TRUE(Eventually([&] {
         std::lock_guard<std::mutex> lock(mutex);

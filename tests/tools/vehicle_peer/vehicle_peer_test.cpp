@@ -248,16 +248,21 @@ TEST_F(VehiclePeerTest, ZoneOffsetsGoAsTheApplicationReadsThem) {
 TEST_F(VehiclePeerTest, BadCommandsSayWhatIsWrongAndChangeNothing) {
     struct Case {
         const char* command;
-        const char* error;
+        std::string error;
     };
+    const std::string kAnySoc = " (set chargingExtendedInformations currentSoc=N sends any other number)";
     const Case cases[] = {
         {"plg in", "unknown command \"plg\" (\"help\" lists the commands)"},
         {"plug", "usage: plug in|out"},
         {"plug in now", "usage: plug in|out"},
         {"plug sideways", "plug: in or out, not \"sideways\""},
-        {"soc -1", "soc: currentSoc: \"-1\" is not a number from 0 to 4294967295"},
-        {"soc 4294967296", "soc: currentSoc: \"4294967296\" is not a number from 0 to 4294967295"},
-        {"soc 4O", "soc: currentSoc: \"4O\" is not a number from 0 to 4294967295"},
+        // A percentage, whatever the member's type would carry.
+        {"soc -1", "soc: \"-1\" is not a percentage from 0 to 100" + kAnySoc},
+        {"soc 101", "soc: \"101\" is not a percentage from 0 to 100" + kAnySoc},
+        {"soc 4O", "soc: \"4O\" is not a percentage from 0 to 100" + kAnySoc},
+        {"soc abc", "soc: \"abc\" is not a percentage from 0 to 100" + kAnySoc},
+        {"set chargingExtendedInformations currentSoc=4294967296",
+         "set: currentSoc: \"4294967296\" is not a number from 0 to 4294967295"},
         {"energy 10 x", "energy: chargingComfortEnergy: \"x\" is not a number from 0 to 4294967295"},
         {"time yesterday", "time: unixTime: \"yesterday\" is not a number from 0 to 18446744073709551615"},
         {"position 48.1 east", "position: longitude: \"east\" is not a number"},
@@ -421,8 +426,12 @@ TEST_F(VehiclePeerTest, DiagnosticDataReadsGetWhatWasSet) {
             .result;
     };
 
+    // Until told: no coding data set, and a software composition that lets
+    // the application report its monitors passed (bit 3 clear).
     EXPECT_EQ(static_cast<std::uint32_t>(read(1, 0x7224).diagReturnType), 1U);
-    EXPECT_EQ(static_cast<std::uint32_t>(read(0, 0x0442).diagReturnType), 1U);
+    const auto composition = read(0, 0x0442);
+    EXPECT_EQ(static_cast<std::uint32_t>(composition.diagReturnType), 0U);
+    EXPECT_EQ(composition.diagnosticData, (Bytes{0x00, 0x00}));
     EXPECT_TRUE(hashes->Samples().empty());
 
     ASSERT_EQ(peer->Execute("coding 2=0A 72=00").error, "");
