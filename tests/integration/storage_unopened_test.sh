@@ -64,7 +64,8 @@ for key in dataset_SmartChargingStatistic dataset_ds_ltpv dataset_ChargingManage
 done
 snapshot >"$tmp/before"
 
-# Short of descriptors: each limit from 3 upwards until the process starts.
+# Short of descriptors: each limit from 3 upwards until the process starts;
+# each start that ends by itself is given up to 20 s.
 # The sanitizers' own checks need descriptors (UBSan's vptr check opens a
 # pipe), so only a build without them runs this.
 if ldd "$app" | grep -qE "lib(a|ub)san"; then
@@ -76,7 +77,8 @@ else
     out="$tmp/limit$limit.txt"
     (ulimit -n "$limit" && exec "$app" -m console -l error) >"$out" 2>&1 &
     pid=$!
-    for _ in $(seq 1 200); do
+    deadline=$((SECONDS + 20))
+    while [ "$SECONDS" -lt "$deadline" ]; do
       kill -0 "$pid" 2>/dev/null || break
       if "$tool" -w 1 kOn >/dev/null 2>&1; then
         started=1
@@ -96,6 +98,8 @@ else
     fi
     wait "$pid"
     status=$?
+    # 127: too few for the loader to open the libraries; nothing of ours ran.
+    [ "$status" -eq 127 ] && continue
     if grep -q "stored value of key" "$out"; then
       ours=$((ours + 1))
       refused "limit $limit" "$out" "$status" EMFILE \
