@@ -29,10 +29,15 @@ ctest --preset asan -j "$jobs"
 echo "== fuzz"
 JOBS="$jobs" FUZZ_SECONDS="${FUZZ_SECONDS:-20}" scripts/fuzz.sh
 
-echo "== vehicle-service adapter, diagnostics, SOME/IP transport, state socket, vehicle peer and REST tests with ThreadSanitizer"
+echo "== vehicle-service adapter, diagnostics, SOME/IP transport, state socket, vehicle peer and REST tests, and the process with its descriptors used up, with ThreadSanitizer"
 cmake --preset tsan
 cmake --build --preset tsan -j "$jobs"
 for program in adapter_someip_test adapter_diag_test com_someip_test ara_stm_test vehicle_peer_test \
   naro_test adapter_naro_test adapter_naro_cme_test adapter_naro_scs_test adapter_app_test; do
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build-tsan/$program"
 done
+# The process with its descriptors used up (UBSan misreports without one).
+TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan/process_suppressions.txt" \
+  tests/integration/descriptors_test.sh \
+  build-tsan/ZUL__OBRA1_Sys_Rudureve_01 build-tsan/zul_vehicle_peer build-tsan/zul_state_request \
+  src/Adapter/someip/someip_deployment.json

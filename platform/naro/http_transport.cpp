@@ -2,6 +2,7 @@
 #include "naro/http_transport.h"
 
 #include "naro/library_log.h"
+#include "posix/descriptor_budget.h"
 
 #include <algorithm>
 #include <atomic>
@@ -97,9 +98,13 @@ class Session;
 
 struct State {
     State(const Settings& s, RequestHandler h) : settings(s), handler(std::move(h)), acceptor(accept_context) {
+        settings.max_connections = posix::CappedConnections(s.max_connections);
         for (unsigned i = 0; i < std::max(1u, s.threads); ++i) {
             contexts.push_back(std::make_unique<net::io_context>(1));
             idle_guards.push_back(net::make_work_guard(*contexts.back()));
+            // A context makes its reactor (three descriptors) for its first
+            // socket: now, not for a connection that comes once none is left.
+            const tcp::socket reactor_made(*contexts.back());
         }
     }
 
@@ -128,6 +133,8 @@ struct State {
     std::size_t next_context{0};  // round robin; on the acceptor's thread only
     net::io_context accept_context{1};
     tcp::acceptor acceptor;
+    net::steady_timer accept_delay{accept_context};
+    bool accept_failing{false};  // logged once until an accept succeeds; on the acceptor's thread only
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -372,6 +379,45 @@ bool State::EvictIdlest() {
     return false;
 }
 
+// No accepting for this long after accept failed (EMFILE, ENFILE, ...): the
+// connection waiting keeps the listener readable, and accepting again at once
+// would spin.
+constexpr std::chrono::milliseconds kAcceptBackoff{100};
+
+bool OutOfDescriptors(const beast::error_code& error) {
+    return error == net::error::no_descriptors || error == beast::error_code(ENFILE, beast::system_category());
+}
+
+void Accept(State* state);
+
+void Admit(State* state, tcp::socket socket) {
+    // A connection past the limit takes the place of the one idle
+    // longest; when all are in a request, it is closed unanswered.
+    if (++state->connections > state->settings.max_connections && !state->EvictIdlest()) {
+        --state->connections;
+        return;  // the socket closes here
+    }
+    bool made = false;  // from then on the session's end gives its count back
+    try {
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        const bool sent = socket.available(ignored) != 0;
+        auto session = std::make_shared<Session>(std::move(socket), state, Clock::now(), sent, state->NearCapacity());
+        made = true;
+        {
+            // Listed once whole: others reach it through weak_from_this.
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            state->sessions.insert(session.get());
+        }
+        net::post(session->GetExecutor(), [session] { session->Read(); });
+    } catch (const std::exception& exception) {
+        if (!made) {
+            --state->connections;
+        }
+        LogLibrary(ara::log::LogLevel::kError, std::string("Connection not served: ") + exception.what());
+    }
+}
+
 void Accept(State* state) {
     net::io_context& context = *state->contexts[state->next_context++ % state->contexts.size()];
     state->acceptor.async_accept(context, [state](beast::error_code error, tcp::socket socket) {
@@ -379,27 +425,26 @@ void Accept(State* state) {
             return;
         }
         if (!error) {
-            // A connection past the limit takes the place of the one idle
-            // longest; when all are in a request, it is closed unanswered.
-            if (++state->connections > state->settings.max_connections && !state->EvictIdlest()) {
-                --state->connections;
-                beast::error_code ignored;
-                socket.close(ignored);
-            } else {
-                beast::error_code ignored;
-                socket.set_option(tcp::no_delay(true), ignored);
-                const bool sent = socket.available(ignored) != 0;
-                auto session =
-                    std::make_shared<Session>(std::move(socket), state, Clock::now(), sent, state->NearCapacity());
-                {
-                    // Listed once whole: others reach it through weak_from_this.
-                    const std::lock_guard<std::mutex> lock(state->mutex);
-                    state->sessions.insert(session.get());
-                }
-                net::post(session->GetExecutor(), [session] { session->Read(); });
-            }
+            state->accept_failing = false;
+            Admit(state, std::move(socket));
+            return Accept(state);
         }
-        Accept(state);
+        if (OutOfDescriptors(error)) {
+            // The connection waiting takes the place of the one idle longest,
+            // whose descriptor it then gets.
+            state->EvictIdlest();
+        }
+        if (!std::exchange(state->accept_failing, true)) {
+            LogLibrary(ara::log::LogLevel::kWarn, "Accepting failed, tried again every " +
+                                                      std::to_string(kAcceptBackoff.count()) +
+                                                      " ms: " + error.message());
+        }
+        state->accept_delay.expires_after(kAcceptBackoff);
+        state->accept_delay.async_wait([state](const beast::error_code& wait_error) {
+            if (!wait_error && !state->stopping) {
+                Accept(state);
+            }
+        });
     });
 }
 
@@ -471,6 +516,7 @@ public:
         net::post(state->acceptor.get_executor(), [state] {
             beast::error_code ignored;
             state->acceptor.close(ignored);
+            state->accept_delay.cancel();
         });
         std::vector<std::shared_ptr<Session>> alive;
         {

@@ -4,6 +4,7 @@
 #include "application.h"
 #include "async/dispatch_queue.h"
 #include "logger.h"
+#include "posix/descriptor_budget.h"
 
 #include <cstdlib>
 #include <exception>
@@ -240,6 +241,10 @@ void Delegate_Pimpl::will_start_ara() {
         // The state a first state request changes from; no request comes before the state client exists.
         std::lock_guard<std::mutex> lock(m_state_mutex);
         m_current_state = "kRunning";
+    }
+    const std::string shortage = posix::DescriptorShortage();
+    if (!shortage.empty()) {
+        PLOM_LOG(LogLevel::kWarn) << shortage;
     }
     PLOM_LOG(LogLevel::kInfo) << "### START INITIALIZE STATE MANAGER ####";
     try {

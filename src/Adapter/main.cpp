@@ -1,8 +1,11 @@
 #include "Adapter/vehicle_network.h"
 #include "Adapter/zul_obra1_sys_rudureve_01.h"
 #include "application.h"
+#include "ara/stm/component_client.h"
+#include "com/someip/someip_transport.h"
 #include "naro/settings.h"
 #include "option_parser.h"
+#include "posix/descriptor_budget.h"
 #include "process_setup.h"
 
 #include <iostream>
@@ -24,14 +27,21 @@ int main(int argc, char** argv) {
     // Each REST server reads these again: a value they cannot take stops the
     // start here, before anything runs, instead of a server that listens
     // elsewhere than asked or not at all.
+    naro::Settings rest;
     try {
-        naro::Settings::Load(options.naro_config_file);
+        rest = naro::Settings::Load(options.naro_config_file);
     } catch (const std::invalid_argument& e) {
         std::cerr << e.what() << std::endl;
         return 1;
     }
     // The file the REST servers read, so that the log names it.
     options.naro_config_file = naro::Settings::ConfigPath(options.naro_config_file);
+    // Before anything accepts a connection: the caps take what the descriptor
+    // limit leaves beside the process's own files and connections.
+    posix::PlanConnections(posix::RaiseDescriptorLimit(),
+                           {{"SOME/IP over TCP", ac::com::someip::k_max_accepted_connections},
+                            {"REST", rest.max_connections},
+                            {"state socket", ara::stm::kMaxConnections}});
     // Before the delegate: its skeletons and proxies take the transport as they are built.
     if (!plom::StartVehicleNetwork(std::cerr)) {
         return 1;

@@ -140,6 +140,8 @@ struct ComponentClient::Closings {
     std::size_t made_room{0};
     std::size_t overlong{0};
     std::size_t refused{0};
+    std::size_t failed{0};            // accept or poll, for want of a resource
+    int failure{0};                   // the last one's errno
     Clock::time_point last_report{};  // long ago: the first report goes out at once
 };
 
@@ -192,6 +194,10 @@ void ComponentClient::ConfirmComponentState(unsigned int id, const std::string& 
 void ComponentClient::Serve() {
     std::vector<Connection> connections;
     Closings closings;
+    // While accepting or polling fails for want of a resource (descriptors,
+    // memory), the listener is left alone until then: the connection waiting
+    // keeps it readable, and accepting again at once would spin.
+    Clock::time_point paused_until{};
     for (;;) {
         const auto now = Clock::now();
         for (std::size_t i = connections.size(); i-- > 0;) {
@@ -205,21 +211,26 @@ void ComponentClient::Serve() {
         for (const auto& connection : connections) {
             wake = std::min(wake, connection.deadline);
         }
+        const bool paused = now < paused_until;
+        if (paused) {
+            wake = std::min(wake, paused_until);
+        }
         int timeout_ms = -1;
         if (wake != Clock::time_point::max()) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
             timeout_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left, 0, 60000));
         }
 
-        std::vector<pollfd> watched{{m_wake_fds[0], POLLIN, 0}, {m_listen_fd, POLLIN, 0}};
+        std::vector<pollfd> watched{{m_wake_fds[0], POLLIN, 0}, {paused ? -1 : m_listen_fd, POLLIN, 0}};
         for (const auto& connection : connections) {
             watched.push_back({connection.fd, POLLIN, 0});
         }
         if (::poll(watched.data(), watched.size(), timeout_ms) < 0) {
-            if (errno == EINTR) {
-                continue;
+            if (errno != EINTR) {
+                ResourceShort(closings, errno);
+                std::this_thread::sleep_for(kAcceptBackoff);
             }
-            break;
+            continue;
         }
         if (watched[0].revents != 0) {
             break;
@@ -237,8 +248,8 @@ void ComponentClient::Serve() {
                 connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
-        if (watched[1].revents != 0) {
-            Accept(connections, closings);
+        if (watched[1].revents != 0 && !Accept(connections, closings)) {
+            paused_until = Clock::now() + kAcceptBackoff;
         }
     }
     for (auto& connection : connections) {
@@ -246,19 +257,23 @@ void ComponentClient::Serve() {
     }
 }
 
-void ComponentClient::Accept(std::vector<Connection>& connections, Closings& closings) {
+bool ComponentClient::Accept(std::vector<Connection>& connections, Closings& closings) {
     // Bounded, so that a flood of connections cannot starve the open ones.
-    for (std::size_t accepted = 0; accepted < kMaxConnections; ++accepted) {
+    for (std::size_t accepted = 0; accepted < m_max_connections; ++accepted) {
         const int fd = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
-            return;
+            if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) {
+                return true;
+            }
+            ResourceShort(closings, errno);
+            return false;
         }
         if (!PeerMayAsk(fd)) {
             ++closings.refused;
             ::close(fd);
             continue;
         }
-        if (connections.size() >= kMaxConnections) {
+        if (connections.size() >= m_max_connections) {
             // The earliest deadline is the one idle longest.
             const auto idlest =
                 std::min_element(connections.begin(), connections.end(),
@@ -269,6 +284,7 @@ void ComponentClient::Accept(std::vector<Connection>& connections, Closings& clo
         }
         connections.push_back(Connection{fd, {}, Clock::now() + m_line_timeout});
     }
+    return true;
 }
 
 bool ComponentClient::ReadFrom(Connection& connection) {
@@ -315,8 +331,13 @@ void ComponentClient::Close(Connection& connection) {
     connection.fd = -1;
 }
 
+void ComponentClient::ResourceShort(Closings& closings, int error_number) {
+    ++closings.failed;
+    closings.failure = error_number;
+}
+
 Clock::time_point ComponentClient::Report(Closings& closings) {
-    if (closings.timed_out + closings.made_room + closings.overlong + closings.refused == 0) {
+    if (closings.timed_out + closings.made_room + closings.overlong + closings.refused + closings.failed == 0) {
         return Clock::time_point::max();
     }
     const auto now = Clock::now();
@@ -331,12 +352,18 @@ Clock::time_point ComponentClient::Report(Closings& closings) {
     };
     add(closings.timed_out,
         "connection(s) without a whole line within " + std::to_string(m_line_timeout.count()) + " ms");
-    add(closings.made_room, "idle connection(s) to make room (at most " + std::to_string(kMaxConnections) + " served)");
+    add(closings.made_room,
+        "idle connection(s) to make room (at most " + std::to_string(m_max_connections) + " served)");
     add(closings.overlong, "connection(s) with a line too long for a state");
     std::string text = "State socket " + m_socket_path + ":" + closed;
     if (closings.refused > 0) {
         text += (closed.empty() ? " refused " : "; refused ") + std::to_string(closings.refused) +
                 " connection(s) of another user";
+    }
+    if (closings.failed > 0) {
+        text += (text.back() == ':' ? " " : "; ") + std::string("accepting failed ") + std::to_string(closings.failed) +
+                " time(s), tried again after " + std::to_string(kAcceptBackoff.count()) + " ms (" +
+                std::strerror(closings.failure) + ")";
     }
     ClientLogger().Emit(ara::log::LogLevel::kWarn, text);
     closings = Closings{};

@@ -1,6 +1,8 @@
 #ifndef ARA_STM_COMPONENT_CLIENT_H
 #define ARA_STM_COMPONENT_CLIENT_H
 
+#include "posix/descriptor_budget.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -20,12 +22,16 @@ constexpr char kStateSocketVariable[] = "ZUL_STM_SOCKET";
 constexpr char kDefaultStateSocket[] = "/run/zul/state_request.sock";
 /// Longest request line, without its line end.
 constexpr std::size_t kMaxRequestLength = 255;
-/// Connections served at once; a further one takes the place of the one idle
-/// longest.
+/// Connections served at once, unless the process's descriptor limit leaves
+/// room for fewer (posix::CappedConnections); a further one takes the place
+/// of the one idle longest.
 constexpr std::size_t kMaxConnections = 16;
 /// A connection that has not sent a whole line for this long is closed, so
 /// that silent peers cannot keep state management out.
 constexpr std::chrono::milliseconds kLineTimeout{2000};
+/// Accepting that failed for want of a resource (descriptors, memory) is
+/// tried again after this, meanwhile the connections open are served.
+constexpr std::chrono::milliseconds kAcceptBackoff{100};
 /// Closed and refused connections are logged at most this often.
 constexpr std::chrono::milliseconds kReportInterval{1000};
 
@@ -45,8 +51,9 @@ std::string StateSocketPath();
 /// that asked, as one answer line. At most kMaxConnections are served; one
 /// that sends no whole line within `line_timeout` (after it connected or after
 /// its last line was handled) is closed, and when all are taken the one idle
-/// longest makes room for a new one. Closings and refusals are logged as
-/// warnings, at most once per kReportInterval.
+/// longest makes room for a new one. Accepting that fails (no descriptor
+/// left) is tried again after kAcceptBackoff. Closings, refusals and failures
+/// are logged as warnings, at most once per kReportInterval.
 class ComponentClient {
 public:
     using StateCallback = std::function<void(const ComponentClient&, unsigned int, const std::string&)>;
@@ -72,7 +79,10 @@ private:
     struct Connection;
     struct Closings;
     void Serve();
-    void Accept(std::vector<Connection>& connections, Closings& closings);
+    /// False when accepting failed for want of a resource: to be tried again
+    /// after kAcceptBackoff.
+    bool Accept(std::vector<Connection>& connections, Closings& closings);
+    static void ResourceShort(Closings& closings, int error_number);
     /// False when the connection is to be closed: the peer has gone or sent
     /// a line too long for a state.
     bool ReadFrom(Connection& connection);
@@ -85,6 +95,7 @@ private:
     StateCallback m_callback;
     std::string m_socket_path;
     std::chrono::milliseconds m_line_timeout;
+    std::size_t m_max_connections{posix::CappedConnections(kMaxConnections)};
     int m_listen_fd{-1};
     int m_wake_fds[2]{-1, -1};
     mutable std::mutex m_mutex;

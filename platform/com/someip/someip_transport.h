@@ -5,6 +5,7 @@
 #include "com/someip/deployment.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,11 @@
 namespace ac {
 namespace com {
 namespace someip {
+
+/// TCP connections accepted at once, unless the process's descriptor limit
+/// leaves room for fewer (posix::CappedConnections); one more takes the
+/// place of the connection idle longest that no subscription names.
+constexpr std::size_t k_max_accepted_connections = 256;
 
 /// The transport could not start: an endpoint that cannot be bound or a
 /// multicast group that cannot be joined. The text names the address.

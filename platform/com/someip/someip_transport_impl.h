@@ -5,6 +5,7 @@
 #include "com/someip/message.h"
 #include "com/someip/sd_message.h"
 #include "com/someip/someip_transport.h"
+#include "posix/descriptor_budget.h"
 #include "posix/unique_fd.h"
 
 #include <algorithm>
@@ -77,11 +78,6 @@ constexpr std::size_t k_max_pending_calls = 4096;
 constexpr std::size_t k_max_sd_entries_per_message = 32;  // keeps an SD datagram well below 1400 bytes
 constexpr std::size_t k_max_tracked_peers = 4096;
 constexpr std::size_t k_max_sd_senders_per_peer = 8;  // SD ports and channels of one address
-// One more takes the place of the connection idle longest that no subscription names.
-constexpr std::size_t k_max_accepted_connections = 256;
-// A connection accepted while this many are open is closed unless it sends
-// its first byte (or is named by a subscription) within the first-byte time.
-constexpr std::size_t k_tcp_filling = k_max_accepted_connections * 3 / 4;
 constexpr auto k_tcp_first_byte_timeout = std::chrono::seconds(1);
 // No accepting for this long after accept failed (EMFILE, ENFILE, ...).
 constexpr auto k_accept_backoff = std::chrono::milliseconds(100);
@@ -534,6 +530,10 @@ private:
     std::map<Peer, Connection_ptr> m_accepted;
     // On the I/O thread only.
     std::size_t m_partial_bytes{0};  // the capacity of the payloads of begun messages
+    const std::size_t m_max_accepted{posix::CappedConnections(k_max_accepted_connections)};
+    // A connection accepted while this many are open is closed unless it sends
+    // its first byte (or is named by a subscription) within the first-byte time.
+    const std::size_t m_tcp_filling{m_max_accepted * 3 / 4};
     posix::UniqueFd m_reserve;
 
     Sd_relation m_multicast_relation;

@@ -83,12 +83,12 @@ void Someip_transport::Impl::on_accepted(const Endpoint_ptr& endpoint, const Con
     bool filling = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (at_descriptor_limit || m_accepted.size() >= k_max_accepted_connections) {
+        if (at_descriptor_limit || m_accepted.size() >= m_max_accepted) {
             idlest = idlest_locked();
             admitted = idlest != nullptr;
         }
         if (admitted) {
-            filling = m_accepted.size() >= k_tcp_filling;
+            filling = m_accepted.size() >= m_tcp_filling;
             m_accepted[connection->remote] = connection;
             deliver_initial_values_locked(connection, deferred);
         }
@@ -97,10 +97,9 @@ void Someip_transport::Impl::on_accepted(const Endpoint_ptr& endpoint, const Con
         close_connection(idlest, "idle longest, closed for a new connection");
     }
     if (!admitted) {
-        refuse(connection->remote,
-               (at_descriptor_limit ? std::string("no file descriptor left")
-                                    : "TCP connection beyond " + std::to_string(k_max_accepted_connections)) +
-                   ", and no connection to close that no subscription names");
+        refuse(connection->remote, (at_descriptor_limit ? std::string("no file descriptor left")
+                                                        : "TCP connection beyond " + std::to_string(m_max_accepted)) +
+                                       ", and no connection to close that no subscription names");
         connection->socket.close(ignored);
         return;
     }
@@ -349,7 +348,7 @@ void Someip_transport::Impl::on_read_deadline(const Connection_ptr& connection) 
     }
     if (!named) {
         close_connection(connection, "nothing sent within " + in_ms(k_tcp_first_byte_timeout) + " while " +
-                                         std::to_string(k_tcp_filling) + " connections or more were open");
+                                         std::to_string(m_tcp_filling) + " connections or more were open");
     }
 }
 
