@@ -388,6 +388,7 @@ POST|$p/$basic|{"chargingTimer":["$basic_timer","$t/$basic_timer"]}|409|error_co
 POST|$p/$basic|{"chargingTimer":[$timer_ref]}|409|error_code=(2011403) resource=(chargingProfiles) reason=(Reference Missing) property=(chargingTimer)
 DELETE|$p/$basic|-|409|error_code=(3011900) resource=(chargingProfiles) reason=(BaseprofileDeletionForbidden)
 DELETE|$p/$basic|{"id":""}|409|error_code=(0011300) resource=(chargingProfiles) reason=(Parameter forbidden)
+DELETE|$p/$basic|{"profileType":""}|409|error_code=(0011318) resource=(chargingProfiles) reason=(Parameter forbidden) property=(profileType)
 POST|$t|{"cyclicWeekdays":["Monday"]}|409|error_code=(1020701) resource=(chargingTimers) reason=(InvalidValue) property=(cyclicWeekdays)
 POST|$t|{"departureDate":"2026-1-05"}|409|error_code=(1020702) resource=(chargingTimers) reason=(InvalidValue) property=(departureDate)
 POST|$t|{"departureTime":"08:00"}|409|error_code=(1020703) resource=(chargingTimers) reason=(InvalidValue) property=(departureTime)
@@ -399,14 +400,15 @@ POST|$t|{"restrictionReason":"defect"}|409|error_code=(1021300) resource=(chargi
 POST|$t/$basic_timer|{"departureDate":"2026-13-01"}|409|error_code=(2020700) resource=(chargingTimers) reason=(InvalidValue)
 POST|$t/$basic_timer|{"isCyclic":"yes"}|409|error_code=(2020706) resource=(chargingTimers) reason=(InvalidValue) property=(isCyclic)
 DELETE|$t/$basic_timer|{"uri":""}|409|error_code=(0021300) resource=(chargingTimers) reason=(Parameter forbidden)
+DELETE|$t/$basic_timer|{"restrictionReason":""}|409|error_code=(0021308) resource=(chargingTimers) reason=(Parameter forbidden) property=(restrictionReason)
 POST|$pt|{"isActivated":true}|409|$missing_time
 POST|$pt|{"startTime":"01:00:00"}|409|$missing_time
 POST|$pt|{"bogus":1,"isActivated":true}|409|error_code=(1041300) resource=(preferredChargingTimes) reason=(Parameter forbidden)
 POST|$pt|{"startTime":"1:00","endTime":"05:00:00"}|409|error_code=(1040703) resource=(preferredChargingTimes) reason=(InvalidValue) property=(startTime)
 POST|$pt|{"endTime":"5","startTime":"01:00:00"}|409|error_code=(1040701) resource=(preferredChargingTimes) reason=(InvalidValue) property=(endTime)
 POST|$pt/$basic_time|{"id":"$basic_time"}|409|error_code=(2041300) resource=(preferredChargingTimes) reason=(Parameter forbidden)
-DELETE|$pt/$basic_time|{"startTime":""}|409|error_code=(0041300) resource=(preferredChargingTimes) reason=(Parameter forbidden)
-DELETE|$pt/$basic_time|{"isActivated":"","endTime":""}|409|error_code=(0041300) resource=(preferredChargingTimes) reason=(Parameter forbidden)
+DELETE|$pt/$basic_time|{"startTime":""}|409|error_code=(0041303) resource=(preferredChargingTimes) reason=(Parameter forbidden) property=(startTime)
+DELETE|$pt/$basic_time|{"isActivated":"","endTime":""}|409|error_code=(0041301) resource=(preferredChargingTimes) reason=(Parameter forbidden) property=(endTime)
 POST|$cme/settings|{}|409|error_code=(1001600) reason=(Resource updateonly)
 POST|$cme/settings|{"activeProfile":"$p/$basic"}|409|error_code=(1001600) reason=(Resource updateonly)
 POST|$cme/settings/$setting|{"activeProfile":"$p/"}|409|error_code=(2061401) resource=(settings) reason=(Reference Missing) property=(activeProfile)
@@ -421,9 +423,13 @@ POST|$cme/valueControls/$target_soc|{"currentValue":40}|409|error_code=(2080701)
 POST|$cme/valueControls/$target_soc|{"currentValue":3001}|409|error_code=(2080701) resource=(valueControls) reason=(InvalidValue) property=(currentValue)
 POST|$cme/valueControls/$target_soc|{"maxValue":10}|409|error_code=(2081300) resource=(valueControls) reason=(Parameter forbidden)
 DELETE|$cme/valueControls/$target_soc|-|409|$updateonly
+DELETE|$cme/valueControls/$target_soc|{"maxValue":""}|409|error_code=(0081302) resource=(valueControls) reason=(Parameter forbidden) property=(maxValue)
+DELETE|$cme/valueControls/$target_soc|{"minValue":""}|409|error_code=(0081303) resource=(valueControls) reason=(Parameter forbidden) property=(minValue)
+DELETE|$cme/valueControls/$target_soc|{"resolution":""}|409|error_code=(0081304) resource=(valueControls) reason=(Parameter forbidden) property=(resolution)
 POST|$cme/switchControls/$max_current|{"switchValue":"bogus"}|409|error_code=(2070702) resource=(switchControls) reason=(InvalidValue) property=(switchValue)
 POST|$cme/switchControls/$max_current|{"switchValueConfiguration":[]}|409|error_code=(2071300) resource=(switchControls) reason=(Parameter forbidden)
 DELETE|$cme/switchControls/$max_current|-|409|$updateonly
+DELETE|$cme/switchControls/$max_current|{"switchValueConfiguration":""}|409|error_code=(0071303) resource=(switchControls) reason=(Parameter forbidden) property=(switchValueConfiguration)
 POST|$cme/switchControls/$skip|{"switchValue":"max"}|409|error_code=(2070702) resource=(switchControls) reason=(InvalidValue) property=(switchValue)
 POST|$cme/switchControls|{"switchValue":"max"}|409|error_code=(1001600) reason=(Resource updateonly)
 POST|$cme/valueControls|{}|409|error_code=(1001600) reason=(Resource updateonly)
@@ -439,7 +445,9 @@ ROWS
   holds "refusals: the basic profile unchanged" \
     '.profileType == "locationIndependent" and (has("gpsPosition") | not) and (.chargingTimer | length) == 3'
   get "refusals: targetSoc afterwards" "$cme/valueControls/$target_soc"
-  holds "refusals: targetSoc unchanged" '.currentValue == 100 and .maxValue == 100'
+  holds "refusals: targetSoc unchanged" '.currentValue == 100 and .maxValue == 100 and .minValue == 50'
+  get "refusals: maxChargeCurrent afterwards" "$cme/switchControls/$max_current"
+  holds "refusals: maxChargeCurrent keeps its values" '.switchValueConfiguration == ["reduced","max"]'
 
   # Accepted edges: an empty update, a removable field, a value on the limit.
   req POST "$pt/$basic_time" '{}'

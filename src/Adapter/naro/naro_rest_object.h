@@ -15,12 +15,17 @@
 namespace adapter {
 namespace naro {
 
-/// The three flag values of the object classes' requirement tables.
+/// The four flag values of the object classes' requirement tables.
 namespace field {
 /// May be given on create and update, omitted and removed.
 constexpr unsigned kFree = 0;
-/// Output only: refused in every write.
-constexpr unsigned kOutputOnly = ParamRequirementFlags::ForbiddenOnAdd | ParamRequirementFlags::ForbiddenOnUpdate;
+/// A reference to a control element of the owner: refused in every write;
+/// removing it clears the control's value, which clients write through the
+/// control itself.
+constexpr unsigned kControl = ParamRequirementFlags::ForbiddenOnAdd | ParamRequirementFlags::ForbiddenOnUpdate;
+/// Set by the system only: refused in every write and never removed, since
+/// the element relies on it (a profile's type, a control's range).
+constexpr unsigned kOutputOnly = kControl | ParamRequirementFlags::NotRemovable;
 /// Needed to create the element, and never removed from it.
 constexpr unsigned kRequiredOnAdd = ParamRequirementFlags::RequiredOnAdd | ParamRequirementFlags::NotRemovable;
 }  // namespace field

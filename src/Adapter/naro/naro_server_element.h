@@ -420,8 +420,13 @@ bool ServerElementBase<E, M>::PreRemoveFieldCallback(const ara::rest::ogm::Objec
     const FieldRequirements& table = GetFieldRequirements();
     for (const auto& field : request.GetFields()) {
         const auto entry = table.find(field.GetName());
-        if (entry == table.end() || entry->second.Has(ParamRequirement::NotRemovable)) {
+        if (entry == table.end()) {
             SendError(reply, Builder() << E::ErrorType() << Reason::ParameterForbidden);
+            return false;
+        }
+        if (entry->second.Has(ParamRequirement::NotRemovable)) {
+            SendError(reply, Builder() << E::ErrorType() << Reason::ParameterForbidden
+                                       << static_cast<unsigned char>(E::FromString(entry->first)));
             return false;
         }
     }

@@ -11,14 +11,14 @@ namespace naro {
 namespace charging_management_extended {
 
 const ChargingProfileObject::FieldRequirements ChargingProfileObject::m_field_requirements{
-    {"autounlockAc", field::kOutputOnly},
-    {"autounlockDc", field::kOutputOnly},
-    {"maxChargeCurrent", field::kOutputOnly},
-    {"minSoc", field::kOutputOnly},
+    {"autounlockAc", field::kControl},
+    {"autounlockDc", field::kControl},
+    {"maxChargeCurrent", field::kControl},
+    {"minSoc", field::kControl},
     {"profileType", field::kOutputOnly},
     {"restrictionReason", field::kOutputOnly},
-    {"targetRange", field::kOutputOnly},
-    {"targetSoc", field::kOutputOnly},
+    {"targetRange", field::kControl},
+    {"targetSoc", field::kControl},
     {"chargingTimer", field::kFree},
     {"customName", field::kFree},
     {"electricityTariffId", field::kFree},

@@ -9,7 +9,7 @@ namespace charging_management_extended {
 
 const ChargingTimerObject::FieldRequirements ChargingTimerObject::m_field_requirements{
     {"restrictionReason", field::kOutputOnly},
-    {"targetSoc", field::kOutputOnly},
+    {"targetSoc", field::kControl},
     {"cyclicWeekdays", field::kFree},
     {"departureDate", field::kFree},
     {"departureTime", field::kFree},

@@ -133,4 +133,56 @@ TEST_F(ControlObjectsTest, ValueIndicationReadsEveryPropertyAndRefusesWrites) {
     EXPECT_EQ(Send("PUT", path, R"({"currentValue":1})").body, Error(0, 0, 15, 0));
 }
 
+TEST_F(ControlObjectsTest, FieldsTheSystemSetsAreNeverRemoved) {
+    const std::string timer = Create("/ChargingManagementExtended/chargingTimers",
+                                     R"({"departureTime":"07:30:00","isCyclic":true,"cyclicWeekdays":["monday"]})");
+    const std::string profile = Create("/ChargingManagementExtended/chargingProfiles", R"({"customName":"Home"})");
+    std::string soc;
+    std::string current;
+    OnWorker([&] {
+        const auto stored = Model::Instance()->Get<Profile>(profile);
+        const auto control = stored->GetTargetSocElement();
+        control->SetMinValue(50);
+        control->SetMaxValue(100);
+        control->SetResolution(5);
+        control->SetCurrentValue(80);
+        control->SetRestrictionReason(Control::RestrictionReason::initializing);
+        control->SetUnitDistance(Control::UnitDistance::km);
+        stored->GetMaxChargeCurrentElement()->SetRestrictionReason(Switch::RestrictionReason::calculating);
+        soc = control->GetID();
+        current = stored->GetMaxChargeCurrentElement()->GetID();
+    });
+    const std::string profile_path = "/ChargingManagementExtended/chargingProfiles/" + profile;
+    const std::string timer_path = "/ChargingManagementExtended/chargingTimers/" + timer;
+    const std::string soc_path = kValues + soc;
+    const std::string current_path = kSwitches + current;
+    const struct {
+        std::string path;
+        const char* body;
+        std::string answer;
+    } cases[] = {
+        {profile_path, R"({"profileType":""})", Error(0, 1, 13, 18)},
+        {profile_path, R"({"restrictionReason":""})", Error(0, 1, 13, 19)},
+        {profile_path, R"({"customName":"","profileType":""})", Error(0, 1, 13, 18)},
+        {timer_path, R"({"restrictionReason":""})", Error(0, 2, 13, 8)},
+        {current_path, R"({"switchValueConfiguration":""})", Error(0, 7, 13, 3)},
+        {current_path, R"({"restrictionReason":""})", Error(0, 7, 13, 1)},
+        {soc_path, R"({"maxValue":""})", Error(0, 8, 13, 2)},
+        {soc_path, R"({"minValue":""})", Error(0, 8, 13, 3)},
+        {soc_path, R"({"resolution":""})", Error(0, 8, 13, 4)},
+        {soc_path, R"({"restrictionReason":""})", Error(0, 8, 13, 5)},
+        {soc_path, R"({"unitDistance":""})", Error(0, 8, 13, 6)},
+        {soc_path, R"({"currentValue":"","maxValue":""})", Error(0, 8, 13, 2)},
+    };
+    for (const auto& c : cases) {
+        const std::string before = Read(c.path);
+        test_support::ExpectAnswer(Send("DELETE", c.path, c.body), c.answer, c.body);
+        EXPECT_EQ(Read(c.path), before) << c.path << " " << c.body;
+    }
+    // The element still works: its range and configuration hold.
+    EXPECT_EQ(Send("PUT", soc_path, R"({"currentValue":40})").body, Error(2, 8, 7, 1));
+    EXPECT_EQ(Send("PUT", soc_path, R"({"currentValue":90})").status, 200u);
+    EXPECT_EQ(Send("PUT", current_path, R"({"switchValue":"off"})").body, Error(2, 7, 7, 2));
+}
+
 }  // namespace

@@ -72,26 +72,26 @@ ObjectClass Describe(const char* name, const char* path, std::map<unsigned, std:
 std::vector<ObjectClass> AllClasses() {
     return {
         Describe<cme::ChargingProfileObject>("ChargingProfileObject", "/ChargingManagementExtended/chargingProfiles",
-                                             {{24, 8}, {0, 13}}),
+                                             {{24, 6}, {88, 2}, {0, 13}}),
         Describe<cme::ChargingTimerObject>("ChargingTimerObject", "/ChargingManagementExtended/chargingTimers",
-                                           {{24, 2}, {0, 7}}),
+                                           {{24, 1}, {88, 1}, {0, 7}}),
         Describe<cme::NextChargingTimerObject>("NextChargingTimerObject",
-                                               "/ChargingManagementExtended/nextChargingTimers", {{24, 5}}),
+                                               "/ChargingManagementExtended/nextChargingTimers", {{88, 5}}),
         Describe<cme::PreferredChargingTimeObject>(
             "PreferredChargingTimeObject", "/ChargingManagementExtended/preferredChargingTimes", {{65, 2}, {0, 1}}),
         Describe<cme::ResetToFactoryDataObject>("ResetToFactoryDataObject",
                                                 "/ChargingManagementExtended/resetToFactoryData", {{0, 1}}),
         Describe<cme::SettingObject>("SettingObject", "/ChargingManagementExtended/settings", {{0, 1}}),
         Describe<cme::SwitchControlObject>("SwitchControlObject", "/ChargingManagementExtended/switchControls",
-                                           {{24, 2}, {0, 1}}),
+                                           {{88, 2}, {0, 1}}),
         Describe<cme::ValueControlObject>("ValueControlObject", "/ChargingManagementExtended/valueControls",
-                                          {{24, 5}, {0, 1}}),
+                                          {{88, 5}, {0, 1}}),
         Describe<cme::ValueIndicationObject>("ValueIndicationObject", "/ChargingManagementExtended/valueIndications",
-                                             {{24, 6}}),
+                                             {{88, 6}}),
         Describe<scs::ChargingHistorieObject>("ChargingHistorieObject", "/SmartChargingStatistic/chargingHistories",
-                                              {{24, 15}}),
-        Describe<scs::PowerCurveObject>("PowerCurveObject", "/SmartChargingStatistic/powerCurves", {{24, 7}}),
-        Describe<scs::PowerPlanObject>("PowerPlanObject", "/SmartChargingStatistic/powerPlans", {{24, 3}}),
+                                              {{88, 15}}),
+        Describe<scs::PowerCurveObject>("PowerCurveObject", "/SmartChargingStatistic/powerCurves", {{88, 7}}),
+        Describe<scs::PowerPlanObject>("PowerPlanObject", "/SmartChargingStatistic/powerPlans", {{88, 3}}),
         Describe<scs::ResetToFactoryDataObject>("ResetToFactoryDataObject",
                                                 "/SmartChargingStatistic/resetToFactoryDatas", {{0, 1}}),
     };
@@ -139,7 +139,11 @@ TEST(RestObjectClassesTest, RequirementTablesHoldTheirFieldsByFlagValue) {
     EXPECT_EQ(preferred.at("endTime"), 65u);
     EXPECT_EQ(preferred.at("isActivated"), 0u);
     EXPECT_EQ(AllClasses()[0].table().at("preferredChargingTime"), 0u);
+    // A control's reference may be removed (its value goes), a field the
+    // system sets may not.
     EXPECT_EQ(AllClasses()[0].table().at("targetSoc"), 24u);
+    EXPECT_EQ(AllClasses()[0].table().at("profileType"), 88u);
+    EXPECT_EQ(AllClasses()[1].table().at("targetSoc"), 24u);
     for (const std::size_t reset : {4u, 12u}) {
         EXPECT_EQ(AllClasses()[reset].table(), (std::map<std::string, unsigned>{{"resetToFactoryData", 0}}));
     }
