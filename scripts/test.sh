@@ -33,7 +33,7 @@ echo "== vehicle-service adapter, diagnostics, SOME/IP transport, state socket, 
 cmake --preset tsan
 cmake --build --preset tsan -j "$jobs"
 for program in adapter_someip_test adapter_diag_test com_someip_test ara_stm_test vehicle_peer_test \
-  naro_test adapter_naro_test adapter_naro_cme_test adapter_naro_scs_test adapter_app_test; do
+  ara_per_test adapter_persistency_test naro_test adapter_naro_test adapter_naro_cme_test adapter_naro_scs_test adapter_app_test; do
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build-tsan/$program"
 done
 # The process with its descriptors used up (UBSan misreports without one).

@@ -125,6 +125,9 @@ TEST_F(StorageFolderTest, ForeignEntriesAreNoValues) {
 // failure with its errno. Without a descriptor, what is missing or foreign is
 // still told apart, and a failed write leaves the stored value as it was.
 TEST_F(StorageFolderTest, WithoutDescriptorsAFileIsUnreadNotRefused) {
+#ifdef ZUL_UBSAN_NEEDS_DESCRIPTORS
+    GTEST_SKIP() << "UBSan cannot check classes without a descriptor left; runs under ThreadSanitizer";
+#endif
     StorageFolder folder(m_path.string());
     folder.WriteAtomically("value", "intact");
     fs::create_directory(m_path / "dir");

@@ -209,6 +209,9 @@ TEST_F(PersistencyManagerTest, TextTheReaderRefusesIsKeptAside) {
 // and what to do, and nothing stored is moved or rewritten. A missing value
 // is still missing, and a save fails with the stored value as it was.
 TEST_F(PersistencyManagerTest, ValueThatCannotBeOpenedStopsTheProcessAndStaysAsItIs) {
+#ifdef ZUL_UBSAN_NEEDS_DESCRIPTORS
+    GTEST_SKIP() << "UBSan cannot check classes without a descriptor left; runs under ThreadSanitizer";
+#endif
     GTEST_FLAG_SET(death_test_style, "fast");  // the child reads this test's storage folder
     const fs::path folder = m_root.Path() / kStoragePort;
     std::string const intact("intact \0 value", 15);
