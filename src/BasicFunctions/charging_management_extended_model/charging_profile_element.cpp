@@ -54,9 +54,12 @@ bool SetValueOf(const std::shared_ptr<ValueControlElement>& control, int value) 
     return control && control->SetCurrentValue(static_cast<long>(value));
 }
 
-// Update copies the control elements' values through their checking setters.
+// Update copies the control elements' set values through their checking
+// setters.
 void CopyValues(SwitchControlElement& to, const SwitchControlElement& from) {
-    to.SetSwitchValue(from.GetSwitchValue());
+    if (from.IsPropertySet(SwitchControlElement::Property::switchValue)) {
+        to.SetSwitchValue(from.GetSwitchValue());
+    }
 }
 
 void CopyValues(ValueControlElement& to, const ValueControlElement& from) {
@@ -220,8 +223,8 @@ void ChargingProfileElement::ClearProperty(Property property) {
 bool ChargingProfileElement::Update(const ChargingProfileElement& other) {
     BeginUpdate();
     SetControlElementsObserverActive(false);
-    // The control elements' values always, each through its checking
-    // setter; the other properties when set in other.
+    // The control elements' values and the other properties when set in
+    // other, the values each through its checking setter.
     ForEachControl([this, &other](Property, auto element, auto) {
         if (this->*element && other.*element) {
             CopyValues(*(this->*element), *(other.*element));

@@ -104,9 +104,9 @@ public:
     /// mark stays. A number that is no property does nothing.
     void ClearProperty(Property property);
 
-    /// Copies the plain properties and lists set in other; copies the
-    /// control elements' values always, each through its checking setter;
-    /// notifies once. True.
+    /// Copies the plain properties, lists and control elements' values set
+    /// in other, the values each through its checking setter; notifies once.
+    /// True.
     bool Update(const ChargingProfileElement& other);
     /// Flags, values, control elements and the referenced timers and
     /// preferred times by value; ids are not compared.

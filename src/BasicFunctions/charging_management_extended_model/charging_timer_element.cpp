@@ -113,7 +113,7 @@ bool ChargingTimerElement::Update(const ChargingTimerElement& other) {
     BeginUpdate();
     SetControlElementsObserverActive(false);
     model::CopySetFields(*this, m_values, other, other.m_values);
-    // The targetSoc's numbers are copied whatever other's marks say.
+    // The targetSoc's numbers as the other properties: those set in other.
     if (m_target_soc && other.m_target_soc) {
         CopyControlValues(*m_target_soc, *other.m_target_soc);
     }

@@ -90,8 +90,8 @@ public:
     /// number that is no property does nothing.
     void ClearProperty(Property property);
 
-    /// Copies the properties set in other as they are; copies the targetSoc's
-    /// four numbers always, each through its checking setter; derives the
+    /// Copies the properties set in other as they are and the targetSoc's
+    /// numbers set in other, each through its checking setter; derives the
     /// departure date again; notifies once. True.
     bool Update(const ChargingTimerElement& other);
     /// Flags, values and the targetSoc by value; ids are not compared.

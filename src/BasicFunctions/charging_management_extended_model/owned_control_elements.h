@@ -48,13 +48,24 @@ std::shared_ptr<Control> CopyUnderNewId(const std::shared_ptr<Control>& control)
 using model::SameValue;
 
 /// Gives `to` the current, minimum and maximum value and the resolution of
-/// `from`, in that order, each through its checking setter: a value that
-/// `to` refuses leaves its own. Reason and unit are not copied.
+/// `from` that are set there, in that order, each through its checking
+/// setter: a value that `to` refuses leaves its own. One not set in `from`
+/// leaves `to`'s as it is, so an unset value is never read as 0. Reason and
+/// unit are not copied.
 inline void CopyControlValues(ValueControlElement& to, const ValueControlElement& from) {
-    to.SetCurrentValue(from.GetCurrentValue());
-    to.SetMinValue(from.GetMinValue());
-    to.SetMaxValue(from.GetMaxValue());
-    to.SetResolution(from.GetResolution());
+    using Property = ValueControlElement::Property;
+    if (from.IsPropertySet(Property::currentValue)) {
+        to.SetCurrentValue(from.GetCurrentValue());
+    }
+    if (from.IsPropertySet(Property::minValue)) {
+        to.SetMinValue(from.GetMinValue());
+    }
+    if (from.IsPropertySet(Property::maxValue)) {
+        to.SetMaxValue(from.GetMaxValue());
+    }
+    if (from.IsPropertySet(Property::resolution)) {
+        to.SetResolution(from.GetResolution());
+    }
 }
 
 }  // namespace charging_management_extended_model

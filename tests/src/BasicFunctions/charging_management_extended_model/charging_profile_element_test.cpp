@@ -329,7 +329,7 @@ TEST_F(ChargingProfileElementTest, ClearingAPlainPropertyRestoresItsDefault) {
     EXPECT_TRUE(profile == expected) << "every plain value back at its default";
 }
 
-TEST_F(ChargingProfileElementTest, UpdateCopiesSetPropertiesAndAllControlValuesOnce) {
+TEST_F(ChargingProfileElementTest, UpdateCopiesSetPropertiesAndSetControlValuesOnce) {
     ChargingProfileElement source("source");
     ASSERT_TRUE(source.SetCustomName("work"));
     ASSERT_TRUE(source.SetAutounlockAc(SwitchValue::onOnce));
@@ -349,13 +349,15 @@ TEST_F(ChargingProfileElementTest, UpdateCopiesSetPropertiesAndAllControlValuesO
     EXPECT_TRUE(profile.Update(source));
 
     EXPECT_EQ(counter.Count(), 1u) << "once for the whole update";
-    EXPECT_EQ(min_soc_counter.Count(), 3u) << "the control's own observers hear each accepted value";
+    EXPECT_EQ(min_soc_counter.Count(), 1u) << "the control's own observers hear each copied value";
     EXPECT_EQ(profile.GetID(), "profile");
     EXPECT_EQ(profile.GetCustomName(), "work");
     EXPECT_EQ(profile.GetAutounlockAc(), SwitchValue::onOnce);
-    EXPECT_EQ(profile.GetAutounlockDc(), SwitchValue::onPermanent) << "source value reduced is not allowed here";
+    EXPECT_EQ(profile.GetAutounlockDc(), SwitchValue::onPermanent) << "not set in the source: kept";
     EXPECT_EQ(profile.GetMinSoc(), 30);
-    EXPECT_EQ(profile.GetTargetRange(), 0) << "copied always, also when unset in the source";
+    EXPECT_EQ(profile.GetTargetRange(), 250) << "not set in the source: kept";
+    EXPECT_FALSE(profile.GetMinSocElement()->IsPropertySet(ValueControlElement::Property::maxValue))
+        << "an unset value is not copied as 0";
     EXPECT_EQ(profile.GetTargetSocElement()->GetResolution(), 5);
     EXPECT_EQ(profile.GetTargetSocElement()->GetUnitDistance(), ValueControlElement::UnitDistance::km);
     EXPECT_EQ(profile.GetChargingTimers(), (std::vector<std::shared_ptr<ChargingTimerElement>>{timer}));

@@ -227,12 +227,15 @@ TEST_F(ChargingTimerElementTest, ClearPropertyResetsEachPlainProperty) {
     EXPECT_EQ(timer.GetRestrictionReason(), ChargingTimerElement::RestrictionReason::defect);
 }
 
-TEST_F(ChargingTimerElementTest, UpdateCopiesTheTargetSocNumbersAlwaysAndChecked) {
+TEST_F(ChargingTimerElementTest, UpdateCopiesTheTargetSocNumbersSetInTheSourceChecked) {
     auto& target_soc = *timer.GetTargetSocElement();
+    ASSERT_TRUE(target_soc.SetMinValue(50));
+    ASSERT_TRUE(target_soc.SetMaxValue(100));
     ASSERT_TRUE(target_soc.SetResolution(10));
     ASSERT_TRUE(target_soc.SetRestrictionReason(ValueControlElement::RestrictionReason::calculating));
     ChargingTimerElement source("source");
     ASSERT_TRUE(source.GetTargetSocElement()->SetCurrentValue(70));
+    ASSERT_TRUE(source.GetTargetSocElement()->SetMaxValue(90));
     ASSERT_TRUE(source.GetTargetSocElement()->SetUnitDistance(ValueControlElement::UnitDistance::miles));
     ASSERT_TRUE(source.SetIsCyclic(true));
     ASSERT_TRUE(timer.SetIsTimerActivated(true));
@@ -242,11 +245,10 @@ TEST_F(ChargingTimerElementTest, UpdateCopiesTheTargetSocNumbersAlwaysAndChecked
     EXPECT_TRUE(timer.Update(source));
 
     EXPECT_EQ(timer_counter.Count(), 1u) << "once, not once per copied number";
-    EXPECT_EQ(target_soc_counter.Count(), 3u) << "current, minimum and maximum accepted; resolution 0 refused";
+    EXPECT_EQ(target_soc_counter.Count(), 2u) << "current and maximum, the two set in the source";
     EXPECT_EQ(target_soc.GetCurrentValue(), 70);
-    EXPECT_TRUE(target_soc.IsPropertySet(ValueControlElement::Property::minValue));
-    EXPECT_TRUE(target_soc.IsPropertySet(ValueControlElement::Property::maxValue));
-    EXPECT_EQ(target_soc.GetMaxValue(), 0);
+    EXPECT_EQ(target_soc.GetMaxValue(), 90);
+    EXPECT_EQ(target_soc.GetMinValue(), 50) << "not set in the source: kept, not 0";
     EXPECT_EQ(target_soc.GetResolution(), 10);
     EXPECT_EQ(target_soc.GetRestrictionReason(), ValueControlElement::RestrictionReason::calculating);
     EXPECT_EQ(target_soc.GetUnitDistance(), ValueControlElement::UnitDistance::km);
@@ -254,9 +256,17 @@ TEST_F(ChargingTimerElementTest, UpdateCopiesTheTargetSocNumbersAlwaysAndChecked
     EXPECT_TRUE(timer.IsCyclic());
     EXPECT_TRUE(timer.IsTimerActivated()) << "not set in the source: kept";
 
+    // A currentValue that is not set stays unset, never 0 below the minimum.
+    target_soc.ClearProperty(ValueControlElement::Property::currentValue);
+    const ChargingTimerElement request(timer);
+    EXPECT_TRUE(timer.Update(request));
+    EXPECT_FALSE(target_soc.IsPropertySet(ValueControlElement::Property::currentValue));
+    EXPECT_EQ(target_soc.GetMinValue(), 50);
+
     // The registration is on again after the update.
+    const std::size_t before = timer_counter.Count();
     ASSERT_TRUE(timer.SetTargetSoc(60));
-    EXPECT_EQ(timer_counter.Count(), 2u);
+    EXPECT_EQ(timer_counter.Count(), before + 1);
 }
 
 TEST_F(ChargingTimerElementTest, UpdateCopiesPlainValuesUnchecked) {

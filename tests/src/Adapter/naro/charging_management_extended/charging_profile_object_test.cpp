@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -288,6 +289,37 @@ TEST_F(ChargingProfileObjectTest, FieldDeleteOfAControlKeepsItsReferenceInTheLis
         EXPECT_TRUE(SameJson(Stored(*c.resource, uuid), read))
             << c.field << ": the collection lists " << Stored(*c.resource, uuid) << "\nGET reads " << read;
     }
+}
+
+TEST_F(ChargingProfileObjectTest, AnUpdateLeavesControlValuesThatAreNotSetUnset) {
+    const std::string timer = NewTimer();
+    const std::string id = Create(kProfiles, R"({"customName":"Home","chargingTimer":[")" + timer + R"("]})");
+    GiveEveryControlAValue(id);
+    const std::string fresh = Create(kProfiles, R"({"customName":"Fresh"})");
+    const auto ids = Ids(id);
+    const std::string timer_path = std::string(kTimers) + "/" + timer;
+    ASSERT_EQ(Send("DELETE", Path(id), R"({"targetSoc":"","maxChargeCurrent":""})").status, 200u);
+    ASSERT_EQ(Send("DELETE", timer_path, R"({"targetSoc":""})").status, 200u);
+    const std::string controls[] = {
+        "/ChargingManagementExtended/valueControls/" + ids.at("soc"),
+        "/ChargingManagementExtended/valueControls/" + ids.at("tsoc"),
+        "/ChargingManagementExtended/valueControls/" + Ids(fresh).at("range"),  // nothing set
+        "/ChargingManagementExtended/valueControls/" + ids.at("min"),
+        "/ChargingManagementExtended/switchControls/" + ids.at("mcc"),
+    };
+    std::vector<std::string> before;
+    for (const auto& control : controls) {
+        before.push_back(Read(control));
+    }
+    EXPECT_EQ(Send("POST", Path(id), R"({"customName":"Renamed"})").status, 200u);
+    EXPECT_EQ(Send("POST", Path(fresh), R"({"customName":"Renamed"})").status, 200u);
+    EXPECT_EQ(Send("POST", timer_path, R"({"isTimerActivated":true})").status, 200u);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(Read(controls[i]), before[i]) << "the update invents no control value";
+    }
+    EXPECT_EQ(before[0].find("currentValue"), std::string::npos) << before[0];
+    EXPECT_NE(before[0].find(R"("minValue":50)"), std::string::npos) << before[0];
+    EXPECT_EQ(before[4].find("switchValue\""), std::string::npos) << before[4];
 }
 
 }  // namespace
