@@ -68,6 +68,17 @@ start_app() {
   fail=1
 }
 
+# wait_seeded LOG: up to 10 s until the process of LOG (started with -l debug)
+# has seeded its charging model: the state socket answers before.
+wait_seeded() {
+  for _ in $(seq 1 100); do
+    grep -q "#### should_add:" "$1" && return
+    sleep 0.1
+  done
+  echo "FAIL: charging model not seeded"
+  fail=1
+}
+
 # stop_app NAME: stops the process of start_app and checks its exit status 0.
 stop_app() {
   terminate "$pid"

@@ -13,16 +13,10 @@ model="$port/dataset_ChargingManagementExtended"
 statistic="$port/dataset_SmartChargingStatistic"
 data_set="$port/dataset_ds_ltpv"
 
-# start LOG: start_app, and then up to 10 s until the stored values are read:
-# the state socket answers before the charging model is seeded.
+# start LOG: start_app, and then until the stored values are read.
 start() {
   start_app "$1" -l debug
-  for _ in $(seq 1 100); do
-    grep -q "#### should_add:" "$1" && return
-    sleep 0.1
-  done
-  echo "FAIL: charging model not seeded"
-  fail=1
+  wait_seeded "$1"
 }
 
 prepare_shutdown() {

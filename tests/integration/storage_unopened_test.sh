@@ -13,21 +13,10 @@ statistic_file="$3"
 scratch_environment
 port="$ZUL_KVS_ROOT/ZUL_Key_Value_Port"
 
-# seeded LOG: up to 10 s until the charging model is seeded (the state socket
-# answers before).
-seeded() {
-  for _ in $(seq 1 100); do
-    grep -q "#### should_add:" "$1" && return
-    sleep 0.1
-  done
-  echo "FAIL: charging model not seeded"
-  fail=1
-}
-
 # Valid records of all three values: a model with its built-in profile, a
 # statistic with one history, the built-in coding data set.
 start_app "$tmp/first.txt" -l debug
-seeded "$tmp/first.txt"
+wait_seeded "$tmp/first.txt"
 answer=$("$tool" kPrepSD)
 check "a model stored (kPrepSD: $answer)" '[ "$answer" = kSuccess ]'
 stop_app "first start"
@@ -116,7 +105,7 @@ fi
 
 # The next normal start imports what was stored.
 start_app "$tmp/normal.txt" -l debug
-seeded "$tmp/normal.txt"
+wait_seeded "$tmp/normal.txt"
 check "the stored model imported" 'grep -q "ImportResources status:1" "$tmp/normal.txt"'
 check "nothing refused" '! grep -q "^\[ERROR\]" "$tmp/normal.txt"'
 answer=$("$tool" kPrepSD)
