@@ -121,12 +121,17 @@ std::string Settings::ConfigPath(const std::string& config_path) {
 Settings Settings::Load(const std::string& config_path) {
     Settings settings;
     const std::string path = ConfigPath(config_path);
-    // Only a missing file means the defaults: one that cannot be looked at
-    // or read is refused like a bad value.
+    // Only the server's own path may be missing (the defaults): a file that
+    // NARO_CONFIG_FILE names, or one that cannot be looked at or read, is
+    // refused like a bad value, where a misspelt name served every interface.
+    const bool named = path != config_path;
     std::error_code unknown;
     const auto status = std::filesystem::status(path, unknown);
-    if (status.type() != std::filesystem::file_type::not_found) {
+    if (named || status.type() != std::filesystem::file_type::not_found) {
         try {
+            if (status.type() == std::filesystem::file_type::not_found) {
+                throw std::invalid_argument("does not exist");
+            }
             // Neither read as an empty text nor waited on (a pipe).
             if (std::filesystem::is_directory(status)) {
                 throw std::invalid_argument("is a folder, not a file");
@@ -144,8 +149,8 @@ Settings Settings::Load(const std::string& config_path) {
             }
             settings = Parse(text.str());
         } catch (const std::invalid_argument& error) {
-            const std::string named = path != config_path ? std::string(" (") + kConfigFileVariable + ")" : "";
-            throw std::invalid_argument("REST configuration " + path + named + " refused: " + error.what());
+            const std::string variable = named ? std::string(" (") + kConfigFileVariable + ")" : "";
+            throw std::invalid_argument("REST configuration " + path + variable + " refused: " + error.what());
         }
     }
     if (const char* listen = posix::Setting(kListenVariable)) {

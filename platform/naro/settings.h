@@ -36,7 +36,8 @@ struct Settings {
 
     /// The file read for config_path: NARO_CONFIG_FILE when set, else config_path.
     static std::string ConfigPath(const std::string& config_path);
-    /// Reads ConfigPath(config_path) (absent file: defaults) and NARO_LISTEN. A file or
+    /// Reads ConfigPath(config_path) (config_path absent: defaults; a file that
+    /// NARO_CONFIG_FILE names must exist) and NARO_LISTEN. A file or
     /// variable that cannot be used throws std::invalid_argument with one
     /// line that names the file and key, or the variable, and what it takes:
     /// a server never falls back to another address than the one asked for.

@@ -41,8 +41,8 @@ status=$?
 check "bad settings and -h: the usage and exit status 255 (got $status: $(head -n 1 "$tmp/usage.txt"))" \
   '[ "$status" -eq 255 ] && [ "$(head -n 1 "$tmp/usage.txt")" = "$usage" ]'
 
-# NARO_CONFIG_FILE names the REST configuration file: what cannot be used
-# there is refused in one line that names the file and the setting.
+# NARO_CONFIG_FILE names the REST configuration file: a file missing there
+# (where the default path may be missing) or one that cannot be used is refused in one line that names the file and the setting.
 mkdir "$tmp/folder"
 printf '%s' '{"adress":"::1"}' >"$tmp/misspelt.json"
 while IFS='|' read -r file what; do
@@ -56,6 +56,7 @@ while IFS='|' read -r file what; do
 done <<CASES
 $tmp/folder|is a folder, not a file
 $tmp/misspelt.json|unknown setting "adress"
+$tmp/missing.json|does not exist
 CASES
 
 # The REST configuration file that cannot be used, in a mount namespace of the

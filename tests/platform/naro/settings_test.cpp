@@ -128,8 +128,8 @@ TEST(SettingsTest, AFileOrVariableThatCannotBeUsedIsRefusedInOneLine) {
 }
 
 // NARO_CONFIG_FILE names the file in place of the path the server is given;
-// a folder or a pipe there is refused as such, neither read as an empty text
-// nor waited on, under either name.
+// a file it names must exist; a folder or a pipe there is refused as such,
+// neither read as an empty text nor waited on, under either name.
 TEST(SettingsTest, NaroConfigFileNamesTheFileAndWhatIsThereIsSaid) {
     const std::string path = test_support::TemporaryPath("naro_config_file_test.json");
     const std::string given = "/nonexistent/naro_config.json";
@@ -150,6 +150,9 @@ TEST(SettingsTest, NaroConfigFileNamesTheFileAndWhatIsThereIsSaid) {
         }
         return std::string("taken");
     };
+    ::setenv("NARO_CONFIG_FILE", path.c_str(), 1);
+    EXPECT_EQ(refusal(given), "REST configuration " + path + " (NARO_CONFIG_FILE) refused: does not exist");
+    EXPECT_EQ(refusal(path), "taken") << "the server's own path may be missing";
     std::filesystem::create_directory(path);
     EXPECT_EQ(refusal(path), "REST configuration " + path + " refused: is a folder, not a file");
     ::setenv("NARO_CONFIG_FILE", path.c_str(), 1);
