@@ -426,8 +426,16 @@ void Delegate_Pimpl::will_terminate_ara() {
         if (seeding.try_lock_until(deadline)) {
             cme = StopAndTake(m_cme_server_mutex, m_cme_server);
             scs = StopAndTake(m_scs_server_mutex, m_scs_server);
-            if (m_seeding_object && !RunOnWorker(
-                                        seeding, [this] { m_seeding_object.reset(); }, deadline)) {
+            const auto drop = [this] {
+                // A stop that comes without the kPrepSD before it loses what changed.
+                if (m_seeding_object && m_seeding_object->ChangedSinceSave()) {
+                    PLOM_LOG(LogLevel::kWarn)
+                        << "Charging model changes since the last kPrepSD are lost at this stop: "
+                           "ask for kPrepSD (zul_state_request kPrepSD) before the stop to keep them";
+                }
+                m_seeding_object.reset();
+            };
+            if (m_seeding_object && !RunOnWorker(seeding, drop, deadline)) {
                 PLOM_LOG(LogLevel::kError) << "Seeding object left: the queue does not run jobs";
             }
         } else {

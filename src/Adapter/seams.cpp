@@ -89,6 +89,7 @@ public:
         : m_ltpv(parameter, environment) {}
     void Init() override { m_ltpv.Init(); }
     bool SaveModelData() override { return m_ltpv.SaveModelData(); }
+    bool ChangedSinceSave() const override { return m_ltpv.ChangedSinceSave(); }
     std::size_t ProfileCount() const override { return m_ltpv.ProfileCount(); }
 
 private:

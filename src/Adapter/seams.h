@@ -86,6 +86,8 @@ public:
     virtual void Init() = 0;
     /// Exports the charging model and stores it; true when stored.
     virtual bool SaveModelData() = 0;
+    /// The charging model changed since it was seeded or imported and no save stored it since.
+    virtual bool ChangedSinceSave() const = 0;
     /// The profiles in the charging model.
     virtual std::size_t ProfileCount() const = 0;
 };

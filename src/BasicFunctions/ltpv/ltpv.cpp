@@ -245,6 +245,7 @@ bool LTPV::SaveModelData() {
     const bool stored = m_environment->GetPersistencyManager().SaveChargingManagementExtended(text, true);
     if (stored) {
         PLOM_LOG(LogLevel::kDebug) << "SaveChargingManagementExtended";
+        m_changed_since_save = false;
     }
     return stored;
 }
@@ -256,6 +257,7 @@ std::size_t LTPV::ProfileCount() const {
 }
 
 void LTPV::OnModelChanged(const std::string& id) {
+    m_changed_since_save = true;
     const std::shared_ptr<ResetToFactoryDataElement> reset = m_cme_model->GetResetToFactoryData();
     if (id != reset->GetID() && reset->GetResetToFactoryData() == ResetToFactoryData::origin) {
         reset->SetResetToFactoryData(ResetToFactoryData::notOrigin);

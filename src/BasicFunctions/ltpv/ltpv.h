@@ -64,6 +64,8 @@ public:
     /// Exports the charging model and stores it; false when either fails or
     /// there is no environment.
     bool SaveModelData();
+    /// The charging model changed after Init and no SaveModelData stored it since.
+    bool ChangedSinceSave() const { return m_changed_since_save; }
 
     /// The profiles in the charging model.
     std::size_t ProfileCount() const;
@@ -133,7 +135,7 @@ private:
     std::shared_ptr<ChargingTimerElement> NextTimer() const;
     /// The vehicle's time in seconds, or 0 before any time has arrived.
     std::int64_t Now() const;
-    /// Sets notOrigin when another element of the model changed.
+    /// Notes the change and sets notOrigin when another element of the model changed.
     void OnModelChanged(const std::string& id);
     /// Rebuilds the charging model when a client wrote origin.
     void OnResetToFactoryDataChanged();
@@ -166,6 +168,7 @@ private:
     std::map<std::string, Skip> m_skips;
     /// The dates are as imported until the first maintenance with the vehicle's time.
     bool m_dates_as_stored{false};
+    bool m_changed_since_save{false};
 };
 
 }  // namespace ltpv

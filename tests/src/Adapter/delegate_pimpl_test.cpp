@@ -191,6 +191,7 @@ public:
         m_journal.Add("seeding.Save");
         return m_settings.model_saves;
     }
+    bool ChangedSinceSave() const override { return false; }
     std::size_t ProfileCount() const override { return m_settings.profiles; }
 
 private:
