@@ -51,6 +51,20 @@ terminate() {
   wait "$pid"
 }
 
+# come_up PID LOG TRIES CONDITION: up to TRIES tenths of a second while PID
+# runs until CONDITION holds; else the test fails with the end of LOG.
+come_up() {
+  for _ in $(seq 1 "$3"); do
+    eval "$4" && return 0
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "FAIL: process did not come up"
+  tail -n 20 "$2"
+  fail=1
+  return 1
+}
+
 # start_app LOG [OPTION]...: starts "$app" with console logging into LOG and
 # waits up to 10 s until it answers state requests through "$tool"; sets pid.
 start_app() {
@@ -58,14 +72,7 @@ start_app() {
   shift
   "$app" -m console "$@" >"$log" 2>&1 &
   pid=$!
-  for _ in $(seq 1 100); do
-    "$tool" -w 1 kOn >/dev/null 2>&1 && return
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "FAIL: process did not come up"
-  tail -n 20 "$log"
-  fail=1
+  come_up "$pid" "$log" 100 '"$tool" -w 1 kOn >/dev/null 2>&1'
 }
 
 # wait_seeded LOG: up to 10 s until the process of LOG (started with -l debug)
