@@ -229,6 +229,21 @@ TEST_F(LtpvTest, AnyOtherChangeMakesTheModelNotOrigin) {
     EXPECT_EQ(ResetFlag(), ResetToFactoryData::notOrigin);
 }
 
+// What the stop's warning reads: a change stays unsaved until a save stores it.
+TEST_F(LtpvTest, AChangeStaysUnsavedUntilASaveStoresIt) {
+    Start();
+    EXPECT_FALSE(ltpv->ChangedSinceSave()) << "seeding is no change";
+    AddProfile("p");
+    Model().NotifyObservers<ChargingProfileElement>(model::ObserverCallback::Add, "p");
+    EXPECT_TRUE(ltpv->ChangedSinceSave());
+    environment.saving_works = false;
+    ASSERT_FALSE(ltpv->SaveModelData());
+    EXPECT_TRUE(ltpv->ChangedSinceSave());
+    environment.saving_works = true;
+    ASSERT_TRUE(ltpv->SaveModelData());
+    EXPECT_FALSE(ltpv->ChangedSinceSave());
+}
+
 TEST_F(LtpvTest, WritingOriginAsksForOneReset) {
     Start();
     EXPECT_EQ(environment.resets, 0);  // seeding sets origin before anyone listens
