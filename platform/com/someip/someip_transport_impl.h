@@ -76,13 +76,16 @@ constexpr std::size_t k_max_requests_per_sender = 64;
 constexpr std::size_t k_max_messages_per_datagram = 64;
 constexpr std::size_t k_max_pending_calls = 4096;
 constexpr std::size_t k_max_sd_entries_per_message = 32;  // keeps an SD datagram well below 1400 bytes
+// SD peers this process holds no state with (those it does are bounded by
+// the tables of that state).
 constexpr std::size_t k_max_tracked_peers = 4096;
 constexpr std::size_t k_max_sd_senders_per_peer = 8;  // SD ports and channels of one address
 constexpr auto k_tcp_first_byte_timeout = std::chrono::seconds(1);
 // No accepting for this long after accept failed (EMFILE, ENFILE, ...).
 constexpr auto k_accept_backoff = std::chrono::milliseconds(100);
-// At a full table, the subscription renewed longest ago makes room for a
-// new one: a present subscriber renews on every offer of this process.
+// At a full table, the address holding the most subscriptions makes room for
+// a new one with its entry renewed longest ago: a present subscriber renews
+// on every offer of this process, and one with a few entries keeps them.
 constexpr std::size_t k_max_server_subscriptions = 4096;
 // Per eventgroup and subscriber address: the processes of one host, so that
 // no address takes the subscription table from another.
@@ -99,6 +102,11 @@ constexpr int k_send_wait_ms = 100;  // a full send buffer
 // An instance's offer goes to the SD group in answer to finds at most once
 // in this time: it reaches every host there, each finder of the time included.
 constexpr auto k_group_answer_interval = std::chrono::milliseconds(100);
+// An instance's offer goes to one address in answer to finds at most once in
+// this time, and in at most as many bytes as came from that address
+// (credited up to the cap).
+constexpr auto k_unicast_answer_interval = std::chrono::milliseconds(100);
+constexpr std::size_t k_max_sd_credit = 16384;  // bytes
 
 /// An IPv4 address (host order) and port.
 struct Peer {
@@ -345,6 +353,23 @@ private:
         std::uint32_t longest_ttl{0};  // s, of the entries it sent; k_ttl_infinite never lapses
         Sd_relation unicast;
         std::map<std::pair<std::uint16_t, bool>, Peer_state> sessions;  // by SD port and channel (multicast)
+        // Bytes of SD that came from its address and have not been answered:
+        // what finds in its name may still bring it.
+        std::size_t credit{0};
+        std::map<std::uint32_t, Time> answered;  // unicast offers in answer to finds, by instance
+    };
+
+    /// An address holding server subscriptions, as `m_holders` orders it.
+    struct Holder {
+        std::size_t count{0};
+        std::uint64_t oldest{0};  // the renewal of its entry renewed longest ago
+        std::uint32_t address{0};
+    };
+    /// The most subscriptions first, then the entry renewed longest ago.
+    struct Holder_order {
+        bool operator()(const Holder& a, const Holder& b) const {
+            return std::tie(b.count, a.oldest, a.address) < std::tie(a.count, b.oldest, b.address);
+        }
     };
 
     class Subscriber_receiver;
@@ -367,12 +392,17 @@ private:
     void on_notification(const Message_view& message, const Source& source);
     void on_response(const Message_view& message, const Source& source);
     void on_sd_datagram(const std::uint8_t* data, std::size_t size, const Peer& from, bool multicast);
-    void on_sd_message(const Sd_message& message, std::uint16_t session, const Peer& from, bool multicast,
-                       Deferred& deferred);
+    /// `size`: the bytes of the datagram that held it.
+    void on_sd_message(const Sd_message& message, std::size_t size, std::uint16_t session, const Peer& from,
+                       bool multicast, Deferred& deferred);
 
     // SD entries
-    /// Answers in `reply`, or (null) on the SD group once its interval allows.
-    void on_find(const Sd_entry& entry, Sd_message* reply);
+    /// Answers in `reply` (unless `answered` there within its interval), or
+    /// (null) on the SD group once its interval allows.
+    void on_find(const Sd_entry& entry, Sd_message* reply, const std::map<std::uint32_t, Time>& answered);
+    /// Sends `offers` to `to` as far as its credit goes; the others are
+    /// answered on the SD group.
+    void answer_finds_locked(const Sd_message& offers, const Peer& to);
     /// Adds the offers whose answer on the group is due to `message` (unless
     /// there already), as it goes to the group.
     void add_group_answers_locked(Sd_message& message, Time now);
@@ -385,12 +415,17 @@ private:
     /// The SD peer at `address`, known from now on if it was not.
     Sd_peer& sd_peer_locked(std::uint32_t address);
     void forget_sd_peers_locked();
+    /// The addresses of the providers this process uses, its subscribers and
+    /// its TCP connections: a unicast session started again would tell them
+    /// that this process restarted.
+    std::set<std::uint32_t> addresses_with_state_locked() const;
 
     // Outgoing
     void answer(const Source& source, const Header& request, const Reply& reply);
     void send_error(const Source& source, Header header, Platform_error code);
     bool send_to(const Source& source, const Bytes& bytes);
     bool send_tcp(const Connection_ptr& connection, std::shared_ptr<const Bytes> bytes);
+    /// Sends to one peer, or (null) to the SD group.
     void send_sd_locked(Sd_message message, const Peer* unicast_to);
     void send_notification_locked(const Local_offer& offer, const Event_config& event,
                                   const Server_subscription& subscriber, const std::shared_ptr<const Bytes>& message);
@@ -445,6 +480,9 @@ private:
     Subscription_range subscriptions_of(const Group_key& group, std::optional<std::uint32_t> address = std::nullopt);
     /// Moves a server subscription, new or renewed, to the end of the renewal order.
     void renewed_locked(Server_subscription& subscription, const Subscription_key& key);
+    /// Keeps the place of `address` in `m_holders` after its subscriptions
+    /// changed by `added` (1 new, 0 renewed, -1 dropped).
+    void rank_holder_locked(std::uint32_t address, int added);
     /// Drops a server subscription with its place in the renewal order.
     Server_subscriptions::iterator drop_subscription_locked(Server_subscriptions::iterator subscription);
     /// Drops the server subscriptions `which` selects.
@@ -516,9 +554,12 @@ private:
     std::map<std::uint64_t, Subscription> m_subscriptions;
     std::map<Group_key, Client_group> m_groups;
     Server_subscriptions m_server_subscriptions;
-    // The server subscriptions by their latest renewal, the one renewed
-    // longest ago first: at a full table it makes room for a new one.
-    std::map<std::uint64_t, Subscription_key> m_renewals;
+    // The server subscriptions by their sender's address and latest renewal,
+    // the one renewed longest ago first; the addresses holding any, the one
+    // that makes room at a full table first.
+    std::map<std::pair<std::uint32_t, std::uint64_t>, Subscription_key> m_renewals;
+    std::map<std::uint32_t, Holder> m_held;  // by address
+    std::set<Holder, Holder_order> m_holders;
     std::uint64_t m_next_renewal{1};
     // No subscription lapses before this (renewals and removals may leave it
     // early): the table is walked only when one may have lapsed.
@@ -537,7 +578,8 @@ private:
     posix::UniqueFd m_reserve;
 
     Sd_relation m_multicast_relation;
-    std::map<std::uint32_t, Sd_peer> m_sd_peers;  // by address
+    std::map<std::uint32_t, Sd_peer> m_sd_peers;      // by address
+    std::size_t m_sd_peers_cap{k_max_tracked_peers};  // a new one past this many makes room
     std::uint64_t m_next_id{1};
     std::uint16_t m_session{0};
     std::uint16_t m_notification_session{0};

@@ -28,6 +28,41 @@ bool endpoint_of(const Sd_message& message, const Sd_entry& entry, Protocol prot
 
 }  // namespace transport_detail
 
+namespace {
+
+/// The messages a list of entries goes out in: long lists in several
+/// datagrams, each entry with its own options.
+std::vector<Sd_message> sd_parts(const Sd_message& message) {
+    std::vector<Sd_message> parts;
+    for (std::size_t first = 0; first < message.entries.size(); first += k_max_sd_entries_per_message) {
+        Sd_message& part = parts.emplace_back();
+        const std::size_t last = std::min(message.entries.size(), first + k_max_sd_entries_per_message);
+        for (std::size_t i = first; i < last; ++i) {
+            Sd_entry entry = message.entries[i];
+            const auto options = message.options_of(entry);
+            entry.count_2 = 0;
+            entry.count_1 = static_cast<std::uint8_t>(options.size());
+            entry.index_1 = static_cast<std::uint8_t>(part.options.size());
+            for (const Sd_option* option : options) {
+                part.options.push_back(*option);
+            }
+            part.entries.push_back(entry);
+        }
+    }
+    return parts;
+}
+
+/// The bytes `message` goes out in.
+std::size_t sd_bytes(const Sd_message& message) {
+    std::size_t bytes = 0;
+    for (const Sd_message& part : sd_parts(message)) {
+        bytes += k_header_size + encode_sd(part).size();
+    }
+    return bytes;
+}
+
+}  // namespace
+
 /// Sends a field's current value to one new remote subscriber.
 class Someip_transport::Impl::Subscriber_receiver : public Event_receiver {
 public:
@@ -89,16 +124,17 @@ void Someip_transport::Impl::on_sd_datagram(const std::uint8_t* data, std::size_
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_stopping) {
-            on_sd_message(message, view.header.session_id, from, multicast, deferred);
+            on_sd_message(message, size, view.header.session_id, from, multicast, deferred);
         }
     }
     run(deferred);
 }
 
-void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::uint16_t session, const Peer& from,
-                                           bool multicast, Deferred& deferred) {
+void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::size_t size, std::uint16_t session,
+                                           const Peer& from, bool multicast, Deferred& deferred) {
     Sd_peer& peer = sd_peer_locked(from.address);
     peer.heard = now();
+    peer.credit = std::min(k_max_sd_credit, peer.credit + size);
     for (const auto& entry : message.entries) {
         peer.longest_ttl = std::max(peer.longest_ttl, entry.ttl);
     }
@@ -124,10 +160,12 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::uint1
         drop_subscriptions_locked([&](const Server_subscription& s) { return s.sd_peer == from; });
     }
     Sd_message reply;
+    Sd_message offers;  // in answer to finds
     for (const auto& entry : message.entries) {
         switch (entry.kind()) {
             case Entry_type::find_service:
-                on_find(entry, message.unicast ? &reply : nullptr);  // a finder that cannot take unicast
+                // null: a finder that cannot take unicast
+                on_find(entry, message.unicast ? &offers : nullptr, sd_peer_locked(from.address).answered);
                 break;
             case Entry_type::offer_service:
                 if (entry.ttl > 0) {
@@ -147,6 +185,7 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::uint1
         }
     }
     send_sd_locked(std::move(reply), &from);
+    answer_finds_locked(offers, from);
     Sd_message group_answers;
     add_group_answers_locked(group_answers, now());
     send_sd_locked(std::move(group_answers), nullptr);
@@ -181,7 +220,7 @@ Someip_transport::Impl::Sd_peer& Someip_transport::Impl::sd_peer_locked(std::uin
     if (found != m_sd_peers.end()) {
         return found->second;
     }
-    if (m_sd_peers.size() >= k_max_tracked_peers) {
+    if (m_sd_peers.size() >= m_sd_peers_cap) {
         forget_sd_peers_locked();
     }
     Sd_peer& peer = m_sd_peers[address];
@@ -189,43 +228,53 @@ Someip_transport::Impl::Sd_peer& Someip_transport::Impl::sd_peer_locked(std::uin
     return peer;
 }
 
-// A peer silent for longer than the longest TTL it used has nothing left
-// here that its sessions protect, and goes first; if that frees less than an
-// eighth of the table, so do those silent longest, the providers and
-// subscribers of this process last: a unicast session started again tells
-// such a peer that this process restarted, and it drops what it holds of it.
-// A flood of new addresses thus costs one pass per 512 of them, and the
-// peers that speak or are in use stay known.
+// A peer this process holds state with is never forgotten: a unicast
+// session started again tells it that this process restarted, and it drops
+// what it holds of it. Their number is bounded by the tables of that state
+// (subscriptions, offers, connections). Of the others, those silent for
+// longer than the longest TTL they used go first when a new one comes to a
+// full table; if that frees less than an eighth of it, so do those silent
+// longest. A flood of new addresses thus costs one pass per 512 of them.
 void Someip_transport::Impl::forget_sd_peers_locked() {
     const Time now = this->now();
-    std::vector<std::tuple<bool, Time, std::uint32_t>> kept;  // in use, when heard, address
+    const std::set<std::uint32_t> with_state = addresses_with_state_locked();
+    std::vector<std::pair<Time, std::uint32_t>> stateless;  // when heard, address
     for (auto it = m_sd_peers.begin(); it != m_sd_peers.end();) {
         const Sd_peer& peer = it->second;
-        if (peer.longest_ttl != k_ttl_infinite && now - peer.heard > std::chrono::seconds(peer.longest_ttl)) {
+        if (with_state.count(it->first) != 0) {
+            ++it;
+        } else if (peer.longest_ttl != k_ttl_infinite && now - peer.heard > std::chrono::seconds(peer.longest_ttl)) {
             it = m_sd_peers.erase(it);
         } else {
-            kept.emplace_back(false, peer.heard, it->first);
+            stateless.emplace_back(peer.heard, it->first);
             ++it;
         }
     }
     const std::size_t room = k_max_tracked_peers / 8;
-    if (kept.size() + room > k_max_tracked_peers) {
-        std::set<std::uint32_t> in_use;
-        for (const auto& offer : m_remote_offers) {
-            in_use.insert(offer.sd_peer.address);
-        }
-        for (const auto& subscription : m_server_subscriptions) {
-            in_use.insert(subscription.second.sd_peer.address);
-        }
-        for (auto& peer : kept) {
-            std::get<0>(peer) = in_use.count(std::get<2>(peer)) != 0;
-        }
-        const auto cut = kept.begin() + static_cast<std::ptrdiff_t>(kept.size() + room - k_max_tracked_peers);
-        std::nth_element(kept.begin(), cut, kept.end());
-        for (auto it = kept.begin(); it != cut; ++it) {
-            m_sd_peers.erase(std::get<2>(*it));
+    if (stateless.size() + room > k_max_tracked_peers) {
+        const auto cut = stateless.begin() + static_cast<std::ptrdiff_t>(stateless.size() + room - k_max_tracked_peers);
+        std::nth_element(stateless.begin(), cut, stateless.end());
+        for (auto it = stateless.begin(); it != cut; ++it) {
+            m_sd_peers.erase(it->second);
         }
     }
+    m_sd_peers_cap = m_sd_peers.size() - std::min(stateless.size(), k_max_tracked_peers - room) + k_max_tracked_peers;
+}
+
+std::set<std::uint32_t> Someip_transport::Impl::addresses_with_state_locked() const {
+    std::set<std::uint32_t> addresses;
+    for (const auto& offer : m_remote_offers) {
+        addresses.insert(offer.sd_peer.address);
+    }
+    for (const auto& holder : m_held) {
+        addresses.insert(holder.first);
+    }
+    for (const auto* connections : {&m_accepted, &m_client_connections}) {
+        for (const auto& connection : *connections) {
+            addresses.insert(connection.first.address);
+        }
+    }
+    return addresses;
 }
 
 namespace {
@@ -238,7 +287,8 @@ bool offers(const Sd_message& message, std::uint16_t service_id, std::uint16_t i
 
 }  // namespace
 
-void Someip_transport::Impl::on_find(const Sd_entry& entry, Sd_message* reply) {
+void Someip_transport::Impl::on_find(const Sd_entry& entry, Sd_message* reply,
+                                     const std::map<std::uint32_t, Time>& answered) {
     for (auto& offer : m_local_offers) {
         if (!offer.on_wire() || offer.config->id != entry.service_id ||
             (entry.instance_id != k_any_instance && entry.instance_id != offer.instance_config->id) ||
@@ -252,9 +302,48 @@ void Someip_transport::Impl::on_find(const Sd_entry& entry, Sd_message* reply) {
         } else if (!offers(*reply, offer.config->id, offer.instance_config->id)) {
             // An offer answers every find of a message at once: many finds in
             // one message never make many offers.
-            add_offer_entry(*reply, offer, m_deployment.service_discovery.ttl_s);
+            const auto last = answered.find(instance_key(offer.config->id, offer.instance_config->id));
+            if (last == answered.end() || now() - last->second >= k_unicast_answer_interval) {
+                add_offer_entry(*reply, offer, m_deployment.service_discovery.ttl_s);
+            }
         }
     }
+}
+
+// The finder's address may not have sent the finds in its name: what goes
+// there in answer is at most what came from it, so that nobody makes the
+// process send a third host more bytes than they spent. An offer is larger
+// than a find of it; what does not fit goes to the group, as the answer to
+// a find without the unicast flag.
+void Someip_transport::Impl::answer_finds_locked(const Sd_message& offers, const Peer& to) {
+    if (offers.entries.empty()) {
+        return;
+    }
+    Sd_peer& peer = sd_peer_locked(to.address);
+    const Time now = this->now();
+    Sd_message answer;
+    bool fits = true;  // offers are alike: past one that does not fit, none does
+    for (const auto& entry : offers.entries) {
+        if (fits) {
+            Sd_message more = answer;
+            more.entries.push_back(entry);
+            more.entries.back().index_1 = static_cast<std::uint8_t>(more.options.size());
+            for (const Sd_option* option : offers.options_of(entry)) {
+                more.options.push_back(*option);
+            }
+            fits = sd_bytes(more) <= peer.credit;
+            if (fits) {
+                answer = std::move(more);
+                peer.answered[instance_key(entry.service_id, entry.instance_id)] = now;
+                continue;
+            }
+        }
+        if (Local_offer* offer = local_wire_offer(entry.service_id, entry.instance_id)) {
+            offer->group_answer_due =
+                std::min(offer->group_answer_due, std::max(now, offer->on_group + k_group_answer_interval));
+        }
+    }
+    send_sd_locked(std::move(answer), &to);
 }
 
 void Someip_transport::Impl::add_group_answers_locked(Sd_message& message, Time now) {
@@ -388,19 +477,21 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
         return;
     }
     if (m_server_subscriptions.size() >= k_max_server_subscriptions) {
-        const auto oldest = m_server_subscriptions.find(m_renewals.begin()->second);
+        const auto oldest =
+            m_server_subscriptions.find(m_renewals.lower_bound({m_holders.begin()->address, 0})->second);
         const Server_subscription& dropped = oldest->second;
-        trace_limited(Line::dropped, dropped.sd_peer, instance_key(dropped.key.service_id, dropped.key.instance_id),
-                      [&] {
-                          return nlohmann::json{
-                              {"peer", dropped.sd_peer.to_string()},
-                              {"subscriber", dropped.subscriber.to_string()},
-                              {"service", hex16(dropped.key.service_id)},
-                              {"instance", hex16(dropped.key.instance_id)},
-                              {"eventgroup", hex16(dropped.key.eventgroup)},
-                              {"reason", "renewed longest ago, dropped for a new one: the table of " +
-                                             std::to_string(k_max_server_subscriptions) + " subscriptions is full"}};
-                      });
+        trace_limited(
+            Line::dropped, dropped.sd_peer, instance_key(dropped.key.service_id, dropped.key.instance_id), [&] {
+                return nlohmann::json{{"peer", dropped.sd_peer.to_string()},
+                                      {"subscriber", dropped.subscriber.to_string()},
+                                      {"service", hex16(dropped.key.service_id)},
+                                      {"instance", hex16(dropped.key.instance_id)},
+                                      {"eventgroup", hex16(dropped.key.eventgroup)},
+                                      {"reason",
+                                       "renewed longest ago of the address holding the most, dropped for a "
+                                       "new one: the table of " +
+                                           std::to_string(k_max_server_subscriptions) + " subscriptions is full"}};
+            });
         drop_subscription_locked(oldest);
     }
     Server_subscription subscription{key,    offer->config->protocol,     subscriber, from,
@@ -415,15 +506,34 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
 }
 
 void Someip_transport::Impl::renewed_locked(Server_subscription& subscription, const Subscription_key& key) {
-    m_renewals.erase(subscription.renewal);
+    const std::uint32_t address = key.sd_peer.address;
+    const bool added = subscription.renewal == 0;
+    m_renewals.erase({address, subscription.renewal});
     subscription.renewal = m_next_renewal++;
-    m_renewals.emplace(subscription.renewal, key);
+    m_renewals.emplace(std::make_pair(address, subscription.renewal), key);
+    rank_holder_locked(address, added ? 1 : 0);
 }
 
 Someip_transport::Impl::Server_subscriptions::iterator Someip_transport::Impl::drop_subscription_locked(
     Server_subscriptions::iterator subscription) {
-    m_renewals.erase(subscription->second.renewal);
-    return m_server_subscriptions.erase(subscription);
+    const std::uint32_t address = subscription->first.sd_peer.address;
+    m_renewals.erase({address, subscription->second.renewal});
+    const auto next = m_server_subscriptions.erase(subscription);
+    rank_holder_locked(address, -1);
+    return next;
+}
+
+void Someip_transport::Impl::rank_holder_locked(std::uint32_t address, int added) {
+    Holder& holder = m_held[address];
+    m_holders.erase(holder);
+    holder.count = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(holder.count) + added);
+    if (holder.count == 0) {
+        m_held.erase(address);
+        return;
+    }
+    holder.address = address;
+    holder.oldest = m_renewals.lower_bound({address, 0})->first.second;
+    m_holders.insert(holder);
 }
 
 void Someip_transport::Impl::on_subscribe_ack(const Sd_entry& entry, const Peer& from) {
@@ -479,26 +589,12 @@ void Someip_transport::Impl::send_sd_locked(Sd_message message, const Peer* unic
     }
     // A counter started again looks like a reboot of this process to its
     // peer: one is kept per address for as long as the peer is known.
-    Sd_relation* relation =
-        unicast_to != nullptr ? &sd_peer_locked(unicast_to->address).unicast : &m_multicast_relation;
+    Sd_peer* peer = unicast_to != nullptr ? &sd_peer_locked(unicast_to->address) : nullptr;
+    Sd_relation* relation = peer != nullptr ? &peer->unicast : &m_multicast_relation;
     const Peer to = unicast_to ? *unicast_to : m_sd_group;
-    // Long lists go out in several datagrams, each entry with its own options.
-    for (std::size_t first = 0; first < message.entries.size(); first += k_max_sd_entries_per_message) {
-        Sd_message part;
+    for (Sd_message& part : sd_parts(message)) {
         part.reboot = relation->reboot;
         part.unicast = true;
-        const std::size_t last = std::min(message.entries.size(), first + k_max_sd_entries_per_message);
-        for (std::size_t i = first; i < last; ++i) {
-            Sd_entry entry = message.entries[i];
-            const auto options = message.options_of(entry);
-            entry.count_2 = 0;
-            entry.count_1 = static_cast<std::uint8_t>(options.size());
-            entry.index_1 = static_cast<std::uint8_t>(part.options.size());
-            for (const Sd_option* option : options) {
-                part.options.push_back(*option);
-            }
-            part.entries.push_back(entry);
-        }
         Header header;
         header.service_id = k_sd_service_id;
         header.method_id = k_sd_method_id;
@@ -516,6 +612,9 @@ void Someip_transport::Impl::send_sd_locked(Sd_message message, const Peer* unic
         Bytes datagram;
         append_message(datagram, header, payload.data(), payload.size());
         send_datagram(m_sd_socket.native_handle(), to, datagram);
+        if (peer != nullptr) {
+            peer->credit -= std::min(peer->credit, datagram.size());
+        }
     }
 }
 

@@ -159,7 +159,51 @@ protected:
         Component_singleton::set_transport(std::make_shared<ac::com::runtime::In_process_transport>());
     }
 
+    /// Subscribes `from` to both eventgroups of both Demo instances, one
+    /// entry per port, the first `entries` of them; true once all are acknowledged.
+    bool SubscribeAll(someip_test::Raw_peer& sd, const std::string& from, const std::vector<std::uint16_t>& ports,
+                      std::uint32_t ttl, std::size_t entries) {
+        sip::Sd_message message;
+        message.reboot = true;
+        for (const std::uint16_t port : ports) {
+            message.options.push_back(someip_test::Endpoint(from, port, sip::L4_protocol::udp));
+            for (const std::uint16_t instance : {std::uint16_t{0x0001}, std::uint16_t{0x0002}}) {
+                for (const std::uint16_t eventgroup : {std::uint16_t{0x0001}, std::uint16_t{0x0002}}) {
+                    auto entry = someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, instance, 1, ttl,
+                                                      nullptr, eventgroup);
+                    entry.entries.front().count_1 = 1;
+                    entry.entries.front().index_1 = static_cast<std::uint8_t>(message.options.size() - 1);
+                    message.entries.push_back(entry.entries.front());
+                }
+            }
+        }
+        message.entries.resize(std::min(entries, message.entries.size()));
+        sd.Send(someip_test::SdDatagram(message, m_sd_session++), "127.0.0.1", m_sd_port);
+        std::size_t acknowledged = 0;
+        sip::Sd_message answer;
+        while (
+            acknowledged < message.entries.size() &&
+            sd.ReceiveSd([](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack; },
+                         answer)) {
+            for (const auto& entry : answer.entries) {
+                if (entry.ttl == 0) {
+                    return false;
+                }
+                ++acknowledged;
+            }
+        }
+        return acknowledged == message.entries.size();
+    }
+
+    /// A transport at 127.0.0.4 on `clock`, which sends no offer of its own while the clock stands.
+    std::shared_ptr<Someip_transport> Standing(const someip_test::Manual_clock& clock) const {
+        auto deployment = someip_test::TestDeployment("127.0.0.4", m_sd_port, 0x0C01);
+        deployment.service_discovery.initial_delay_min_ms = deployment.service_discovery.initial_delay_max_ms = 60000;
+        return std::make_shared<Someip_transport>(deployment, clock.function());
+    }
+
     std::uint16_t m_sd_port{0};
+    std::uint16_t m_sd_session{1};
     std::shared_ptr<Someip_transport> server;
     std::shared_ptr<Someip_transport> client;
 };
@@ -813,6 +857,12 @@ TEST_F(SomeipTransportTest, UnicastSdSessionsRunOnAndANewPeerIsServedWhateverOth
     auto skeleton = OfferDemo("1");
     auto find = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, 0xFFFF, 0xFF, 3);
     find.entries.front().minor_version = sip::k_any_minor_version;
+    // A subscription of `address`, always acknowledged.
+    const auto subscription_of = [](const std::string& address, std::uint16_t port) {
+        const auto endpoint = someip_test::Endpoint(address, port, sip::L4_protocol::udp);
+        return someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, 0x0001, 1, 60, &endpoint, 0x0002);
+    };
+    const auto probe = subscription_of("127.0.0.3", 1);
     // The session of the process's answer to `message` from `peer`.
     const auto answer = [&](const someip_test::Raw_peer& peer, std::uint16_t session, const sip::Sd_message& message) {
         peer.Send(someip_test::SdDatagram(message, session), "127.0.0.1", m_sd_port);
@@ -823,8 +873,8 @@ TEST_F(SomeipTransportTest, UnicastSdSessionsRunOnAndANewPeerIsServedWhateverOth
     };
     someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
     someip_test::Raw_peer second_port("127.0.0.3", 0);
-    EXPECT_EQ(answer(sd, 1, find), 1);
-    EXPECT_EQ(answer(second_port, 1, find), 2) << "one counter per peer address";
+    EXPECT_EQ(answer(sd, 1, probe), 1);
+    EXPECT_EQ(answer(second_port, 1, probe), 2) << "one counter per peer address";
 
     // Peers the process uses and serves, heard before the others and not
     // while they come: the provider of instance 2 (subscribed to on its
@@ -850,18 +900,21 @@ TEST_F(SomeipTransportTest, UnicastSdSessionsRunOnAndANewPeerIsServedWhateverOth
     ASSERT_NE(acknowledged, 0);
 
     // More peer addresses than the process keeps counters for, each of a
-    // TTL that keeps it; every hundred, the answer to `sd` shows they were
-    // read (none was dropped for a full receive buffer) and its session goes on.
+    // TTL that keeps it: 4,090 that hold a subscription each, then 4,200
+    // that find; every hundred, the answer to `sd` shows they were read
+    // (none was dropped for a full receive buffer) and its session goes on.
     auto long_find = find;
     long_find.entries.front().ttl = 60;
     std::uint16_t session = 1;
     std::uint16_t last = 1;
     const char* const restarted = "a counter that starts again tells the peer this process restarted";
-    for (unsigned i = 0; i < 4200; ++i) {
+    for (unsigned i = 0; i < 4090 + 4200; ++i) {
         const std::string address = "127.1." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
-        someip_test::Raw_peer(address, 0).Send(someip_test::SdDatagram(long_find, 1), "127.0.0.1", m_sd_port);
+        someip_test::Raw_peer(address, 0)
+            .Send(someip_test::SdDatagram(i < 4090 ? subscription_of(address, 1) : long_find, 1), "127.0.0.1",
+                  m_sd_port);
         if (i % 100 == 99) {
-            const std::uint16_t now = answer(sd, ++session, find);
+            const std::uint16_t now = answer(sd, ++session, probe);
             ASSERT_GT(now, last) << "after " << i + 1 << " peers: " << restarted;
             last = now;
         }
@@ -959,14 +1012,15 @@ TEST_F(SomeipTransportTest, LinesOfOneRecordAboutManyPeersGoOutAtAFixedRate) {
     for (int i = 1; i <= 60; ++i) {
         refused_from("127.3.0." + std::to_string(i));
     }
-    // Datagrams are read in turn: the answer to a find comes after the
-    // refusals. The next line goes out once its share of the rate has come,
-    // and counts those left out before it.
+    // Datagrams are read in turn: the answer to a find (two in one message,
+    // which its answer fits) comes after the refusals. The next line goes
+    // out once its share of the rate has come, and counts those left out before it.
     Fake_provider provider(k_demo_name, "1", watcher);
     provider.offer();
     someip_test::Raw_peer finder("127.3.1.2", 0);
     auto find = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, 0x0001, 0xFF, 3);
     find.entries.front().minor_version = sip::k_any_minor_version;
+    find.entries.push_back(find.entries.front());
     finder.Send(someip_test::SdDatagram(find, 1), "127.0.0.4", m_sd_port);
     sip::Sd_message offer;
     ASSERT_TRUE(
@@ -996,7 +1050,7 @@ TEST_F(SomeipTransportTest, FindsRepeatedInOneDatagramAreAnsweredWithOneOffer) {
             "127.0.0.1", m_sd_port);
     const auto offered = [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::offer_service; };
     // Answered after every answer to `sd`, which the process sent before.
-    someip_test::Raw_peer after("127.0.0.3", 0);
+    someip_test::Raw_peer after("127.0.0.6", 0);
     after.Send(someip_test::SdDatagram(finds, 1), "127.0.0.1", m_sd_port);
     sip::Sd_message offers;
     ASSERT_TRUE(after.ReceiveSd(offered, offers));
@@ -1008,10 +1062,7 @@ TEST_F(SomeipTransportTest, FindsRepeatedInOneDatagramAreAnsweredWithOneOffer) {
 
 TEST_F(SomeipTransportTest, FindsThatAskForAnAnswerOnTheGroupHaveItThereOnceAnInterval) {
     someip_test::Manual_clock clock;
-    auto deployment = someip_test::TestDeployment("127.0.0.4", m_sd_port, 0x0C01);
-    // No offer of its own goes out while the clock stands.
-    deployment.service_discovery.initial_delay_min_ms = deployment.service_discovery.initial_delay_max_ms = 60000;
-    auto watcher = std::make_shared<Someip_transport>(deployment, clock.function());
+    auto watcher = Standing(clock);
     Fake_provider provider(k_demo_name, "1", watcher);
     provider.offer();
     someip_test::Raw_peer group("224.244.224.245", m_sd_port, true);
@@ -1028,15 +1079,15 @@ TEST_F(SomeipTransportTest, FindsThatAskForAnAnswerOnTheGroupHaveItThereOnceAnIn
         someip_test::Raw_peer("127.3.2." + std::to_string(++host), 0)
             .Send(someip_test::SdDatagram(finds, 1), "127.0.0.4", m_sd_port);
     };
-    // The offers on the group for what came before a unicast find, which is
-    // answered after them.
-    someip_test::Raw_peer asker("127.3.2.200", 0);
+    // The offers on the group for what came before a unicast find from a
+    // new address (two finds in one message, which its answer fits), which
+    // is answered after them.
     auto find = finds;
-    find.entries.resize(1);
+    find.entries.resize(2);
     find.unicast = true;
-    std::uint16_t session = 0;
     const auto group_offers = [&] {
-        asker.Send(someip_test::SdDatagram(find, ++session), "127.0.0.4", m_sd_port);
+        someip_test::Raw_peer asker("127.3.2." + std::to_string(200 + host), 0);
+        asker.Send(someip_test::SdDatagram(find, 1), "127.0.0.4", m_sd_port);
         sip::Sd_message answer;
         EXPECT_TRUE(asker.ReceiveSd(demo_offered, answer));
         int count = 0;
@@ -1057,6 +1108,68 @@ TEST_F(SomeipTransportTest, FindsThatAskForAnAnswerOnTheGroupHaveItThereOnceAnIn
     sip::Sd_message answer;
     ASSERT_TRUE(group.ReceiveSd(demo_offered, answer));
     EXPECT_EQ(group_offers(), 0);
+}
+
+TEST_F(SomeipTransportTest, FindsInTheNameOfAnAddressBringItNoMoreThanCameFromItOnceAnInterval) {
+    someip_test::Manual_clock clock;
+    auto watcher = Standing(clock);
+    Fake_provider one(k_demo_name, "1", watcher);
+    Fake_provider two(k_demo_name, "2", watcher);
+    one.offer();
+    two.offer();
+    someip_test::Raw_peer group("224.244.224.245", m_sd_port, true);
+    // Finds with the unicast flag from an address that sends nothing else
+    // (as if spoofed): 44 bytes each, where the offers of both instances take 84.
+    someip_test::Raw_peer target("127.3.3.1", 0);
+    std::size_t sent = 0;
+    std::size_t received = 0;
+    std::uint16_t session = 0;
+    const auto find = [&](std::uint16_t instance) {
+        auto message = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, instance, 0xFF, 3);
+        message.entries.front().minor_version = sip::k_any_minor_version;
+        const Bytes datagram = someip_test::SdDatagram(message, ++session);
+        target.Send(datagram, "127.0.0.4", m_sd_port);
+        sent += datagram.size();
+    };
+    // The offers in the next datagram at `target`.
+    const auto offers = [&] {
+        sip::Sd_message answer;
+        if (!target.ReceiveSd([](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::offer_service; },
+                              answer)) {
+            return std::size_t{0};
+        }
+        received += sip::k_header_size + sip::encode_sd(answer).size();
+        return answer.entries.size();
+    };
+    const auto demo_offered = [](const sip::Sd_entry& e) {
+        return e.kind() == sip::Entry_type::offer_service && e.service_id == k_demo;
+    };
+
+    // Too small for its answer: answered on the group, where every host has it.
+    find(0xFFFF);
+    sip::Sd_message answer;
+    ASSERT_TRUE(group.ReceiveSd(demo_offered, answer));
+    EXPECT_EQ(answer.entries.size(), 2U);
+    EXPECT_FALSE(target.Pending()) << "an answer larger than the find";
+    // Two finds pay for it.
+    find(0xFFFF);
+    EXPECT_EQ(offers(), 2U);
+    // Within the interval none is answered again; after it, one is.
+    for (int i = 0; i < 20; ++i) {
+        find(0xFFFF);
+    }
+    // Read before the clock moves: a find of another address, large enough
+    // for its answer, is answered after them.
+    someip_test::Raw_peer after("127.3.3.2", 0);
+    auto finds = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, 0xFFFF, 0xFF, 3);
+    finds.entries.front().minor_version = sip::k_any_minor_version;
+    finds.entries.resize(4, finds.entries.front());
+    after.Send(someip_test::SdDatagram(finds, 1), "127.0.0.4", m_sd_port);
+    ASSERT_TRUE(after.ReceiveSd(demo_offered, answer));
+    clock.advance(std::chrono::milliseconds(100));
+    find(0x0001);
+    EXPECT_EQ(offers(), 1U) << "a find within the interval answered";
+    EXPECT_LE(received, sent);
 }
 
 TEST_F(SomeipTransportTest, RebootedSubscriberLosesItsSubscription) {
@@ -1186,83 +1299,47 @@ TEST_F(SomeipTransportTest, OneAddressHoldsAFewEndpointsPerEventgroupAndNoMore) 
     EXPECT_EQ(Bytes(datagram.begin() + sip::k_header_size, datagram.end()), Encode(Counted(1)));
 }
 
-TEST_F(SomeipTransportTest, AtAFullTableTheSubscriptionRenewedLongestAgoMakesRoom) {
+TEST_F(SomeipTransportTest, AtAFullTableTheAddressHoldingTheMostMakesRoomWithItsEntryRenewedLongestAgo) {
     test_support::LogCapture log;
     Fake_provider one(k_demo_name, "1", server);
     Fake_provider two(k_demo_name, "2", server);
     one.offer();
     two.offer();
-    // Subscriptions of `from` to both eventgroups of both instances, one
-    // entry per port; true once all are acknowledged.
-    std::uint16_t session = 1;
-    const auto subscribe = [&](someip_test::Raw_peer& sd, const std::string& from,
-                               const std::vector<std::uint16_t>& ports, std::uint32_t ttl, std::size_t entries) {
-        sip::Sd_message message;
-        message.reboot = true;
-        for (const std::uint16_t port : ports) {
-            message.options.push_back(someip_test::Endpoint(from, port, sip::L4_protocol::udp));
-            for (const std::uint16_t instance : {std::uint16_t{0x0001}, std::uint16_t{0x0002}}) {
-                for (const std::uint16_t eventgroup : {std::uint16_t{0x0001}, std::uint16_t{0x0002}}) {
-                    auto entry = someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, instance, 1, ttl,
-                                                      nullptr, eventgroup);
-                    entry.entries.front().count_1 = 1;
-                    entry.entries.front().index_1 = static_cast<std::uint8_t>(message.options.size() - 1);
-                    message.entries.push_back(entry.entries.front());
-                }
-            }
-        }
-        message.entries.resize(std::min(entries, message.entries.size()));
-        sd.Send(someip_test::SdDatagram(message, session++), "127.0.0.1", m_sd_port);
-        std::size_t acknowledged = 0;
-        sip::Sd_message answer;
-        while (
-            acknowledged < message.entries.size() &&
-            sd.ReceiveSd([](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack; },
-                         answer)) {
-            for (const auto& entry : answer.entries) {
-                if (entry.ttl == 0) {
-                    return false;
-                }
-                ++acknowledged;
-            }
-        }
-        return acknowledged == message.entries.size();
-    };
-    // A present subscriber, then silent ones that fill the table of 4,096
-    // from 256 addresses, four endpoints of each eventgroup each, for ever.
+    // A subscriber with one entry, which it does not renew, then silent
+    // ones with four endpoints of each eventgroup each, for ever, from 300
+    // addresses: 704 more than the table of 4,096 holds.
     someip_test::Raw_peer present("127.0.0.5", 0);
     someip_test::Raw_peer present_events("127.0.0.5", 0);
-    ASSERT_TRUE(subscribe(present, "127.0.0.5", {present_events.port()}, 60, 1));
-    for (unsigned i = 0; i < 256; ++i) {
+    ASSERT_TRUE(SubscribeAll(present, "127.0.0.5", {present_events.port()}, 60, 1));
+    for (unsigned i = 0; i < 300; ++i) {
         const std::string address = "127.2." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
         someip_test::Raw_peer silent(address, 0);
-        ASSERT_TRUE(subscribe(silent, address, {1, 2, 3, 4}, sip::k_ttl_infinite, i == 255 ? 15 : 16)) << address;
+        ASSERT_TRUE(SubscribeAll(silent, address, {1, 2, 3, 4}, sip::k_ttl_infinite, 16)) << address;
     }
-    // The present subscriber renews; a new one is acknowledged, in the place
-    // of a silent one, and so is one that comes after it.
-    ASSERT_TRUE(subscribe(present, "127.0.0.5", {present_events.port()}, 60, 1));
+    // A new one is acknowledged, in the place of a silent one, and so is one
+    // that comes after it.
     someip_test::Raw_peer newcomer("127.0.0.6", 0);
     someip_test::Raw_peer newcomer_events("127.0.0.6", 0);
     someip_test::Raw_peer next("127.0.0.7", 0);
-    EXPECT_TRUE(subscribe(newcomer, "127.0.0.6", {newcomer_events.port()}, 60, 4));
-    EXPECT_TRUE(subscribe(next, "127.0.0.7", {7}, 60, 4));
-    const auto texts = log.Texts();
-    const auto dropped = std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
-        return text.find("Someip_subscription_dropped") != std::string::npos;
-    });
-    EXPECT_GE(dropped, 1);
-    for (const auto& text : texts) {
+    EXPECT_TRUE(SubscribeAll(newcomer, "127.0.0.6", {newcomer_events.port()}, 60, 4));
+    EXPECT_TRUE(SubscribeAll(next, "127.0.0.7", {7}, 60, 4));
+    std::vector<std::string> dropped;
+    for (const auto& text : log.Texts()) {
         EXPECT_EQ(text.find("no room for another endpoint"), std::string::npos) << text;
         if (text.find("Someip_subscription_dropped") != std::string::npos) {
-            EXPECT_NE(text.find("\"peer\":\"127.2.0."), std::string::npos) << text;
+            dropped.push_back(text);
+            EXPECT_NE(text.find("\"peer\":\"127.2."), std::string::npos) << text;
             EXPECT_NE(text.find("the table of 4096 subscriptions is full"), std::string::npos) << text;
         }
     }
+    ASSERT_FALSE(dropped.empty());
+    EXPECT_NE(dropped.front().find("\"peer\":\"127.2.0.1:"), std::string::npos)
+        << "of addresses holding as many, the one whose entry was renewed longest ago: " << dropped.front();
     // Both are served.
     one.set_field(0, Counted(7));
     Bytes datagram;
     for (const auto* events : {&present_events, &newcomer_events}) {
-        ASSERT_TRUE(events->Receive(datagram));
+        ASSERT_TRUE(events->Receive(datagram)) << "dropped";
         EXPECT_EQ(Bytes(datagram.begin() + sip::k_header_size, datagram.end()), Encode(Counted(7)));
     }
 }
