@@ -32,6 +32,13 @@ std::string FileNameOf(const std::string& key) {
     return name;
 }
 
+/// The error of a key's change: the file's own error names a temporary file or
+/// the folder, which says nothing of what was lost.
+ExceptionPhysicalStorageError OfKey(const std::string& key, bool removal, const ExceptionPhysicalStorageError& error) {
+    return ExceptionPhysicalStorageError("key " + key + (removal ? " not removed: " : " not written: ") + error.what(),
+                                         error.ErrorNumber());
+}
+
 }  // namespace
 
 KeyValueStorage::KeyValueStorage(const std::string& port, std::size_t max_value_size)
@@ -44,7 +51,7 @@ bool KeyValueStorage::HasKey(const std::string& key) const {
     }
     const auto change = m_changes.find(name);
     if (change != m_changes.end()) {
-        return change->second.has_value();
+        return change->second.value.has_value();
     }
     return m_folder.Contains(name);
 }
@@ -56,7 +63,7 @@ KvsType KeyValueStorage::GetValue(const std::string& key) const {
     }
     const auto change = m_changes.find(name);
     if (change != m_changes.end()) {
-        return change->second ? KvsType(*change->second) : KvsType(KvsType::Status::kNotFound);
+        return change->second.value ? KvsType(*change->second.value) : KvsType(KvsType::Status::kNotFound);
     }
     return m_folder.Read(name);
 }
@@ -72,26 +79,26 @@ void KeyValueStorage::SetValue(const std::string& key, const KvsType& value) {
                                                 std::to_string(m_folder.MaxValueSize()) + "): " + ErrorName(EFBIG),
                                             EFBIG);
     }
-    m_changes[std::move(name)] = value.GetString();
+    m_changes[std::move(name)] = Change{key, value.GetString()};
 }
 
 void KeyValueStorage::RemoveKey(const std::string& key) {
-    m_changes[FileNameOf(key)] = std::nullopt;
+    m_changes[FileNameOf(key)] = Change{key, std::nullopt};
 }
 
 void KeyValueStorage::SyncToStorage() {
     m_sync_errors.clear();
     std::vector<std::string> done;
-    for (const auto& [name, value] : m_changes) {
+    for (const auto& [name, change] : m_changes) {
         try {
-            if (value) {
-                m_folder.WriteAtomically(name, *value);
+            if (change.value) {
+                m_folder.WriteAtomically(name, *change.value);
             } else {
                 m_folder.Remove(name);
             }
             done.push_back(name);
         } catch (const ExceptionPhysicalStorageError& error) {
-            m_sync_errors.emplace(name, error);
+            m_sync_errors.emplace(name, OfKey(change.key, !change.value, error));
         }
     }
     if (!done.empty()) {
@@ -101,9 +108,10 @@ void KeyValueStorage::SyncToStorage() {
             m_folder.Sync();
         } catch (const ExceptionPhysicalStorageError& error) {
             for (const auto& name : done) {
-                m_sync_errors.emplace(name, error);
+                const Change& change = m_changes.at(name);
+                m_sync_errors.emplace(name, OfKey(change.key, !change.value, error));
             }
-            throw;
+            throw m_sync_errors.begin()->second;
         }
         for (const auto& name : done) {
             m_changes.erase(name);

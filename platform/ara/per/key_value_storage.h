@@ -58,7 +58,9 @@ public:
     /// Writes every changed key atomically, deletes every removed one and
     /// flushes the folder. Keys that fail keep their pending change for the
     /// next sync; the first failure is thrown as ExceptionPhysicalStorageError
-    /// after the others were tried. SyncError tells which keys failed.
+    /// after the others were tried. SyncError tells which keys failed; each
+    /// error's text names the key and the operation that failed with its
+    /// cause ("key k not written: write <folder>/.tmp-1-0: ENOSPC").
     void SyncToStorage();
 
     /// Why the key's change is still pending after the last SyncToStorage;
@@ -77,7 +79,11 @@ public:
 private:
     FolderLock m_lock;  // before the folder: opening it deletes temporary files
     StorageFolder m_folder;
-    std::map<std::string, std::optional<std::string>> m_changes;         // file name -> new value, nullopt: removed
+    struct Change {
+        std::string key;
+        std::optional<std::string> value;  // nullopt: removed
+    };
+    std::map<std::string, Change> m_changes;                             // file name -> its change
     std::map<std::string, ExceptionPhysicalStorageError> m_sync_errors;  // file name -> last sync's failure
 };
 

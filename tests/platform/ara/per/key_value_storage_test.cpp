@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -219,6 +220,44 @@ TEST_F(KeyValueStorageTest, FailedKeyDoesNotHoldBackTheOthers) {
     kvs->SyncToStorage();
     EXPECT_EQ(TemporaryStorageRoot::ReadFile(Folder() / "blocked"), "b");
     EXPECT_FALSE(kvs->SyncError("blocked").has_value());
+}
+
+// The file's own error names a temporary file or the folder: the key whose
+// change failed comes first, and the cause stays.
+TEST_F(KeyValueStorageTest, SyncErrorNamesTheKeyAndTheCause) {
+    struct Case {
+        const char* fault;
+        bool remove;
+        std::string expected;  // after "key k "
+    };
+    const Case cases[] = {
+        {"disk full", false, "not written: write " + Folder().string() + "/.tmp-"},
+        {"folder in the way", false, "not written: rename to " + Folder().string() + "/k: EISDIR"},
+        {"folder in the way", true, "not removed: remove " + Folder().string() + "/k: EISDIR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + (c.remove ? ", removal" : ", write"));
+        auto kvs = Open();
+        const bool full = std::string(c.fault) == "disk full";
+        if (!full) {
+            fs::create_directories(Folder() / "k" / "inner");
+        }
+        c.remove ? kvs->RemoveKey("k") : kvs->SetValue("k", std::string(8192, 'v'));
+        {
+            std::optional<FileSizeLimit> limit;
+            if (full) {
+                limit.emplace(4096);
+            }
+            EXPECT_THROW(kvs->SyncToStorage(), ExceptionPhysicalStorageError);
+        }
+        const auto error = kvs->SyncError("k");
+        ASSERT_TRUE(error.has_value());
+        const std::string text = error->what();
+        EXPECT_EQ(text.rfind("key k " + c.expected, 0), 0u) << text;
+        EXPECT_NE(text.find(full ? ": EFBIG" : ": EISDIR"), std::string::npos) << text;
+        EXPECT_EQ(error->ErrorNumber(), full ? EFBIG : EISDIR);
+        fs::remove_all(Folder() / "k");
+    }
 }
 
 TEST_F(KeyValueStorageTest, OwnerBoundsValuesBothWays) {

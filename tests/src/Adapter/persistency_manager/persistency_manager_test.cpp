@@ -277,7 +277,11 @@ TEST_F(PersistencyManagerTest, FailedSaveKeepsThePreviousValueAndSaysWhy) {
     const auto records = log.Records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].level, ara::log::LogLevel::kError);
-    EXPECT_NE(records[0].text.find(std::string(kWriteFailure) + "write "), std::string::npos) << records[0].text;
+    // The key, not only the temporary file that could not be written.
+    EXPECT_NE(records[0].text.find(std::string(kWriteFailure) + "key " + kKeyChargingManagementExtended +
+                                   " not written: write " + File(".tmp-").string()),
+              std::string::npos)
+        << records[0].text;
     EXPECT_NE(records[0].text.find("EFBIG"), std::string::npos) << records[0].text;
 
     EXPECT_EQ(m_manager->GetChargingManagementExtended(), Result(big, true));
@@ -300,7 +304,8 @@ TEST_F(PersistencyManagerTest, EachSaveReportsItsOwnValue) {
             ASSERT_EQ(texts.size(), own ? 1u : 0u) << set.key;
             if (own) {
                 EXPECT_NE(
-                    texts[0].find(std::string(kWriteFailure) + "rename to " + File(set.key).string() + ": EISDIR"),
+                    texts[0].find(std::string(kWriteFailure) + "key " + set.key + " not written: rename to " +
+                                  File(set.key).string() + ": EISDIR"),
                     std::string::npos)
                     << texts[0];
             }
