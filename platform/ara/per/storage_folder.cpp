@@ -125,14 +125,14 @@ std::string TimeStamp() {
 }  // namespace
 
 void MakeFolders(const std::string& path) {
-    std::string failed;
-    const int error_number = posix::MakeFolders(path, 0700, failed);
-    if (error_number == ENOTDIR) {
+    const posix::FolderFailure failure = posix::MakeFolders(path, 0700);
+    if (failure.error_number == ENOTDIR) {
         throw ExceptionPhysicalStorageError(
-            "storage folder " + path + " cannot be made: " + failed + " is no folder (ENOTDIR)", error_number);
+            "storage folder " + path + " cannot be made: " + failure.path + " is no folder (ENOTDIR)", ENOTDIR);
     }
-    if (error_number != 0) {
-        ThrowError("storage folder " + path + " cannot be made: mkdir", failed, error_number);
+    if (failure.error_number != 0) {
+        ThrowError("storage folder " + path + " cannot be made: " + failure.operation, failure.path,
+                   failure.error_number);
     }
 }
 

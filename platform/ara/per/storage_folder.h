@@ -18,7 +18,8 @@ constexpr std::size_t kKeptAsideCopies = 3;
 /// What a kept-aside copy's name adds to the file name, before its time stamp.
 constexpr char kKeptAsideMark[] = ".damaged-";
 
-/// mkdir -p with mode 0700 for the folders it creates. Throws
+/// mkdir -p with mode 0700 for the folders it creates, each made durable in
+/// its parent (posix::MakeFolders). Throws
 /// ExceptionPhysicalStorageError when one cannot be created.
 void MakeFolders(const std::string& path);
 

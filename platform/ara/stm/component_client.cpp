@@ -64,11 +64,12 @@ void MakeSocketFolder(const std::string& path) {
         return;
     }
     std::string const folder = path.substr(0, slash);
-    std::string failed;
-    if (const int error_number = posix::MakeFolders(folder, 0700, failed)) {
-        throw std::system_error(error_number, std::generic_category(),
+    const posix::FolderFailure failure = posix::MakeFolders(folder, 0700);
+    if (failure.error_number != 0) {
+        throw std::system_error(failure.error_number, std::generic_category(),
                                 "state socket folder " + folder + " cannot be made: " +
-                                    (error_number == ENOTDIR ? failed + " is no folder" : "mkdir " + failed));
+                                    (failure.error_number == ENOTDIR ? failure.path + " is no folder"
+                                                                     : failure.operation + (" " + failure.path)));
     }
 }
 
