@@ -512,10 +512,19 @@ void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsign
         {
             std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
             seeded = m_seeding_object != nullptr;
+            // Seeded from a set before the one taken over: the reset on its
+            // way drops it, and its stored copy is gone, which the next start
+            // takes for what the reset makes. Saved, it would come back under
+            // a set that refuses it.
+            const bool outdated = seeded && CurrentParameter() != ParameterInForce();
             // The vehicle may cut the power after the answer: the statistic goes too.
             Queue().Sync(
-                [this, &saved] {
-                    if (m_seeding_object) {
+                [this, &saved, outdated] {
+                    if (outdated) {
+                        PLOM_LOG(LogLevel::kInfo)
+                            << "Charging model not saved: the coding data set taken over resets it";
+                        saved = true;
+                    } else if (m_seeding_object) {
                         saved = m_seeding_object->SaveModelData();
                     }
                     // Confirmed only when both reached the storage.
@@ -576,6 +585,7 @@ void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes)
     bool take_over = false;
     bool cme_was = false;
     bool ecs_was = false;
+    bool post = false;
     {
         std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
         if (!m_seeded) {
@@ -592,6 +602,10 @@ void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes)
         ecs_was = current.p_blStartEcsServer;
         if (take_over) {
             m_taken_over = incoming;
+            // Under the seeding mutex: a kPrepSD saves the model before this
+            // or, once it is outdated, not at all (see ChangeState).
+            StoreTakenOverDataSet(bytes);
+            post = RecordReset(&incoming);
         }
     }
     if (equal) {
@@ -601,7 +615,9 @@ void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes)
     if (!take_over) {
         return;
     }
-    RequestReset(&incoming, &bytes);
+    if (post) {
+        PostResetJob();
+    }
     if (incoming.p_blStartCmeServer != cme_was) {
         incoming.p_blStartCmeServer ? StartNaroServerCME() : StopNaroServerCME();
     }
@@ -611,30 +627,36 @@ void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes)
 }
 
 void Delegate_Pimpl::ResetChargingManagementExtended() {
-    RequestReset(nullptr, nullptr);
-}
-
-// No seeding mutex: this may run inside a job while another thread holds it
-// and waits for that job.
-void Delegate_Pimpl::RequestReset(const Parameter* parameter, const std::vector<std::uint8_t>* data_set) {
-    bool post = false;
-    {
-        std::lock_guard<std::mutex> lock(m_reset_mutex);
-        if (data_set != nullptr) {
-            // In the step that records the request, in the order of the takeovers.
-            m_persistency_manager->SaveLTPVDatensatzData(std::string(data_set->begin(), data_set->end()));
-        }
-        if (parameter == nullptr && (!m_reset_requests.empty() || m_reset_rebuilding)) {
-            return;  // a rebuild waiting or running before it does all that this one would
-        }
-        m_reset_requests.push_back(parameter != nullptr ? std::optional(*parameter) : std::nullopt);
-        m_reset_pending = true;
-        post = !m_reset_job_posted;
-        m_reset_job_posted = true;
-    }
-    if (post) {
+    if (RecordReset(nullptr)) {
         PostResetJob();
     }
+}
+
+// Each step durable before the next: a process ended after the first starts
+// from the set before without a model and takes the vehicle's set over again,
+// one ended after the second from the new set without a model, as the reset
+// job leaves it; none from the old model under the new set, which refuses it.
+void Delegate_Pimpl::StoreTakenOverDataSet(const std::vector<std::uint8_t>& bytes) {
+    if (!m_persistency_manager->ClearChargingManagementExtended()) {
+        PLOM_LOG(LogLevel::kError)
+            << "Coding data set not stored: the stored charging model, which it would outdate, is not removed";
+        return;
+    }
+    m_persistency_manager->SaveLTPVDatensatzData(std::string(bytes.begin(), bytes.end()));
+}
+
+// No seeding mutex needed: this may run inside a job while another thread
+// holds it and waits for that job.
+bool Delegate_Pimpl::RecordReset(const Parameter* parameter) {
+    std::lock_guard<std::mutex> lock(m_reset_mutex);
+    if (parameter == nullptr && (!m_reset_requests.empty() || m_reset_rebuilding)) {
+        return false;  // a rebuild waiting or running before it does all that this one would
+    }
+    m_reset_requests.push_back(parameter != nullptr ? std::optional(*parameter) : std::nullopt);
+    m_reset_pending = true;
+    const bool post = !m_reset_job_posted;
+    m_reset_job_posted = true;
+    return post;
 }
 
 void Delegate_Pimpl::PostResetJob() {

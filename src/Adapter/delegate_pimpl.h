@@ -86,10 +86,12 @@ private:
     /// The set a coding data set is compared with: the last one taken over,
     /// whether or not its reset has run yet. Seeding mutex held.
     const basic_functions::ltpv::Parameter& ParameterInForce() const;
-    /// Adds one reset request, with the set taken over when given (storing
-    /// `data_set` first, when given, in the same step), and posts the reset
-    /// job unless one is on its way.
-    void RequestReset(const basic_functions::ltpv::Parameter* parameter, const std::vector<std::uint8_t>* data_set);
+    /// Removes the stored charging model, then stores the data set taken over
+    /// (not when the removal failed). Seeding mutex held.
+    void StoreTakenOverDataSet(const std::vector<std::uint8_t>& bytes);
+    /// Adds one reset request, with the set taken over when given; true when
+    /// the caller is to post the reset job, none being on its way.
+    bool RecordReset(const basic_functions::ltpv::Parameter* parameter);
     void PostResetJob();
     /// Applies every reset request waiting when it takes them, in one rebuild.
     void ResetJob();

@@ -8,6 +8,7 @@
 #include "com/runtime/component_singleton.h"
 #include "com/runtime/proxy_impl.h"
 #include "com/testing/test_client.h"
+#include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/temporary_storage_root.h"
 
@@ -669,6 +670,69 @@ TEST_F(DelegatePimplTest, ResetOfTheEnvironmentForgetsTheStoredModelAndKeepsTheD
     EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
     EXPECT_EQ(StoredDataSet(), stored);
     EXPECT_EQ(basic_functions::ltpv::CurrentParameter().p_u8MinorVersion, 3);
+}
+
+// What a process killed during a takeover leaves must start as the takeover
+// would have made it: the stored model goes before the new set is stored, both
+// before the reset job runs. A set that cannot be stored leaves the set before
+// in force, without a model: the next start takes the vehicle's set over again.
+TEST_F(DelegatePimplTest, TakeoverRemovesTheStoredModelBeforeItStoresTheSet) {
+    using Stored = std::pair<bool, std::optional<std::vector<std::uint8_t>>>;  // a model, the set
+    const auto before = DataSet(2, 3);
+    const auto taken = DataSet(2, 4);
+    for (const bool set_fails : {false, true}) {
+        SCOPED_TRACE(set_fails ? "the set cannot be stored" : "both steps done");
+        StoreDataSet(before);
+        StartUp();
+        ASSERT_TRUE(m_pimpl->GetPersistencyManager().SaveChargingManagementExtended("model", true));
+        std::optional<Stored> at_reset;
+        m_settings.on_cme_remove = [&] {
+            if (!at_reset) {  // read by the reset job, before its own removal
+                at_reset = Stored(adapter::persistency::PersistencyManager().GetChargingManagementExtended().second,
+                                  StoredDataSet());
+            }
+        };
+        {
+            // Until the process is gone: a later sync would store the set after all.
+            std::optional<test_support::FileSizeLimit> full;
+            if (set_fails) {
+                full.emplace(taken.size() - 1);
+            }
+            m_data_set_callback(taken);
+            Drain();
+            EXPECT_EQ(at_reset, Stored(false, set_fails ? before : taken));
+            m_settings.on_cme_remove = nullptr;
+            Exit();
+        }
+        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+        if (set_fails) {
+            StartUp();
+            EXPECT_EQ(basic_functions::ltpv::CurrentParameter().p_u8MinorVersion, 3);
+            m_data_set_callback(taken);
+            Drain();
+            EXPECT_EQ(StoredDataSet(), taken) << "not taken over again";
+            Exit();
+            basic_functions::ltpv::SetCurrentParameter(Parameter{});
+        }
+    }
+}
+
+// Once a set is taken over, the model in memory is the old one until the reset
+// job drops it; a kPrepSD meanwhile must not store it again next to the new set.
+TEST_F(DelegatePimplTest, PrepareShutdownBeforeTheTakeoverResetSavesNoOutdatedModel) {
+    StoreDataSet(DataSet(2, 3));
+    StartUp();
+    ASSERT_TRUE(m_pimpl->GetPersistencyManager().SaveChargingManagementExtended("model", true));
+    m_journal.Clear();
+    // The reset job is refused while the queue is paused: it never runs before the kPrepSD.
+    async::IDispatchQueue::SharedQueue()->SetPause(true, false);
+    m_data_set_callback(DataSet(2, 4));
+    async::IDispatchQueue::SharedQueue()->SetPause(false, false);
+    test_support::LogCapture capture;
+    EXPECT_EQ(Ask("kPrepSD"), "kSuccess");
+    EXPECT_EQ(m_journal.Entries(), std::vector<std::string>{"recorder.Save"});
+    EXPECT_TRUE(capture.Contains("Charging model not saved: the coding data set taken over resets it"));
+    EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
 }
 
 TEST_F(DelegatePimplTest, StopAndExitRunInOrderAndSaveTheStatisticWhileStorageExists) {
