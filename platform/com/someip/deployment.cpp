@@ -24,6 +24,7 @@ using Json = nlohmann::json;
 constexpr std::uint64_t k_max_u16 = 0xFFFF;
 constexpr std::uint64_t k_max_delay_ms = 3600000;  // one hour
 constexpr std::uint64_t k_max_tcp_message = 64U * 1024U * 1024U;
+constexpr std::uint64_t k_max_receive_buffer = 256U * 1024U * 1024U;
 
 std::string in_quotes(const std::string& text) {
     return "\"" + text + "\"";
@@ -362,6 +363,12 @@ Deployment parse_deployment(const std::string& text) {
     top.optional_address("unicast", deployment.unicast, false);
     top.optional_number("udp_port", deployment.udp_port, 0, k_max_u16);
     top.optional_number("tcp_port", deployment.tcp_port, 0, k_max_u16);
+    top.optional_number("client_udp_port", deployment.client_udp_port, 0, k_max_u16);
+    if (deployment.client_udp_port != 0 && deployment.client_udp_port == deployment.udp_port) {
+        top.fail("client_udp_port",
+                 std::to_string(deployment.client_udp_port) + " is the process's own port (udp_port)");
+    }
+    top.optional_number("udp_receive_buffer", deployment.udp_receive_buffer, 0, k_max_receive_buffer);
     top.optional_number("client_id", deployment.client_id, 0x0001, k_max_u16);
     top.optional_number("request_timeout_ms", deployment.request_timeout_ms, 1, k_max_delay_ms);
     top.optional_number("tcp_max_message_size", deployment.tcp_max_message_size, 64, k_max_tcp_message);

@@ -76,6 +76,12 @@ struct Deployment {
     std::string unicast{"127.0.0.1"};  // IPv4: the process's address, also its SD endpoint
     std::uint16_t udp_port{0};         // 0: one the system picks
     std::uint16_t tcp_port{0};
+    // What the process consumes (replies to its calls, events of its
+    // subscriptions) comes to a UDP port of its own, apart from the one it
+    // serves on, so that no flood of requests crowds it out. 0: one the system picks.
+    std::uint16_t client_udp_port{0};
+    // Asked for on every UDP socket (bytes), for bursts; 0: the system's default.
+    std::uint32_t udp_receive_buffer{4U * 1024U * 1024U};
     std::uint16_t client_id{0x0100};
     std::uint32_t request_timeout_ms{10000};
     std::uint32_t tcp_max_message_size{1048576};  // bytes, header included

@@ -2,6 +2,8 @@
 
 #include "com/someip/someip_transport_impl.h"
 
+#include <ifaddrs.h>
+
 namespace ac {
 namespace com {
 namespace someip {
@@ -49,6 +51,7 @@ Someip_transport::Impl::Impl(Deployment deployment, std::function<Time()> clock)
     : m_deployment(std::move(deployment)),
       m_clock(std::move(clock)),
       m_work(asio::make_work_guard(m_io)),
+      m_client_work(asio::make_work_guard(m_client_io)),
       m_sd_socket(m_io),
       m_sd_multicast_socket(m_io),
       m_sd_buffer(k_udp_buffer),
@@ -67,7 +70,25 @@ Someip_transport::Impl::Impl(Deployment deployment, std::function<Time()> clock)
     m_sd_self = Peer{m_unicast.to_uint(), sd_port};
     m_sd_group = Peer{group.to_uint(), sd_port};
 
-    m_udp = open_udp(m_deployment.udp_port);
+    m_broadcasts.push_back(asio::ip::address_v4::broadcast().to_uint());
+    ifaddrs* interfaces = nullptr;
+    if (::getifaddrs(&interfaces) == 0) {
+        for (const ifaddrs* it = interfaces; it != nullptr; it = it->ifa_next) {
+            if (it->ifa_addr == nullptr || it->ifa_netmask == nullptr || it->ifa_addr->sa_family != AF_INET) {
+                continue;
+            }
+            const std::uint32_t own = ntohl(reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr.s_addr);
+            const std::uint32_t mask = ntohl(reinterpret_cast<const sockaddr_in*>(it->ifa_netmask)->sin_addr.s_addr);
+            // Point-to-point subnets (/31, /32) have no broadcast address.
+            if ((own & mask) == (m_unicast.to_uint() & mask) && ~mask > 1U) {
+                m_broadcasts.push_back((own & mask) | ~mask);
+            }
+        }
+        ::freeifaddrs(interfaces);
+    }
+
+    m_udp = open_udp(m_deployment.udp_port, m_io);
+    m_client_udp = open_udp(m_deployment.client_udp_port, m_client_io);
     const bool any_tcp = std::any_of(m_deployment.services.begin(), m_deployment.services.end(),
                                      [](const Service_config& s) { return s.protocol == Protocol::tcp; });
     if (any_tcp) {
@@ -111,17 +132,23 @@ Someip_transport::Impl::Impl(Deployment deployment, std::function<Time()> clock)
     if (error) {
         fail("join", m_sd_group);
     }
+    ask_receive_buffer(m_sd_socket, m_sd_self);
+    ask_receive_buffer(m_sd_multicast_socket, m_sd_group);
 }
 
 Someip_transport::Impl::~Impl() {
-    if (m_thread.joinable()) {
-        m_thread.detach();  // only when the last owner let go on the I/O thread itself
+    // Only when the last owner let go on one of the threads themselves.
+    for (std::thread* thread : {&m_thread, &m_client_thread}) {
+        if (thread->joinable()) {
+            thread->detach();
+        }
     }
 }
 
 void Someip_transport::Impl::start() {
     keep_reserve();
     receive_udp(m_udp);
+    receive_udp(m_client_udp);
     if (m_tcp) {
         accept_tcp(m_tcp);
     }
@@ -129,10 +156,12 @@ void Someip_transport::Impl::start() {
     receive_sd(m_sd_multicast_socket, m_sd_multicast_buffer, m_sd_multicast_sender, true);
     // The thread keeps the state alive while it runs.
     m_thread = std::thread([self = shared_from_this()] { self->m_io.run(); });
+    m_client_thread = std::thread([self = shared_from_this()] { self->m_client_io.run(); });
     trace(ara::log::LogLevel::kInfo, "Someip_transport_started",
           {{"unicast", m_unicast.to_string()},
            {"udp_port", udp_port()},
            {"tcp_port", tcp_port()},
+           {"client_udp_port", client_udp_port()},
            {"sd", m_sd_group.to_string()}});
 }
 
@@ -162,15 +191,18 @@ void Someip_transport::Impl::shutdown() {
     }
     run(deferred);
     m_io.stop();
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) {
-        m_thread.join();
+    m_client_io.stop();
+    for (std::thread* thread : {&m_thread, &m_client_thread}) {
+        if (thread->joinable() && thread->get_id() != std::this_thread::get_id()) {
+            thread->join();
+        }
     }
 }
 
-Someip_transport::Impl::Endpoint_ptr Someip_transport::Impl::open_udp(std::uint16_t port) {
+Someip_transport::Impl::Endpoint_ptr Someip_transport::Impl::open_udp(std::uint16_t port, asio::io_context& io) {
     auto endpoint = std::make_shared<Local_endpoint>();
     endpoint->protocol = Protocol::udp;
-    endpoint->socket = std::make_unique<udp::socket>(m_io);
+    endpoint->socket = std::make_unique<udp::socket>(io);
     endpoint->buffer.resize(k_udp_buffer);
     boost::system::error_code error;
     endpoint->socket->open(udp::v4(), error);
@@ -181,7 +213,39 @@ Someip_transport::Impl::Endpoint_ptr Someip_transport::Impl::open_udp(std::uint1
         throw Start_error("cannot bind UDP " + Peer{m_unicast.to_uint(), port}.to_string() + ": " + error.message());
     }
     endpoint->port = endpoint->socket->local_endpoint().port();
+    ask_receive_buffer(*endpoint->socket, Peer{m_unicast.to_uint(), endpoint->port});
     return endpoint;
+}
+
+void Someip_transport::Impl::ask_receive_buffer(udp::socket& socket, const Peer& where) {
+    if (m_deployment.udp_receive_buffer == 0) {
+        return;
+    }
+    const int asked = static_cast<int>(m_deployment.udp_receive_buffer);
+    const int fd = socket.native_handle();
+    // Beyond net.core.rmem_max only with CAP_NET_ADMIN; without it the kernel caps the size.
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &asked, sizeof asked) != 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &asked, sizeof asked);
+    }
+    int granted = 0;
+    socklen_t size = sizeof granted;
+    ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &size);
+    // Linux reports twice what it grants: the other half is for its own bookkeeping.
+    if (granted / 2 < asked && !m_buffer_reported.exchange(true)) {
+        trace(ara::log::LogLevel::kWarn, "Someip_receive_buffer_reduced",
+              {{"socket", where.to_string()},
+               {"asked", asked},
+               {"granted", granted / 2},
+               {"what",
+                "bursts beyond what is granted are lost; net.core.rmem_max caps it (or udp_receive_buffer "
+                "of ZUL_COM_CONFIG asks for less)"}});
+    }
+}
+
+bool Someip_transport::Impl::unanswerable_source(const Peer& from) const {
+    const asio::ip::address_v4 address(from.address);
+    return from.port == 0 || address.is_unspecified() || address.is_multicast() ||
+           std::find(m_broadcasts.begin(), m_broadcasts.end(), from.address) != m_broadcasts.end();
 }
 
 Someip_transport::Impl::Endpoint_ptr Someip_transport::Impl::open_tcp(std::uint16_t port) {
@@ -227,7 +291,7 @@ Someip_transport::Impl::Endpoint_ptr Someip_transport::Impl::endpoint_for(const 
     }
     Endpoint_ptr endpoint;
     try {
-        endpoint = service.protocol == Protocol::udp ? open_udp(instance.port) : open_tcp(instance.port);
+        endpoint = service.protocol == Protocol::udp ? open_udp(instance.port, m_io) : open_tcp(instance.port);
     } catch (const Start_error& e) {
         trace(ara::log::LogLevel::kError, "Someip_offer_not_on_wire",
               {{"service", service.interface}, {"instance", instance.name}, {"what", e.what()}});
@@ -540,7 +604,7 @@ void Someip_transport::Impl::call(const std::string& service, const Instance_id&
             append_message(*message, header, request.data(), request.size());
             bool sent;
             if (config->protocol == Protocol::udp) {
-                sent = send_datagram(m_udp->socket->native_handle(), remote->endpoint, *message);
+                sent = send_datagram(m_client_udp->socket->native_handle(), remote->endpoint, *message);
             } else {
                 pending.connection = client_connection_locked(remote->endpoint);
                 sent = send_tcp(pending.connection, message);
@@ -574,6 +638,10 @@ std::uint16_t Someip_transport::Impl::instance_port(const std::string& service, 
 
 void Someip_transport::Impl::on_datagram(const Endpoint_ptr& endpoint, std::size_t size) {
     const Peer from = Peer::of(endpoint->sender);
+    if (unanswerable_source(from)) {
+        refuse(from, "datagram from an address or port that cannot be answered dropped unread");
+        return;
+    }
     const Datagram datagram = split_datagram(endpoint->buffer.data(), size);
     const Source source{Protocol::udp, from, endpoint, nullptr};
     if (datagram.messages.size() > k_max_messages_per_datagram) {
@@ -1318,6 +1386,10 @@ std::uint16_t Someip_transport::udp_port() const {
 
 std::uint16_t Someip_transport::tcp_port() const {
     return m_impl->tcp_port();
+}
+
+std::uint16_t Someip_transport::client_udp_port() const {
+    return m_impl->client_udp_port();
 }
 
 std::uint16_t Someip_transport::instance_port(const std::string& service, const std::string& instance) const {

@@ -36,7 +36,8 @@ public:
 /// their TTL runs out or when their sender reboots. Subscriptions become
 /// SubscribeEventgroup entries; a field's current value reaches each new
 /// subscriber. Offers and subscriptions within this transport stay in the
-/// process, as with the in-process transport. One I/O thread receives;
+/// process, as with the in-process transport. One I/O thread receives, and
+/// another what the process consumes over UDP (replies and events);
 /// handlers of the runtime are called without a lock of this transport held.
 class Someip_transport final : public runtime::Transport {
 public:
@@ -72,6 +73,9 @@ public:
     /// those the system picked for 0); the TCP port is 0 without TCP services.
     std::uint16_t udp_port() const;
     std::uint16_t tcp_port() const;
+    /// The UDP port the process's calls go out from and its subscriptions
+    /// name: what it consumes arrives there, apart from the requests it serves.
+    std::uint16_t client_udp_port() const;
     /// The port an instance is served on once offered (0 before).
     std::uint16_t instance_port(const std::string& service, const std::string& instance) const;
 

@@ -212,6 +212,7 @@ public:
     const Deployment& deployment() const { return m_deployment; }
     std::uint16_t udp_port() const { return m_udp->port; }
     std::uint16_t tcp_port() const { return m_tcp ? m_tcp->port : 0; }
+    std::uint16_t client_udp_port() const { return m_client_udp->port; }
     std::uint16_t instance_port(const std::string& service, const std::string& instance);
 
 private:
@@ -375,7 +376,13 @@ private:
     class Subscriber_receiver;
 
     // Set-up
-    Endpoint_ptr open_udp(std::uint16_t port);
+    Endpoint_ptr open_udp(std::uint16_t port, asio::io_context& io);
+    /// Asks for `udp_receive_buffer` on `socket`; the first socket granted
+    /// less is logged.
+    void ask_receive_buffer(udp::socket& socket, const Peer& where);
+    /// A sender no answer can reach, whose datagrams are dropped unread: a
+    /// multicast, broadcast or unspecified address, or port 0.
+    bool unanswerable_source(const Peer& from) const;
     Endpoint_ptr open_tcp(std::uint16_t port);
     void receive_udp(const Endpoint_ptr& endpoint);
     void receive_sd(udp::socket& socket, Bytes& buffer, udp::endpoint& sender, bool multicast);
@@ -528,11 +535,18 @@ private:
     asio::io_context m_io;
     asio::executor_work_guard<asio::io_context::executor_type> m_work;
     std::thread m_thread;
+    // The consuming socket's own thread: a served socket that keeps the I/O
+    // thread busy cannot hold up the replies and events the process waits for.
+    asio::io_context m_client_io;
+    asio::executor_work_guard<asio::io_context::executor_type> m_client_work;
+    std::thread m_client_thread;
     asio::ip::address_v4 m_unicast;
+    std::vector<std::uint32_t> m_broadcasts;  // of the subnets of the unicast address, and the limited one
     Peer m_sd_self;
     Peer m_sd_group;
 
     Endpoint_ptr m_udp;
+    Endpoint_ptr m_client_udp;  // on `m_client_io`
     Endpoint_ptr m_tcp;
     udp::socket m_sd_socket;
     udp::socket m_sd_multicast_socket;
@@ -585,6 +599,7 @@ private:
     std::uint16_t m_notification_session{0};
     std::minstd_rand m_random{std::random_device{}()};
 
+    std::atomic<bool> m_buffer_reported{false};
     std::mutex m_log_mutex;
     // When each line went out last, and how many were left out since.
     std::map<std::tuple<std::uint32_t, Line, std::uint32_t>, std::pair<Time, std::size_t>> m_logged;

@@ -97,6 +97,10 @@ void Someip_transport::Impl::on_sd_datagram(const std::uint8_t* data, std::size_
     if (from == m_sd_self) {
         return;  // our own multicast, looped back
     }
+    if (unanswerable_source(from)) {
+        refuse(from, "SD datagram from an address or port that cannot be answered dropped unread");
+        return;
+    }
     const Datagram datagram = split_datagram(data, size);
     if (datagram.error != nullptr) {
         refuse(from, std::string("SD datagram: ") + datagram.error);
@@ -651,7 +655,7 @@ void Someip_transport::Impl::subscribe_offer_locked(Remote_offer& offer, bool un
     if (unsent_only && std::none_of(m_groups.begin(), m_groups.end(), named)) {
         return;
     }
-    Peer own{m_unicast.to_uint(), m_udp->port};
+    Peer own{m_unicast.to_uint(), m_client_udp->port};
     if (offer.config->protocol == Protocol::tcp) {
         const Connection_ptr connection = client_connection_locked(offer.endpoint);
         std::lock_guard<std::mutex> lock(connection->write_mutex);
@@ -683,7 +687,7 @@ void Someip_transport::Impl::subscribe_offer_locked(Remote_offer& offer, bool un
 }
 
 void Someip_transport::Impl::stop_subscription_locked(const Remote_offer& offer, const Group_key& key) {
-    Peer own{m_unicast.to_uint(), m_udp->port};
+    Peer own{m_unicast.to_uint(), m_client_udp->port};
     if (offer.config->protocol == Protocol::tcp) {
         const auto connection = m_client_connections.find(offer.endpoint);
         if (connection == m_client_connections.end()) {

@@ -21,6 +21,8 @@ const char* const k_valid = R"({
   "unicast": "127.0.0.2",
   "udp_port": 30501,
   "tcp_port": 30502,
+  "client_udp_port": 30503,
+  "udp_receive_buffer": 1048576,
   "client_id": "0x0101",
   "request_timeout_ms": 2000,
   "tcp_max_message_size": 200000,
@@ -44,6 +46,8 @@ TEST(DeploymentTest, ValidConfigurationIsReadWhole) {
     EXPECT_EQ(deployment.unicast, "127.0.0.2");
     EXPECT_EQ(deployment.udp_port, 30501);
     EXPECT_EQ(deployment.tcp_port, 30502);
+    EXPECT_EQ(deployment.client_udp_port, 30503);
+    EXPECT_EQ(deployment.udp_receive_buffer, 1048576U);
     EXPECT_EQ(deployment.client_id, 0x0101);
     EXPECT_EQ(deployment.request_timeout_ms, 2000U);
     EXPECT_EQ(deployment.service_discovery.ttl_s, 2U);
@@ -68,6 +72,8 @@ TEST(DeploymentTest, DefaultsBindLoopback) {
     EXPECT_EQ(deployment.unicast, "127.0.0.1");
     EXPECT_EQ(deployment.service_discovery.multicast, "224.244.224.245");
     EXPECT_EQ(deployment.service_discovery.port, 30490);
+    EXPECT_EQ(deployment.client_udp_port, 0);
+    EXPECT_EQ(deployment.udp_receive_buffer, 4U * 1024U * 1024U);
 }
 
 /// `k_valid` with `from` replaced by `to` (once).
@@ -95,6 +101,8 @@ TEST(DeploymentTest, RefusalsNameTheServiceAndTheKey) {
         {Changed("\"127.0.0.2\"", "\"224.0.0.1\""), "", "unicast"},
         {Changed("\"udp_port\": 30501", "\"udp_port\": 70000"), "", "udp_port"},
         {Changed("\"udp_port\": 30501", "\"udp_port\": -1"), "", "udp_port"},
+        {Changed("\"client_udp_port\": 30503", "\"client_udp_port\": 30501"), "", "client_udp_port"},
+        {Changed("\"udp_receive_buffer\": 1048576", "\"udp_receive_buffer\": 268435457"), "", "udp_receive_buffer"},
         {Changed("\"0x0101\"", "\"0x\""), "", "client_id"},
         {Changed("\"0x0101\"", "\"0x0\""), "", "client_id"},
         {Changed("\"multicast\": \"224.244.224.245\"", "\"multicast\": \"10.0.0.1\""), "",

@@ -11,6 +11,9 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -207,6 +210,25 @@ protected:
     std::shared_ptr<Someip_transport> server;
     std::shared_ptr<Someip_transport> client;
 };
+
+/// An SD message finding Demo's `instance` (0xFFFF: any), of any minor version.
+sip::Sd_message DemoFind(std::uint16_t instance = 0xFFFF) {
+    auto find = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, instance, 0xFF, 3);
+    find.entries.front().minor_version = sip::k_any_minor_version;
+    return find;
+}
+
+/// True once `finder` has Demo's offer in answer to a find it sent to `to`
+/// (two in one message, which the answer fits): the datagrams it sent there
+/// before have been read.
+bool FindAnswered(someip_test::Raw_peer& finder, const char* to, std::uint16_t sd_port,
+                  std::uint16_t instance = 0xFFFF) {
+    auto find = DemoFind(instance);
+    find.entries.push_back(find.entries.front());
+    finder.Send(someip_test::SdDatagram(find, 1), to, sd_port);
+    sip::Sd_message offer;
+    return finder.ReceiveSd([](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::offer_service; }, offer);
+}
 
 /// The Demo skeleton on `instance`, with both fields set: `add` fails with
 /// detail 7 when its first argument is 0.
@@ -855,8 +877,7 @@ TEST_F(SomeipTransportTest, RebootSeenOnOneChannelIsNotSeenAgainOnTheOther) {
 
 TEST_F(SomeipTransportTest, UnicastSdSessionsRunOnAndANewPeerIsServedWhateverOtherPeersDo) {
     auto skeleton = OfferDemo("1");
-    auto find = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, 0xFFFF, 0xFF, 3);
-    find.entries.front().minor_version = sip::k_any_minor_version;
+    auto find = DemoFind();
     // A subscription of `address`, always acknowledged.
     const auto subscription_of = [](const std::string& address, std::uint16_t port) {
         const auto endpoint = someip_test::Endpoint(address, port, sip::L4_protocol::udp);
@@ -1018,13 +1039,7 @@ TEST_F(SomeipTransportTest, LinesOfOneRecordAboutManyPeersGoOutAtAFixedRate) {
     Fake_provider provider(k_demo_name, "1", watcher);
     provider.offer();
     someip_test::Raw_peer finder("127.3.1.2", 0);
-    auto find = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, 0x0001, 0xFF, 3);
-    find.entries.front().minor_version = sip::k_any_minor_version;
-    find.entries.push_back(find.entries.front());
-    finder.Send(someip_test::SdDatagram(find, 1), "127.0.0.4", m_sd_port);
-    sip::Sd_message offer;
-    ASSERT_TRUE(
-        finder.ReceiveSd([](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::offer_service; }, offer));
+    ASSERT_TRUE(FindAnswered(finder, "127.0.0.4", m_sd_port, 0x0001));
     clock.advance(std::chrono::milliseconds(250));
     refused_from("127.3.1.1");
     ASSERT_TRUE(WaitUntil([&] { return refusals().size() >= 17; }));
@@ -1041,8 +1056,7 @@ TEST_F(SomeipTransportTest, FindsRepeatedInOneDatagramAreAnsweredWithOneOffer) {
     // Any instance, instance 1, any instance again, in each of three SD
     // messages of one datagram: one offer of instance 1, so a datagram of
     // many finds cannot make the process send many times as much.
-    auto finds = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, 0xFFFF, 0xFF, 3);
-    finds.entries.front().minor_version = sip::k_any_minor_version;
+    auto finds = DemoFind();
     finds.entries.push_back(finds.entries.front());
     finds.entries.back().instance_id = 0x0001;
     finds.entries.push_back(finds.entries.front());
@@ -1070,8 +1084,7 @@ TEST_F(SomeipTransportTest, FindsThatAskForAnAnswerOnTheGroupHaveItThereOnceAnIn
         return e.kind() == sip::Entry_type::offer_service && e.service_id == k_demo;
     };
     // Ten finds without the unicast flag in one message, from one address each time.
-    auto finds = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, 0xFFFF, 0xFF, 3);
-    finds.entries.front().minor_version = sip::k_any_minor_version;
+    auto finds = DemoFind();
     finds.entries.resize(10, finds.entries.front());
     finds.unicast = false;
     int host = 0;
@@ -1206,11 +1219,7 @@ TEST_F(SomeipTransportTest, RebootedSubscriberLosesItsSubscription) {
     EXPECT_EQ(Bytes(datagram.begin() + sip::k_header_size, datagram.end()), Encode(Counted(2)));
 
     // Session 1 with the reboot flag after session 7: the peer restarted.
-    auto find = someip_test::SdEntry(sip::Entry_type::find_service, k_demo, 0xFFFF, 0xFF, 3);
-    find.entries.front().minor_version = sip::k_any_minor_version;
-    sd.Send(someip_test::SdDatagram(find, 1), "127.0.0.1", m_sd_port);
-    sip::Sd_message offer;
-    ASSERT_TRUE(sd.ReceiveSd([](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::offer_service; }, offer));
+    ASSERT_TRUE(FindAnswered(sd, "127.0.0.1", m_sd_port));
     skeleton->counters.Update(Counted(3));
     EXPECT_FALSE(events.Pending());
 
@@ -1376,44 +1385,230 @@ TEST_F(SomeipTransportTest, SubscriptionLapsesWithTheTtlOfItsLatestRenewal) {
     }));
 }
 
-TEST_F(SomeipTransportTest, NotificationsCountOnlyFromTheOfferedEndpoint) {
-    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
-    someip_test::Raw_peer service("127.0.0.3", 0);
-    someip_test::Raw_peer stranger("127.0.0.3", 0);
+/// Demo's instance "2" offered by hand from 127.0.0.3 to the client, which
+/// subscribes its `values` into `recorder`; the port its subscription
+/// names, or 0 when it did not subscribe.
+std::uint16_t SubscribeToHandOffer(Someip_transport& client, someip_test::Raw_peer& sd,
+                                   const someip_test::Raw_peer& service, std::uint16_t sd_port,
+                                   const std::shared_ptr<Raw_recorder>& recorder) {
     const auto endpoint = someip_test::Endpoint("127.0.0.3", service.port(), sip::L4_protocol::udp);
     sd.Send(someip_test::SdDatagram(
                 someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &endpoint), 1),
-            "127.0.0.2", m_sd_port);
-    Finder finder(client, k_demo_name);
-    ASSERT_TRUE(finder.WaitFor("2"));
-
-    auto recorder = std::make_shared<Raw_recorder>();
-    client->subscribe(k_demo_name, Instance_id("2"), 1, recorder);
+            "127.0.0.2", sd_port);
     sip::Sd_message subscribe;
-    ASSERT_TRUE(sd.ReceiveSd(
-        [](const sip::Sd_entry& e) {
-            return e.kind() == sip::Entry_type::subscribe_eventgroup && e.eventgroup_id == 0x0002 && e.ttl > 0;
-        },
-        subscribe));
+    client.subscribe(k_demo_name, Instance_id("2"), 1, recorder);
+    if (!sd.ReceiveSd(
+            [](const sip::Sd_entry& e) {
+                return e.kind() == sip::Entry_type::subscribe_eventgroup && e.eventgroup_id == 0x0002 && e.ttl > 0;
+            },
+            subscribe)) {
+        return 0;
+    }
     const auto own = subscribe.options_of(subscribe.entries.front());
-    ASSERT_EQ(own.size(), 1U);
-    EXPECT_EQ(own[0]->port, client->udp_port());
+    return own.size() == 1 ? own[0]->port : 0;
+}
 
+sip::Header DemoValuesNotification() {
     sip::Header notification;
     notification.service_id = k_demo;
     notification.method_id = 0x8002;
     notification.interface_version = 1;
     notification.message_type = 0x02;
-    stranger.Send(someip_test::Message(notification, Bytes{1}), "127.0.0.2", client->udp_port());
+    return notification;
+}
+
+TEST_F(SomeipTransportTest, NotificationsCountOnlyFromTheOfferedEndpoint) {
+    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
+    someip_test::Raw_peer service("127.0.0.3", 0);
+    someip_test::Raw_peer stranger("127.0.0.3", 0);
+    auto recorder = std::make_shared<Raw_recorder>();
+    const std::uint16_t port = SubscribeToHandOffer(*client, sd, service, m_sd_port, recorder);
+    ASSERT_EQ(port, client->client_udp_port());
+
+    const sip::Header notification = DemoValuesNotification();
+    stranger.Send(someip_test::Message(notification, Bytes{1}), "127.0.0.2", port);
     sip::Header wrong_version = notification;
     wrong_version.interface_version = 9;
-    service.Send(someip_test::Message(wrong_version, Bytes{2}), "127.0.0.2", client->udp_port());
+    service.Send(someip_test::Message(wrong_version, Bytes{2}), "127.0.0.2", port);
     sip::Header segment = notification;
     segment.message_type = 0x22;  // a SOME/IP-TP segment: offset and flags, then its part of the sample
-    service.Send(someip_test::Message(segment, Bytes{0, 0, 0, 1, 4}), "127.0.0.2", client->udp_port());
-    service.Send(someip_test::Message(notification, Bytes{3}), "127.0.0.2", client->udp_port());
+    service.Send(someip_test::Message(segment, Bytes{0, 0, 0, 1, 4}), "127.0.0.2", port);
+    service.Send(someip_test::Message(notification, Bytes{3}), "127.0.0.2", port);
     ASSERT_TRUE(WaitUntil([&] { return !recorder->samples().empty(); }));
     EXPECT_EQ(recorder->samples(), std::vector<Payload>{Bytes{3}});
+}
+
+/// Holds the thread that calls it until released (at most 10 s), then answers.
+class Blocking_provider : public ac::com::runtime::Service_provider {
+public:
+    void call(std::uint16_t, Payload, ac::com::runtime::Reply_handler reply) override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_called = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_released; });
+        lock.unlock();
+        reply(Reply{});
+    }
+    void send_initial_value(std::uint16_t, ac::com::runtime::Event_receiver&) override {}
+    bool WaitCalled() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_called; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_called{false};
+    bool m_released{false};
+};
+
+TEST_F(SomeipTransportTest, WhatTheProcessConsumesArrivesWhileServingHoldsItsThread) {
+    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
+    someip_test::Raw_peer service("127.0.0.3", 0);
+    auto recorder = std::make_shared<Raw_recorder>();
+    const std::uint16_t port = SubscribeToHandOffer(*client, sd, service, m_sd_port, recorder);
+    ASSERT_NE(port, 0);
+    EXPECT_NE(port, client->udp_port()) << "events would queue behind the requests the client serves";
+
+    // A request the client serves holds the thread that reads its served port.
+    auto provider = std::make_shared<Blocking_provider>();
+    client->offer(k_demo_name, Instance_id("1"), provider);
+    someip_test::Raw_peer requester("127.0.0.4", 0);
+    requester.Send(someip_test::DemoRequest(1), "127.0.0.2", client->udp_port());
+    ASSERT_TRUE(provider->WaitCalled());
+
+    service.Send(someip_test::Message(DemoValuesNotification(), Bytes{3}), "127.0.0.2", port);
+    auto replied = std::make_shared<std::atomic<bool>>(false);
+    client->call(k_demo_name, Instance_id("2"), 3, Encode(std::uint32_t{2}) + Encode(std::uint32_t{3}),
+                 [replied](Reply reply) { *replied = reply.kind == Reply::Kind::ok; });
+    Bytes request;
+    ASSERT_TRUE(service.Receive(request));
+    sip::Header answer = sip::read_header(request.data());
+    answer.message_type = static_cast<std::uint8_t>(sip::Message_type::response);
+    service.Send(someip_test::Message(answer, Bytes{0, 0, 0, 5}), "127.0.0.2", port);
+    EXPECT_TRUE(WaitUntil([&] { return recorder->samples() == std::vector<Payload>{Bytes{3}} && *replied; }));
+    provider->Release();
+    Bytes served;
+    EXPECT_TRUE(requester.Receive(served));
+}
+
+/// The receive buffers (as the kernel reports them) of this process's UDP
+/// sockets bound to `address`, or to the SD group on `sd_port`.
+std::vector<int> ReceiveBuffersOf(const std::string& address, std::uint16_t sd_port) {
+    std::vector<int> buffers;
+    DIR* folder = ::opendir("/proc/self/fd");
+    for (const dirent* entry = folder ? ::readdir(folder) : nullptr; entry != nullptr; entry = ::readdir(folder)) {
+        const int fd = std::atoi(entry->d_name);
+        int type = 0;
+        socklen_t size = sizeof type;
+        sockaddr_in own{};
+        socklen_t own_size = sizeof own;
+        if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_DGRAM ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &own_size) != 0 || own.sin_family != AF_INET) {
+            continue;
+        }
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &own.sin_addr, text, sizeof text);
+        if (text == address || (text == std::string("224.244.224.245") && ntohs(own.sin_port) == sd_port)) {
+            int buffer = 0;
+            size = sizeof buffer;
+            ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, &size);
+            buffers.push_back(buffer);
+        }
+    }
+    if (folder != nullptr) {
+        ::closedir(folder);
+    }
+    return buffers;
+}
+
+TEST_F(SomeipTransportTest, EveryUdpSocketAsksForAReceiveBufferForBursts) {
+    constexpr int k_asked = 4 * 1024 * 1024;  // the default of udp_receive_buffer
+    int rmem_max = 0;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> rmem_max;
+    if (::geteuid() != 0 && rmem_max < k_asked) {
+        GTEST_SKIP() << "net.core.rmem_max is " << rmem_max << ", and only root may ask for more";
+    }
+    Fake_provider own_port(k_demo_name, "2", server);  // instance "2" is served on a port of its own
+    own_port.offer();
+    ASSERT_NE(server->instance_port(k_demo_name, "2"), 0);
+    // Served, consuming, instance "2" and SD on 127.0.0.1; the SD group of both transports.
+    const std::vector<int> buffers = ReceiveBuffersOf("127.0.0.1", m_sd_port);
+    EXPECT_EQ(buffers.size(), 6U);
+    for (const int buffer : buffers) {
+        EXPECT_GE(buffer, 2 * k_asked) << "the kernel reports twice what it grants";
+    }
+}
+
+/// Sends UDP datagrams from any source address and port through a raw
+/// socket, which needs root.
+class Spoofer {
+public:
+    Spoofer() : m_fd(::socket(AF_INET, SOCK_RAW, IPPROTO_RAW)) {}
+    ~Spoofer() { ::close(m_fd); }
+    Spoofer(const Spoofer&) = delete;
+    Spoofer& operator=(const Spoofer&) = delete;
+
+    bool ready() const { return m_fd >= 0; }
+    void Send(const char* from, std::uint16_t from_port, std::uint16_t to_port, const Bytes& payload) const {
+        const sockaddr_in source = Loopback(from, from_port);
+        const sockaddr_in target = Loopback("127.0.0.1", to_port);
+        const auto total = static_cast<std::uint16_t>(28 + payload.size());
+        const auto udp_length = static_cast<std::uint16_t>(8 + payload.size());
+        Bytes packet = {
+            0x45, 0, static_cast<std::uint8_t>(total >> 8U), static_cast<std::uint8_t>(total), 0, 0, 0, 0, 64, 17,
+            0,    0};  // IPv4, no options; the kernel fills in the checksum
+        const auto* from_bytes = reinterpret_cast<const std::uint8_t*>(&source.sin_addr);
+        const auto* to_bytes = reinterpret_cast<const std::uint8_t*>(&target.sin_addr);
+        packet.insert(packet.end(), from_bytes, from_bytes + 4);
+        packet.insert(packet.end(), to_bytes, to_bytes + 4);
+        const auto* ports = reinterpret_cast<const std::uint8_t*>(&source.sin_port);
+        packet.insert(packet.end(), ports, ports + 2);
+        ports = reinterpret_cast<const std::uint8_t*>(&target.sin_port);
+        packet.insert(packet.end(), ports, ports + 2);
+        packet.insert(packet.end(), {static_cast<std::uint8_t>(udp_length >> 8U), static_cast<std::uint8_t>(udp_length),
+                                     0, 0});  // no UDP checksum
+        packet = packet + payload;
+        ::sendto(m_fd, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+    }
+
+private:
+    int m_fd;
+};
+
+TEST_F(SomeipTransportTest, DatagramsFromSendersNoAnswerCanReachAreDroppedUnread) {
+    const Spoofer spoofer;
+    if (!spoofer.ready()) {
+        GTEST_SKIP() << "a raw socket needs root";
+    }
+    auto provider = std::make_shared<Holding_provider>();
+    server->offer(k_demo_name, Instance_id("1"), provider);
+    // The kernel fills in the unspecified address as a raw socket's source:
+    // 0.0.0.0 cannot be sent from here.
+    const std::vector<std::pair<const char*, std::uint16_t>> sources = {
+        {"224.244.224.245", 40000}, {"255.255.255.255", 40000}, {"127.255.255.255", 40000}, {"127.0.0.3", 0}};
+    std::uint16_t session = 1;
+    for (const auto& source : sources) {
+        // A request, and an offer whose endpoint is the sender's own address.
+        spoofer.Send(source.first, source.second, server->udp_port(), someip_test::DemoRequest(session));
+        const auto own = someip_test::Endpoint(source.first, 40000, sip::L4_protocol::udp);
+        spoofer.Send(source.first, source.second, m_sd_port,
+                     someip_test::SdDatagram(
+                         someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &own), session));
+        ++session;
+    }
+    // What comes after them on the same sockets is served once they were read.
+    someip_test::Raw_peer other("127.0.0.4", 0);
+    other.Send(someip_test::DemoRequest(0x7777), "127.0.0.1", server->udp_port());
+    ASSERT_TRUE(FindAnswered(other, "127.0.0.1", m_sd_port));
+    ASSERT_TRUE(WaitUntil([&] { return provider->calls() > 0; }));
+    EXPECT_EQ(provider->calls(), 1U);
+    EXPECT_EQ(server->offered_instances(k_demo_name, Instance_id("*")), std::vector<Instance_id>{Instance_id("1")});
 }
 
 /// The instances an SD datagram offers, as service id << 16 | instance id.
