@@ -1,5 +1,7 @@
 #include "logger.h"
 
+#include "ara/log/line_rate.h"
+
 namespace plom {
 namespace log {
 
@@ -63,6 +65,25 @@ Logger::LogSession Logger::Log(LogLevel level) {
         stream = std::make_unique<ara::log::LogStream>(PlatformLevel(level, m_force), *m_logger);
     }
     return LogSession(enabled, m_force, std::move(stream));
+}
+
+bool Logger::Admits(LogLevel level, const char* file, unsigned long line, const char* function) {
+    if (!Writes(level)) {
+        return false;
+    }
+    // Debug and verbose lines are asked for to follow every step.
+    if (static_cast<std::uint8_t>(level) > static_cast<std::uint8_t>(LogLevel::kInfo)) {
+        return true;
+    }
+    const auto left_out = ara::log::LineRate::Process().Admit(std::string(file) + ':' + std::to_string(line));
+    if (!left_out) {
+        return false;
+    }
+    if (*left_out > 0) {
+        m_logger->Emit(PlatformLevel(level, m_force),
+                       ara::log::LineRate::Note(LogPrefix(level, file, line, function), *left_out));
+    }
+    return true;
 }
 
 Logger::LogSession::~LogSession() {

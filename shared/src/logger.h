@@ -97,6 +97,13 @@ public:
                (m_force || static_cast<std::uint8_t>(level) <= static_cast<std::uint8_t>(m_threshold));
     }
 
+    /// True when the statement at `file`:`line` writes its message now: it
+    /// `Writes(level)` and, at info level and above, the statement is within
+    /// its rate (`ara::log::LineRate`).
+    /// Before the first message after some were left out, writes the note
+    /// that counts them, with the statement's prefix.
+    bool Admits(LogLevel level, const char* file, unsigned long line, const char* function);
+
     static std::string LogPrefix(LogLevel level, const std::string& file, unsigned long line,
                                  const std::string& function);
 
@@ -126,14 +133,14 @@ std::string PrintData(std::vector<std::uint8_t> data);
 }  // namespace plom
 
 /// One log statement: level given once, source location taken from the call site.
-/// The level is decided first: a message that is not written builds neither its
-/// prefix, nor its stream, nor its parts.
+/// The level and the statement's rate are decided first: a message that is not
+/// written builds neither its prefix, nor its stream, nor its parts.
 #define PLOM_LOG(level) PLOM_LOG_IN(level, __func__)
 
 /// A log statement whose prefix names `function` (for code shared by several
 /// classes that logs under each class's own operation name).
 #define PLOM_LOG_IN(level, function)                                                  \
-    !::plom::log::Logger::Instance().Writes(level)                                    \
+    !::plom::log::Logger::Instance().Admits(level, __FILE__, __LINE__, function)      \
         ? static_cast<void>(0)                                                        \
         : ::plom::log::LogStatementEnd() & ::plom::log::Logger::Instance().Log(level) \
                                                << ::plom::log::Logger::LogPrefix(level, __FILE__, __LINE__, function)

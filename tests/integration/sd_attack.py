@@ -12,6 +12,14 @@ loopback address, built by hand from the deployment configuration.
       From ADDRESS, one message that offers the seven services the
       application consumes for ever, on a UDP and a TCP port of ADDRESS
       that nothing serves, then ends (the host is gone).
+  churn CONFIG APPLICATION SD_PORT FIRST_ADDRESS COUNT SECONDS
+      From COUNT addresses in turn, FIRST_ADDRESS and those after it, the
+      offer of the seven consumed services and at once their withdrawal,
+      over and over for SECONDS; prints {"messages": N}.
+  reads CONFIG APPLICATION UDP_PORT ADDRESS SECONDS
+      From ADDRESS, one Read of data identifier 1170 a datagram to the
+      application's UDP_PORT, as fast as they go, for SECONDS; prints
+      {"messages": N}.
 """
 import ipaddress
 import json
@@ -39,9 +47,9 @@ def endpoint_option(address, protocol, port):
     return struct.pack(">HBB4sBBH", 9, 0x04, 0, socket.inet_aton(address), 0, protocol, port)
 
 
-def entry(kind, option, service, instance, major, last):
+def entry(kind, option, service, instance, major, last, ttl=TTL_FOR_EVER):
     """An entry with one option; `last` is the minor version or the eventgroup."""
-    return struct.pack(">BBBBHHB", kind, option, 0, 0x10, service, instance, major) + TTL_FOR_EVER.to_bytes(3, "big") + \
+    return struct.pack(">BBBBHHB", kind, option, 0, 0x10, service, instance, major) + ttl.to_bytes(3, "big") + \
         struct.pack(">I", last)
 
 
@@ -86,28 +94,87 @@ def subscribe(services, application, sd_port, first, count):
     print(json.dumps(answers), flush=True)
 
 
-def offer(services, application, sd_port, address):
-    options = endpoint_option(address, UDP, unused_port(socket.SOCK_DGRAM, address)) + \
-        endpoint_option(address, TCP, unused_port(socket.SOCK_STREAM, address))
+def consumed_offers(services, ttl=TTL_FOR_EVER):
+    """Entries that offer the seven services the application consumes, the UDP
+    ones on the first option, the TCP one on the second; TTL 0 withdraws them."""
     entries = b""
     for service in services:
         if service["interface"].startswith("qel::") and not offered(service):
             entries += entry(OFFER, 0 if service["protocol"] == "udp" else 1, number(service["service_id"]),
                              number(service["instances"][0]["instance_id"]), service["major_version"],
-                             service["minor_version"])
+                             service["minor_version"], ttl)
+    return entries
+
+
+def offer(services, application, sd_port, address):
+    options = endpoint_option(address, UDP, unused_port(socket.SOCK_DGRAM, address)) + \
+        endpoint_option(address, TCP, unused_port(socket.SOCK_STREAM, address))
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sd:
         sd.bind((address, 0))
-        sd.sendto(sd_message(1, entries, options), (application, sd_port))
+        sd.sendto(sd_message(1, consumed_offers(services), options), (application, sd_port))
+
+
+def flood(messages, seconds):
+    """Sends (socket, datagram, destination) of `messages` round robin for
+    SECONDS; a datagram the kernel has no room for is left out."""
+    sent, deadline = 0, time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        for sock, datagram, destination in messages():
+            try:
+                sock.sendto(datagram, destination)
+                sent += 1
+            except BlockingIOError:
+                pass
+    print(json.dumps({"messages": sent}), flush=True)
+
+
+def churn(services, application, sd_port, first, count, seconds):
+    offers, withdrawals = consumed_offers(services), consumed_offers(services, ttl=0)
+    sockets = []
+    for n in range(count):
+        address = str(ipaddress.IPv4Address(first) + n)
+        sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        sock.bind((address, 0))
+        sock.setblocking(False)
+        # Ports that nothing serves: the host is never there.
+        sockets.append((sock, endpoint_option(address, UDP, 9) + endpoint_option(address, TCP, 9)))
+    session = 0
+
+    def messages():
+        nonlocal session
+        for entries in (offers, withdrawals):
+            session = session % 0xFFFF + 1
+            for sock, options in sockets:
+                yield sock, sd_message(session, entries, options), (application, sd_port)
+
+    flood(messages, seconds)
+
+
+def reads(services, application, udp_port, address, seconds):
+    (service,) = (s for s in services if s["interface"].endswith("::DataIdentifier_TOSKSomeipDataBusServiceNotAvailable"))
+    (read,) = (m for m in service["methods"] if m["name"] == "Read")
+    meta = struct.pack(">I", 0)  # no meta information
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
+        sock.bind((address, 0))
+        sock.setblocking(False)
+        requests = [(sock, struct.pack(">HHIHHBBBB", number(service["service_id"]), number(read["method_id"]),
+                                       8 + len(meta), 0x0777, session, 1, service["major_version"], 0x00, 0) + meta,
+                     (application, udp_port)) for session in range(1, 65)]
+        flood(lambda: requests, seconds)
 
 
 def main():
-    command, config, application, sd_port = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+    command, config, application, port = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
     with open(config) as file:
         services = json.load(file)["services"]
     if command == "subscribe":
-        subscribe(services, application, sd_port, sys.argv[5], int(sys.argv[6]))
+        subscribe(services, application, port, sys.argv[5], int(sys.argv[6]))
+    elif command == "churn":
+        churn(services, application, port, sys.argv[5], int(sys.argv[6]), float(sys.argv[7]))
+    elif command == "reads":
+        reads(services, application, port, sys.argv[5], float(sys.argv[6]))
     else:
-        offer(services, application, sd_port, sys.argv[5])
+        offer(services, application, port, sys.argv[5])
     return 0
 
 

@@ -60,11 +60,12 @@ activate_profile() {
   request POST "$cme/settings/$(jq -r '.items[0].id' "$tmp/body")" "{\"activeProfile\":\"$cme/chargingProfiles/$1\"}"
 }
 
-# start_app NAME: the application on this test's storage, its log in
-# $tmp/NAME.log; returns once the charging service serves its settings.
+# start_app NAME [LEVEL]: the application on this test's storage, its log in
+# $tmp/NAME.log at LEVEL (default debug); returns once the charging service
+# serves its settings.
 start_app() {
   app_log="$tmp/$1.log"
-  "$app" -m console -l debug >"$app_log" 2>&1 &
+  "$app" -m console -l "${2:-debug}" >"$app_log" 2>&1 &
   app_pid=$!
   port=
   wait_for "$1: the application serves its settings" \

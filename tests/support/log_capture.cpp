@@ -1,5 +1,6 @@
 #include "support/log_capture.h"
 
+#include "ara/log/line_rate.h"
 #include "logger.h"
 
 namespace test_support {
@@ -7,6 +8,8 @@ namespace test_support {
 void InitTestLogger(ara::log::LogLevel level, bool force) {
     // File mode: neither the console nor DLT; the capture sink still sees everything.
     plom::log::Logger::Instance().Init("ZUL__OBRA1_Sys_Rudureve_01", level, ara::log::LogMode::kFile, force);
+    // Each test's lines within their rates, whatever the tests before it wrote.
+    ara::log::LineRate::Process().Clear();
 }
 
 }  // namespace test_support

@@ -206,11 +206,11 @@ public:
             someip::serialization::Deserializer in(bytes.data(), bytes.size());
             someip::serialization::read_payload(in, *sample);
         } catch (const std::exception& e) {
-            runtime::Trace_logger::instance().trace(ara::log::LogLevel::kError, "Event_deserialize_exception",
-                                                    {{"service", handle.service()},
-                                                     {"instance", handle.get_instance_id().to_string()},
-                                                     {"event", event},
-                                                     {"what", e.what()}});
+            runtime::Trace_logger::instance().trace_rated(ara::log::LogLevel::kError, "Event_deserialize_exception",
+                                                          {{"service", handle.service()},
+                                                           {"instance", handle.get_instance_id().to_string()},
+                                                           {"event", event},
+                                                           {"what", e.what()}});
             return;
         }
         trace_sample(*sample);

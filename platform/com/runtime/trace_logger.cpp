@@ -1,5 +1,6 @@
 #include "com/runtime/trace_logger.h"
 
+#include "ara/log/line_rate.h"
 #include "ara/log/logging.h"
 #include "com/runtime/number_setting.h"
 
@@ -42,6 +43,18 @@ void Trace_logger::trace(ara::log::LogLevel level, const std::string& record, nl
     // Received texts may hold any bytes: replace what is not UTF-8 rather than throw.
     const std::string text = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     ara::log::CreateLogger("ACOM", "Communication binding traces").Emit(level, text);
+}
+
+void Trace_logger::trace_rated(ara::log::LogLevel level, const std::string& record, nlohmann::json fields) {
+    if (!enabled(level)) {
+        return;
+    }
+    const auto left_out = ara::log::LineRate::Process().Admit("ACOM " + record);
+    if (!left_out) {
+        return;
+    }
+    fields["suppressed_all_peers"] = *left_out;
+    trace(level, record, std::move(fields));
 }
 
 }  // namespace runtime

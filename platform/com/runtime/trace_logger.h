@@ -21,6 +21,10 @@ public:
     bool enabled(ara::log::LogLevel level) const;
     void set_level(ara::log::LogLevel level);
     void trace(ara::log::LogLevel level, const std::string& record, nlohmann::json fields);
+    /// A record that traffic can repeat without end: it goes out within the
+    /// process's rate of each record (`ara::log::LineRate`), with the count
+    /// of those the rate left out before it (`suppressed_all_peers`).
+    void trace_rated(ara::log::LogLevel level, const std::string& record, nlohmann::json fields);
 
 private:
     Trace_logger() = default;

@@ -72,7 +72,7 @@ public:
     void SetAllDtcsPassed() noexcept {
         for (const auto& monitor : m_monitors) {
             try {
-                if (Logger::Instance().Writes(LogLevel::kInfo)) {
+                if (Logger::Instance().Admits(LogLevel::kInfo, __FILE__, kSetPassedLine, "SetAllDtcsPassed")) {
                     Logger::Instance().Log(LogLevel::kInfo)
                         << Logger::LogPrefix(LogLevel::kInfo, __FILE__, kSetPassedLine, "SetAllDtcsPassed")
                         << "## Set Monitor [" << monitor->InstanceId() << "] passed. ##";

@@ -1,8 +1,10 @@
 #include "logger.h"
 
+#include "ara/log/line_rate.h"
 #include "support/log_capture.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -124,6 +126,39 @@ TEST(LoggerSessionTest, MessageWithNothingStreamedIsNotEmitted) {
     { auto session = Logger::Instance().Log(LogLevel::kDebug); }
     PLOM_LOG(LogLevel::kDebug) << "below";
     EXPECT_TRUE(capture.Records().empty());
+}
+
+// However often one statement runs, it writes a burst and then a few lines a
+// second; before the next line that goes out, one note counts those left out.
+TEST(LoggerRateTest, BoundsEachStatementAndCountsWhatItLeftOut) {
+    test_support::InitTestLogger(ara::log::LogLevel::kInfo);
+    test_support::LogCapture capture;
+    auto flood = [](std::size_t lines) {
+        for (std::size_t i = 0; i < lines; ++i) {
+            PLOM_LOG(LogLevel::kInfo) << "line " << i;
+        }
+    };
+    flood(1000);
+    PLOM_LOG(LogLevel::kInfo) << "another statement";
+    auto texts = capture.Texts();
+    ASSERT_GE(texts.size(), ara::log::LineRate::kBurst + 1);
+    EXPECT_LT(texts.size(), 1000u / 2);
+    EXPECT_NE(texts.back().find("> another statement"), std::string::npos);
+    // The text of each line that went out is as written.
+    EXPECT_NE(texts[0].find("]<operator()> line 0"), std::string::npos);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<std::string> after;
+    while (after.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        capture.Clear();
+        flood(1);
+        after = capture.Texts();
+    }
+    ASSERT_EQ(after.size(), 2u);
+    const std::string prefix = texts[0].substr(0, texts[0].find("> ") + 2);
+    EXPECT_EQ(after[0].rfind(prefix + "suppressed_all_peers: ", 0), 0u) << after[0];
+    EXPECT_GT(std::stoul(after[0].substr(after[0].rfind(' ') + 1)), 1000u / 2);
+    EXPECT_EQ(after[1], prefix + "line 0");
 }
 
 TEST(PrintDataTest, KeepsEveryByteAsIs) {

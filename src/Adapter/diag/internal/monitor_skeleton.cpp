@@ -25,7 +25,7 @@ constexpr unsigned long kInitMonitorLine = 50;
 MonitorSkeleton::MonitorSkeleton(eb::com::runtime::Instance_id instance_id)
     : DiagnosticMonitorSkeleton(instance_id, ac::com::cpp_binding::Method_call_processing_mode::kEvent),
       m_instance_id(instance_id.to_string()) {
-    if (Logger::Instance().Writes(LogLevel::kInfo)) {
+    if (Logger::Instance().Admits(LogLevel::kInfo, __FILE__, kOfferLine, "MonitorSkeleton")) {
         Logger::Instance().Log(LogLevel::kInfo)
             << Logger::LogPrefix(LogLevel::kInfo, __FILE__, kOfferLine, "MonitorSkeleton")
             << "MonitorSkeleton OfferService() for DiagMonitorIF-InstID: <" << m_instance_id << ">";
@@ -43,7 +43,7 @@ MonitorSkeleton::~MonitorSkeleton() {
 }
 
 eb::com::Future<void> MonitorSkeleton::InitMonitor(ac::dm::types::InitMonitorReasonType /*reason*/) {
-    if (Logger::Instance().Writes(LogLevel::kInfo)) {
+    if (Logger::Instance().Admits(LogLevel::kInfo, __FILE__, kInitMonitorLine, "InitMonitor")) {
         Logger::Instance().Log(LogLevel::kInfo)
             << Logger::LogPrefix(LogLevel::kInfo, __FILE__, kInitMonitorLine, "InitMonitor")
             << "InitMonitor for InstanceID: " << m_instance_id << ".";

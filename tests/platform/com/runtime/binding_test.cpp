@@ -5,6 +5,7 @@
 #include "platform/com/runtime/demo_service.h"
 #include "support/log_capture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -269,6 +270,8 @@ TEST_F(BindingTest, BlockedHandlerKeepsTheNewestHundredSamples) {
     EXPECT_EQ(counts.back(), 150U);
 }
 
+// A provider sending nothing but malformed samples writes a burst of records
+// and then a few a second.
 TEST_F(BindingTest, MalformedSampleRunsNoHandlerAndIsTraced) {
     test_support::LogCapture capture;
     Fake_provider provider("zul::test::Demo", "1");
@@ -289,6 +292,10 @@ TEST_F(BindingTest, MalformedSampleRunsNoHandlerAndIsTraced) {
     for (const auto& bytes : malformed) {
         provider.send_event_bytes(1, bytes);
     }
+    constexpr std::size_t k_flood = 500;
+    for (std::size_t i = 0; i < k_flood; ++i) {
+        provider.send_event_bytes(1, malformed.front());
+    }
     provider.set_field(1, Counted(5));
     ASSERT_TRUE(WaitUntil([&] { return runs.load() == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -298,6 +305,12 @@ TEST_F(BindingTest, MalformedSampleRunsNoHandlerAndIsTraced) {
     EXPECT_EQ(CountOf(*cached.front()), 5U);
     EXPECT_TRUE(capture.Contains("Event_deserialize_exception"));
     EXPECT_TRUE(capture.Contains("Invalid source tag wire type"));
+    const auto texts = capture.Texts();
+    EXPECT_LT(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& text) {
+                                return text.find("Event_deserialize_exception") != std::string::npos;
+                            }),
+              static_cast<std::ptrdiff_t>(k_flood / 5));
 }
 
 TEST_F(BindingTest, MethodCallProcessingModes) {
