@@ -236,7 +236,8 @@ TEST_F(PersistencyManagerTest, ValueThatCannotBeOpenedStopsTheProcessAndStaysAsI
             saved = set.save(*m_manager, "new");
         }
         EXPECT_FALSE(saved);
-        EXPECT_TRUE(log.Contains(std::string(kWriteFailure) + "create ")) << log.Texts().front();
+        EXPECT_TRUE(log.Contains(std::string(kWriteFailure) + "key " + set.key + " not written: create "))
+            << log.Texts().front();
         EXPECT_EQ(TemporaryStorageRoot::ReadFile(File(set.key)), intact);
 
         EXPECT_TRUE(set.clear(*m_manager));
@@ -303,10 +304,9 @@ TEST_F(PersistencyManagerTest, EachSaveReportsItsOwnValue) {
             const auto texts = log.Texts();
             ASSERT_EQ(texts.size(), own ? 1u : 0u) << set.key;
             if (own) {
-                EXPECT_NE(
-                    texts[0].find(std::string(kWriteFailure) + "key " + set.key + " not written: rename to " +
-                                  File(set.key).string() + ": EISDIR"),
-                    std::string::npos)
+                EXPECT_NE(texts[0].find(std::string(kWriteFailure) + "key " + set.key + " not written: rename to " +
+                                        File(set.key).string() + ": EISDIR"),
+                          std::string::npos)
                     << texts[0];
             }
         }
