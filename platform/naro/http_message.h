@@ -19,7 +19,7 @@ struct HttpRequest {
 /// The answer the transport writes.
 struct HttpResponse {
     unsigned status{500};
-    std::string content_type{"text/plain"};
+    std::string content_type{"text/plain"};  // empty: no Content-Type field
     std::vector<std::pair<std::string, std::string>> fields;
     std::string body;
 };

@@ -84,7 +84,9 @@ HttpRequest ToRequest(const http::request<http::string_body>& message) {
 Response ToResponse(HttpResponse answer, unsigned version, bool keep_alive) {
     Response response{static_cast<http::status>(answer.status), version};
     response.set(http::field::server, "naro");
-    response.set(http::field::content_type, answer.content_type);
+    if (!answer.content_type.empty()) {
+        response.set(http::field::content_type, answer.content_type);
+    }
     for (const auto& field : answer.fields) {
         response.insert(field.first, field.second);
     }

@@ -2,9 +2,11 @@
 
 #include "ara/rest/exceptions.h"
 #include "ara/rest/header.h"
+#include "ara/rest/serialize/json_serializer.h"
 #include "naro/library_log.h"
 
 #include <exception>
+#include <string>
 #include <utility>
 
 namespace naro {
@@ -30,9 +32,13 @@ RequestMethod MethodOf(const std::string& method) {
     return RequestMethod::kUnknown;
 }
 
+// A method that the transport names but no handler takes (kUnknown) is
+// answered 405 with the target's own methods.
 ara::rest::Route::Upshot Call(XObjectEndpoint& target, RequestMethod method, const ServerRequest& request,
                               ServerReply& reply, const ara::rest::Matches& matches) {
     switch (method) {
+        case RequestMethod::kGet:
+            return target.OnGet(request, reply, matches);
         case RequestMethod::kPost:
             return target.OnPost(request, reply, matches);
         case RequestMethod::kPut:
@@ -40,18 +46,22 @@ ara::rest::Route::Upshot Call(XObjectEndpoint& target, RequestMethod method, con
         case RequestMethod::kDelete:
             return target.OnDelete(request, reply, matches);
         default:
-            return target.OnGet(request, reply, matches);
+            SendMethodNotAllowed(reply, target.AllowedMethods(request));
+            return ara::rest::Route::Upshot::kAccept;
     }
 }
 
 /// The segment after an object's path that reads its description document.
 const char* const kDocumentSegment = "specification";
 
+/// A description document is only read.
+constexpr Methods kDocumentMethods{RequestMethod::kGet};
+
 /// GET answers the object's description document as it stands (404 when it
 /// has none); other methods 405.
 void SendDocument(const BaseXObject& object, RequestMethod method, ServerReply& reply) {
-    if (method != RequestMethod::kGet) {
-        reply.SendError(text::kMethodNotAllowed, 405);
+    if (!kDocumentMethods.Has(method)) {
+        SendMethodNotAllowed(reply, kDocumentMethods);
         return;
     }
     const auto spec = object.GetSpecText();
@@ -60,6 +70,18 @@ void SendDocument(const BaseXObject& object, RequestMethod method, ServerReply& 
         return;
     }
     reply.SendSuccess(*spec);
+}
+
+std::string BodyRefusal(ServerRequest::BodyFault fault) {
+    switch (fault) {
+        case ServerRequest::BodyFault::kTooDeep:
+            return "Body is nested deeper than " + std::to_string(ara::rest::serialize::JSONSerializer::kMaxDepth) +
+                   " levels";
+        case ServerRequest::BodyFault::kNumberOutOfRange:
+            return "Body holds a number out of range";
+        default:
+            return "Body is no JSON object";
+    }
 }
 
 bool SameSegments(const ara::rest::Uri& uri, const std::vector<std::string>& segments, std::size_t count) {
@@ -208,20 +230,17 @@ void ServerCore::Route(const std::vector<std::string>& segments, const ServerReq
         reply.SendError(text::kNotFound, 404);
         return;
     }
-    if (method == RequestMethod::kGet) {
-        element->OnGet(request, reply, matches);
+    // The element reads itself; its writes go through its resource.
+    if (method == RequestMethod::kGet || method == RequestMethod::kUnknown) {
+        Call(*element, method, request, reply, matches);
     } else {
         Call(*resource, method, request, reply, matches);
     }
 }
 
 HttpResponse Dispatch(const HttpRequest& in, const std::vector<Route>& routes) {
+    // Another method is answered 405 by its target, which names its own.
     const auto method = MethodOf(in.method);
-    if (method == RequestMethod::kUnknown) {
-        auto response = TextResponse(405, text::kMethodNotAllowed);
-        response.fields.emplace_back("Allow", "GET, POST, PUT, DELETE");
-        return response;
-    }
     // Only origin-form targets: "/path[?query]".
     if (in.target.empty() || in.target[0] != '/' || in.target.compare(0, 2, "//") == 0) {
         return TextResponse(400, "Bad request target");
@@ -239,10 +258,10 @@ HttpResponse Dispatch(const HttpRequest& in, const std::vector<Route>& routes) {
     for (const auto& field : in.fields) {
         header.InsertField(field.first, field.second);
     }
-    const bool reads_body = method != RequestMethod::kGet;
+    const bool reads_body = method != RequestMethod::kGet && method != RequestMethod::kUnknown;
     const ServerRequest request(std::move(header), reads_body ? in.body : std::string());
     if (request.HasBodyError()) {
-        return TextResponse(400, "Body is no JSON object");
+        return TextResponse(400, BodyRefusal(request.GetBodyFault()));
     }
     const auto& segments = request.GetHeader().GetUri().GetPath().GetSegments();
     for (const auto& route : routes) {

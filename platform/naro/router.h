@@ -53,8 +53,10 @@ struct Route {
 
 /// Checks a request, finds the server whose base and service match its
 /// path and runs it there. Answers 400 for a bad target or a body that is
-/// no JSON object, 404 for an unknown path, 405 for other methods than GET,
-/// POST, PUT and DELETE, 500 when a handler throws or answers nothing.
+/// no JSON object (saying when it is too deep or holds a number out of
+/// range), 404 for an unknown path, 405 with the target's Allow for other
+/// methods than GET, POST, PUT and DELETE, 500 when a handler throws or
+/// answers nothing.
 HttpResponse Dispatch(const HttpRequest& request, const std::vector<Route>& routes);
 
 }  // namespace detail

@@ -31,8 +31,14 @@ public:
     const std::string& GetBody() const noexcept { return m_body; }
     /// The body moved out, for the transport once the request is handled.
     std::string TakeBody() noexcept { return std::move(m_body); }
-    /// "text/plain" for errors, "application/json" otherwise.
-    const char* GetContentType() const noexcept { return m_status >= 400 ? "text/plain" : "application/json"; }
+    /// "text/plain" for errors, "application/json" otherwise; empty for an
+    /// answer without a body, which then has no Content-Type to parse by.
+    const char* GetContentType() const noexcept {
+        if (m_body.empty()) {
+            return "";
+        }
+        return m_status >= 400 ? "text/plain" : "application/json";
+    }
 
 private:
     void Send(std::uint16_t status, std::string body);

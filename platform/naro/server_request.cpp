@@ -14,8 +14,14 @@ ServerRequest::ServerRequest(ara::rest::Header header, std::string body)
     }
     try {
         m_object = ara::rest::serialize::JSONSerializer().Deserialize(m_body);
+    } catch (const ara::rest::serialize::LimitException& error) {
+        m_error = std::current_exception();
+        m_fault = error.GetLimit() == ara::rest::serialize::LimitException::Limit::kDepth
+                      ? BodyFault::kTooDeep
+                      : BodyFault::kNumberOutOfRange;
     } catch (...) {
         m_error = std::current_exception();
+        m_fault = BodyFault::kNoObject;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ara/rest/header.h"
 #include "ara/rest/ogm/object.h"
 
+#include <cstdint>
 #include <exception>
 #include <future>
 #include <memory>
@@ -16,6 +17,9 @@ namespace naro {
 /// JSON object once, when the request is made.
 class ServerRequest {
 public:
+    /// What is wrong with a body that is refused.
+    enum class BodyFault : std::uint8_t { kNone, kNoObject, kTooDeep, kNumberOutOfRange };
+
     /// An empty body reads as an empty object.
     ServerRequest(ara::rest::Header header, std::string body);
 
@@ -24,6 +28,7 @@ public:
     bool HasBody() const noexcept { return !m_body.empty(); }
     /// True when the body is no JSON object; GetObject then raises why.
     bool HasBodyError() const noexcept { return m_error != nullptr; }
+    BodyFault GetBodyFault() const noexcept { return m_fault; }
 
     /// A ready future of a copy of the body object; get() raises the
     /// reader's InvalidArgumentException for a body that is no JSON object.
@@ -34,6 +39,7 @@ private:
     std::string m_body;
     std::shared_ptr<const ara::rest::ogm::Object> m_object;
     std::exception_ptr m_error;
+    BodyFault m_fault{BodyFault::kNone};
 };
 
 }  // namespace naro

@@ -77,7 +77,7 @@ Route::Upshot ServerResource::OnDelete(const ServerRequest& request, ServerReply
 Route::Upshot ServerResource::ToElement(Handler handler, const ServerRequest& request, ServerReply& reply,
                                         const ara::rest::Matches& matches) {
     if (matches.GetSize() < 3) {
-        reply.SendError(text::kMethodNotAllowed, 405);
+        SendMethodNotAllowed(reply, AllowedMethods(request));
         return Route::Upshot::kAccept;
     }
     if (auto element = Target(matches)) {
@@ -85,6 +85,10 @@ Route::Upshot ServerResource::ToElement(Handler handler, const ServerRequest& re
     }
     reply.SendError(text::kNotFound, 404);
     return Route::Upshot::kAccept;
+}
+
+Methods ServerResource::AllowedMethods(const ServerRequest&) const {
+    return {ara::rest::RequestMethod::kGet};
 }
 
 std::string ServerResource::RenderJson(const ServerRequest& request) const {

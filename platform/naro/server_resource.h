@@ -35,6 +35,8 @@ public:
                                    const ara::rest::Matches& matches) override;
     ara::rest::Route::Upshot OnDelete(const ServerRequest& request, ServerReply& reply,
                                       const ara::rest::Matches& matches) override;
+    /// GET only for the collection itself; what an element takes is its own.
+    Methods AllowedMethods(const ServerRequest& request) const override;
 
     /// The library's logging context.
     ara::log::Logger& GetLogger() const noexcept { return m_logger; }

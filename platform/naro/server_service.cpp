@@ -39,19 +39,23 @@ std::vector<std::shared_ptr<ServerResource>> ServerService::GetResources() const
     return m_resources;
 }
 
-Route::Upshot ServerService::OnPost(const ServerRequest&, ServerReply& reply, const ara::rest::Matches&) {
-    reply.SendError(text::kMethodNotAllowed, 405);
+Route::Upshot ServerService::OnPost(const ServerRequest& request, ServerReply& reply, const ara::rest::Matches&) {
+    SendMethodNotAllowed(reply, AllowedMethods(request));
     return Route::Upshot::kAccept;
 }
 
-Route::Upshot ServerService::OnPut(const ServerRequest&, ServerReply& reply, const ara::rest::Matches&) {
-    reply.SendError(text::kMethodNotAllowed, 405);
+Route::Upshot ServerService::OnPut(const ServerRequest& request, ServerReply& reply, const ara::rest::Matches&) {
+    SendMethodNotAllowed(reply, AllowedMethods(request));
     return Route::Upshot::kAccept;
 }
 
-Route::Upshot ServerService::OnDelete(const ServerRequest&, ServerReply& reply, const ara::rest::Matches&) {
-    reply.SendError(text::kMethodNotAllowed, 405);
+Route::Upshot ServerService::OnDelete(const ServerRequest& request, ServerReply& reply, const ara::rest::Matches&) {
+    SendMethodNotAllowed(reply, AllowedMethods(request));
     return Route::Upshot::kAccept;
+}
+
+Methods ServerService::AllowedMethods(const ServerRequest&) const {
+    return {ara::rest::RequestMethod::kGet};
 }
 
 std::string ServerService::RenderJson(const ServerRequest&) const {

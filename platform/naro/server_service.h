@@ -14,7 +14,7 @@ namespace naro {
 
 /// A service: a set of resources served below its URI. GET of the service
 /// answers its stored object with "versions" and a reference to each
-/// resource under "resources".
+/// resource under "resources". Writes to it answer 405.
 class ServerService : public XObjectEndpoint {
 public:
     ServerService(const ara::rest::Uuid& uuid, const ara::rest::Uri& uri, std::string name);
@@ -34,6 +34,8 @@ public:
                                    const ara::rest::Matches& matches) override;
     ara::rest::Route::Upshot OnDelete(const ServerRequest& request, ServerReply& reply,
                                       const ara::rest::Matches& matches) override;
+    /// GET only: a service is read.
+    Methods AllowedMethods(const ServerRequest& request) const override;
 
 protected:
     std::string RenderJson(const ServerRequest& request) const override;

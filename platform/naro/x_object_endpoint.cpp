@@ -4,6 +4,7 @@
 #include "naro/server_resource.h"
 
 #include <new>
+#include <utility>
 
 namespace naro {
 
@@ -82,6 +83,33 @@ void XObjectEndpoint::Complete(ServerReply& reply) {
 Route::Upshot XObjectEndpoint::OnGet(const ServerRequest& request, ServerReply& reply, const ara::rest::Matches&) {
     reply.SendSuccess(RenderJson(request));
     return Route::Upshot::kAccept;
+}
+
+Methods XObjectEndpoint::AllowedMethods(const ServerRequest&) const {
+    using ara::rest::RequestMethod;
+    return {RequestMethod::kGet, RequestMethod::kPost, RequestMethod::kPut, RequestMethod::kDelete};
+}
+
+std::string Methods::ToString() const {
+    using ara::rest::RequestMethod;
+    static const std::pair<RequestMethod, const char*> kNames[] = {{RequestMethod::kGet, "GET"},
+                                                                   {RequestMethod::kPost, "POST"},
+                                                                   {RequestMethod::kPut, "PUT"},
+                                                                   {RequestMethod::kDelete, "DELETE"}};
+    std::string text;
+    for (const auto& [method, name] : kNames) {
+        if (Has(method)) {
+            text += text.empty() ? name : std::string(", ") + name;
+        }
+    }
+    return text;
+}
+
+void SendMethodNotAllowed(ServerReply& reply, Methods allowed) {
+    if (!reply.IsSent()) {  // a second answer is dropped, so is its field
+        reply.GetHeader().InsertField("Allow", allowed.ToString());
+    }
+    reply.SendError(text::kMethodNotAllowed, 405);
 }
 
 std::string XObjectEndpoint::RenderJson(const ServerRequest&) const {

@@ -3,7 +3,8 @@
 # uses it: profiles, timers and preferred times created, read, changed and
 # deleted with timers and preferred times per profile and shared by all
 # profiles, the active profile through the settings, a factory reset, and the
-# refusals with their error texts. Each run starts the process on a storage
+# refusals with their error texts, and the header fields a client library
+# reads (Content-Type, Allow). Each run starts the process on a storage
 # folder of its own whose coding data set selects the mode; the runs go side
 # by side.
 set -u
@@ -74,16 +75,23 @@ end_run() {
   exit "$fail"
 }
 
-# req METHOD PATH [BODY]: sends one request; sets code, body and location.
+# req METHOD PATH [BODY]: sends one request; sets code, body and the header
+# fields location, allow and content_type ("" when absent).
 req() {
   local args=(-sg -o "$log.body" -D "$log.head" -w '%{http_code}' --max-time 5 -X "$1")
   [ $# -ge 3 ] && args+=(-H 'Content-Type: application/json' --data-binary "$3")
   code=$(curl "${args[@]}" "$base$2") || code=000
   body=$(<"$log.body")
-  location=""
+  location="" allow="" content_type=""
   local name value
-  while IFS=': ' read -r name value; do
-    [ "${name,,}" = location ] && location=${value%$'\r'}
+  while IFS=':' read -r name value; do
+    value=${value# }
+    value=${value%$'\r'}
+    case "${name,,}" in
+      location) location=$value ;;
+      allow) allow=$value ;;
+      content-type) content_type=$value ;;
+    esac
   done <"$log.head"
 }
 
@@ -471,6 +479,75 @@ POST|$p|{"customName":"P7"}|409|error_code=(1010400) resource=(chargingProfiles)
 ROWS
 }
 
+# heads: rows "METHOD|PATH|BODY|STATUS|ALLOW|CONTENT-TYPE" on stdin; BODY
+# "-" sends none, ALLOW and CONTENT-TYPE "-" stand for no such field.
+heads() {
+  local method path data status want_allow want_type
+  while IFS='|' read -r method path data status want_allow want_type; do
+    [ -z "$method" ] && continue
+    if [ "$data" = - ]; then req "$method" "$path"; else req "$method" "$path" "$data"; fi
+    [ "$want_allow" = - ] && want_allow=""
+    [ "$want_type" = - ] && want_type=""
+    if [ "$code" != "$status" ] || [ "$allow" != "$want_allow" ] || [ "$content_type" != "$want_type" ]; then
+      failed "$method $path $data: got $code, Allow '$allow', Content-Type '$content_type';" \
+        "expected $status, '$want_allow', '$want_type'"
+    fi
+  done
+}
+
+# nested N: a JSON object N levels deep, its own level included.
+nested() {
+  local text='{}' i
+  for ((i = 1; i < $1; i++)); do text="{\"a\":$text}"; done
+  echo "$text"
+}
+
+# What an HTTP client library reads in the answers: a Content-Type only with
+# a body, on every 405 the methods of its target, and a 400 that says why.
+reply_table() {
+  get "replies: profiles" $cme/chargingProfiles
+  local basic
+  basic=$(jq -r '.items[0].id' <<<"$body")
+  create "replies: create a profile" $cme/chargingProfiles '{"customName":"Heads"}'
+  local profile="$created"
+  [ -z "$content_type" ] || failed "replies: a 201 without a body has Content-Type '$content_type'"
+  ids $cme/settings
+  local setting="${listed[*]}"
+  ids $cme/valueIndications
+  local indication="${listed[0]}"
+  local p=$cme/chargingProfiles all="GET, POST, PUT, DELETE"
+  heads <<ROWS
+POST|$p/$profile|{"customName":"Read"}|200|-|-
+PUT|$p/$profile|{"gpsRadius":10}|200|-|-
+DELETE|$cme/settings/$setting|{"activeProfile":""}|200|-|-
+GET|$p/$profile|-|200|-|application/json
+GET|$p/specification|-|200|-|application/json
+PUT|$p|{}|405|GET, POST|text/plain
+DELETE|$p|-|405|GET, POST|text/plain
+PATCH|$p|-|405|GET, POST|text/plain
+POST|$p?x=1|{}|405|GET|text/plain
+PATCH|$p/$profile|-|405|$all|text/plain
+PUT|$p/specification|{}|405|GET|text/plain
+POST|$cme|{}|405|GET|text/plain
+PATCH|$cme|-|405|GET|text/plain
+DELETE|$cme/specification|-|405|GET|text/plain
+PATCH|$cme/settings|-|405|GET|text/plain
+PATCH|$cme/settings/$setting|-|405|$all|text/plain
+PATCH|$cme/valueIndications|-|405|GET|text/plain
+PATCH|$cme/valueIndications/$indication|-|405|GET|text/plain
+POST|$cme/valueIndications|{}|409|-|text/plain
+DELETE|$p/$profile|-|200|-|-
+ROWS
+  # 32 levels reach the field check, 33 do not.
+  refusals <<ROWS
+POST|$p/$basic|$(nested 32)|409|error_code=(2011300) resource=(chargingProfiles) reason=(Parameter forbidden)
+POST|$p/$basic|$(nested 33)|400|Body is nested deeper than 32 levels
+POST|$p/$basic|{"gpsRadius":18446744073709551616}|400|Body holds a number out of range
+POST|$p|{"gpsRadius":-9223372036854775809}|400|Body holds a number out of range
+POST|$p|[]|400|Body is no JSON object
+ROWS
+}
+
 # With the built-in parameter set timers and preferred times can neither be
 # added nor removed; a new profile brings its own along.
 locked_table() {
@@ -514,6 +591,7 @@ unlocked=("$basic_profile=01" "$timers_fix=00" "$preferred_times_fix=00")
 run per-profile exercise "${unlocked[@]}"
 run shared exercise "${unlocked[@]}" "$timers_per_profile=00" "$preferred_times_per_profile=00"
 run refusals refusal_table "${unlocked[@]}"
+run replies reply_table "${unlocked[@]}"
 # No coding data set: the built-in parameter set.
 run locked locked_table
 

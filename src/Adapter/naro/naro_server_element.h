@@ -233,6 +233,10 @@ public:
     bool PreRemoveFieldCallback(const ara::rest::ogm::Object& /*request*/, ::naro::ServerReply& reply) override {
         return Refuse(reply);
     }
+    /// Only read: its writes are answered 409, other methods 405 naming GET.
+    ::naro::Methods AllowedMethods(const ::naro::ServerRequest& /*request*/) const override {
+        return {ara::rest::RequestMethod::kGet};
+    }
 
 private:
     static std::uint32_t Refusal() {

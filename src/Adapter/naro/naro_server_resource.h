@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace adapter {
@@ -54,6 +55,9 @@ public:
                                       const ara::rest::Matches& matches) override;
     ara::rest::Route::Upshot OnGet(const ::naro::ServerRequest& request, ::naro::ServerReply& reply,
                                    const ara::rest::Matches& matches) override;
+    /// GET, and POST without a query when its elements are of the full
+    /// variant: the other variants refuse a creation with their own 409.
+    ::naro::Methods AllowedMethods(const ::naro::ServerRequest& request) const override;
 
     /// Fills the collection from the model and subscribes to its changes, as
     /// one job on the queue's worker, so that no change falls between the two.
@@ -187,6 +191,15 @@ ara::rest::Route::Upshot ServerResourceBase<E, O, M>::OnPost(const ::naro::Serve
                          // The collection gets its element from the model's add notification.
                          return ara::rest::Route::Upshot::kAccept;
                      });
+}
+
+template <typename E, typename O, typename M>
+::naro::Methods ServerResourceBase<E, O, M>::AllowedMethods(const ::naro::ServerRequest& request) const {
+    using ara::rest::RequestMethod;
+    if (std::is_base_of_v<ServerElement<E, M>, O> && !request.GetHeader().GetUri().HasQuery()) {
+        return {RequestMethod::kGet, RequestMethod::kPost};
+    }
+    return {RequestMethod::kGet};
 }
 
 template <typename E, typename O, typename M>

@@ -1,3 +1,4 @@
+#include "answer_heads.h"
 #include "http_client.h"
 #include "naro/server.h"
 #include "naro_fixture.h"
@@ -115,6 +116,36 @@ TEST_F(HttpServerTest, CreatesWithLocationAndRefusesWithA409Text) {
     EXPECT_EQ(refused.status, 409u);
     EXPECT_EQ(refused.fields.at("content-type"), "text/plain");
     EXPECT_EQ(refused.body, "error_code=(2020709) resource=(chargingTimers) reason=(InvalidValue)");
+}
+
+// A client parses by Content-Type: an answer without a body names none,
+// and every 405 names in Allow what its target takes.
+TEST_F(HttpServerTest, OnlyABodyHasATypeAndA405NamesWhatTheTargetTakes) {
+    const std::string element = ElementPath(0);
+    naro_test::ExpectHeads(
+        {
+            {"POST", "/S/items", R"({"value":"n"})", 201, "", ""},
+            {"PUT", element, R"({"value":"x"})", 200, "", ""},
+            {"POST", element, "{}", 200, "", ""},
+            {"DELETE", element, R"({"value":null})", 200, "", ""},
+            {"GET", element, "", 200, "", "application/json"},
+            {"GET", "/S/items/specification", "", 404, "", "text/plain"},
+            {"POST", "/S", "{}", 405, "GET", "text/plain"},
+            {"PUT", "/S", "{}", 405, "GET", "text/plain"},
+            {"DELETE", "/S", "", 405, "GET", "text/plain"},
+            {"PATCH", "/S", "{}", 405, "GET", "text/plain"},
+            {"PUT", "/S/items", "{}", 405, "GET, POST", "text/plain"},
+            {"DELETE", "/S/items", "", 405, "GET, POST", "text/plain"},
+            {"OPTIONS", "/S/items", "", 405, "GET, POST", "text/plain"},
+            {"PATCH", element, "{}", 405, "GET, POST, PUT, DELETE", "text/plain"},
+            {"POST", "/S/specification", "{}", 405, "GET", "text/plain"},
+            {"PATCH", "/S/items/specification", "", 405, "GET", "text/plain"},
+            {"PATCH", "/S/missing", "", 404, "", "text/plain"},
+            {"DELETE", element, "", 200, "", ""},
+        },
+        [this](const std::string& method, const std::string& target, const std::string& body) {
+            return Once(method, target, body);
+        });
 }
 
 TEST_F(HttpServerTest, DeleteWithAndWithoutBody) {

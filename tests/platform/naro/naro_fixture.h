@@ -75,6 +75,9 @@ public:
         reply.SendCreated();
         return ara::rest::Route::Upshot::kAccept;
     }
+    naro::Methods AllowedMethods(const naro::ServerRequest&) const override {
+        return {ara::rest::RequestMethod::kGet, ara::rest::RequestMethod::kPost};
+    }
 
 private:
     std::atomic<int> m_created{0};

@@ -93,6 +93,45 @@ TEST_F(RouterTest, RefusesWhatItCannotServe) {
     }
 }
 
+TEST_F(RouterTest, ABodyRefusedForALimitSaysWhich) {
+    // depth levels of objects, the body's own included.
+    const auto nested = [](std::size_t depth) {
+        std::string text;
+        for (std::size_t i = 1; i < depth; ++i) {
+            text += "{\"a\":";
+        }
+        return text + "{}" + std::string(depth - 1, '}');
+    };
+    const std::string too_deep = "Body is nested deeper than 32 levels";
+    const std::string out_of_range = "Body holds a number out of range";
+    const std::string no_object = "Body is no JSON object";
+    const struct {
+        const char* method;
+        std::string body;
+        unsigned status;
+        std::string text;
+    } cases[] = {
+        {"PUT", nested(32), 200, ""},
+        {"PUT", nested(33), 400, too_deep},
+        {"POST", R"({"a":[)" + std::string(40, '[') + std::string(40, ']') + "]}", 400, too_deep},
+        {"DELETE", nested(33), 400, too_deep},
+        {"PUT", R"({"a":9223372036854775807})", 200, ""},
+        {"PUT", R"({"a":9223372036854775808})", 400, out_of_range},
+        {"PUT", R"({"a":-9223372036854775809})", 400, out_of_range},
+        {"POST", R"({"a":[1,18446744073709551616]})", 400, out_of_range},
+        {"PUT", R"({"a":1e400})", 400, out_of_range},
+        {"PUT", "[]", 400, no_object},
+        {"PUT", R"({"a":)", 400, no_object},
+    };
+    for (const auto& c : cases) {
+        const auto response = Send(c.method, ElementPath(0), c.body);
+        EXPECT_EQ(response.status, c.status) << c.method << " " << c.body.substr(0, 60);
+        EXPECT_EQ(response.body, c.text) << c.method << " " << c.body.substr(0, 60);
+    }
+    EXPECT_EQ(tree.elements[0]->updates, 2);
+    EXPECT_EQ(tree.elements[0]->field_removes, 0);
+}
+
 TEST_F(RouterTest, WritesRunTheCallbacksAndAcceptedOnesAre200) {
     auto& a = *tree.elements[0];
     EXPECT_EQ(Send("POST", a.Path(), R"({"value":"x"})").status, 200u);

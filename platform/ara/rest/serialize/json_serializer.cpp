@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace serialize {
 namespace {
 
 using Json = nlohmann::json;
+using Limit = LimitException::Limit;
 
 // Builds the graph from nlohmann's SAX events. The parser itself keeps its
 // nesting on a heap stack, so deep input costs no recursion; the depth check
@@ -31,17 +33,17 @@ public:
     bool number_integer(number_integer_t value) override { return Add(Make<ogm::Int>(value)); }
     bool number_unsigned(number_unsigned_t value) override {
         if (value > static_cast<number_unsigned_t>(std::numeric_limits<std::int64_t>::max())) {
-            return Fail("integer outside the signed 64-bit range");
+            return Fail("integer outside the signed 64-bit range", Limit::kNumber);
         }
         return Add(Make<ogm::Int>(static_cast<std::int64_t>(value)));
     }
     bool number_float(number_float_t value, const string_t& text) override {
         // The lexer hands integers that fit no 64-bit type over as floats.
         if (text.find_first_of(".eE") == string_t::npos) {
-            return Fail("integer outside the signed 64-bit range");
+            return Fail("integer outside the signed 64-bit range", Limit::kNumber);
         }
         if (!std::isfinite(value)) {
-            return Fail("number outside the double range");
+            return Fail("number outside the double range", Limit::kNumber);
         }
         return Add(Make<ogm::Real>(value));
     }
@@ -75,11 +77,14 @@ public:
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
-        return Fail(error.what());
+        // 406: a number beyond the double range ("number overflow").
+        constexpr int kNumberOverflow = 406;
+        return Fail(error.what(), error.id == kNumberOverflow ? std::optional<Limit>(Limit::kNumber) : std::nullopt);
     }
 
     Pointer<ogm::Object> TakeRoot() noexcept { return std::move(m_root); }
     const std::string& Error() const noexcept { return m_error; }
+    std::optional<Limit> ReachedLimit() const noexcept { return m_limit; }
 
 private:
     template <typename T, typename... Args>
@@ -91,8 +96,9 @@ private:
         return node;
     }
 
-    bool Fail(const char* reason) {
+    bool Fail(const char* reason, std::optional<Limit> limit = std::nullopt) {
         m_error = reason;
+        m_limit = limit;
         return false;
     }
 
@@ -119,7 +125,7 @@ private:
     template <typename T>
     bool Open(Pointer<T> container) {
         if (m_open.size() >= JSONSerializer::kMaxDepth) {
-            return Fail("nesting deeper than 32 levels");
+            return Fail("nesting deeper than 32 levels", Limit::kDepth);
         }
         ogm::Value* raw = container.get();
         if (!Put(std::move(container))) {
@@ -134,6 +140,7 @@ private:
     std::vector<ogm::Value*> m_open;
     std::string m_key;
     std::string m_error;
+    std::optional<Limit> m_limit;
 };
 
 // Writes compact JSON. Strings and numbers go through nlohmann's own
@@ -241,7 +248,11 @@ Pointer<ogm::Object> JSONSerializer::Deserialize(std::string_view text) const {
     GraphBuilder builder(m_allocator);
     const bool parsed = Json::sax_parse(text.data(), text.data() + text.size(), &builder);
     if (!parsed) {
-        throw InvalidArgumentException("JSON text refused: " + builder.Error());
+        const std::string what = "JSON text refused: " + builder.Error();
+        if (const auto limit = builder.ReachedLimit()) {
+            throw LimitException(*limit, what);
+        }
+        throw InvalidArgumentException(what);
     }
     Pointer<ogm::Object> root = builder.TakeRoot();
     if (!root) {

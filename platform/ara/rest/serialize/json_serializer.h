@@ -2,15 +2,31 @@
 #define ARA_REST_SERIALIZE_JSON_SERIALIZER_H
 
 #include "ara/rest/allocator.h"
+#include "ara/rest/exceptions.h"
 #include "ara/rest/ogm/object.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace ara {
 namespace rest {
 namespace serialize {
+
+/// A JSON text refused for a limit of the reader, not for its syntax.
+class LimitException : public InvalidArgumentException {
+public:
+    enum class Limit : std::uint8_t {
+        kDepth,   // nested deeper than JSONSerializer::kMaxDepth
+        kNumber,  // an integer outside the signed 64-bit range, a number outside the double range
+    };
+    LimitException(Limit limit, const std::string& what) : InvalidArgumentException(what), m_limit(limit) {}
+    Limit GetLimit() const noexcept { return m_limit; }
+
+private:
+    Limit m_limit;
+};
 
 /// JSON text to object graph and back. Keeps field order and repeated field
 /// names as they stand in the text.
@@ -23,10 +39,10 @@ public:
 
     /// Parses one JSON object. Throws InvalidArgumentException when the text
     /// is not exactly one object: a syntax error, truncated or trailing text,
-    /// invalid UTF-8, nesting deeper than kMaxDepth, an integer outside the
-    /// signed 64-bit range or a number outside the double range. Throws
-    /// LogicException without an allocator and std::bad_alloc when memory
-    /// runs out.
+    /// invalid UTF-8; a LimitException for nesting deeper than kMaxDepth, an
+    /// integer outside the signed 64-bit range or a number outside the double
+    /// range. Throws LogicException without an allocator and std::bad_alloc
+    /// when memory runs out.
     Pointer<ogm::Object> Deserialize(std::string_view text) const;
 
     /// Compact JSON (no blanks). Never fails on text content: bytes that are

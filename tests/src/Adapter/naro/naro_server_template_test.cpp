@@ -12,6 +12,7 @@
 #include "async/serial_dispatch_queue.h"
 #include "naro/server.h"
 #include "naro/server_service.h"
+#include "platform/naro/answer_heads.h"
 #include "platform/naro/http_client.h"
 #include "support/log_capture.h"
 #include "support/temporary_path.h"
@@ -350,6 +351,47 @@ TEST_F(NaroServerTemplateTest, PostCreatesWithLocationAndTheCollectionListsItAtO
     EXPECT_EQ(Send("POST", std::string(kTimesPath) + "?x=1", "{}").status, 405u);
     EXPECT_TRUE(log.Contains("preferredChargingTimes: Parent OnPost"));
     EXPECT_EQ(times->GetSize(), 2u);
+}
+
+// A client parses by Content-Type: an answer without a body names none.
+// Every 405 names in Allow what its target takes: a collection of elements
+// that cannot be created, or one of read-only elements, is only read.
+TEST_F(NaroServerTemplateTest, OnlyABodyHasATypeAndA405NamesWhatTheTargetTakes) {
+    const std::string time_path = std::string(kTimesPath) + "/" + PostTime();
+    const std::string switch_path = std::string(kSwitchesPath) + "/" + SwitchId();
+    const std::string indication_path = std::string(kIndicationsPath) + "/" + IndicationId();
+    const std::string times_query = std::string(kTimesPath) + "?x=1";
+    const char* const all = "GET, POST, PUT, DELETE";
+    naro_test::ExpectHeads(
+        {
+            {"POST", kTimesPath, R"({"startTime":"10:00:00","endTime":"11:00:00"})", 201, "", ""},
+            {"PUT", time_path, R"({"isActivated":true})", 200, "", ""},
+            {"POST", time_path, "{}", 200, "", ""},
+            {"DELETE", time_path, R"({"isActivated":""})", 200, "", ""},
+            {"GET", time_path, "", 200, "", "application/json"},
+            {"PUT", kTimesPath, "{}", 405, "GET, POST", "text/plain"},
+            {"DELETE", kTimesPath, "", 405, "GET, POST", "text/plain"},
+            {"PATCH", kTimesPath, "{}", 405, "GET, POST", "text/plain"},
+            {"POST", times_query, "{}", 405, "GET", "text/plain"},
+            {"PATCH", times_query, "", 405, "GET", "text/plain"},
+            {"PATCH", time_path, "", 405, all, "text/plain"},
+            {"PUT", std::string(kTimesPath) + "/specification", "{}", 405, "GET", "text/plain"},
+            {"POST", kSwitchesPath, "{}", 409, "", "text/plain"},
+            {"DELETE", kSwitchesPath, "", 405, "GET", "text/plain"},
+            {"PATCH", kSwitchesPath, "", 405, "GET", "text/plain"},
+            {"PATCH", switch_path, "", 405, all, "text/plain"},
+            {"PUT", indication_path, "{}", 409, "", "text/plain"},
+            {"PATCH", kIndicationsPath, "", 405, "GET", "text/plain"},
+            {"PATCH", indication_path, "", 405, "GET", "text/plain"},
+            {"POST", "/TestService", "{}", 405, "GET", "text/plain"},
+            {"PATCH", "/TestService", "", 405, "GET", "text/plain"},
+            {"DELETE", "/TestService/specification", "", 405, "GET", "text/plain"},
+            {"DELETE", time_path, "", 200, "", ""},
+        },
+        [this](const std::string& method, const std::string& target, const std::string& body) {
+            return Send(method, target, body);
+        });
+    EXPECT_EQ(times->GetSize(), 1u);
 }
 
 TEST_F(NaroServerTemplateTest, RefusedWritesAnswer409WithTheirCode) {

@@ -4,6 +4,7 @@
 #include "ara/rest/ogm/array.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 namespace {
@@ -13,6 +14,8 @@ using ara::rest::LogicException;
 using ara::rest::MakePointer;
 using ara::rest::Pointer;
 using ara::rest::serialize::JSONSerializer;
+using ara::rest::serialize::LimitException;
+using Limit = LimitException::Limit;
 using namespace ara::rest::ogm;
 
 std::string RoundTrip(const std::string& text) {
@@ -59,42 +62,55 @@ TEST(JSONSerializerTest, DepthUpTo32IsRead) {
     EXPECT_EQ(RoundTrip(Nested(32)), Nested(32));
 }
 
-TEST(JSONSerializerTest, RefusesWhatIsNotOneObject) {
-    const std::string cases[] = {
-        "",
-        "   ",
-        "[]",
-        "5",
-        "\"s\"",
-        "null",
-        "{",
-        "{\"a\":",
-        "{\"a\":[1,2}",
-        "{\"a\":1,}",
-        "{} x",
-        "{}{}",
-        "{\"a\":1} 2",
-        "{a:1}",
-        "{\"a\":'x'}",
-        "{\"a\":NaN}",
-        "{\"a\":01}",
-        Nested(33),
-        "{\"a\":" + std::string(100000, '['),
-        "{\"a\":9223372036854775808}",
-        "{\"a\":-9223372036854775809}",
-        "{\"a\":18446744073709551616}",
-        "{\"a\":123456789012345678901234567890}",
-        "{\"a\":1e400}",
-        "{\"a\":-1e400}",
-        "{\"a\":\"\xff\"}",
-        "{\"a\":\"\xc3\"}",
-        "{\"\xed\xa0\x80\":1}",
-        "{\"a\":\"\\ud800\"}",
-        "{\"a\":\"tab\there\"}",
-        std::string("{\"a\":\"\0\"}", 8),
+// A refusal for a limit says which, so that a client can be told.
+TEST(JSONSerializerTest, RefusesWhatIsNotOneObjectAndNamesALimitReached) {
+    const std::optional<Limit> none;
+    const struct {
+        std::string text;
+        std::optional<Limit> limit;
+    } cases[] = {
+        {"", none},
+        {"   ", none},
+        {"[]", none},
+        {"5", none},
+        {"\"s\"", none},
+        {"null", none},
+        {"{", none},
+        {"{\"a\":", none},
+        {"{\"a\":[1,2}", none},
+        {"{\"a\":1,}", none},
+        {"{} x", none},
+        {"{}{}", none},
+        {"{\"a\":1} 2", none},
+        {"{a:1}", none},
+        {"{\"a\":'x'}", none},
+        {"{\"a\":NaN}", none},
+        {"{\"a\":01}", none},
+        {Nested(33), Limit::kDepth},
+        {"{\"a\":" + std::string(100000, '['), Limit::kDepth},
+        {"{\"a\":9223372036854775808}", Limit::kNumber},
+        {"{\"a\":-9223372036854775809}", Limit::kNumber},
+        {"{\"a\":18446744073709551616}", Limit::kNumber},
+        {"{\"a\":123456789012345678901234567890}", Limit::kNumber},
+        {"{\"a\":1e400}", Limit::kNumber},
+        {"{\"a\":-1e400}", Limit::kNumber},
+        {"{\"a\":\"\xff\"}", none},
+        {"{\"a\":\"\xc3\"}", none},
+        {"{\"\xed\xa0\x80\":1}", none},
+        {"{\"a\":\"\\ud800\"}", none},
+        {"{\"a\":\"tab\there\"}", none},
+        {std::string("{\"a\":\"\0\"}", 8), none},
     };
-    for (const std::string& text : cases) {
-        EXPECT_THROW(JSONSerializer().Deserialize(text), InvalidArgumentException) << text.substr(0, 40);
+    for (const auto& c : cases) {
+        std::optional<Limit> limit;
+        try {
+            JSONSerializer().Deserialize(c.text);
+            ADD_FAILURE() << "taken: " << c.text.substr(0, 40);
+        } catch (const LimitException& error) {
+            limit = error.GetLimit();
+        } catch (const InvalidArgumentException&) {
+        }
+        EXPECT_EQ(limit, c.limit) << c.text.substr(0, 40);
     }
 }
 
