@@ -429,8 +429,15 @@ bool ServerElementBase<E, M>::PreRemoveFieldCallback(const ara::rest::ogm::Objec
             return false;
         }
         if (entry->second.Has(ParamRequirement::NotRemovable)) {
-            SendError(reply, Builder() << E::ErrorType() << Reason::ParameterForbidden
-                                       << static_cast<unsigned char>(E::FromString(entry->first)));
+            // A field that a create must carry is refused without its
+            // property, as clients have always matched it; one that only the
+            // system sets is named.
+            Builder refusal;
+            refusal << E::ErrorType() << Reason::ParameterForbidden;
+            if (!entry->second.Has(ParamRequirement::RequiredOnAdd)) {
+                refusal << static_cast<unsigned char>(E::FromString(entry->first));
+            }
+            SendError(reply, refusal);
             return false;
         }
     }

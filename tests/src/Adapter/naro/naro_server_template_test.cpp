@@ -423,10 +423,10 @@ TEST_F(NaroServerTemplateTest, RefusedWritesAnswer409WithTheirCode) {
         {"PUT", indication_path, R"({"currentValue":1})", Error(0, 0, 15, 0)},
         {"DELETE", indication_path, "", Error(0, 0, 15, 0)},
         {"DELETE", indication_path, "{}", Error(0, 0, 15, 0)},
-        // A field of the table names its property, one that is none does not.
-        {"DELETE", time_path, R"({"startTime":""})", Error(0, 4, 13, 3)},
+        // A field a create must carry is refused as one the table lacks: no property.
+        {"DELETE", time_path, R"({"startTime":""})", Error(0, 4, 13, 0)},
         {"DELETE", time_path, R"({"uri":""})", Error(0, 4, 13, 0)},
-        {"DELETE", time_path, R"({"isActivated":"","endTime":""})", Error(0, 4, 13, 1)},
+        {"DELETE", time_path, R"({"isActivated":"","endTime":""})", Error(0, 4, 13, 0)},
     };
     for (const auto& c : cases) {
         const HttpAnswer answer = Send(c.method, c.target, c.body);
