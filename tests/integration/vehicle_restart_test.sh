@@ -23,6 +23,19 @@ stored_set() { od -An -tx1 -N3 "$stored" 2>/dev/null | tr -d ' '; }
 reset_flag_is() { get_holds "$cme/resetToFactoryData" ".items[0].resetToFactoryData == \"$1\""; }
 # profile_names: the names of the profiles, "-" for the basic profile's none.
 profile_names() { request GET "$cme/chargingProfiles" && jq -c '[.items[] | .customName // "-"]' "$tmp/body"; }
+# controls_alike: the control values of the vehicle's last active profile
+# are those REST shows for the basic profile, none where REST shows none.
+controls_alike() {
+  local rest vehicle
+  request GET "$cme/chargingProfiles/$basic?\$expand=1" || return 1
+  rest=$(jq -c '{targetSoc: .targetSoc.currentValue, targetRange: .targetRange.currentValue,
+    minSoc: .minSoc.currentValue, maxChargeCurrent: {reduced: 0, max: 1}[.maxChargeCurrent.switchValue // ""],
+    autounlockAc: {off: 0, onPermanent: 1, onOnce: 2}[.autounlockAc.switchValue // ""],
+    autounlockDc: {off: 0, onPermanent: 1, onOnce: 2}[.autounlockDc.switchValue // ""]}' "$tmp/body")
+  vehicle=$(peer_last '.field == "activeChargingProfiles"' |
+    jq -c '.value[0] | {targetSoc, targetRange, minSoc, maxChargeCurrent, autounlockAc, autounlockDc}')
+  [ -n "$vehicle" ] && [ "$rest" = "$vehicle" ]
+}
 prep_sd() {
   local answer
   answer=$("$state_request" -w 30 kPrepSD)
@@ -58,6 +71,23 @@ basic=$(jq -r '.items[] | select(has("customName") | not) | .id' "$tmp/body")
 timer=$(jq -r '.items[] | select(has("customName") | not) | .chargingTimer[0].id' "$tmp/body")
 activate_profile "$basic"
 check "the basic profile made active (got $code)" '[ "$code" = 200 ]'
+# A control value a new profile holds may not be removed; targetRange,
+# which it does not hold, may: the vehicle is sent what REST shows.
+request GET "$cme/chargingProfiles/$basic"
+soc_path="$cme/valueControls/$(jq -r '.targetSoc.id' "$tmp/body")"
+current_path="$cme/switchControls/$(jq -r '.maxChargeCurrent.id' "$tmp/body")"
+for delete in "$cme/chargingProfiles/$basic|targetSoc" "$cme/chargingProfiles/$basic|maxChargeCurrent" \
+  "$soc_path|currentValue" "$current_path|switchValue"; do
+  request DELETE "${delete%|*}" "{\"${delete#*|}\":\"\"}"
+  check "DELETE ${delete#*|} refused (got $code)" '[ "$code" = 409 ]'
+done
+request DELETE "$cme/chargingProfiles/$basic" '{"targetRange":""}'
+check "DELETE targetRange accepted (got $code)" '[ "$code" = 200 ]'
+request POST "$cme/chargingProfiles/$basic" '{"isOwnCurrentUsed":true}'
+wait_for "the vehicle sees the change, with the control values REST shows" \
+  "[ \"\$(peer_last '.field == \"activeChargingProfiles\"' | jq '.value[0].isOwnCurrentUsed')\" = true ] && controls_alike"
+check "the vehicle was never sent a value REST does not show" \
+  '[ "$(peer_lines ".field == \"activeChargingProfiles\" and (.value[0] | .targetSoc == 0 or has(\"targetRange\"))")" = 0 ]'
 request POST "$cme/chargingTimers/$timer" \
   '{"isCyclic":true,"cyclicWeekdays":["monday","friday"],"departureTime":"07:00:00","isTimerActivated":true}'
 check "its timer made cyclic on Mondays and Fridays (got $code)" '[ "$code" = 200 ]'
@@ -73,6 +103,7 @@ stop_app
 check "no crash in the first run" '! crashes'
 
 # The peer stays up: the new process reads the same data set and gets the time.
+sent=$(peer_lines '.field == "activeChargingProfiles"')
 start_app second
 wait_for "the application read the coding data set" 'grep -q "reading data id:29220" "$app_log"'
 run_job proxy_time_user_code "time 1767265200 +01:00" # an hour later, after the data set's handling
@@ -80,6 +111,8 @@ check "the unchanged data set not taken over again" '! grep -q "Save new DS" "$a
 check "the profile made since the reset kept (got $(profile_names))" \
   '[ "$(profile_names)" = "[\"-\",\"Mine\"]" ]'
 check "the skip kept" "get_holds $cme/chargingTimers/$timer '.departureDate == \"2026-01-05\"'"
+wait_for "after the restart the vehicle gets the control values REST shows" \
+  "[ \"\$(peer_lines '.field == \"activeChargingProfiles\"')\" -gt $sent ] && controls_alike"
 prep_sd "second run"
 stop_app
 check "no crash in the second run" '! crashes'

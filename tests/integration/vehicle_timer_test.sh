@@ -26,7 +26,7 @@ basic=$(jq -r '.items[0].id' "$tmp/body")
 activate_profile "$basic"
 check "the basic profile made active (got $code)" '[ "$code" = 200 ]'
 profile='{"field":"activeChargingProfiles","value":[{"id":1,"isOwnCurrentUsed":false,"isSmartChargingUsed":false,
-  "targetSoc":100,"targetRange":0,"minSoc":0,"maxChargeCurrent":1,"autounlockAc":0,"autounlockDc":1}]}'
+  "targetSoc":100,"minSoc":0,"maxChargeCurrent":1,"autounlockAc":0,"autounlockDc":1}]}'
 profile=$(jq -c . <<<"$profile")
 wait_for "the vehicle sees the active profile, and 400 ms later again" \
   "[ \"\$(grep -cxF '$profile' \"\$peer_out\")\" -ge 2 ]"

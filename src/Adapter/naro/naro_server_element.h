@@ -145,6 +145,13 @@ public:
     /// True when the properties were cleared (the library answers); false when
     /// refused and answered.
     virtual bool PreRemoveFieldCallback(const ara::rest::ogm::Object& request, ::naro::ServerReply& reply);
+    /// The refusal of a field delete that the model element decides (its
+    /// resource, reason 13 and the property), or 0 when the properties may be
+    /// cleared. Runs in the model job; by default nothing is refused.
+    virtual std::uint32_t RefuseClear(const E& /*element*/,
+                                      const std::vector<typename E::Property>& /*properties*/) const {
+        return 0;
+    }
 
     /// Refreshes the stored object from the model element. Only where the
     /// model cannot change meanwhile (the queue's worker).
@@ -457,6 +464,10 @@ bool ServerElementBase<E, M>::PreRemoveFieldCallback(const ara::rest::ogm::Objec
                     const std::shared_ptr<E> element = M::Instance()->template Get<E>(id);
                     if (!element) {
                         code = Builder() << E::ErrorType() << Reason::ElementNotFound;
+                        return;
+                    }
+                    code = RefuseClear(*element, properties);
+                    if (code != 0) {
                         return;
                     }
                     element->BeginUpdate();

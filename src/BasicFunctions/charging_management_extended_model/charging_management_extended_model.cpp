@@ -188,6 +188,24 @@ void ChargingManagementExtendedModel::EachElement(const std::function<void(const
     }
 }
 
+bool ChargingManagementExtendedModel::KeepsControlValue(ChargingProfileElement::Property property) const {
+    using Property = ChargingProfileElement::Property;
+    if (m_basic_profile) {
+        return m_basic_profile->HoldsControlValue(property);
+    }
+    return property == Property::targetSoc || property == Property::minSoc || property == Property::maxChargeCurrent ||
+           property == Property::autounlockAc || property == Property::autounlockDc;
+}
+
+bool ChargingManagementExtendedModel::KeepsControlValue(const std::string& control_id) const {
+    for (const std::shared_ptr<ChargingProfileElement>& profile : GetResource<ChargingProfileElement>().GetAll()) {
+        if (const auto property = profile->ControlPropertyOf(control_id)) {
+            return KeepsControlValue(*property);
+        }
+    }
+    return false;
+}
+
 template <>
 std::unique_ptr<ChargingProfileElement> ChargingManagementExtendedModel::Create<ChargingProfileElement>(
     const std::string& id) const {

@@ -64,6 +64,15 @@ public:
     /// The template of new profiles; not a member of the profile collection.
     void SetBasicProfile(const std::shared_ptr<ChargingProfileElement>& profile) { m_basic_profile = profile; }
 
+    /// Whether a field delete must keep the value of a profile's control of
+    /// this property: a new profile holds it set (the basic profile's control
+    /// does). Without a basic profile, the values that the parameter set
+    /// gives every basic profile: targetSoc, minSoc and the three switches.
+    bool KeepsControlValue(ChargingProfileElement::Property property) const;
+    /// The same for the control element with this id when a profile of the
+    /// model holds it; false for one that no profile holds (a timer's).
+    bool KeepsControlValue(const std::string& control_id) const;
+
     /// (true, 0), or (false, error code) with the model unchanged.
     using Result = std::tuple<bool, unsigned int>;
 

@@ -75,6 +75,14 @@ void ClearValue(ValueControlElement& control) {
     control.ClearProperty(ValueControlElement::Property::currentValue);
 }
 
+bool HoldsValue(const SwitchControlElement& control) {
+    return control.IsPropertySet(SwitchControlElement::Property::switchValue);
+}
+
+bool HoldsValue(const ValueControlElement& control) {
+    return control.IsPropertySet(ValueControlElement::Property::currentValue);
+}
+
 template <typename T>
 std::vector<std::shared_ptr<T>> CopiesUnderNewIds(const std::vector<std::shared_ptr<T>>& list) {
     std::vector<std::shared_ptr<T>> copies;
@@ -218,6 +226,26 @@ void ChargingProfileElement::ClearProperty(Property property) {
             ClearValue(*(this->*element));
         }
     });
+}
+
+bool ChargingProfileElement::HoldsControlValue(Property property) const {
+    bool holds = false;
+    ForEachControl([this, property, &holds](Property control_property, auto element, auto) {
+        if (control_property == property && this->*element) {
+            holds = HoldsValue(*(this->*element));
+        }
+    });
+    return holds;
+}
+
+std::optional<Property> ChargingProfileElement::ControlPropertyOf(const std::string& control_id) const {
+    std::optional<Property> found;
+    ForEachControl([this, &control_id, &found](Property control_property, auto element, auto) {
+        if (this->*element && (this->*element)->GetID() == control_id) {
+            found = control_property;
+        }
+    });
+    return found;
 }
 
 bool ChargingProfileElement::Update(const ChargingProfileElement& other) {

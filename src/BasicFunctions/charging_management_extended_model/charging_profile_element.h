@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,12 @@ public:
     /// property only the control element's value is cleared and the profile's
     /// mark stays. A number that is no property does nothing.
     void ClearProperty(Property property);
+    /// Whether the control element of this property is present and holds
+    /// its value (currentValue, switchValue); false for another property.
+    bool HoldsControlValue(Property property) const;
+    /// The property under which the profile holds the control element with
+    /// this id; none when it holds no such element.
+    std::optional<Property> ControlPropertyOf(const std::string& control_id) const;
 
     /// Copies the plain properties, lists and control elements' values set
     /// in other, the values each through its checking setter; notifies once.

@@ -7,6 +7,7 @@
 #include "BasicFunctions/model/element.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ namespace charging_management_extended_sync_model {
 
 /// The charging model's active profile as the vehicle gets it. Without an
 /// active profile only isAvailable turns false; the other fields keep what
-/// they held.
+/// they held. A control value that the profile does not hold is none, so
+/// that the vehicle is not sent a value that nobody chose.
 class ActiveChargingProfileElement : public model::Element {
 public:
     using SwitchValue = charging_management_extended_model::SwitchControlElement::SwitchValue;
@@ -23,12 +25,12 @@ public:
     struct Values {
         bool isOwnCurrentUsed = false;
         bool isSmartChargingUsed = false;
-        std::uint32_t targetSoc = 0;
-        std::uint32_t targetRange = 0;
-        std::uint32_t minSoc = 0;
-        SwitchValue maxChargeCurrent = SwitchValue::reduced;
-        SwitchValue autounlockAc = SwitchValue::reduced;
-        SwitchValue autounlockDc = SwitchValue::reduced;
+        std::optional<std::uint32_t> targetSoc = 0U;
+        std::optional<std::uint32_t> targetRange = 0U;
+        std::optional<std::uint32_t> minSoc = 0U;
+        std::optional<SwitchValue> maxChargeCurrent = SwitchValue::reduced;
+        std::optional<SwitchValue> autounlockAc = SwitchValue::reduced;
+        std::optional<SwitchValue> autounlockDc = SwitchValue::reduced;
         std::vector<PreferredChargingTimeElement> preferredChargingTimes;
         bool isAvailable = false;
     };
@@ -43,18 +45,20 @@ public:
     bool SetIsOwnCurrentUsed(bool used) { return StoreField(*this, m_values.isOwnCurrentUsed, used); }
     bool IsSmartChargingUsed() const { return m_values.isSmartChargingUsed; }
     bool SetIsSmartChargingUsed(bool used) { return StoreField(*this, m_values.isSmartChargingUsed, used); }
-    std::uint32_t GetTargetSoc() const { return m_values.targetSoc; }
-    bool SetTargetSoc(std::uint32_t soc) { return StoreField(*this, m_values.targetSoc, soc); }
-    std::uint32_t GetTargetRange() const { return m_values.targetRange; }
-    bool SetTargetRange(std::uint32_t range) { return StoreField(*this, m_values.targetRange, range); }
-    std::uint32_t GetMinSoc() const { return m_values.minSoc; }
-    bool SetMinSoc(std::uint32_t soc) { return StoreField(*this, m_values.minSoc, soc); }
-    SwitchValue GetMaxChargeCurrent() const { return m_values.maxChargeCurrent; }
-    bool SetMaxChargeCurrent(SwitchValue value) { return StoreField(*this, m_values.maxChargeCurrent, value); }
-    SwitchValue GetAutounlockAc() const { return m_values.autounlockAc; }
-    bool SetAutounlockAc(SwitchValue value) { return StoreField(*this, m_values.autounlockAc, value); }
-    SwitchValue GetAutounlockDc() const { return m_values.autounlockDc; }
-    bool SetAutounlockDc(SwitchValue value) { return StoreField(*this, m_values.autounlockDc, value); }
+    std::optional<std::uint32_t> GetTargetSoc() const { return m_values.targetSoc; }
+    bool SetTargetSoc(std::optional<std::uint32_t> soc) { return StoreField(*this, m_values.targetSoc, soc); }
+    std::optional<std::uint32_t> GetTargetRange() const { return m_values.targetRange; }
+    bool SetTargetRange(std::optional<std::uint32_t> range) { return StoreField(*this, m_values.targetRange, range); }
+    std::optional<std::uint32_t> GetMinSoc() const { return m_values.minSoc; }
+    bool SetMinSoc(std::optional<std::uint32_t> soc) { return StoreField(*this, m_values.minSoc, soc); }
+    std::optional<SwitchValue> GetMaxChargeCurrent() const { return m_values.maxChargeCurrent; }
+    bool SetMaxChargeCurrent(std::optional<SwitchValue> value) {
+        return StoreField(*this, m_values.maxChargeCurrent, value);
+    }
+    std::optional<SwitchValue> GetAutounlockAc() const { return m_values.autounlockAc; }
+    bool SetAutounlockAc(std::optional<SwitchValue> value) { return StoreField(*this, m_values.autounlockAc, value); }
+    std::optional<SwitchValue> GetAutounlockDc() const { return m_values.autounlockDc; }
+    bool SetAutounlockDc(std::optional<SwitchValue> value) { return StoreField(*this, m_values.autounlockDc, value); }
 
     /// A copy: changing it leaves the element alone.
     std::vector<PreferredChargingTimeElement> GetPreferredChargingTimes() const {

@@ -110,9 +110,21 @@ void SetControlValues(ValueControlElement* control, std::uint8_t current, std::u
     }
 }
 
-/// The current value of a value control in the width the sync model carries.
-std::uint32_t CurrentValueOf(const std::shared_ptr<ValueControlElement>& control) {
-    return control ? static_cast<std::uint32_t>(control->GetCurrentValue()) : 0u;
+/// The current value of a value control in the width the sync model
+/// carries; none when the control holds none, which is never read as 0.
+std::optional<std::uint32_t> CurrentValueOf(const std::shared_ptr<ValueControlElement>& control) {
+    if (!control || !control->IsPropertySet(ValueControlElement::Property::currentValue)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(control->GetCurrentValue());
+}
+
+/// The value of a switch control; none when it holds none.
+std::optional<SwitchValue> SwitchValueOf(const std::shared_ptr<SwitchControlElement>& control) {
+    if (!control || !control->IsPropertySet(SwitchControlElement::Property::switchValue)) {
+        return std::nullopt;
+    }
+    return control->GetSwitchValue();
 }
 
 /// The preferred times of a profile as the vehicle gets them; a time that
@@ -676,9 +688,10 @@ bool LTPV::IsProfileChangeRelevantForProfileRouting(const ChargingProfileElement
            CurrentValueOf(old_profile.GetTargetSocElement()) != CurrentValueOf(now_profile.GetTargetSocElement()) ||
            CurrentValueOf(old_profile.GetTargetRangeElement()) != CurrentValueOf(now_profile.GetTargetRangeElement()) ||
            CurrentValueOf(old_profile.GetMinSocElement()) != CurrentValueOf(now_profile.GetMinSocElement()) ||
-           old_profile.GetMaxChargeCurrent() != now_profile.GetMaxChargeCurrent() ||
-           old_profile.GetAutounlockAc() != now_profile.GetAutounlockAc() ||
-           old_profile.GetAutounlockDc() != now_profile.GetAutounlockDc() ||
+           SwitchValueOf(old_profile.GetMaxChargeCurrentElement()) !=
+               SwitchValueOf(now_profile.GetMaxChargeCurrentElement()) ||
+           SwitchValueOf(old_profile.GetAutounlockAcElement()) != SwitchValueOf(now_profile.GetAutounlockAcElement()) ||
+           SwitchValueOf(old_profile.GetAutounlockDcElement()) != SwitchValueOf(now_profile.GetAutounlockDcElement()) ||
            !model::DoEqualCompare(old_profile, now_profile, &ChargingProfileElement::GetPreferredChargingTimes);
 }
 
@@ -723,9 +736,9 @@ void LTPV::RouteActiveChargingProfile(bool preferred_times_only) {
         routed.SetTargetSoc(CurrentValueOf(active->GetTargetSocElement()));
         routed.SetTargetRange(CurrentValueOf(active->GetTargetRangeElement()));
         routed.SetMinSoc(CurrentValueOf(active->GetMinSocElement()));
-        routed.SetMaxChargeCurrent(active->GetMaxChargeCurrent());
-        routed.SetAutounlockAc(active->GetAutounlockAc());
-        routed.SetAutounlockDc(active->GetAutounlockDc());
+        routed.SetMaxChargeCurrent(SwitchValueOf(active->GetMaxChargeCurrentElement()));
+        routed.SetAutounlockAc(SwitchValueOf(active->GetAutounlockAcElement()));
+        routed.SetAutounlockDc(SwitchValueOf(active->GetAutounlockDcElement()));
     }
     routed.SetPreferredChargingTimes(preferred_times);
     routed.FinishUpdate();

@@ -1,6 +1,7 @@
 #include "Adapter/naro/charging_management_extended/charging_profile_object.h"
 
 #include "Adapter/naro/charging_management_extended/charging_timer_object.h"
+#include "Adapter/naro/charging_management_extended/kept_control_values.h"
 #include "Adapter/naro/charging_management_extended/preferred_charging_time_object.h"
 #include "Adapter/naro/charging_management_extended/switch_control_object.h"
 #include "Adapter/naro/charging_management_extended/value_control_object.h"
@@ -119,6 +120,17 @@ ChargingProfileObject::RequestElement ChargingProfileObject::BasicElementFromReq
         stored ? std::make_unique<Profile>(*stored)
                : model::ChargingManagementExtendedModel::Instance()->Create<Profile>(GetUuid().ToString());
     return mapping::ReadFields(std::move(element), request, kReaders);
+}
+
+std::uint32_t ChargingProfileObject::RefuseClear(const Profile& /*element*/,
+                                                 const std::vector<Property>& properties) const {
+    const model::ChargingManagementExtendedModel& store = *model::ChargingManagementExtendedModel::Instance();
+    for (const Property property : properties) {
+        if (store.KeepsControlValue(property)) {
+            return KeptValueRefusal<Profile>(property);
+        }
+    }
+    return 0;
 }
 
 }  // namespace charging_management_extended

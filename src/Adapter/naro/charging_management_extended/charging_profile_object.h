@@ -30,6 +30,11 @@ public:
     ~ChargingProfileObject() override;
 
     RequestElement BasicElementFromRequest(const ara::rest::ogm::Object& request) const override;
+    /// Refuses to clear a control value that a new profile holds set.
+    std::uint32_t RefuseClear(
+        const basic_functions::charging_management_extended_model::ChargingProfileElement& element,
+        const std::vector<basic_functions::charging_management_extended_model::ChargingProfileElement::Property>&
+            properties) const override;
     /// Appends the set properties of element in property order, references
     /// expanded while level is 1 or more; returns the names of the unset ones.
     static std::vector<std::string> StaticAssignToOGM(

@@ -1,5 +1,6 @@
 #include "Adapter/naro/charging_management_extended/switch_control_object.h"
 
+#include "Adapter/naro/charging_management_extended/kept_control_values.h"
 #include "Adapter/naro/naro_object_mapping.h"
 
 namespace adapter {
@@ -47,6 +48,10 @@ std::vector<std::string> SwitchControlObject::AssignToOGM(const Switch& element,
 SwitchControlObject::RequestElement SwitchControlObject::BasicElementFromRequest(
     const ara::rest::ogm::Object& request) const {
     return mapping::ReadFields(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request, kReaders);
+}
+
+std::uint32_t SwitchControlObject::RefuseClear(const Switch& element, const std::vector<Property>& properties) const {
+    return RefuseControlValueClear(element, properties, Property::switchValue);
 }
 
 }  // namespace charging_management_extended

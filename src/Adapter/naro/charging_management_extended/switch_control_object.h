@@ -30,6 +30,12 @@ public:
     ~SwitchControlObject() override;
 
     RequestElement BasicElementFromRequest(const ara::rest::ogm::Object& request) const override;
+    /// Refuses to clear the switchValue of a profile's control whose value a
+    /// new profile holds set.
+    std::uint32_t RefuseClear(
+        const basic_functions::charging_management_extended_model::SwitchControlElement& element,
+        const std::vector<basic_functions::charging_management_extended_model::SwitchControlElement::Property>&
+            properties) const override;
     /// Appends the set properties of element in property order, references
     /// expanded while level is 1 or more; returns the names of the unset ones.
     static std::vector<std::string> StaticAssignToOGM(

@@ -1,5 +1,6 @@
 #include "Adapter/naro/charging_management_extended/value_control_object.h"
 
+#include "Adapter/naro/charging_management_extended/kept_control_values.h"
 #include "Adapter/naro/naro_object_mapping.h"
 
 namespace adapter {
@@ -50,6 +51,10 @@ std::vector<std::string> ValueControlObject::AssignToOGM(const Control& element,
 ValueControlObject::RequestElement ValueControlObject::BasicElementFromRequest(
     const ara::rest::ogm::Object& request) const {
     return mapping::ReadFields(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request, kReaders);
+}
+
+std::uint32_t ValueControlObject::RefuseClear(const Control& element, const std::vector<Property>& properties) const {
+    return RefuseControlValueClear(element, properties, Property::currentValue);
 }
 
 }  // namespace charging_management_extended

@@ -32,7 +32,9 @@ TEST_F(SyncModelTest, FreshElementsHoldDefaults) {
     const ActiveChargingProfileElement& profile = Profile();
     EXPECT_FALSE(profile.IsAvailable());
     EXPECT_FALSE(profile.IsOwnCurrentUsed() || profile.IsSmartChargingUsed());
-    EXPECT_EQ(profile.GetTargetSoc() + profile.GetTargetRange() + profile.GetMinSoc(), 0u);
+    EXPECT_EQ(profile.GetTargetSoc(), 0u);
+    EXPECT_EQ(profile.GetTargetRange(), 0u);
+    EXPECT_EQ(profile.GetMinSoc(), 0u);
     EXPECT_EQ(profile.GetMaxChargeCurrent(), SwitchValue::reduced);
     EXPECT_EQ(profile.GetAutounlockAc(), SwitchValue::reduced);
     EXPECT_EQ(profile.GetAutounlockDc(), SwitchValue::reduced);

@@ -66,6 +66,21 @@ TEST_F(LtpvRoutingTest, ActiveProfileIsRoutedWithItsPreferredTimes) {
     EXPECT_EQ(NextId(), "t1");
 }
 
+TEST_F(LtpvRoutingTest, ControlValuesTheProfileDoesNotHoldAreRoutedAsNone) {
+    Activate("first");
+    EXPECT_EQ(Routed().GetTargetRange(), std::nullopt);
+    EXPECT_EQ(Routed().GetMinSoc(), std::nullopt);
+    EXPECT_EQ(Routed().GetAutounlockAc(), std::nullopt);
+    first->BeginUpdate();
+    first->ClearProperty(ChargingProfileElement::Property::targetSoc);
+    first->ClearProperty(ChargingProfileElement::Property::maxChargeCurrent);
+    first->FinishUpdate();
+    EXPECT_EQ(Routed().GetTargetSoc(), std::nullopt) << "never read as 0";
+    EXPECT_EQ(Routed().GetMaxChargeCurrent(), std::nullopt) << "never read as reduced";
+    first->SetTargetSoc(0);
+    EXPECT_EQ(Routed().GetTargetSoc(), 0u);
+}
+
 TEST_F(LtpvRoutingTest, AnotherActiveProfileTakesOverAndTheOldOneIsNoLongerFollowed) {
     Activate("first");
     Activate("second");

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,19 @@ void WithSkeleton(const Publish& publish) {
     std::lock_guard<std::mutex> lock(s_skeleton_mutex);
     if (s_skeleton != nullptr) {
         publish(*s_skeleton);
+    }
+}
+
+template <typename T>
+T Same(T value) {
+    return value;
+}
+
+/// Makes member present with the mapped value when there is one.
+template <typename Member, typename Value, typename Map>
+void SetPresent(eb::com::optional<Member>& member, const std::optional<Value>& value, Map map) {
+    if (value) {
+        member = map(*value);
     }
 }
 
@@ -144,12 +158,13 @@ void UpdateActiveChargingProfiles() {
     DT_activeChargingProfiles_struct profile;
     profile.isOwnCurrentUsed = element.IsOwnCurrentUsed();
     profile.isSmartChargingUsed = element.IsSmartChargingUsed();
-    profile.targetSoc = element.GetTargetSoc();
-    profile.targetRange = element.GetTargetRange();
-    profile.minSoc = element.GetMinSoc();
-    profile.maxChargeCurrent = MapMaxChargeCurrent(element.GetMaxChargeCurrent());
-    profile.autounlockAc = MapAutounlock<AutounlockAc>(element.GetAutounlockAc());
-    profile.autounlockDc = MapAutounlock<AutounlockDc>(element.GetAutounlockDc());
+    // A control value that the profile does not hold stays out of the entry.
+    SetPresent(profile.targetSoc, element.GetTargetSoc(), Same<std::uint32_t>);
+    SetPresent(profile.targetRange, element.GetTargetRange(), Same<std::uint32_t>);
+    SetPresent(profile.minSoc, element.GetMinSoc(), Same<std::uint32_t>);
+    SetPresent(profile.maxChargeCurrent, element.GetMaxChargeCurrent(), MapMaxChargeCurrent);
+    SetPresent(profile.autounlockAc, element.GetAutounlockAc(), MapAutounlock<AutounlockAc>);
+    SetPresent(profile.autounlockDc, element.GetAutounlockDc(), MapAutounlock<AutounlockDc>);
 
     sync::PreferredChargingTimes times;
     std::vector<std::uint32_t> activated_ids;

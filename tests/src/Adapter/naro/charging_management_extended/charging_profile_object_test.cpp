@@ -54,6 +54,12 @@ protected:
 
     std::string Path(const std::string& id) const { return std::string(kProfiles) + "/" + id; }
 
+    /// New profiles hold no control value, so that a field delete may clear
+    /// each of them.
+    void UseTemplateHoldingNoControlValue() {
+        OnWorker([] { Model::Instance()->SetBasicProfile(std::make_shared<Profile>("")); });
+    }
+
     /// Range 50 to 100 and value 80 for the profile's value controls and its
     /// first timer's targetSoc; a value for each switch.
     void GiveEveryControlAValue(const std::string& id) {
@@ -253,6 +259,7 @@ TEST_F(ChargingProfileObjectTest, ClearedPropertyLeavesTheStoredObject) {
 }
 
 TEST_F(ChargingProfileObjectTest, FieldDeleteOfAControlKeepsItsReferenceInTheListing) {
+    UseTemplateHoldingNoControlValue();
     const std::string timer = NewTimer();
     const std::string id = Create(kProfiles, R"({"customName":"Home","chargingTimer":[")" + timer + R"("]})");
     GiveEveryControlAValue(id);
@@ -292,6 +299,7 @@ TEST_F(ChargingProfileObjectTest, FieldDeleteOfAControlKeepsItsReferenceInTheLis
 }
 
 TEST_F(ChargingProfileObjectTest, AnUpdateLeavesControlValuesThatAreNotSetUnset) {
+    UseTemplateHoldingNoControlValue();
     const std::string timer = NewTimer();
     const std::string id = Create(kProfiles, R"({"customName":"Home","chargingTimer":[")" + timer + R"("]})");
     GiveEveryControlAValue(id);
@@ -320,6 +328,76 @@ TEST_F(ChargingProfileObjectTest, AnUpdateLeavesControlValuesThatAreNotSetUnset)
     EXPECT_EQ(before[0].find("currentValue"), std::string::npos) << before[0];
     EXPECT_NE(before[0].find(R"("minValue":50)"), std::string::npos) << before[0];
     EXPECT_EQ(before[4].find("switchValue\""), std::string::npos) << before[4];
+}
+
+TEST_F(ChargingProfileObjectTest, FieldDeleteKeepsTheControlValuesANewProfileHoldsSet) {
+    // As the seeding makes it: every value but targetRange's set.
+    OnWorker([] {
+        const auto basic = std::make_shared<Profile>("");
+        basic->GetTargetSocElement()->SetCurrentValue(100);
+        basic->GetMinSocElement()->SetCurrentValue(20);
+        basic->SetMaxChargeCurrent(model::SwitchControlElement::SwitchValue::max);
+        basic->SetAutounlockAc(model::SwitchControlElement::SwitchValue::off);
+        basic->SetAutounlockDc(model::SwitchControlElement::SwitchValue::onPermanent);
+        Model::Instance()->SetBasicProfile(basic);
+    });
+    const std::string timer = NewTimer();
+    const std::string id = Create(kProfiles, R"({"customName":"Home","chargingTimer":[")" + timer + R"("]})");
+    GiveEveryControlAValue(id);
+    const auto ids = Ids(id);
+    const std::string value_path = "/ChargingManagementExtended/valueControls/";
+    const std::string switch_path = "/ChargingManagementExtended/switchControls/";
+    const std::string timer_path = std::string(kTimers) + "/" + timer;
+    int notified = 0;
+    std::unique_ptr<basic_functions::model::ElementObserverReference> observer;
+    OnWorker([&] {
+        Model::Instance()->SetGenericChangeCallback([&](auto, const std::string&) { ++notified; });
+        observer = Model::Instance()->Get<Profile>(id)->RegisterObserver([&](const std::string&) { ++notified; });
+    });
+    const struct {
+        std::string target;
+        const char* body;
+        std::string refusal;  // empty: accepted
+        std::string control;  // whose value a refusal keeps
+    } cases[] = {
+        {Path(id), R"({"targetSoc":""})", Error(0, 1, 13, 21), value_path + ids.at("soc")},
+        {Path(id), R"({"minSoc":""})", Error(0, 1, 13, 15), value_path + ids.at("min")},
+        {Path(id), R"({"maxChargeCurrent":""})", Error(0, 1, 13, 14), switch_path + ids.at("mcc")},
+        {Path(id), R"({"autounlockAc":""})", Error(0, 1, 13, 1), switch_path + ids.at("ac")},
+        {Path(id), R"({"autounlockDc":""})", Error(0, 1, 13, 2), switch_path + ids.at("dc")},
+        {Path(id), R"({"customName":"","targetSoc":""})", Error(0, 1, 13, 21), Path(id)},
+        {value_path + ids.at("soc"), R"({"currentValue":""})", Error(0, 8, 13, 1), value_path + ids.at("soc")},
+        {value_path + ids.at("min"), R"({"currentValue":""})", Error(0, 8, 13, 1), value_path + ids.at("min")},
+        {switch_path + ids.at("mcc"), R"({"switchValue":""})", Error(0, 7, 13, 2), switch_path + ids.at("mcc")},
+        {switch_path + ids.at("ac"), R"({"switchValue":""})", Error(0, 7, 13, 2), switch_path + ids.at("ac")},
+        {switch_path + ids.at("dc"), R"({"switchValue":""})", Error(0, 7, 13, 2), switch_path + ids.at("dc")},
+        // Values a new profile holds unset may go.
+        {Path(id), R"({"targetRange":""})", "", value_path + ids.at("range")},
+        {value_path + ids.at("range"), R"({"currentValue":""})", "", value_path + ids.at("range")},
+        {timer_path, R"({"targetSoc":""})", "", value_path + ids.at("tsoc")},
+        {value_path + ids.at("tsoc"), R"({"currentValue":""})", "", value_path + ids.at("tsoc")},
+    };
+    for (const auto& c : cases) {
+        GiveEveryControlAValue(id);
+        const std::string before = Read(c.control);
+        const std::string profile_before = Read(Path(id));
+        notified = 0;
+        const naro_test::HttpAnswer answer = Send("DELETE", c.target, c.body);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(answer.status, 200u) << c.target << " " << c.body << ": " << answer.body;
+            EXPECT_EQ(Read(c.control).find("currentValue"), std::string::npos) << c.target << " " << c.body;
+            continue;
+        }
+        EXPECT_EQ(answer.status, 409u) << c.target << " " << c.body;
+        EXPECT_EQ(answer.body, c.refusal) << c.target << " " << c.body;
+        EXPECT_EQ(Read(c.control), before) << c.target << " " << c.body;
+        EXPECT_EQ(Read(Path(id)), profile_before) << c.target << " " << c.body;
+        EXPECT_EQ(notified, 0) << c.target << " " << c.body << ": nothing is routed";
+    }
+    OnWorker([&] {
+        observer.reset();
+        Model::Instance()->SetGenericChangeCallback(nullptr);
+    });
 }
 
 }  // namespace
