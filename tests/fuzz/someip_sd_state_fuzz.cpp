@@ -164,14 +164,19 @@ public:
     /// Waits until the transport has read all sent so far, on both channels:
     /// it answers a find of the probe on each. A find is sent again when its
     /// answer is late, as one that a full receive buffer dropped would be.
+    /// Each try comes a find interval later and repeats its entry, so that
+    /// neither the interval nor the bytes an address may be sent in answer
+    /// hold the answer back.
     void settle() {
         sip::Sd_message find =
             someip_test::SdEntry(sip::Entry_type::find_service, 0x4001, sip::k_any_instance, 0xFF, 3);
         find.unicast = true;
         find.entries.front().minor_version = sip::k_any_minor_version;
+        find.entries.resize(4, find.entries.front());
         for (const bool multicast : {false, true}) {
             bool answered = false;
             for (int attempt = 0; attempt < 4 && !answered; ++attempt) {
+                m_clock.advance(std::chrono::milliseconds(100));
                 const auto datagram = someip_test::SdDatagram(find, ++m_probe_session);
                 if (multicast) {
                     m_probe.SendMulticast(datagram, sd_port());
