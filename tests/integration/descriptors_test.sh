@@ -33,8 +33,11 @@ hold_idle() {
   client hold 127.0.0.1 "$app_port" "$1" "$app_pid" >"$tmp/hold.out" &
   hold_pid=$!
 }
+# The client runs in the subshell of the background function, which a kill
+# of that subshell leaves holding until the application ends.
 end_hold() {
-  kill "$hold_pid"
+  pkill -P "$hold_pid"
+  kill "$hold_pid" 2>/dev/null
   wait "$hold_pid" 2>/dev/null
 }
 binary="$1"

@@ -27,7 +27,9 @@ peer_subscribed
 peer_do "coding 1=01 2=0A"
 wait_for "the coding data set read over TCP" \
   "[ \"\$(peer_lines '.served == \"getDiagnosticDataValues\" and .id == \"0x7224\" and .diagReturnType == 0')\" -ge 1 ]"
-kill "$hold_pid"
+# The client is a child of the background function's subshell.
+pkill -P "$hold_pid"
+kill "$hold_pid" 2>/dev/null
 wait "$hold_pid" 2>/dev/null
 
 wait_for "the application listens on TCP" '[ -n "${app_port:=$(client port "$app_pid" 127.0.0.1)}" ]' || finish
