@@ -13,7 +13,9 @@
 #         module that no include needs.
 # Tests:  the *_test.cpp files in tests/<dir> for each of DIRS become one
 #         GoogleTest program <name>_test that links the module, the test
-#         support library and TEST_DEPS.
+#         support library and TEST_DEPS. With ZUL_TEST_EACH_CASE each of its
+#         cases is a CTest test of its own (`ctest -R <case>`); without, the
+#         program is one CTest test, which saves a process start per case.
 #
 # A module with *.cpp files is a static library, one without an interface
 # library. Headers are included by their path below src/, shared/src/ or
@@ -28,6 +30,7 @@ if(ZUL_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  option(ZUL_TEST_EACH_CASE "Register each GoogleTest case as a CTest test of its own (else one per program)" ON)
 endif()
 
 function(zul_module name)
@@ -77,7 +80,11 @@ function(zul_module name)
       add_executable(${name}_test ${tests})
       target_link_libraries(${name}_test PRIVATE ${name} ${M_TEST_DEPS} zul_test_support GTest::gtest GTest::gmock
                                                  GTest::gtest_main)
-      gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 60)
+      if(ZUL_TEST_EACH_CASE)
+        gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 60)
+      else()
+        add_test(NAME ${name}_test COMMAND ${name}_test)
+      endif()
     endif()
   endif()
 endfunction()
