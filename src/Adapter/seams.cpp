@@ -26,7 +26,7 @@ public:
     /// Throws when the REST platform has no allocator or it gives nothing:
     /// the process cannot go on without its server.
     NaroRestServer(const std::string& name, const std::string& config)
-        : m_server(ara::rest::MakeSharedPointer<adapter::naro::Server<S>>(name, config)) {
+        : m_server(ara::rest::MakeSharedPointer<::adapter::naro::Server<S>>(name, config)) {
         if (!m_server) {
             throw std::bad_alloc();
         }
@@ -40,7 +40,7 @@ public:
     void RemoveServices() override { m_server->RemoveServices(); }
 
 private:
-    std::shared_ptr<adapter::naro::Server<S>> m_server;
+    std::shared_ptr<::adapter::naro::Server<S>> m_server;
 };
 
 class NaroListenHold final : public RestListenHold {
@@ -53,10 +53,10 @@ private:
 
 std::shared_ptr<RestServer> MakeRestServer(const std::string& name, const std::string& config) {
     if (name == "smart_charging_statistic") {
-        return std::make_shared<NaroRestServer<adapter::naro::smart_charging_statistic::SmartChargingStatistic>>(
+        return std::make_shared<NaroRestServer<::adapter::naro::smart_charging_statistic::SmartChargingStatistic>>(
             name, config);
     }
-    return std::make_shared<NaroRestServer<adapter::naro::charging_management_extended::ChargingManagementExtended>>(
+    return std::make_shared<NaroRestServer<::adapter::naro::charging_management_extended::ChargingManagementExtended>>(
         name, config);
 }
 
@@ -80,7 +80,7 @@ public:
     void SetAllDtcsPassed() override { m_service.SetAllDtcsPassed(); }
 
 private:
-    adapter::diag::DiagnoseService m_service;
+    ::adapter::diag::DiagnoseService m_service;
 };
 
 class ChargingSeeding final : public SeedingObject {

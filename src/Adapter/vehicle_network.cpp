@@ -59,7 +59,7 @@ std::vector<VehicleInterface> VehicleInterfaces() {
     QEL_DIAG_DATA_IDENTIFIERS(PLOM_OFFERED_DIAGNOSTIC)
 #undef PLOM_OFFERED_DIAGNOSTIC
     std::vector<std::string> monitors;
-    for (const auto& row : adapter::diag::Mapping::DefaultMapping()) {
+    for (const auto& row : ::adapter::diag::Mapping::DefaultMapping()) {
         monitors.push_back(row.second.dec_code);
     }
     interfaces.push_back(VehicleInterface{ac::dm::dem::DiagnosticMonitor::interface_name(),

@@ -59,7 +59,7 @@ void SomeipVehicleServices::InitProxies() {
 
 void SomeipVehicleServices::InitSkeleton() {
     m_sync_skeleton->init();
-    adapter::someip::skeleton_adapter::Init(m_sync_skeleton.get());
+    ::adapter::someip::skeleton_adapter::Init(m_sync_skeleton.get());
 }
 
 void SomeipVehicleServices::StopDeliveries() {
@@ -71,7 +71,7 @@ void SomeipVehicleServices::StopDeliveries() {
     m_time->Stop();
     m_smart_charging_statistic_sync->Stop();
     m_charging_management_core->Stop();
-    adapter::someip::skeleton_adapter::Stop();
+    ::adapter::someip::skeleton_adapter::Stop();
     services::DiagnosticDataDistribution::SetParameterCallback(nullptr);
 }
 

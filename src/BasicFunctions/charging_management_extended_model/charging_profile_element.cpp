@@ -15,10 +15,7 @@ namespace charging_management_extended_model {
 
 namespace {
 
-using Property = ChargingProfileElement::Property;
 using SwitchValue = SwitchControlElement::SwitchValue;
-
-constexpr std::uint64_t kPropertyCount = 21;
 
 const std::vector<std::string>& AutounlockValues() {
     static const std::vector<std::string> values{"off", "onPermanent", "onOnce"};
@@ -238,7 +235,8 @@ bool ChargingProfileElement::HoldsControlValue(Property property) const {
     return holds;
 }
 
-std::optional<Property> ChargingProfileElement::ControlPropertyOf(const std::string& control_id) const {
+std::optional<ChargingProfileElement::Property> ChargingProfileElement::ControlPropertyOf(
+    const std::string& control_id) const {
     std::optional<Property> found;
     ForEachControl([this, &control_id, &found](Property control_property, auto element, auto) {
         if (this->*element && (this->*element)->GetID() == control_id) {

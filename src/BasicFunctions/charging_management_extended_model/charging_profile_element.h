@@ -291,6 +291,7 @@ private:
 
     static const model::EnumMap<ProfileType> m_profile_type_map;
     static const model::EnumMap<RestrictionReason> m_restriction_reason_map;
+    static constexpr std::uint64_t kPropertyCount = 21;
     static const model::EnumMap<Property> m_properties_enum_map;
 };
 

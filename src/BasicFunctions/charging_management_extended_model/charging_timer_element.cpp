@@ -11,14 +11,6 @@
 namespace basic_functions {
 namespace charging_management_extended_model {
 
-namespace {
-
-using Property = ChargingTimerElement::Property;
-
-constexpr std::uint64_t kPropertyCount = 9;
-
-}  // namespace
-
 // Built at program start in this order.
 const model::EnumMap<ChargingTimerElement::CyclicWeekdays> ChargingTimerElement::m_cyclic_weekdays_map{
     {CyclicWeekdays::monday, "monday"},       {CyclicWeekdays::tuesday, "tuesday"},

@@ -183,6 +183,7 @@ private:
 
     static const model::EnumMap<CyclicWeekdays> m_cyclic_weekdays_map;
     static const model::EnumMap<RestrictionReason> m_restriction_reason_map;
+    static constexpr std::uint64_t kPropertyCount = 9;
     static const model::EnumMap<Property> m_properties_enum_map;
 };
 

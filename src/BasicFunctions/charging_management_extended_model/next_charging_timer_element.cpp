@@ -12,10 +12,6 @@ namespace charging_management_extended_model {
 
 namespace {
 
-using Property = NextChargingTimerElement::Property;
-
-constexpr std::uint64_t kPropertyCount = 5;
-
 const std::string& EmptyText() noexcept {
     static const std::string empty;
     return empty;

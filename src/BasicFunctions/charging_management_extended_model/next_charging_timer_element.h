@@ -152,6 +152,7 @@ private:
     std::unique_ptr<model::ElementObserverReference> m_skip_timer_state_observer;
 
     static const model::EnumMap<TargetReachable> m_target_reachable_map;
+    static constexpr std::uint64_t kPropertyCount = 5;
     static const model::EnumMap<Property> m_properties_enum_map;
 };
 

@@ -6,14 +6,6 @@
 namespace basic_functions {
 namespace charging_management_extended_model {
 
-namespace {
-
-using Property = PreferredChargingTimeElement::Property;
-
-constexpr std::uint64_t kPropertyCount = 3;
-
-}  // namespace
-
 const model::EnumMap<PreferredChargingTimeElement::Property> PreferredChargingTimeElement::m_properties_enum_map{
     {Property::endTime, "endTime"},
     {Property::isActivated, "isActivated"},

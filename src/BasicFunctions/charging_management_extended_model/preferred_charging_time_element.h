@@ -86,6 +86,7 @@ private:
 
     Values m_values;
 
+    static constexpr std::uint64_t kPropertyCount = 3;
     static const model::EnumMap<Property> m_properties_enum_map;
 };
 

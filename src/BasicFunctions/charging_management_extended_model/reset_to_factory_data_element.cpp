@@ -5,14 +5,6 @@
 namespace basic_functions {
 namespace charging_management_extended_model {
 
-namespace {
-
-using Property = ResetToFactoryDataElement::Property;
-
-constexpr std::uint64_t kPropertyCount = 1;
-
-}  // namespace
-
 // Built at program start in this order.
 const model::EnumMap<ResetToFactoryDataElement::ResetToFactoryData>
     ResetToFactoryDataElement::m_reset_to_factory_data_map{

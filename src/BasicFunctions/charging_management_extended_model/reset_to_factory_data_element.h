@@ -74,6 +74,7 @@ private:
     Values m_values;
 
     static const model::EnumMap<ResetToFactoryData> m_reset_to_factory_data_map;
+    static constexpr std::uint64_t kPropertyCount = 1;
     static const model::EnumMap<Property> m_properties_enum_map;
 };
 

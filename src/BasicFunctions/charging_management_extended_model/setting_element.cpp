@@ -7,14 +7,6 @@
 namespace basic_functions {
 namespace charging_management_extended_model {
 
-namespace {
-
-using Property = SettingElement::Property;
-
-constexpr std::uint64_t kPropertyCount = 1;
-
-}  // namespace
-
 const model::EnumMap<SettingElement::Property> SettingElement::m_properties_enum_map{
     {Property::activeProfile, "activeProfile"},
 };

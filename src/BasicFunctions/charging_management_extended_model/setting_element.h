@@ -76,6 +76,7 @@ private:
 
     Values m_values;
 
+    static constexpr std::uint64_t kPropertyCount = 1;
     static const model::EnumMap<Property> m_properties_enum_map;
 };
 

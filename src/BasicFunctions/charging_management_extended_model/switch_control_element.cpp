@@ -8,14 +8,6 @@
 namespace basic_functions {
 namespace charging_management_extended_model {
 
-namespace {
-
-using Property = SwitchControlElement::Property;
-
-constexpr std::uint64_t kPropertyCount = 3;
-
-}  // namespace
-
 // Built at program start in this order.
 const model::EnumMap<SwitchControlElement::RestrictionReason> SwitchControlElement::m_restriction_reason_map{
     {RestrictionReason::defect, "defect"},

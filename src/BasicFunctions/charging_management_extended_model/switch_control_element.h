@@ -109,6 +109,7 @@ private:
 
     static const model::EnumMap<RestrictionReason> m_restriction_reason_map;
     static const model::EnumMap<SwitchValue> m_switch_value_map;
+    static constexpr std::uint64_t kPropertyCount = 3;
     static const model::EnumMap<Property> m_properties_enum_map;
 };
 

@@ -6,14 +6,6 @@
 namespace basic_functions {
 namespace charging_management_extended_model {
 
-namespace {
-
-using Property = ValueControlElement::Property;
-
-constexpr std::uint64_t kPropertyCount = 6;
-
-}  // namespace
-
 // Built at program start in this order.
 const model::EnumMap<ValueControlElement::RestrictionReason> ValueControlElement::m_restriction_reason_map{
     {RestrictionReason::defect, "defect"},

@@ -114,6 +114,7 @@ private:
 
     static const model::EnumMap<RestrictionReason> m_restriction_reason_map;
     static const model::EnumMap<UnitDistance> m_unit_distance_map;
+    static constexpr std::uint64_t kPropertyCount = 6;
     static const model::EnumMap<Property> m_properties_enum_map;
 };
 

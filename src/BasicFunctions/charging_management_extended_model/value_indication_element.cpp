@@ -8,14 +8,6 @@
 namespace basic_functions {
 namespace charging_management_extended_model {
 
-namespace {
-
-using Property = ValueIndicationElement::Property;
-
-constexpr std::uint64_t kPropertyCount = 6;
-
-}  // namespace
-
 // Built at program start in this order.
 const model::EnumMap<ValueIndicationElement::RestrictionReason> ValueIndicationElement::m_restriction_reason_map{
     {RestrictionReason::defect, "defect"},

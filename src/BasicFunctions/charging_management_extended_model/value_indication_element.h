@@ -109,6 +109,7 @@ private:
     Values m_values;
 
     static const model::EnumMap<RestrictionReason> m_restriction_reason_map;
+    static constexpr std::uint64_t kPropertyCount = 6;
     static const model::EnumMap<Property> m_properties_enum_map;
 };
 

@@ -8,7 +8,6 @@ namespace smart_charging_statistic_model {
 
 namespace {
 
-using Property = ChargingHistorieElement::Property;
 using ChargingType = ChargingHistorieElement::ChargingType;
 
 bool IsEnergy(std::int64_t value) {
@@ -31,7 +30,7 @@ const model::EnumMap<ChargingType> ChargingHistorieElement::m_charging_type_map{
     {ChargingType::hpc, "hpc"},
     {ChargingType::error, "error"},
 };
-const model::EnumMap<Property> ChargingHistorieElement::m_properties_enum_map{
+const model::EnumMap<ChargingHistorieElement::Property> ChargingHistorieElement::m_properties_enum_map{
     {Property::beginnChargingSession, "beginnChargingSession"},
     {Property::chargingAccountName, "chargingAccountName"},
     {Property::chargingBatteryEnergy, "chargingBatteryEnergy"},

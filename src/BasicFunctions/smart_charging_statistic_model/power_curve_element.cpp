@@ -9,7 +9,6 @@ namespace smart_charging_statistic_model {
 
 namespace {
 
-using Property = PowerCurveElement::Property;
 using ChargingReason = PowerCurveElement::ChargingReason;
 
 }  // namespace
@@ -22,7 +21,7 @@ const model::EnumMap<ChargingReason> PowerCurveElement::m_charging_reason_map{
     {ChargingReason::pv_surplus_charging, "pv_surplus_charging"},
     {ChargingReason::overload_protection, "overload_protection"},
 };
-const model::EnumMap<Property> PowerCurveElement::m_properties_enum_map{
+const model::EnumMap<PowerCurveElement::Property> PowerCurveElement::m_properties_enum_map{
     {Property::chargingHistoryId, "chargingHistoryId"},
     {Property::chargingPower, "chargingPower"},
     {Property::chargingReason, "chargingReason"},

@@ -8,13 +8,7 @@
 namespace basic_functions {
 namespace smart_charging_statistic_model {
 
-namespace {
-
-using Property = PowerPlanElement::Property;
-
-}  // namespace
-
-const model::EnumMap<Property> PowerPlanElement::m_properties_enum_map{
+const model::EnumMap<PowerPlanElement::Property> PowerPlanElement::m_properties_enum_map{
     {Property::chargingHistoryId, "chargingHistoryId"},
     {Property::plannedPower, "plannedPower"},
     {Property::timestamp, "timestamp"},

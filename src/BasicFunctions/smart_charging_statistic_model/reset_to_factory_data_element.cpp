@@ -7,7 +7,6 @@ namespace smart_charging_statistic_model {
 
 namespace {
 
-using Property = ResetToFactoryDataElement::Property;
 using ResetToFactoryData = ResetToFactoryDataElement::ResetToFactoryData;
 
 }  // namespace
@@ -17,7 +16,7 @@ const model::EnumMap<ResetToFactoryData> ResetToFactoryDataElement::m_reset_to_f
     {ResetToFactoryData::origin, "origin"},
     {ResetToFactoryData::notOrigin, "notOrigin"},
 };
-const model::EnumMap<Property> ResetToFactoryDataElement::m_properties_enum_map{
+const model::EnumMap<ResetToFactoryDataElement::Property> ResetToFactoryDataElement::m_properties_enum_map{
     {Property::resetToFactoryData, "resetToFactoryData"},
 };
 

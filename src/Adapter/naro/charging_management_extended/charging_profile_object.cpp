@@ -41,60 +41,65 @@ namespace model = basic_functions::charging_management_extended_model;
 namespace mapping = adapter::naro::mapping;
 using basic_functions::error_code::Reason;
 using Profile = model::ChargingProfileElement;
-using Property = Profile::Property;
+using ProfileProperty = Profile::Property;
 
-const mapping::FieldWriter<Profile> kWriters[] = {
-    {Property::autounlockAc, mapping::WriteReference<SwitchControlObject, &Profile::GetAutounlockAcElement>},
-    {Property::autounlockDc, mapping::WriteReference<SwitchControlObject, &Profile::GetAutounlockDcElement>},
-    {Property::chargingTimer, mapping::WriteReferences<ChargingTimerObject, &Profile::GetChargingTimers>},
-    {Property::customName, mapping::WriteString<&Profile::GetCustomName>},
-    {Property::electricityTariffId, mapping::WriteString<&Profile::GetElectricityTariffId>},
-    {Property::gpsPosition, mapping::WriteString<&Profile::GetGpsPosition>},
-    {Property::gpsRadius, mapping::WriteInt<&Profile::GetGpsRadius>},
-    {Property::isChargingTimersTemporarilyDisabled, mapping::WriteBool<&Profile::IsChargingTimersTemporarilyDisabled>},
-    {Property::isExternalServiceUsed, mapping::WriteBool<&Profile::IsExternalServiceUsed>},
-    {Property::isOwnCurrentUsed, mapping::WriteBool<&Profile::IsOwnCurrentUsed>},
-    {Property::isPreferredChargingUsed, mapping::WriteBool<&Profile::IsPreferredChargingUsed>},
-    {Property::isProfileToBeActivated, mapping::WriteBool<&Profile::IsProfileToBeActivated>},
-    {Property::isSmartChargingUsed, mapping::WriteBool<&Profile::IsSmartChargingUsed>},
-    {Property::maxChargeCurrent, mapping::WriteReference<SwitchControlObject, &Profile::GetMaxChargeCurrentElement>},
-    {Property::minSoc, mapping::WriteReference<ValueControlObject, &Profile::GetMinSocElement>},
-    {Property::postalAddress, mapping::WriteString<&Profile::GetPostalAddress>},
-    {Property::preferredChargingTime,
+const mapping::FieldWriter<Profile> kProfileWriters[] = {
+    {ProfileProperty::autounlockAc, mapping::WriteReference<SwitchControlObject, &Profile::GetAutounlockAcElement>},
+    {ProfileProperty::autounlockDc, mapping::WriteReference<SwitchControlObject, &Profile::GetAutounlockDcElement>},
+    {ProfileProperty::chargingTimer, mapping::WriteReferences<ChargingTimerObject, &Profile::GetChargingTimers>},
+    {ProfileProperty::customName, mapping::WriteString<&Profile::GetCustomName>},
+    {ProfileProperty::electricityTariffId, mapping::WriteString<&Profile::GetElectricityTariffId>},
+    {ProfileProperty::gpsPosition, mapping::WriteString<&Profile::GetGpsPosition>},
+    {ProfileProperty::gpsRadius, mapping::WriteInt<&Profile::GetGpsRadius>},
+    {ProfileProperty::isChargingTimersTemporarilyDisabled,
+     mapping::WriteBool<&Profile::IsChargingTimersTemporarilyDisabled>},
+    {ProfileProperty::isExternalServiceUsed, mapping::WriteBool<&Profile::IsExternalServiceUsed>},
+    {ProfileProperty::isOwnCurrentUsed, mapping::WriteBool<&Profile::IsOwnCurrentUsed>},
+    {ProfileProperty::isPreferredChargingUsed, mapping::WriteBool<&Profile::IsPreferredChargingUsed>},
+    {ProfileProperty::isProfileToBeActivated, mapping::WriteBool<&Profile::IsProfileToBeActivated>},
+    {ProfileProperty::isSmartChargingUsed, mapping::WriteBool<&Profile::IsSmartChargingUsed>},
+    {ProfileProperty::maxChargeCurrent,
+     mapping::WriteReference<SwitchControlObject, &Profile::GetMaxChargeCurrentElement>},
+    {ProfileProperty::minSoc, mapping::WriteReference<ValueControlObject, &Profile::GetMinSocElement>},
+    {ProfileProperty::postalAddress, mapping::WriteString<&Profile::GetPostalAddress>},
+    {ProfileProperty::preferredChargingTime,
      mapping::WriteReferences<PreferredChargingTimeObject, &Profile::GetPreferredChargingTimes>},
-    {Property::profileType, mapping::WriteString<&Profile::GetProfileTypeString>},
-    {Property::restrictionReason, mapping::WriteString<&Profile::GetRestrictionReasonString>},
-    {Property::targetRange, mapping::WriteReference<ValueControlObject, &Profile::GetTargetRangeElement>},
-    {Property::targetSoc, mapping::WriteReference<ValueControlObject, &Profile::GetTargetSocElement>},
+    {ProfileProperty::profileType, mapping::WriteString<&Profile::GetProfileTypeString>},
+    {ProfileProperty::restrictionReason, mapping::WriteString<&Profile::GetRestrictionReasonString>},
+    {ProfileProperty::targetRange, mapping::WriteReference<ValueControlObject, &Profile::GetTargetRangeElement>},
+    {ProfileProperty::targetSoc, mapping::WriteReference<ValueControlObject, &Profile::GetTargetSocElement>},
 };
 
-const mapping::FieldReader<Profile> kReaders[] = {
-    {"chargingTimer", Property::chargingTimer, Reason::ReferenceMissing,
+const mapping::FieldReader<Profile> kProfileReaders[] = {
+    {"chargingTimer", ProfileProperty::chargingTimer, Reason::ReferenceMissing,
      mapping::ReadReferenceList<model::ChargingManagementExtendedModel, model::ChargingTimerElement, Profile,
-                                Property::chargingTimer, &Profile::ClearChargingTimers, &Profile::AddChargingTimer>},
-    {"customName", Property::customName, Reason::InvalidValue, mapping::ReadString<Profile, &Profile::SetCustomName>},
-    {"electricityTariffId", Property::electricityTariffId, Reason::InvalidValue,
+                                ProfileProperty::chargingTimer, &Profile::ClearChargingTimers,
+                                &Profile::AddChargingTimer>},
+    {"customName", ProfileProperty::customName, Reason::InvalidValue,
+     mapping::ReadString<Profile, &Profile::SetCustomName>},
+    {"electricityTariffId", ProfileProperty::electricityTariffId, Reason::InvalidValue,
      mapping::ReadString<Profile, &Profile::SetElectricityTariffId>},
-    {"gpsPosition", Property::gpsPosition, Reason::InvalidValue,
+    {"gpsPosition", ProfileProperty::gpsPosition, Reason::InvalidValue,
      mapping::ReadString<Profile, &Profile::SetGpsPosition>},
-    {"gpsRadius", Property::gpsRadius, Reason::InvalidValue, mapping::ReadInt<Profile, long, &Profile::SetGpsRadius>},
-    {"isChargingTimersTemporarilyDisabled", Property::isChargingTimersTemporarilyDisabled, Reason::InvalidValue,
+    {"gpsRadius", ProfileProperty::gpsRadius, Reason::InvalidValue,
+     mapping::ReadInt<Profile, long, &Profile::SetGpsRadius>},
+    {"isChargingTimersTemporarilyDisabled", ProfileProperty::isChargingTimersTemporarilyDisabled, Reason::InvalidValue,
      mapping::ReadBool<Profile, &Profile::SetIsChargingTimersTemporarilyDisabled>},
-    {"isExternalServiceUsed", Property::isExternalServiceUsed, Reason::InvalidValue,
+    {"isExternalServiceUsed", ProfileProperty::isExternalServiceUsed, Reason::InvalidValue,
      mapping::ReadBool<Profile, &Profile::SetIsExternalServiceUsed>},
-    {"isOwnCurrentUsed", Property::isOwnCurrentUsed, Reason::InvalidValue,
+    {"isOwnCurrentUsed", ProfileProperty::isOwnCurrentUsed, Reason::InvalidValue,
      mapping::ReadBool<Profile, &Profile::SetIsOwnCurrentUsed>},
-    {"isPreferredChargingUsed", Property::isPreferredChargingUsed, Reason::InvalidValue,
+    {"isPreferredChargingUsed", ProfileProperty::isPreferredChargingUsed, Reason::InvalidValue,
      mapping::ReadBool<Profile, &Profile::SetIsPreferredChargingUsed>},
-    {"isProfileToBeActivated", Property::isProfileToBeActivated, Reason::InvalidValue,
+    {"isProfileToBeActivated", ProfileProperty::isProfileToBeActivated, Reason::InvalidValue,
      mapping::ReadBool<Profile, &Profile::SetIsProfileToBeActivated>},
-    {"isSmartChargingUsed", Property::isSmartChargingUsed, Reason::InvalidValue,
+    {"isSmartChargingUsed", ProfileProperty::isSmartChargingUsed, Reason::InvalidValue,
      mapping::ReadBool<Profile, &Profile::SetIsSmartChargingUsed>},
-    {"postalAddress", Property::postalAddress, Reason::InvalidValue,
+    {"postalAddress", ProfileProperty::postalAddress, Reason::InvalidValue,
      mapping::ReadString<Profile, &Profile::SetPostalAddress>},
-    {"preferredChargingTime", Property::preferredChargingTime, Reason::ReferenceMissing,
+    {"preferredChargingTime", ProfileProperty::preferredChargingTime, Reason::ReferenceMissing,
      mapping::ReadReferenceList<model::ChargingManagementExtendedModel, model::PreferredChargingTimeElement, Profile,
-                                Property::preferredChargingTime, &Profile::ClearPreferredChargingTimes,
+                                ProfileProperty::preferredChargingTime, &Profile::ClearPreferredChargingTimes,
                                 &Profile::AddPreferredChargingTime>},
 };
 
@@ -104,7 +109,7 @@ ChargingProfileObject::~ChargingProfileObject() = default;
 
 std::vector<std::string> ChargingProfileObject::StaticAssignToOGM(const Profile& element,
                                                                   ara::rest::ogm::Object& object, std::int16_t level) {
-    return mapping::WriteFields(element, object, level, kWriters);
+    return mapping::WriteFields(element, object, level, kProfileWriters);
 }
 
 std::vector<std::string> ChargingProfileObject::AssignToOGM(const Profile& element, ara::rest::ogm::Object& object,
@@ -119,13 +124,13 @@ ChargingProfileObject::RequestElement ChargingProfileObject::BasicElementFromReq
     std::unique_ptr<Profile> element =
         stored ? std::make_unique<Profile>(*stored)
                : model::ChargingManagementExtendedModel::Instance()->Create<Profile>(GetUuid().ToString());
-    return mapping::ReadFields(std::move(element), request, kReaders);
+    return mapping::ReadFields(std::move(element), request, kProfileReaders);
 }
 
 std::uint32_t ChargingProfileObject::RefuseClear(const Profile& /*element*/,
-                                                 const std::vector<Property>& properties) const {
+                                                 const std::vector<ProfileProperty>& properties) const {
     const model::ChargingManagementExtendedModel& store = *model::ChargingManagementExtendedModel::Instance();
-    for (const Property property : properties) {
+    for (const ProfileProperty property : properties) {
         if (store.KeepsControlValue(property)) {
             return KeptValueRefusal<Profile>(property);
         }

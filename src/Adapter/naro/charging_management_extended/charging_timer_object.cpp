@@ -25,33 +25,33 @@ namespace model = basic_functions::charging_management_extended_model;
 namespace mapping = adapter::naro::mapping;
 using basic_functions::error_code::Reason;
 using Timer = model::ChargingTimerElement;
-using Property = Timer::Property;
+using TimerProperty = Timer::Property;
 
-const mapping::FieldWriter<Timer> kWriters[] = {
-    {Property::cyclicWeekdays, mapping::WriteStringArray<&Timer::GetCyclicWeekdays>},
-    {Property::departureDate, mapping::WriteString<&Timer::GetDepartureDate>},
-    {Property::departureTime, mapping::WriteString<&Timer::GetDepartureTime>},
-    {Property::isChargingOptionActivated, mapping::WriteBool<&Timer::IsChargingOptionActivated>},
-    {Property::isClimatingOptionActivated, mapping::WriteBool<&Timer::IsClimatingOptionActivated>},
-    {Property::isCyclic, mapping::WriteBool<&Timer::IsCyclic>},
-    {Property::isTimerActivated, mapping::WriteBool<&Timer::IsTimerActivated>},
-    {Property::restrictionReason, mapping::WriteString<&Timer::GetRestrictionReasonString>},
-    {Property::targetSoc, mapping::WriteReference<ValueControlObject, &Timer::GetTargetSocElement>},
+const mapping::FieldWriter<Timer> kTimerWriters[] = {
+    {TimerProperty::cyclicWeekdays, mapping::WriteStringArray<&Timer::GetCyclicWeekdays>},
+    {TimerProperty::departureDate, mapping::WriteString<&Timer::GetDepartureDate>},
+    {TimerProperty::departureTime, mapping::WriteString<&Timer::GetDepartureTime>},
+    {TimerProperty::isChargingOptionActivated, mapping::WriteBool<&Timer::IsChargingOptionActivated>},
+    {TimerProperty::isClimatingOptionActivated, mapping::WriteBool<&Timer::IsClimatingOptionActivated>},
+    {TimerProperty::isCyclic, mapping::WriteBool<&Timer::IsCyclic>},
+    {TimerProperty::isTimerActivated, mapping::WriteBool<&Timer::IsTimerActivated>},
+    {TimerProperty::restrictionReason, mapping::WriteString<&Timer::GetRestrictionReasonString>},
+    {TimerProperty::targetSoc, mapping::WriteReference<ValueControlObject, &Timer::GetTargetSocElement>},
 };
 
-const mapping::FieldReader<Timer> kReaders[] = {
-    {"cyclicWeekdays", Property::cyclicWeekdays, Reason::InvalidValue,
+const mapping::FieldReader<Timer> kTimerReaders[] = {
+    {"cyclicWeekdays", TimerProperty::cyclicWeekdays, Reason::InvalidValue,
      mapping::ReadStringList<Timer, &Timer::SetCyclicWeekdays>},
-    {"departureDate", Property::departureDate, Reason::InvalidValue,
+    {"departureDate", TimerProperty::departureDate, Reason::InvalidValue,
      mapping::ReadString<Timer, &Timer::SetDepartureDate>},
-    {"departureTime", Property::departureTime, Reason::InvalidValue,
+    {"departureTime", TimerProperty::departureTime, Reason::InvalidValue,
      mapping::ReadString<Timer, &Timer::SetDepartureTime>},
-    {"isChargingOptionActivated", Property::isChargingOptionActivated, Reason::InvalidValue,
+    {"isChargingOptionActivated", TimerProperty::isChargingOptionActivated, Reason::InvalidValue,
      mapping::ReadBool<Timer, &Timer::SetIsChargingOptionActivated>},
-    {"isClimatingOptionActivated", Property::isClimatingOptionActivated, Reason::InvalidValue,
+    {"isClimatingOptionActivated", TimerProperty::isClimatingOptionActivated, Reason::InvalidValue,
      mapping::ReadBool<Timer, &Timer::SetIsClimatingOptionActivated>},
-    {"isCyclic", Property::isCyclic, Reason::InvalidValue, mapping::ReadBool<Timer, &Timer::SetIsCyclic>},
-    {"isTimerActivated", Property::isTimerActivated, Reason::InvalidValue,
+    {"isCyclic", TimerProperty::isCyclic, Reason::InvalidValue, mapping::ReadBool<Timer, &Timer::SetIsCyclic>},
+    {"isTimerActivated", TimerProperty::isTimerActivated, Reason::InvalidValue,
      mapping::ReadBool<Timer, &Timer::SetIsTimerActivated>},
 };
 
@@ -61,7 +61,7 @@ ChargingTimerObject::~ChargingTimerObject() = default;
 
 std::vector<std::string> ChargingTimerObject::StaticAssignToOGM(const Timer& element, ara::rest::ogm::Object& object,
                                                                 std::int16_t level) {
-    return mapping::WriteFields(element, object, level, kWriters);
+    return mapping::WriteFields(element, object, level, kTimerWriters);
 }
 
 std::vector<std::string> ChargingTimerObject::AssignToOGM(const Timer& element, ara::rest::ogm::Object& object,
@@ -71,7 +71,7 @@ std::vector<std::string> ChargingTimerObject::AssignToOGM(const Timer& element, 
 
 ChargingTimerObject::RequestElement ChargingTimerObject::BasicElementFromRequest(
     const ara::rest::ogm::Object& request) const {
-    return mapping::ReadFields(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request, kReaders);
+    return mapping::ReadFields(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request, kTimerReaders);
 }
 
 }  // namespace charging_management_extended

@@ -20,16 +20,16 @@ namespace {
 namespace model = basic_functions::charging_management_extended_model;
 namespace mapping = adapter::naro::mapping;
 using Next = model::NextChargingTimerElement;
-using Property = Next::Property;
+using NextTimerProperty = Next::Property;
 
-const mapping::FieldWriter<Next> kWriters[] = {
-    {Property::estimatedFinishTimeDate,
+const mapping::FieldWriter<Next> kNextTimerWriters[] = {
+    {NextTimerProperty::estimatedFinishTimeDate,
      mapping::WriteReference<ValueIndicationObject, &Next::GetEstimatedFinishTimeDateElement>},
-    {Property::estimatedStartTimeDate,
+    {NextTimerProperty::estimatedStartTimeDate,
      mapping::WriteReference<ValueIndicationObject, &Next::GetEstimatedStartTimeDateElement>},
-    {Property::nextChargingTimer, mapping::WriteReference<ChargingTimerObject, &Next::GetNextChargingTimer>},
-    {Property::skipTimerState, mapping::WriteReference<SwitchControlObject, &Next::GetSkipTimerStateElement>},
-    {Property::targetReachable, mapping::WriteString<&Next::GetTargetReachableString>},
+    {NextTimerProperty::nextChargingTimer, mapping::WriteReference<ChargingTimerObject, &Next::GetNextChargingTimer>},
+    {NextTimerProperty::skipTimerState, mapping::WriteReference<SwitchControlObject, &Next::GetSkipTimerStateElement>},
+    {NextTimerProperty::targetReachable, mapping::WriteString<&Next::GetTargetReachableString>},
 };
 
 }  // namespace
@@ -38,7 +38,7 @@ NextChargingTimerObject::~NextChargingTimerObject() = default;
 
 std::vector<std::string> NextChargingTimerObject::StaticAssignToOGM(const Next& element, ara::rest::ogm::Object& object,
                                                                     std::int16_t level) {
-    return mapping::WriteFields(element, object, level, kWriters);
+    return mapping::WriteFields(element, object, level, kNextTimerWriters);
 }
 
 std::vector<std::string> NextChargingTimerObject::AssignToOGM(const Next& element, ara::rest::ogm::Object& object,

@@ -18,18 +18,20 @@ namespace model = basic_functions::charging_management_extended_model;
 namespace mapping = adapter::naro::mapping;
 using basic_functions::error_code::Reason;
 using Time = model::PreferredChargingTimeElement;
-using Property = Time::Property;
+using PreferredTimeProperty = Time::Property;
 
-const mapping::FieldWriter<Time> kWriters[] = {
-    {Property::endTime, mapping::WriteString<&Time::GetEndTime>},
-    {Property::isActivated, mapping::WriteBool<&Time::IsActivated>},
-    {Property::startTime, mapping::WriteString<&Time::GetStartTime>},
+const mapping::FieldWriter<Time> kPreferredTimeWriters[] = {
+    {PreferredTimeProperty::endTime, mapping::WriteString<&Time::GetEndTime>},
+    {PreferredTimeProperty::isActivated, mapping::WriteBool<&Time::IsActivated>},
+    {PreferredTimeProperty::startTime, mapping::WriteString<&Time::GetStartTime>},
 };
 
-const mapping::FieldReader<Time> kReaders[] = {
-    {"endTime", Property::endTime, Reason::InvalidValue, mapping::ReadString<Time, &Time::SetEndTime>},
-    {"isActivated", Property::isActivated, Reason::InvalidValue, mapping::ReadBool<Time, &Time::SetIsActivated>},
-    {"startTime", Property::startTime, Reason::InvalidValue, mapping::ReadString<Time, &Time::SetStartTime>},
+const mapping::FieldReader<Time> kPreferredTimeReaders[] = {
+    {"endTime", PreferredTimeProperty::endTime, Reason::InvalidValue, mapping::ReadString<Time, &Time::SetEndTime>},
+    {"isActivated", PreferredTimeProperty::isActivated, Reason::InvalidValue,
+     mapping::ReadBool<Time, &Time::SetIsActivated>},
+    {"startTime", PreferredTimeProperty::startTime, Reason::InvalidValue,
+     mapping::ReadString<Time, &Time::SetStartTime>},
 };
 
 }  // namespace
@@ -39,7 +41,7 @@ PreferredChargingTimeObject::~PreferredChargingTimeObject() = default;
 std::vector<std::string> PreferredChargingTimeObject::StaticAssignToOGM(const Time& element,
                                                                         ara::rest::ogm::Object& object,
                                                                         std::int16_t level) {
-    return mapping::WriteFields(element, object, level, kWriters);
+    return mapping::WriteFields(element, object, level, kPreferredTimeWriters);
 }
 
 std::vector<std::string> PreferredChargingTimeObject::AssignToOGM(const Time& element, ara::rest::ogm::Object& object,
@@ -49,7 +51,8 @@ std::vector<std::string> PreferredChargingTimeObject::AssignToOGM(const Time& el
 
 PreferredChargingTimeObject::RequestElement PreferredChargingTimeObject::BasicElementFromRequest(
     const ara::rest::ogm::Object& request) const {
-    return mapping::ReadFields(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request, kReaders);
+    return mapping::ReadFields(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request,
+                               kPreferredTimeReaders);
 }
 
 }  // namespace charging_management_extended

@@ -17,14 +17,14 @@ namespace model = basic_functions::charging_management_extended_model;
 namespace mapping = adapter::naro::mapping;
 using basic_functions::error_code::Reason;
 using Setting = model::SettingElement;
-using Property = Setting::Property;
+using SettingProperty = Setting::Property;
 
-const mapping::FieldWriter<Setting> kWriters[] = {
-    {Property::activeProfile, mapping::WriteReference<ChargingProfileObject, &Setting::GetActiveProfile>},
+const mapping::FieldWriter<Setting> kSettingWriters[] = {
+    {SettingProperty::activeProfile, mapping::WriteReference<ChargingProfileObject, &Setting::GetActiveProfile>},
 };
 
-const mapping::FieldReader<Setting> kReaders[] = {
-    {"activeProfile", Property::activeProfile, Reason::ReferenceMissing,
+const mapping::FieldReader<Setting> kSettingReaders[] = {
+    {"activeProfile", SettingProperty::activeProfile, Reason::ReferenceMissing,
      mapping::ReadReference<model::ChargingManagementExtendedModel, model::ChargingProfileElement, Setting,
                             &Setting::SetActiveProfileByID>},
 };
@@ -35,7 +35,7 @@ SettingObject::~SettingObject() = default;
 
 std::vector<std::string> SettingObject::StaticAssignToOGM(const Setting& element, ara::rest::ogm::Object& object,
                                                           std::int16_t level) {
-    return mapping::WriteFields(element, object, level, kWriters);
+    return mapping::WriteFields(element, object, level, kSettingWriters);
 }
 
 std::vector<std::string> SettingObject::AssignToOGM(const Setting& element, ara::rest::ogm::Object& object,
@@ -44,7 +44,7 @@ std::vector<std::string> SettingObject::AssignToOGM(const Setting& element, ara:
 }
 
 SettingObject::RequestElement SettingObject::BasicElementFromRequest(const ara::rest::ogm::Object& request) const {
-    return mapping::ReadFields(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request, kReaders);
+    return mapping::ReadFields(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request, kSettingReaders);
 }
 
 }  // namespace charging_management_extended

@@ -19,16 +19,17 @@ namespace model = basic_functions::charging_management_extended_model;
 namespace mapping = adapter::naro::mapping;
 using basic_functions::error_code::Reason;
 using Switch = model::SwitchControlElement;
-using Property = Switch::Property;
+using SwitchProperty = Switch::Property;
 
-const mapping::FieldWriter<Switch> kWriters[] = {
-    {Property::restrictionReason, mapping::WriteString<&Switch::GetRestrictionReasonString>},
-    {Property::switchValue, mapping::WriteString<&Switch::GetSwitchValueString>},
-    {Property::switchValueConfiguration, mapping::WriteStringArray<&Switch::GetSwitchValueConfiguration>},
+const mapping::FieldWriter<Switch> kSwitchWriters[] = {
+    {SwitchProperty::restrictionReason, mapping::WriteString<&Switch::GetRestrictionReasonString>},
+    {SwitchProperty::switchValue, mapping::WriteString<&Switch::GetSwitchValueString>},
+    {SwitchProperty::switchValueConfiguration, mapping::WriteStringArray<&Switch::GetSwitchValueConfiguration>},
 };
 
-const mapping::FieldReader<Switch> kReaders[] = {
-    {"switchValue", Property::switchValue, Reason::InvalidValue, mapping::ReadString<Switch, &Switch::SetSwitchValue>},
+const mapping::FieldReader<Switch> kSwitchReaders[] = {
+    {"switchValue", SwitchProperty::switchValue, Reason::InvalidValue,
+     mapping::ReadString<Switch, &Switch::SetSwitchValue>},
 };
 
 }  // namespace
@@ -37,7 +38,7 @@ SwitchControlObject::~SwitchControlObject() = default;
 
 std::vector<std::string> SwitchControlObject::StaticAssignToOGM(const Switch& element, ara::rest::ogm::Object& object,
                                                                 std::int16_t level) {
-    return mapping::WriteFields(element, object, level, kWriters);
+    return mapping::WriteFields(element, object, level, kSwitchWriters);
 }
 
 std::vector<std::string> SwitchControlObject::AssignToOGM(const Switch& element, ara::rest::ogm::Object& object,
@@ -47,11 +48,12 @@ std::vector<std::string> SwitchControlObject::AssignToOGM(const Switch& element,
 
 SwitchControlObject::RequestElement SwitchControlObject::BasicElementFromRequest(
     const ara::rest::ogm::Object& request) const {
-    return mapping::ReadFields(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request, kReaders);
+    return mapping::ReadFields(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request, kSwitchReaders);
 }
 
-std::uint32_t SwitchControlObject::RefuseClear(const Switch& element, const std::vector<Property>& properties) const {
-    return RefuseControlValueClear(element, properties, Property::switchValue);
+std::uint32_t SwitchControlObject::RefuseClear(const Switch& element,
+                                               const std::vector<SwitchProperty>& properties) const {
+    return RefuseControlValueClear(element, properties, SwitchProperty::switchValue);
 }
 
 }  // namespace charging_management_extended

@@ -18,19 +18,19 @@ namespace model = basic_functions::charging_management_extended_model;
 namespace mapping = adapter::naro::mapping;
 using basic_functions::error_code::Reason;
 using Control = model::ValueControlElement;
-using Property = Control::Property;
+using ValueControlProperty = Control::Property;
 
-const mapping::FieldWriter<Control> kWriters[] = {
-    {Property::currentValue, mapping::WriteInt<&Control::GetCurrentValue>},
-    {Property::maxValue, mapping::WriteInt<&Control::GetMaxValue>},
-    {Property::minValue, mapping::WriteInt<&Control::GetMinValue>},
-    {Property::resolution, mapping::WriteInt<&Control::GetResolution>},
-    {Property::restrictionReason, mapping::WriteString<&Control::GetRestrictionReasonString>},
-    {Property::unitDistance, mapping::WriteString<&Control::GetUnitDistanceString>},
+const mapping::FieldWriter<Control> kValueControlWriters[] = {
+    {ValueControlProperty::currentValue, mapping::WriteInt<&Control::GetCurrentValue>},
+    {ValueControlProperty::maxValue, mapping::WriteInt<&Control::GetMaxValue>},
+    {ValueControlProperty::minValue, mapping::WriteInt<&Control::GetMinValue>},
+    {ValueControlProperty::resolution, mapping::WriteInt<&Control::GetResolution>},
+    {ValueControlProperty::restrictionReason, mapping::WriteString<&Control::GetRestrictionReasonString>},
+    {ValueControlProperty::unitDistance, mapping::WriteString<&Control::GetUnitDistanceString>},
 };
 
-const mapping::FieldReader<Control> kReaders[] = {
-    {"currentValue", Property::currentValue, Reason::InvalidValue,
+const mapping::FieldReader<Control> kValueControlReaders[] = {
+    {"currentValue", ValueControlProperty::currentValue, Reason::InvalidValue,
      mapping::ReadInt<Control, long, &Control::SetCurrentValue>},
 };
 
@@ -40,7 +40,7 @@ ValueControlObject::~ValueControlObject() = default;
 
 std::vector<std::string> ValueControlObject::StaticAssignToOGM(const Control& element, ara::rest::ogm::Object& object,
                                                                std::int16_t level) {
-    return mapping::WriteFields(element, object, level, kWriters);
+    return mapping::WriteFields(element, object, level, kValueControlWriters);
 }
 
 std::vector<std::string> ValueControlObject::AssignToOGM(const Control& element, ara::rest::ogm::Object& object,
@@ -50,11 +50,13 @@ std::vector<std::string> ValueControlObject::AssignToOGM(const Control& element,
 
 ValueControlObject::RequestElement ValueControlObject::BasicElementFromRequest(
     const ara::rest::ogm::Object& request) const {
-    return mapping::ReadFields(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request, kReaders);
+    return mapping::ReadFields(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request,
+                               kValueControlReaders);
 }
 
-std::uint32_t ValueControlObject::RefuseClear(const Control& element, const std::vector<Property>& properties) const {
-    return RefuseControlValueClear(element, properties, Property::currentValue);
+std::uint32_t ValueControlObject::RefuseClear(const Control& element,
+                                              const std::vector<ValueControlProperty>& properties) const {
+    return RefuseControlValueClear(element, properties, ValueControlProperty::currentValue);
 }
 
 }  // namespace charging_management_extended

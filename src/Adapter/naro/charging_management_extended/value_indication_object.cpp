@@ -17,15 +17,15 @@ namespace {
 namespace model = basic_functions::charging_management_extended_model;
 namespace mapping = adapter::naro::mapping;
 using Indication = model::ValueIndicationElement;
-using Property = Indication::Property;
+using IndicationProperty = Indication::Property;
 
-const mapping::FieldWriter<Indication> kWriters[] = {
-    {Property::currentValue, mapping::WriteInt<&Indication::GetCurrentValue>},
-    {Property::dateTimeValue, mapping::WriteString<&Indication::GetDateTimeValue>},
-    {Property::maxValue, mapping::WriteInt<&Indication::GetMaxValue>},
-    {Property::minValue, mapping::WriteInt<&Indication::GetMinValue>},
-    {Property::resolution, mapping::WriteInt<&Indication::GetResolution>},
-    {Property::restrictionReason, mapping::WriteString<&Indication::GetRestrictionReasonString>},
+const mapping::FieldWriter<Indication> kIndicationWriters[] = {
+    {IndicationProperty::currentValue, mapping::WriteInt<&Indication::GetCurrentValue>},
+    {IndicationProperty::dateTimeValue, mapping::WriteString<&Indication::GetDateTimeValue>},
+    {IndicationProperty::maxValue, mapping::WriteInt<&Indication::GetMaxValue>},
+    {IndicationProperty::minValue, mapping::WriteInt<&Indication::GetMinValue>},
+    {IndicationProperty::resolution, mapping::WriteInt<&Indication::GetResolution>},
+    {IndicationProperty::restrictionReason, mapping::WriteString<&Indication::GetRestrictionReasonString>},
 };
 
 }  // namespace
@@ -34,7 +34,7 @@ ValueIndicationObject::~ValueIndicationObject() = default;
 
 std::vector<std::string> ValueIndicationObject::StaticAssignToOGM(const Indication& element,
                                                                   ara::rest::ogm::Object& object, std::int16_t level) {
-    return mapping::WriteFields(element, object, level, kWriters);
+    return mapping::WriteFields(element, object, level, kIndicationWriters);
 }
 
 std::vector<std::string> ValueIndicationObject::AssignToOGM(const Indication& element, ara::rest::ogm::Object& object,

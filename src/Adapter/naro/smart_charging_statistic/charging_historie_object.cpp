@@ -29,24 +29,24 @@ namespace {
 namespace model = basic_functions::smart_charging_statistic_model;
 namespace mapping = adapter::naro::mapping;
 using History = model::ChargingHistorieElement;
-using Property = History::Property;
+using HistoryProperty = History::Property;
 
-const mapping::FieldWriter<History> kWriters[] = {
-    {Property::beginnChargingSession, mapping::WriteString<&History::GetBeginnChargingSession>},
-    {Property::chargingAccountName, mapping::WriteString<&History::GetChargingAccountName>},
-    {Property::chargingBatteryEnergy, mapping::WriteInt<&History::GetChargingBatteryEnergy>},
-    {Property::chargingComfortEnergy, mapping::WriteInt<&History::GetChargingComfortEnergy>},
-    {Property::chargingCosts, mapping::WriteReal<&History::GetChargingCosts>},
-    {Property::chargingEnergySum, mapping::WriteInt<&History::GetChargingEnergySum>},
-    {Property::chargingHistoryId, mapping::WriteInt<&History::GetChargingHistoryId>},
-    {Property::chargingProfileName, mapping::WriteString<&History::GetChargingProfileName>},
-    {Property::chargingSessionDuration, mapping::WriteInt<&History::GetChargingSessionDuration>},
-    {Property::chargingType, mapping::WriteString<&History::GetChargingTypeString>},
-    {Property::currency, mapping::WriteString<&History::GetCurrency>},
-    {Property::endChargingSession, mapping::WriteString<&History::GetEndChargingSession>},
-    {Property::endSoc, mapping::WriteInt<&History::GetEndSoc>},
-    {Property::selfEnergy, mapping::WriteInt<&History::GetSelfEnergy>},
-    {Property::startSoc, mapping::WriteInt<&History::GetStartSoc>},
+const mapping::FieldWriter<History> kHistoryWriters[] = {
+    {HistoryProperty::beginnChargingSession, mapping::WriteString<&History::GetBeginnChargingSession>},
+    {HistoryProperty::chargingAccountName, mapping::WriteString<&History::GetChargingAccountName>},
+    {HistoryProperty::chargingBatteryEnergy, mapping::WriteInt<&History::GetChargingBatteryEnergy>},
+    {HistoryProperty::chargingComfortEnergy, mapping::WriteInt<&History::GetChargingComfortEnergy>},
+    {HistoryProperty::chargingCosts, mapping::WriteReal<&History::GetChargingCosts>},
+    {HistoryProperty::chargingEnergySum, mapping::WriteInt<&History::GetChargingEnergySum>},
+    {HistoryProperty::chargingHistoryId, mapping::WriteInt<&History::GetChargingHistoryId>},
+    {HistoryProperty::chargingProfileName, mapping::WriteString<&History::GetChargingProfileName>},
+    {HistoryProperty::chargingSessionDuration, mapping::WriteInt<&History::GetChargingSessionDuration>},
+    {HistoryProperty::chargingType, mapping::WriteString<&History::GetChargingTypeString>},
+    {HistoryProperty::currency, mapping::WriteString<&History::GetCurrency>},
+    {HistoryProperty::endChargingSession, mapping::WriteString<&History::GetEndChargingSession>},
+    {HistoryProperty::endSoc, mapping::WriteInt<&History::GetEndSoc>},
+    {HistoryProperty::selfEnergy, mapping::WriteInt<&History::GetSelfEnergy>},
+    {HistoryProperty::startSoc, mapping::WriteInt<&History::GetStartSoc>},
 };
 
 }  // namespace
@@ -55,7 +55,7 @@ ChargingHistorieObject::~ChargingHistorieObject() = default;
 
 std::vector<std::string> ChargingHistorieObject::StaticAssignToOGM(const History& element,
                                                                    ara::rest::ogm::Object& object, std::int16_t level) {
-    return mapping::WriteFields(element, object, level, kWriters);
+    return mapping::WriteFields(element, object, level, kHistoryWriters);
 }
 
 std::vector<std::string> ChargingHistorieObject::AssignToOGM(const History& element, ara::rest::ogm::Object& object,

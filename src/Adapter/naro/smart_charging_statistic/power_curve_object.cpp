@@ -18,16 +18,16 @@ namespace {
 namespace model = basic_functions::smart_charging_statistic_model;
 namespace mapping = adapter::naro::mapping;
 using Curve = model::PowerCurveElement;
-using Property = Curve::Property;
+using CurveProperty = Curve::Property;
 
-const mapping::FieldWriter<Curve> kWriters[] = {
-    {Property::chargingHistoryId, mapping::WriteInt<&Curve::GetChargingHistoryId>},
-    {Property::chargingPower, mapping::WriteInt<&Curve::GetChargingPower>},
-    {Property::chargingReason, mapping::WriteString<&Curve::GetChargingReasonString>},
-    {Property::currency, mapping::WriteString<&Curve::GetCurrency>},
-    {Property::currentEnergyCost, mapping::WriteReal<&Curve::GetCurrentEnergyCost>},
-    {Property::powerLimitInfrastructure, mapping::WriteInt<&Curve::GetPowerLimitInfrastructure>},
-    {Property::timestamp, mapping::WriteString<&Curve::GetTimestamp>},
+const mapping::FieldWriter<Curve> kCurveWriters[] = {
+    {CurveProperty::chargingHistoryId, mapping::WriteInt<&Curve::GetChargingHistoryId>},
+    {CurveProperty::chargingPower, mapping::WriteInt<&Curve::GetChargingPower>},
+    {CurveProperty::chargingReason, mapping::WriteString<&Curve::GetChargingReasonString>},
+    {CurveProperty::currency, mapping::WriteString<&Curve::GetCurrency>},
+    {CurveProperty::currentEnergyCost, mapping::WriteReal<&Curve::GetCurrentEnergyCost>},
+    {CurveProperty::powerLimitInfrastructure, mapping::WriteInt<&Curve::GetPowerLimitInfrastructure>},
+    {CurveProperty::timestamp, mapping::WriteString<&Curve::GetTimestamp>},
 };
 
 }  // namespace
@@ -36,7 +36,7 @@ PowerCurveObject::~PowerCurveObject() = default;
 
 std::vector<std::string> PowerCurveObject::StaticAssignToOGM(const Curve& element, ara::rest::ogm::Object& object,
                                                              std::int16_t level) {
-    return mapping::WriteFields(element, object, level, kWriters);
+    return mapping::WriteFields(element, object, level, kCurveWriters);
 }
 
 std::vector<std::string> PowerCurveObject::AssignToOGM(const Curve& element, ara::rest::ogm::Object& object,

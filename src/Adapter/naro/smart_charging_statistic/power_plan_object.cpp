@@ -17,12 +17,12 @@ namespace {
 namespace model = basic_functions::smart_charging_statistic_model;
 namespace mapping = adapter::naro::mapping;
 using Plan = model::PowerPlanElement;
-using Property = Plan::Property;
+using PlanProperty = Plan::Property;
 
-const mapping::FieldWriter<Plan> kWriters[] = {
-    {Property::chargingHistoryId, mapping::WriteInt<&Plan::GetChargingHistoryId>},
-    {Property::plannedPower, mapping::WriteIntArray<&Plan::GetPlannedPower>},
-    {Property::timestamp, mapping::WriteStringArray<&Plan::GetTimestamp>},
+const mapping::FieldWriter<Plan> kPlanWriters[] = {
+    {PlanProperty::chargingHistoryId, mapping::WriteInt<&Plan::GetChargingHistoryId>},
+    {PlanProperty::plannedPower, mapping::WriteIntArray<&Plan::GetPlannedPower>},
+    {PlanProperty::timestamp, mapping::WriteStringArray<&Plan::GetTimestamp>},
 };
 
 }  // namespace
@@ -31,7 +31,7 @@ PowerPlanObject::~PowerPlanObject() = default;
 
 std::vector<std::string> PowerPlanObject::StaticAssignToOGM(const Plan& element, ara::rest::ogm::Object& object,
                                                             std::int16_t level) {
-    return mapping::WriteFields(element, object, level, kWriters);
+    return mapping::WriteFields(element, object, level, kPlanWriters);
 }
 
 std::vector<std::string> PowerPlanObject::AssignToOGM(const Plan& element, ara::rest::ogm::Object& object,
