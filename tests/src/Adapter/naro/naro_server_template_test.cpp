@@ -14,6 +14,7 @@
 #include "naro/server_service.h"
 #include "platform/naro/answer_heads.h"
 #include "platform/naro/http_client.h"
+#include "platform/naro/naro_fixture.h"
 #include "support/log_capture.h"
 #include "support/temporary_path.h"
 
@@ -42,14 +43,11 @@ using basic_functions::error_code::Builder;
 using basic_functions::error_code::Reason;
 using Model = cme::ChargingManagementExtendedModel;
 using naro_test::HttpAnswer;
+using naro_test::MakeUri;
 
 const char* const kTimesPath = "/TestService/preferredChargingTimes";
 const char* const kSwitchesPath = "/TestService/switchControls";
 const char* const kIndicationsPath = "/TestService/valueIndications";
-
-ara::rest::Uri MakeUri(const std::string& text) {
-    return ara::rest::Uri::Builder(text).ToUri();
-}
 
 template <typename T>
 ara::rest::Pointer<ogm::Value> Value(T value) {

@@ -5,6 +5,7 @@
 #include "naro/server_element.h"
 #include "naro/server_resource.h"
 #include "platform/naro/http_client.h"
+#include "platform/naro/naro_fixture.h"
 #include "support/log_capture.h"
 
 #include <arpa/inet.h>
@@ -23,10 +24,7 @@
 namespace {
 
 using naro_test::HttpAnswer;
-
-ara::rest::Uri MakeUri(const std::string& text) {
-    return ara::rest::Uri::Builder(text).ToUri();
-}
+using naro_test::MakeUri;
 
 /// The "model" the fake service follows: element names of its one resource.
 struct FakeModel {

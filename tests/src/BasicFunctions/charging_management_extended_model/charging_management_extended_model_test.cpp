@@ -9,6 +9,7 @@
 #include "BasicFunctions/charging_management_extended_model/value_indication_element.h"
 #include "BasicFunctions/model/observer_reference.h"
 #include "change_log.h"
+#include "element_ids.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -23,13 +24,6 @@ using model::ModelLambdaObserver;
 using model::ObserverCallback;
 using model::ObserverReference;
 using Model = ChargingManagementExtendedModel;
-
-template <typename T>
-std::vector<std::string> IdsOf(const Model& model) {
-    std::vector<std::string> ids;
-    model.EachElement<T>([&ids](const T& element) { ids.push_back(element.GetID()); });
-    return ids;
-}
 
 class ChargingManagementExtendedModelTest : public ::testing::Test {
 protected:

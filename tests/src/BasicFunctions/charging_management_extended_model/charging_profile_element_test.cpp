@@ -117,25 +117,25 @@ namespace basic_functions {
 namespace charging_management_extended_model {
 namespace {
 
-using Property = ChargingProfileElement::Property;
+using ProfileProperty = ChargingProfileElement::Property;
 using ProfileType = ChargingProfileElement::ProfileType;
 using SwitchValue = SwitchControlElement::SwitchValue;
 using Names = std::vector<std::string>;
 using test_support::NotificationCounter;
 
-const std::vector<Property> kControlProperties{Property::autounlockAc,     Property::autounlockDc,
-                                               Property::maxChargeCurrent, Property::minSoc,
-                                               Property::targetRange,      Property::targetSoc};
+const std::vector<ProfileProperty> kControlProperties{ProfileProperty::autounlockAc,     ProfileProperty::autounlockDc,
+                                                      ProfileProperty::maxChargeCurrent, ProfileProperty::minSoc,
+                                                      ProfileProperty::targetRange,      ProfileProperty::targetSoc};
 
-bool IsControl(Property property) {
+bool IsControl(ProfileProperty property) {
     return std::find(kControlProperties.begin(), kControlProperties.end(), property) != kControlProperties.end();
 }
 
-std::vector<Property> SetProperties(const ChargingProfileElement& profile) {
-    std::vector<Property> set;
+std::vector<ProfileProperty> SetProperties(const ChargingProfileElement& profile) {
+    std::vector<ProfileProperty> set;
     for (std::uint64_t p = 1; p <= 21; ++p) {
-        if (profile.IsPropertySet(static_cast<Property>(p))) {
-            set.push_back(static_cast<Property>(p));
+        if (profile.IsPropertySet(static_cast<ProfileProperty>(p))) {
+            set.push_back(static_cast<ProfileProperty>(p));
         }
     }
     return set;
@@ -264,20 +264,20 @@ TEST_F(ChargingProfileElementTest, RemovingKeepsTheMarkClearingDropsIt) {
     EXPECT_TRUE(profile.RemoveChargingTimer("second"));
     EXPECT_TRUE(profile.RemoveChargingTimer("first"));
     EXPECT_TRUE(profile.GetChargingTimers().empty());
-    EXPECT_TRUE(profile.IsPropertySet(Property::chargingTimer));
+    EXPECT_TRUE(profile.IsPropertySet(ProfileProperty::chargingTimer));
     EXPECT_EQ(counter.Count(), 3u);
 
     ASSERT_TRUE(profile.AddChargingTimer(first));
     EXPECT_TRUE(profile.ClearChargingTimers());
     EXPECT_TRUE(profile.GetChargingTimers().empty());
-    EXPECT_FALSE(profile.IsPropertySet(Property::chargingTimer));
+    EXPECT_FALSE(profile.IsPropertySet(ProfileProperty::chargingTimer));
 
     const auto preferred = std::make_shared<PreferredChargingTimeElement>("preferred");
     ASSERT_TRUE(profile.AddPreferredChargingTime(preferred));
     EXPECT_TRUE(profile.RemovePreferredChargingTime("preferred"));
-    EXPECT_TRUE(profile.IsPropertySet(Property::preferredChargingTime));
+    EXPECT_TRUE(profile.IsPropertySet(ProfileProperty::preferredChargingTime));
     EXPECT_TRUE(profile.ClearPreferredChargingTimes());
-    EXPECT_FALSE(profile.IsPropertySet(Property::preferredChargingTime));
+    EXPECT_FALSE(profile.IsPropertySet(ProfileProperty::preferredChargingTime));
 }
 
 TEST_F(ChargingProfileElementTest, ClearingAControlPropertyClearsOnlyTheControlValue) {
@@ -286,16 +286,16 @@ TEST_F(ChargingProfileElementTest, ClearingAControlPropertyClearsOnlyTheControlV
     ASSERT_TRUE(profile.SetAutounlockAc(SwitchValue::onOnce));
     NotificationCounter counter(profile);
 
-    profile.ClearProperty(Property::targetSoc);
+    profile.ClearProperty(ProfileProperty::targetSoc);
     EXPECT_EQ(counter.Count(), 1u);
-    EXPECT_TRUE(profile.IsPropertySet(Property::targetSoc));
+    EXPECT_TRUE(profile.IsPropertySet(ProfileProperty::targetSoc));
     EXPECT_EQ(profile.GetTargetSoc(), 0);
     EXPECT_FALSE(profile.GetTargetSocElement()->IsPropertySet(ValueControlElement::Property::currentValue));
     EXPECT_TRUE(profile.GetTargetSocElement()->IsPropertySet(ValueControlElement::Property::maxValue));
 
-    profile.ClearProperty(Property::autounlockAc);
+    profile.ClearProperty(ProfileProperty::autounlockAc);
     EXPECT_EQ(counter.Count(), 2u);
-    EXPECT_TRUE(profile.IsPropertySet(Property::autounlockAc));
+    EXPECT_TRUE(profile.IsPropertySet(ProfileProperty::autounlockAc));
     EXPECT_FALSE(profile.GetAutounlockAcElement()->IsPropertySet(SwitchControlElement::Property::switchValue));
     EXPECT_EQ(profile.GetAutounlockAcElement()->GetSwitchValueConfiguration().size(), 3u);
 }
@@ -315,8 +315,8 @@ TEST_F(ChargingProfileElementTest, ClearingAPlainPropertyRestoresItsDefault) {
     NotificationCounter counter(profile);
     std::size_t cleared = 0;
     for (std::uint64_t p = 1; p <= 21; ++p) {
-        if (!IsControl(static_cast<Property>(p))) {
-            profile.ClearProperty(static_cast<Property>(p));
+        if (!IsControl(static_cast<ProfileProperty>(p))) {
+            profile.ClearProperty(static_cast<ProfileProperty>(p));
             ++cleared;
         }
     }
@@ -431,7 +431,7 @@ TEST_F(ChargingProfileElementTest, InitFunctionProfileHoldsOnlyTheControlsItWasG
         p.SetTargetSoc(std::shared_ptr<ValueControlElement>());
         return true;
     });
-    EXPECT_EQ(SetProperties(read), (std::vector<Property>{Property::minSoc, Property::targetSoc}));
+    EXPECT_EQ(SetProperties(read), (std::vector<ProfileProperty>{ProfileProperty::minSoc, ProfileProperty::targetSoc}));
     EXPECT_EQ(read.GetAutounlockAcElement(), nullptr);
     EXPECT_EQ(read.GetAutounlockAc(), SwitchValue::reduced);
     EXPECT_FALSE(read.SetAutounlockAc(SwitchValue::off));
@@ -443,8 +443,8 @@ TEST_F(ChargingProfileElementTest, InitFunctionProfileHoldsOnlyTheControlsItWasG
     EXPECT_EQ(read.GetMinSoc(), 25);
     EXPECT_EQ(counter.Count(), 1u);
 
-    read.ClearProperty(Property::maxChargeCurrent);
-    read.ClearProperty(Property::targetSoc);
+    read.ClearProperty(ProfileProperty::maxChargeCurrent);
+    read.ClearProperty(ProfileProperty::targetSoc);
     EXPECT_TRUE(read.Update(profile));
     EXPECT_TRUE(profile.Update(read));
     const ChargingProfileElement copy(read);

@@ -91,7 +91,7 @@ namespace basic_functions {
 namespace charging_management_extended_model {
 namespace {
 
-using Property = ChargingTimerElement::Property;
+using TimerProperty = ChargingTimerElement::Property;
 using Names = std::vector<std::string>;
 using Days = std::vector<ChargingTimerElement::CyclicWeekdays>;
 using test_support::NotificationCounter;
@@ -99,7 +99,7 @@ using test_support::NotificationCounter;
 std::vector<bool> Marks(const ChargingTimerElement& timer) {
     std::vector<bool> marks;
     for (std::uint64_t p = 1; p <= 9; ++p) {
-        marks.push_back(timer.IsPropertySet(static_cast<Property>(p)));
+        marks.push_back(timer.IsPropertySet(static_cast<TimerProperty>(p)));
     }
     return marks;
 }
@@ -166,7 +166,7 @@ TEST_F(ChargingTimerElementTest, WeekdayNamesAreStoredAsGiven) {
 
     ChargingTimerElement empty("empty");
     ASSERT_TRUE(empty.SetCyclicWeekdays(Names{}));
-    EXPECT_TRUE(empty.IsPropertySet(Property::cyclicWeekdays));
+    EXPECT_TRUE(empty.IsPropertySet(TimerProperty::cyclicWeekdays));
     EXPECT_TRUE(empty.GetCyclicWeekdays().empty());
 }
 
@@ -201,8 +201,8 @@ TEST_F(ChargingTimerElementTest, ClearingTargetSocClearsOnlyItsCurrentValue) {
     ASSERT_TRUE(timer.GetTargetSocElement()->SetMaxValue(100));
     NotificationCounter counter(timer);
 
-    timer.ClearProperty(Property::targetSoc);
-    EXPECT_TRUE(timer.IsPropertySet(Property::targetSoc));
+    timer.ClearProperty(TimerProperty::targetSoc);
+    EXPECT_TRUE(timer.IsPropertySet(TimerProperty::targetSoc));
     const auto target_soc = timer.GetTargetSocElement();
     EXPECT_EQ(target_soc->GetCurrentValue(), 0);
     EXPECT_FALSE(target_soc->IsPropertySet(ValueControlElement::Property::currentValue));
@@ -215,7 +215,7 @@ TEST_F(ChargingTimerElementTest, ClearPropertyResetsEachPlainProperty) {
     ASSERT_TRUE(timer.SetIsClimatingOptionActivated(true));
     ASSERT_TRUE(timer.SetIsCyclic(true));
     for (std::uint64_t p = 1; p <= 8; ++p) {
-        timer.ClearProperty(static_cast<Property>(p));
+        timer.ClearProperty(static_cast<TimerProperty>(p));
     }
     EXPECT_EQ(timer.GetTargetSoc(), 90) << "the targetSoc is no plain property";
     EXPECT_EQ(Marks(timer), (std::vector<bool>{false, false, false, false, false, false, false, false, true}));
@@ -309,7 +309,7 @@ TEST_F(ChargingTimerElementTest, InitFunctionDecidesTheRegistration) {
             return result;
         });
         EXPECT_EQ(read.GetTargetSocElement(), target_soc);
-        EXPECT_TRUE(read.IsPropertySet(Property::targetSoc));
+        EXPECT_TRUE(read.IsPropertySet(TimerProperty::targetSoc));
         NotificationCounter counter(read);
         ASSERT_TRUE(target_soc->SetCurrentValue(result ? 10 : 20));
         EXPECT_EQ(counter.Count(), result ? 1u : 0u);
@@ -336,10 +336,10 @@ TEST_F(ChargingTimerElementTest, SettingAnotherTargetSocMovesNoRegistration) {
 TEST_F(ChargingTimerElementTest, ATimerWithoutTargetSocRefusesItsForwardingSetters) {
     ChargingTimerElement bare("bare", [](ChargingTimerElement&) { return true; });
     EXPECT_EQ(bare.GetTargetSocElement(), nullptr);
-    EXPECT_FALSE(bare.IsPropertySet(Property::targetSoc));
+    EXPECT_FALSE(bare.IsPropertySet(TimerProperty::targetSoc));
     EXPECT_FALSE(bare.SetTargetSoc(50));
     EXPECT_EQ(bare.GetTargetSoc(), 0);
-    bare.ClearProperty(Property::targetSoc);
+    bare.ClearProperty(TimerProperty::targetSoc);
     EXPECT_TRUE(bare.Update(timer));
     EXPECT_TRUE(timer.Update(bare));
     EXPECT_EQ(ChargingTimerElement(bare).GetTargetSocElement(), nullptr);

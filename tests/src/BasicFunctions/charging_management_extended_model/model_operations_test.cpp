@@ -15,6 +15,7 @@
 #include "BasicFunctions/model/observer_reference.h"
 #include "BasicFunctions/model/serializer.h"
 #include "change_log.h"
+#include "element_ids.h"
 #include "vehicle_clock.h"
 
 #include <algorithm>
@@ -72,22 +73,6 @@ ChargingTimerElement Timer(const std::string& id) {
     timer.SetIsCyclic(true);
     timer.SetDepartureTime("07:00:00");
     return timer;
-}
-
-template <typename T>
-std::vector<std::string> IdsOf(const Model& model) {
-    std::vector<std::string> ids;
-    model.EachElement<T>([&ids](const T& element) { ids.push_back(element.GetID()); });
-    return ids;
-}
-
-template <typename T>
-std::vector<std::string> IdsOf(const std::vector<std::shared_ptr<T>>& elements) {
-    std::vector<std::string> ids;
-    for (const auto& element : elements) {
-        ids.push_back(element->GetID());
-    }
-    return ids;
 }
 
 // "<spec name> <id>" of every record of a stored model, in stored order.

@@ -61,7 +61,7 @@ namespace basic_functions {
 namespace charging_management_extended_model {
 namespace {
 
-using Property = NextChargingTimerElement::Property;
+using NextTimerProperty = NextChargingTimerElement::Property;
 using SwitchValue = SwitchControlElement::SwitchValue;
 using test_support::NotificationCounter;
 
@@ -73,11 +73,11 @@ protected:
 TEST_F(NextChargingTimerElementTest, NewElementOwnsItsControlElements) {
     const NextChargingTimerElement fresh("");
     EXPECT_FALSE(fresh.GetID().empty());
-    EXPECT_TRUE(fresh.IsPropertySet(Property::estimatedFinishTimeDate));
-    EXPECT_TRUE(fresh.IsPropertySet(Property::estimatedStartTimeDate));
-    EXPECT_FALSE(fresh.IsPropertySet(Property::nextChargingTimer));
-    EXPECT_TRUE(fresh.IsPropertySet(Property::skipTimerState));
-    EXPECT_FALSE(fresh.IsPropertySet(Property::targetReachable));
+    EXPECT_TRUE(fresh.IsPropertySet(NextTimerProperty::estimatedFinishTimeDate));
+    EXPECT_TRUE(fresh.IsPropertySet(NextTimerProperty::estimatedStartTimeDate));
+    EXPECT_FALSE(fresh.IsPropertySet(NextTimerProperty::nextChargingTimer));
+    EXPECT_TRUE(fresh.IsPropertySet(NextTimerProperty::skipTimerState));
+    EXPECT_FALSE(fresh.IsPropertySet(NextTimerProperty::targetReachable));
     EXPECT_EQ(fresh.GetNextChargingTimer(), nullptr);
     EXPECT_EQ(fresh.GetTargetReachableString(), "calculating");
 
@@ -118,10 +118,10 @@ TEST_F(NextChargingTimerElementTest, EstimatedTimesAreStoredUnchanged) {
 
 TEST_F(NextChargingTimerElementTest, EmptyTimerReferenceStillMarksTheProperty) {
     ASSERT_TRUE(next.SetNextChargingTimer(std::make_shared<ChargingTimerElement>("due")));
-    next.ClearProperty(Property::nextChargingTimer);
-    EXPECT_FALSE(next.IsPropertySet(Property::nextChargingTimer));
+    next.ClearProperty(NextTimerProperty::nextChargingTimer);
+    EXPECT_FALSE(next.IsPropertySet(NextTimerProperty::nextChargingTimer));
     EXPECT_TRUE(next.SetNextChargingTimer(nullptr));
-    EXPECT_TRUE(next.IsPropertySet(Property::nextChargingTimer));
+    EXPECT_TRUE(next.IsPropertySet(NextTimerProperty::nextChargingTimer));
     EXPECT_EQ(next.GetNextChargingTimer(), nullptr);
 }
 
@@ -131,9 +131,9 @@ TEST_F(NextChargingTimerElementTest, ClearingAControlPropertyClearsOnlyTheContro
     ASSERT_TRUE(next.SetSkipTimerState(SwitchValue::timerSkipped));
     NotificationCounter counter(next);
 
-    next.ClearProperty(Property::estimatedFinishTimeDate);
-    next.ClearProperty(Property::estimatedStartTimeDate);
-    next.ClearProperty(Property::skipTimerState);
+    next.ClearProperty(NextTimerProperty::estimatedFinishTimeDate);
+    next.ClearProperty(NextTimerProperty::estimatedStartTimeDate);
+    next.ClearProperty(NextTimerProperty::skipTimerState);
 
     EXPECT_EQ(counter.Count(), 3u);
     EXPECT_EQ(next.GetEstimatedFinishTimeDate(), "");
@@ -143,8 +143,8 @@ TEST_F(NextChargingTimerElementTest, ClearingAControlPropertyClearsOnlyTheContro
         next.GetEstimatedFinishTimeDateElement()->IsPropertySet(ValueIndicationElement::Property::dateTimeValue));
     EXPECT_FALSE(next.GetSkipTimerStateElement()->IsPropertySet(SwitchControlElement::Property::switchValue));
     EXPECT_EQ(next.GetSkipTimerStateElement()->GetSwitchValueConfiguration().size(), 2u);
-    for (const auto property :
-         {Property::estimatedFinishTimeDate, Property::estimatedStartTimeDate, Property::skipTimerState}) {
+    for (const auto property : {NextTimerProperty::estimatedFinishTimeDate, NextTimerProperty::estimatedStartTimeDate,
+                                NextTimerProperty::skipTimerState}) {
         EXPECT_TRUE(next.IsPropertySet(property));
     }
 }
@@ -225,8 +225,8 @@ TEST_F(NextChargingTimerElementTest, InitFunctionDecidesTheRegistrations) {
             n.SetSkipTimerState(skip);
             return result;
         });
-        EXPECT_TRUE(read.IsPropertySet(Property::skipTimerState));
-        EXPECT_FALSE(read.IsPropertySet(Property::estimatedFinishTimeDate)) << "no finish element";
+        EXPECT_TRUE(read.IsPropertySet(NextTimerProperty::skipTimerState));
+        EXPECT_FALSE(read.IsPropertySet(NextTimerProperty::estimatedFinishTimeDate)) << "no finish element";
         EXPECT_EQ(read.GetEstimatedFinishTimeDate(), "");
         EXPECT_FALSE(read.SetEstimatedFinishTimeDate("2024-05-02T06:30:00Z"));
         NotificationCounter counter(read);
@@ -238,9 +238,9 @@ TEST_F(NextChargingTimerElementTest, InitFunctionDecidesTheRegistrations) {
 TEST_F(NextChargingTimerElementTest, ReachabilityOutsideTheTableReadsUnknown) {
     EXPECT_TRUE(next.SetTargetReachable(NextChargingTimerElement::TargetReachable{3}));
     EXPECT_EQ(next.GetTargetReachableString(), "unknown");
-    next.ClearProperty(Property::targetReachable);
+    next.ClearProperty(NextTimerProperty::targetReachable);
     EXPECT_EQ(next.GetTargetReachableString(), "calculating");
-    EXPECT_FALSE(next.IsPropertySet(Property::targetReachable));
+    EXPECT_FALSE(next.IsPropertySet(NextTimerProperty::targetReachable));
 }
 
 using NextChargingTimerInModelTest = ChargingModelTest;

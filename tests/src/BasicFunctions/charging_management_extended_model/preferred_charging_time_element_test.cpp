@@ -52,7 +52,7 @@ namespace basic_functions {
 namespace charging_management_extended_model {
 namespace {
 
-using Property = PreferredChargingTimeElement::Property;
+using PreferredTimeProperty = PreferredChargingTimeElement::Property;
 
 class PreferredChargingTimeElementTest : public ::testing::Test {
 protected:
@@ -65,7 +65,8 @@ TEST_F(PreferredChargingTimeElementTest, DefaultsAreUnset) {
     EXPECT_EQ(element.GetStartTime(), "");
     EXPECT_EQ(element.GetEndTime(), "");
     EXPECT_FALSE(element.IsActivated());
-    for (const auto property : {Property::endTime, Property::isActivated, Property::startTime}) {
+    for (const auto property :
+         {PreferredTimeProperty::endTime, PreferredTimeProperty::isActivated, PreferredTimeProperty::startTime}) {
         EXPECT_FALSE(element.IsPropertySet(property));
     }
 }
@@ -106,7 +107,7 @@ TEST_F(PreferredChargingTimeElementTest, UpdateCopiesSetPropertiesAsStored) {
     EXPECT_TRUE(element.Update(source));
     EXPECT_EQ(element.GetEndTime(), "06:00:00+01:00") << "copied, not patched again";
     EXPECT_EQ(element.GetStartTime(), "22:00:00+01:00") << "not set in the source: kept";
-    EXPECT_FALSE(element.IsPropertySet(Property::isActivated));
+    EXPECT_FALSE(element.IsPropertySet(PreferredTimeProperty::isActivated));
     EXPECT_EQ(counter.Count(), 1u);
 
     EXPECT_TRUE(element.Update(PreferredChargingTimeElement("empty")));
@@ -120,7 +121,7 @@ TEST_F(PreferredChargingTimeElementTest, InitFunctionResultIsNotUsed) {
     });
     EXPECT_EQ(built.GetID(), "built");
     EXPECT_TRUE(built.IsActivated());
-    EXPECT_TRUE(built.IsPropertySet(Property::isActivated));
+    EXPECT_TRUE(built.IsPropertySet(PreferredTimeProperty::isActivated));
 }
 
 TEST_F(PreferredChargingTimeElementTest, HooksDoNothing) {

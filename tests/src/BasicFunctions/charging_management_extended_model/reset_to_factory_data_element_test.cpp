@@ -45,14 +45,14 @@ namespace charging_management_extended_model {
 namespace {
 
 using Value = ResetToFactoryDataElement::ResetToFactoryData;
-using Property = ResetToFactoryDataElement::Property;
+using ResetProperty = ResetToFactoryDataElement::Property;
 
 TEST(ResetToFactoryDataElementTest, NewElementIsOriginUnset) {
     const ResetToFactoryDataElement element("");
     EXPECT_FALSE(element.GetID().empty());
     EXPECT_EQ(element.GetResetToFactoryData(), Value::origin);
     EXPECT_EQ(element.GetResetToFactoryDataString(), "origin");
-    EXPECT_FALSE(element.IsPropertySet(Property::resetToFactoryData));
+    EXPECT_FALSE(element.IsPropertySet(ResetProperty::resetToFactoryData));
 }
 
 TEST(ResetToFactoryDataElementTest, ByName) {
@@ -61,7 +61,7 @@ TEST(ResetToFactoryDataElementTest, ByName) {
     EXPECT_EQ(element.GetResetToFactoryData(), Value::notOrigin);
     EXPECT_TRUE(element.SetResetToFactoryData("origin"));
     EXPECT_EQ(element.GetResetToFactoryDataString(), "origin");
-    EXPECT_TRUE(element.IsPropertySet(Property::resetToFactoryData));
+    EXPECT_TRUE(element.IsPropertySet(ResetProperty::resetToFactoryData));
 }
 
 TEST(ResetToFactoryDataElementTest, ValueOutsideTheTableIsStoredAndNamedUnknown) {
@@ -74,9 +74,9 @@ TEST(ResetToFactoryDataElementTest, ClearGivesOriginUnsetWithOneNotification) {
     ResetToFactoryDataElement element("r");
     ASSERT_TRUE(element.SetResetToFactoryData(Value::notOrigin));
     test_support::NotificationCounter counter(element);
-    element.ClearProperty(Property::resetToFactoryData);
+    element.ClearProperty(ResetProperty::resetToFactoryData);
     EXPECT_EQ(element.GetResetToFactoryData(), Value::origin);
-    EXPECT_FALSE(element.IsPropertySet(Property::resetToFactoryData));
+    EXPECT_FALSE(element.IsPropertySet(ResetProperty::resetToFactoryData));
     EXPECT_EQ(counter.Count(), 1u);
 }
 
@@ -90,7 +90,7 @@ TEST(ResetToFactoryDataElementTest, UpdateFromAnUnsetElementStillNotifiesOnce) {
 }
 
 TEST(ResetToFactoryDataElementTest, PropertyNames) {
-    EXPECT_EQ(ResetToFactoryDataElement::FromString("resetToFactoryData"), Property::resetToFactoryData);
+    EXPECT_EQ(ResetToFactoryDataElement::FromString("resetToFactoryData"), ResetProperty::resetToFactoryData);
     EXPECT_EQ(static_cast<int>(ResetToFactoryDataElement::FromString("settings")), 2);
 }
 

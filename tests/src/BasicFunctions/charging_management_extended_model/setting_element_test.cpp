@@ -47,7 +47,7 @@ namespace basic_functions {
 namespace charging_management_extended_model {
 namespace {
 
-using Property = SettingElement::Property;
+using SettingProperty = SettingElement::Property;
 
 class SettingElementTest : public ::testing::Test {
 protected:
@@ -69,7 +69,7 @@ TEST_F(SettingElementTest, ByIdTakesTheModelsOwnProfile) {
     test_support::NotificationCounter counter(settings);
 
     EXPECT_TRUE(settings.SetActiveProfileByID("home"));
-    EXPECT_TRUE(settings.IsPropertySet(Property::activeProfile));
+    EXPECT_TRUE(settings.IsPropertySet(SettingProperty::activeProfile));
     EXPECT_EQ(counter.Count(), 1u);
     EXPECT_EQ(settings.GetActiveProfile(), profiles.Get("home"));
 
@@ -82,14 +82,14 @@ TEST_F(SettingElementTest, ByUnknownIdChangesNothing) {
     ChargingManagementExtendedModel::Instance()->GetResource<ChargingProfileElement>().Add(Profile("home", "Home"));
     test_support::NotificationCounter counter(settings);
     EXPECT_FALSE(settings.SetActiveProfileByID("Home"));
-    EXPECT_FALSE(settings.IsPropertySet(Property::activeProfile));
+    EXPECT_FALSE(settings.IsPropertySet(SettingProperty::activeProfile));
     EXPECT_EQ(settings.GetActiveProfile(), nullptr);
     EXPECT_EQ(counter.Count(), 0u);
 }
 
 TEST_F(SettingElementTest, EmptyPointerIsAcceptedAndMarked) {
     EXPECT_TRUE(settings.SetActiveProfile(nullptr));
-    EXPECT_TRUE(settings.IsPropertySet(Property::activeProfile));
+    EXPECT_TRUE(settings.IsPropertySet(SettingProperty::activeProfile));
     EXPECT_EQ(settings.GetActiveProfile(), nullptr);
 }
 
@@ -114,7 +114,7 @@ TEST_F(SettingElementTest, UpdateSharesThePointerOrCopiesNothing) {
     source.SetActiveProfile(nullptr);
     EXPECT_TRUE(settings.Update(source));
     EXPECT_EQ(settings.GetActiveProfile(), nullptr);
-    EXPECT_TRUE(settings.IsPropertySet(Property::activeProfile));
+    EXPECT_TRUE(settings.IsPropertySet(SettingProperty::activeProfile));
     EXPECT_EQ(counter.Count(), 2u);
 
     SettingElement with_profile("with");
@@ -141,17 +141,17 @@ TEST_F(SettingElementTest, ClearReleasesTheProfile) {
     auto profile = Profile("p", "P");
     ASSERT_TRUE(settings.SetActiveProfile(profile));
     test_support::NotificationCounter counter(settings);
-    settings.ClearProperty(Property::activeProfile);
+    settings.ClearProperty(SettingProperty::activeProfile);
     EXPECT_EQ(settings.GetActiveProfile(), nullptr);
-    EXPECT_FALSE(settings.IsPropertySet(Property::activeProfile));
+    EXPECT_FALSE(settings.IsPropertySet(SettingProperty::activeProfile));
     EXPECT_EQ(profile.use_count(), 1);
     EXPECT_EQ(counter.Count(), 1u);
 }
 
 TEST_F(SettingElementTest, PropertyNames) {
-    EXPECT_EQ(SettingElement::FromString("activeProfile"), Property::activeProfile);
+    EXPECT_EQ(SettingElement::FromString("activeProfile"), SettingProperty::activeProfile);
     EXPECT_EQ(static_cast<int>(SettingElement::FromString("settings")), 2);
-    EXPECT_EQ(SettingElement::ToString(Property::activeProfile), "activeProfile");
+    EXPECT_EQ(SettingElement::ToString(SettingProperty::activeProfile), "activeProfile");
 }
 
 }  // namespace

@@ -101,6 +101,11 @@ inline std::shared_ptr<cme::NextChargingTimerElement> NextElement() {
 inline std::shared_ptr<ChargingTimerElement> Next() {
     return NextElement()->GetNextChargingTimer();
 }
+/// The id of the routed next timer, "none" without one.
+inline std::string NextId() {
+    const auto next = Next();
+    return next ? next->GetID() : "none";
+}
 inline ResetToFactoryData ResetFlag() {
     return Model().GetResetToFactoryData()->GetResetToFactoryData();
 }

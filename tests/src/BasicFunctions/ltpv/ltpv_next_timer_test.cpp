@@ -19,11 +19,6 @@ std::string RoutedNext() {
            std::to_string(routed.GetNextChargingTimerMinute());
 }
 
-std::string NextId() {
-    const auto next = Next();
-    return next ? next->GetID() : "none";
-}
-
 void Skip() {
     NextElement()->SetSkipTimerState(SwitchValue::timerSkipped);
 }

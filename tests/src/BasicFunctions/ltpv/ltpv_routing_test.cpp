@@ -21,11 +21,6 @@ std::shared_ptr<PreferredChargingTimeElement> AddPreferredTime(const std::string
     return time;
 }
 
-std::string NextId() {
-    const auto next = Next();
-    return next ? next->GetID() : "none";
-}
-
 long Count(const test_support::LogCapture& log, const std::string& text) {
     const auto texts = log.Texts();
     return std::count_if(texts.begin(), texts.end(),

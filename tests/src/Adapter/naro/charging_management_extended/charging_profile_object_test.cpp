@@ -10,13 +10,12 @@ namespace {
 
 using cme_loopback::Error;
 using cme_loopback::Fill;
+using cme_loopback::kProfiles;
+using cme_loopback::kTimers;
 using cme_loopback::Model;
 using cme_loopback::SameJson;
 namespace model = cme_loopback::model;
 using Profile = model::ChargingProfileElement;
-
-const char* const kProfiles = "/ChargingManagementExtended/chargingProfiles";
-const char* const kTimers = "/ChargingManagementExtended/chargingTimers";
 
 class ChargingProfileObjectTest : public cme_loopback::CmeLoopback {
 protected:

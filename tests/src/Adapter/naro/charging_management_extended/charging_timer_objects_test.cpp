@@ -10,13 +10,13 @@ namespace {
 
 using cme_loopback::Error;
 using cme_loopback::Fill;
+using cme_loopback::kTimers;
 using cme_loopback::Model;
 using cme_loopback::SameJson;
 namespace model = cme_loopback::model;
 using Timer = model::ChargingTimerElement;
 using Next = model::NextChargingTimerElement;
 
-const char* const kTimers = "/ChargingManagementExtended/chargingTimers";
 const char* const kNext = "/ChargingManagementExtended/nextChargingTimers";
 const char* const kTimes = "/ChargingManagementExtended/preferredChargingTimes";
 

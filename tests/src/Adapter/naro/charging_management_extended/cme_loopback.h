@@ -31,6 +31,11 @@ namespace cme = adapter::naro::charging_management_extended;
 namespace model = basic_functions::charging_management_extended_model;
 using Model = model::ChargingManagementExtendedModel;
 
+/// The service's path and those of the resources several tests create in.
+inline const std::string kService = "/ChargingManagementExtended";
+inline const std::string kProfiles = kService + "/chargingProfiles";
+inline const std::string kTimers = kService + "/chargingTimers";
+
 /// The error text of a refused request.
 inline std::string Error(unsigned domain, unsigned resource, unsigned reason, unsigned property) {
     return adapter::naro::ErrorMessage((domain << 24) | (resource << 16) | (reason << 8) | property);
@@ -65,7 +70,7 @@ protected:
         parameter.p_blNumberOfTimersFix = false;
         parameter.p_blNumberOfPreferredTimesFix = false;
         basic_functions::ltpv::SetCurrentParameter(parameter);
-        loopback = std::make_unique<test_support::NaroLoopback>("/ChargingManagementExtended");
+        loopback = std::make_unique<test_support::NaroLoopback>(kService);
         using adapter::naro::ServerResource;
         using adapter::naro::ServerResourceReadOnly;
         profiles = Add<ServerResource, model::ChargingProfileElement, cme::ChargingProfileObject>();

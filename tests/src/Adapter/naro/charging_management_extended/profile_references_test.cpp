@@ -4,6 +4,7 @@
 #include "BasicFunctions/ltpv/parameter.h"
 #include "async/serial_dispatch_queue.h"
 #include "platform/naro/http_client.h"
+#include "src/Adapter/naro/charging_management_extended/cme_loopback.h"
 #include "support/log_capture.h"
 
 #include <cstdlib>
@@ -18,10 +19,9 @@ namespace {
 
 namespace cme = adapter::naro::charging_management_extended;
 using Model = basic_functions::charging_management_extended_model::ChargingManagementExtendedModel;
+using cme_loopback::kProfiles;
+using cme_loopback::kService;
 using naro_test::HttpAnswer;
-
-const std::string kService = "/ChargingManagementExtended";
-const std::string kProfiles = kService + "/chargingProfiles";
 
 struct Referenced {
     const char* resource;

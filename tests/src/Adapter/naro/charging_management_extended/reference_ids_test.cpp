@@ -10,10 +10,10 @@
 namespace {
 
 using cme_loopback::Error;
+using cme_loopback::kService;
 using cme_loopback::Model;
 namespace model = cme_loopback::model;
 
-const std::string kService = "/ChargingManagementExtended";
 // An id as a model read from storage written elsewhere may hold it.
 const std::string kUpper = "0C8D3BC8-807F-58EA-B0FB-3CADB3C7AAA0";
 

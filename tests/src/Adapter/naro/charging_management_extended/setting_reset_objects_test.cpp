@@ -7,12 +7,12 @@
 namespace {
 
 using cme_loopback::Error;
+using cme_loopback::kProfiles;
 using cme_loopback::Model;
 using cme_loopback::SameJson;
 namespace model = cme_loopback::model;
 using Setting = model::SettingElement;
 
-const char* const kProfiles = "/ChargingManagementExtended/chargingProfiles";
 const char* const kSettings = "/ChargingManagementExtended/settings/";
 const char* const kReset = "/ChargingManagementExtended/resetToFactoryData/";
 

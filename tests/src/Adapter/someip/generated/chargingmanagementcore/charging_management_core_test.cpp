@@ -2,6 +2,7 @@
 #include "com/runtime/component_singleton.h"
 #include "com/testing/fake_provider.h"
 #include "support/proxy_field_check.h"
+#include "support/wire_bytes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,15 +20,7 @@ namespace ser = ac::com::someip::serialization;
 namespace cmc = qel::services::chargingmanagementcore;
 using namespace cmc::datatypes;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes Tags(ser::Tag_range tags) {
-    Bytes bytes;
-    for (auto it = tags.first; it != tags.second; ++it) {
-        bytes.push_back(it->first);
-        bytes.push_back(it->second);
-    }
-    return bytes;
-}
+using zul::wire::Tags;
 
 TEST(ChargingManagementCoreDatatypes, TagTablesAsListed) {
     EXPECT_EQ(Tags(DT_chargingProcessInformation_struct::get_tlv_tags()),

@@ -16,29 +16,29 @@ using zul::wire::Hex;
 using Reply = ac::com::runtime::Reply;
 using Code = ac::dm::types::UDSResponseCodeType;
 
-using Data_identifier = diag::d_1173::DataIdentifier_TOSKNaroHttpDataBusServiceNotAvailable;
+using Naro_data_identifier = diag::d_1173::DataIdentifier_TOSKNaroHttpDataBusServiceNotAvailable;
 using Routine = diag::r_0301::RoutineService_ToskResetChargingProfiles;
 
-class Data_identifier_impl
+class Naro_data_identifier_impl
     : public diag::d_1173::skeleton::DataIdentifier_TOSKNaroHttpDataBusServiceNotAvailableSkeleton {
 public:
-    Data_identifier_impl()
+    Naro_data_identifier_impl()
         : DataIdentifier_TOSKNaroHttpDataBusServiceNotAvailableSkeleton(
               eb::com::runtime::Instance_id("1"), ac::com::cpp_binding::Method_call_processing_mode{1}) {}
-    ~Data_identifier_impl() override { StopOfferService(); }
+    ~Naro_data_identifier_impl() override { StopOfferService(); }
     eb::com::Future<void> Cancel(const diag::Meta_information&) override { return eb::com::make_ready_future(); }
-    eb::com::Future<Data_identifier::Read::Output> Read(const diag::Meta_information&) override {
-        return eb::com::make_ready_future(Data_identifier::Read::Output{});
+    eb::com::Future<Naro_data_identifier::Read::Output> Read(const diag::Meta_information&) override {
+        return eb::com::make_ready_future(Naro_data_identifier::Read::Output{});
     }
 };
 
 // Start records its arguments, Stop fails with the interface's error.
-class Routine_impl : public diag::r_0301::skeleton::RoutineService_ToskResetChargingProfilesSkeleton {
+class Recording_routine_impl : public diag::r_0301::skeleton::RoutineService_ToskResetChargingProfilesSkeleton {
 public:
-    Routine_impl()
+    Recording_routine_impl()
         : RoutineService_ToskResetChargingProfilesSkeleton(eb::com::runtime::Instance_id("1"),
                                                            ac::com::cpp_binding::Method_call_processing_mode{1}) {}
-    ~Routine_impl() override { StopOfferService(); }
+    ~Recording_routine_impl() override { StopOfferService(); }
     eb::com::Future<void> Cancel(const diag::Meta_information&) override { return eb::com::make_ready_future(); }
     eb::com::Future<Routine::RequestResults::Output> RequestResults(const diag::Meta_information&) override {
         return eb::com::make_ready_future(Routine::RequestResults::Output{});
@@ -67,9 +67,9 @@ protected:
 };
 
 TEST_F(DiagnosticSkeletons, DataIdentifierAnswersUnderItsIndices) {
-    Data_identifier_impl impl;
+    Naro_data_identifier_impl impl;
     impl.OfferService();
-    zul::com_testing::Test_client client(Data_identifier::interface_name(), "1");
+    zul::com_testing::Test_client client(Naro_data_identifier::interface_name(), "1");
     const auto request = ac::com::cpp_binding::proxy::encode_arguments(diag::Meta_information{{"a", "b"}});
     const Reply read = client.call(1, request);
     EXPECT_EQ(read.kind, Reply::Kind::ok);
@@ -77,12 +77,12 @@ TEST_F(DiagnosticSkeletons, DataIdentifierAnswersUnderItsIndices) {
     const Reply cancel = client.call(0, request);
     EXPECT_EQ(cancel.kind, Reply::Kind::ok);
     EXPECT_TRUE(cancel.payload.empty());
-    EXPECT_STREQ(Data_identifier::interface_name(),
+    EXPECT_STREQ(Naro_data_identifier::interface_name(),
                  "qel::services::diag::d_1173::DataIdentifier_TOSKNaroHttpDataBusServiceNotAvailable");
 }
 
 TEST_F(DiagnosticSkeletons, RoutineAnswersUnderItsIndices) {
-    Routine_impl impl;
+    Recording_routine_impl impl;
     impl.OfferService();
     zul::com_testing::Test_client client(Routine::interface_name(), "1");
     const diag::Meta_information meta{{"tester", "0x0E80"}};
