@@ -6,7 +6,7 @@ packages=(
   libdlt-dev dlt-daemon dlt-tools
   nlohmann-json3-dev uuid-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang clang-format libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev lld
   tshark
 )
 missing=()
