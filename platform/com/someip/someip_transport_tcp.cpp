@@ -202,6 +202,11 @@ void Someip_transport::Impl::watch_drain(const Connection_ptr& connection) {
             watch_drain(connection);  // over again since, or the clock behind the wait
             return;
         }
+        // A FIN would wait behind what the kernel holds for the peer, which
+        // it does not read: it would never learn of the close, and the kernel
+        // would keep the bytes. A reset drops them and tells it at once.
+        boost::system::error_code ignored;
+        connection->socket.set_option(asio::socket_base::linger(true, 0), ignored);
         close_connection(connection, "replies and events not read within " + in_ms(k_tcp_drain_timeout));
     });
 }

@@ -101,6 +101,21 @@ TEST_F(SomeipTcpTest, RepliesLeftUnreadHoldBackFurtherRequestsAndANeverReadingPe
     EXPECT_TRUE(closed) << "a peer that reads none of its replies kept";
 }
 
+TEST_F(SomeipTcpTest, APeerThatReadsNoneOfALongReplyLearnsThatItIsClosed) {
+    // More than the kernel holds for one connection (tcp_wmem, 4 MiB by default):
+    // the rest waits in the queue, and nothing is left to read when the
+    // drain time ends it.
+    echo->answer(0, [](const Payload&) {
+        Reply reply;
+        reply.payload.assign(12U * 1024U * 1024U, 0x44);
+        return reply;
+    });
+    Tcp_client peer(server->tcp_port(), "127.0.0.1", 4096);
+    ASSERT_TRUE(peer.connected());
+    peer.Send(someip_test::Message(someip_test::EchoRequest(0x0C0E)));
+    EXPECT_TRUE(peer.Closed(15s)) << "closed with a FIN that waits behind the reply the peer does not read";
+}
+
 TEST_F(SomeipTcpTest, MessageBegunButNotFinishedEndsTheConnection) {
     Tcp_client peer(server->tcp_port());
     ASSERT_TRUE(peer.connected());
