@@ -9,11 +9,11 @@ the process costs meanwhile, read from /proc.
       the server closes (at most 50 a second); prints "open COUNT" once all
       are open; ends when PID ends, on SIGTERM, and after 300 s
   someip_tcp_client.py unread ADDRESS PORT PID
-      one connection with small buffers that sends requests (16 bytes, to
-      a service nobody offers) and reads nothing, until the server closes it,
-      1,000,000 are sent or 60 s pass. Prints {"sent", "closed",
-      "rss_growth_kb"}: PID's resident memory at its highest meanwhile, less
-      before
+      one connection with small buffers and segments that sends requests
+      (16 bytes, to a service nobody offers) and reads nothing, until the
+      server closes it, 1,000,000 are sent or 60 s pass. Prints {"sent",
+      "closed", "rss_growth_kb"}: PID's resident memory at its highest
+      meanwhile, less before
   someip_tcp_client.py request ADDRESS PORT
       one request on a new connection; exit status 0 when its 16-byte error
       reply comes within 5 s
@@ -98,6 +98,14 @@ def unread(address, port, pid):
     connection = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     for option in (socket.SO_SNDBUF, socket.SO_RCVBUF):
         connection.setsockopt(socket.SOL_SOCKET, option, 4096)
+    # Segments of 536 bytes, as a remote host may ask for. With loopback's
+    # 64 KiB ones the server's kernel sizes its send buffer in megabytes,
+    # which the 16-byte replies took most of a minute to fill on a busy
+    # machine before the server's own bound came into play; and the kernel
+    # here, its 4 KiB overrun by the small segments, now and then dropped
+    # them with the acknowledgement of the requests, so that neither end
+    # sent again within the wait.
+    connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_MAXSEG, 536)
     connection.connect((address, port))
     connection.setblocking(False)
     poller = select.poll()
