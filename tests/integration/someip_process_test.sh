@@ -75,7 +75,9 @@ app_pid=
 check "the application ends with 0 on SIGTERM (got $status)" '[ "$status" -eq 0 ]'
 check "no error in the application's log" '! grep -E "^\[(ERROR|FATAL)\]" "$tmp/app.txt"'
 if [ "$fail" -ne 0 ]; then
-  tail -n 60 "$tmp/app.txt"
+  # The transport's records tell which step of finding, subscribing and
+  # receiving went missing; the debug lines of the job queue would bury them.
+  grep -v '^\[DEBUG\]' "$tmp/app.txt" | tail -n 120
   cat "$tmp/peer1.txt" "$tmp/peer2.txt" 2>/dev/null
 fi
 [ "$fail" -eq 0 ] && echo "the application and a peer over SOME/IP: found, subscribed, called, lost by TTL and bound again"
