@@ -15,7 +15,6 @@ config="$4"
 ubsan="${5:-}"
 passed="the descriptor limit raised and budgeted; REST and the state socket answer during and after the attack"
 source "$(dirname "$0")/vehicle_common.sh"
-client() { /usr/bin/python3 "$(dirname "$0")/someip_tcp_client.py" "$@"; }
 open_descriptors() { find "/proc/$app_pid/fd" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l; }
 state_answers() { [ "$("$tool" -w 2 kOn 2>/dev/null)" = kSuccess ]; }
 limit_of() { awk '/^Max open files/ {print $4 ":" $5}' "/proc/$app_pid/limits"; }
@@ -29,16 +28,9 @@ with_limit() {
 # hold_idle COUNT: COUNT idle connections held on the application's TCP port.
 hold_idle() {
   app_port=
-  wait_for "the application listens on TCP" '[ -n "${app_port:=$(client port "$app_pid" 127.0.0.1)}" ]' || finish
-  client hold 127.0.0.1 "$app_port" "$1" "$app_pid" >"$tmp/hold.out" &
+  wait_for "the application listens on TCP" '[ -n "${app_port:=$(tcp_client port "$app_pid" 127.0.0.1)}" ]' || finish
+  tcp_client hold 127.0.0.1 "$app_port" "$1" "$app_pid" >"$tmp/hold.out" &
   hold_pid=$!
-}
-# The client runs in the subshell of the background function, which a kill
-# of that subshell leaves holding until the application ends.
-end_hold() {
-  pkill -P "$hold_pid"
-  kill "$hold_pid" 2>/dev/null
-  wait "$hold_pid" 2>/dev/null
 }
 binary="$1"
 hard=$(ulimit -H -n)
@@ -57,7 +49,7 @@ hold_idle 100
 wait_for "idle connections make room for new ones" 'grep -q "idle longest, closed for a new connection" "$app_log"'
 check "REST answers beside 100 idle SOME/IP connections" 'get_holds "$cme/settings" ".items | length == 1"'
 check "the state socket answers beside them" state_answers
-end_hold
+end_client "$hold_pid"
 stop_app
 check "no crash" '! crashes'
 
@@ -73,7 +65,7 @@ if [ "$ubsan" != ubsan ]; then
     curl -sg -m 2 -o /dev/null "http://[::1]:$port$cme/settings"
     state_answers
   done
-  end_hold
+  end_client "$hold_pid"
   wait_for "REST answers again" 'get_holds "$cme/settings" ".items | length == 1"'
   wait_for "the state socket answers again" state_answers
   stop_app

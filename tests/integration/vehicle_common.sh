@@ -123,6 +123,16 @@ run_job() {
   wait_for "a job of $source after: $*" "[ \"\$(jobs_done $source)\" -gt $before ]"
 }
 
+# tcp_client ARGS...: tests/integration/someip_tcp_client.py (its usage there).
+tcp_client() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/someip_tcp_client.py" "$@"; }
+# end_client PID: ends a tcp_client started in the background as PID, which is
+# the subshell that runs it: a kill of that alone leaves the client running.
+end_client() {
+  pkill -P "$1"
+  kill "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+
 # crashes: sanitizer reports, fatal lines or aborts in the application's log.
 crashes() { grep -E "AddressSanitizer|LeakSanitizer|runtime error:|\[FATAL\]|terminate called" "$app_log"; }
 

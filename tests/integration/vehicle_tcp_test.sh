@@ -15,11 +15,10 @@ source "$(dirname "$0")/vehicle_common.sh"
 # AddressSanitizer holds freed memory back (up to 256 MB) to catch its use;
 # that is not the process's own, and would hide what it keeps.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=1"
-client() { /usr/bin/python3 "$(dirname "$0")/someip_tcp_client.py" "$@"; }
 
 start_peer peer
-wait_for "the peer listens on TCP" '[ -n "${peer_port:=$(client port "$peer_pid" 127.0.0.2)}" ]' || finish
-client hold 127.0.0.2 "$peer_port" 300 "$peer_pid" >"$tmp/hold.out" &
+wait_for "the peer listens on TCP" '[ -n "${peer_port:=$(tcp_client port "$peer_pid" 127.0.0.2)}" ]' || finish
+tcp_client hold 127.0.0.2 "$peer_port" 300 "$peer_pid" >"$tmp/hold.out" &
 hold_pid=$!
 wait_for "300 idle connections open on the peer's TCP port" 'grep -q "open 300" "$tmp/hold.out"' || finish
 start_app first
@@ -27,18 +26,15 @@ peer_subscribed
 peer_do "coding 1=01 2=0A"
 wait_for "the coding data set read over TCP" \
   "[ \"\$(peer_lines '.served == \"getDiagnosticDataValues\" and .id == \"0x7224\" and .diagReturnType == 0')\" -ge 1 ]"
-# The client is a child of the background function's subshell.
-pkill -P "$hold_pid"
-kill "$hold_pid" 2>/dev/null
-wait "$hold_pid" 2>/dev/null
+end_client "$hold_pid"
 
-wait_for "the application listens on TCP" '[ -n "${app_port:=$(client port "$app_pid" 127.0.0.1)}" ]' || finish
+wait_for "the application listens on TCP" '[ -n "${app_port:=$(tcp_client port "$app_pid" 127.0.0.1)}" ]' || finish
 # A client that sends requests and never reads the replies, against each
 # process at once: it stops reading from the client, closes it, keeps its
 # memory where it was, and serves others.
-client unread 127.0.0.1 "$app_port" "$app_pid" >"$tmp/unread-application.json" &
+tcp_client unread 127.0.0.1 "$app_port" "$app_pid" >"$tmp/unread-application.json" &
 app_unread=$!
-client unread 127.0.0.2 "$peer_port" "$peer_pid" >"$tmp/unread-peer.json"
+tcp_client unread 127.0.0.2 "$peer_port" "$peer_pid" >"$tmp/unread-peer.json"
 wait "$app_unread"
 for name in application peer; do
   result="$tmp/unread-$name.json"
@@ -47,8 +43,8 @@ for name in application peer; do
     "jq -e '.closed and .sent < 1000000' '$result' >/dev/null"
   check "the $name's memory within 8 MB of where it was" "jq -e '.rss_growth_kb < 8192' '$result' >/dev/null"
 done
-check "the application still serves TCP" 'client request 127.0.0.1 "$app_port"'
-check "the peer still serves TCP" 'client request 127.0.0.2 "$peer_port"'
+check "the application still serves TCP" 'tcp_client request 127.0.0.1 "$app_port"'
+check "the peer still serves TCP" 'tcp_client request 127.0.0.2 "$peer_port"'
 stop_app
 check "no crash" '! crashes && ! grep -E "AddressSanitizer|runtime error:" "${peer_out%.out}.err"'
 finish
