@@ -10,15 +10,6 @@ namespace someip {
 
 namespace transport_detail {
 
-std::string hex16(std::uint16_t value) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text = "0x0000";
-    for (int i = 0; i < 4; ++i) {
-        text[static_cast<std::size_t>(5 - i)] = digits[(value >> (4 * i)) & 0xF];
-    }
-    return text;
-}
-
 void trace(ara::log::LogLevel level, const char* record, nlohmann::json fields) {
     runtime::Trace_logger::instance().trace(level, record, std::move(fields));
 }
@@ -38,7 +29,7 @@ bool send_datagram(int socket, const Peer& to, const Bytes& bytes) {
             return false;
         }
         pollfd ready{socket, POLLOUT, 0};
-        ::poll(&ready, 1, k_send_wait_ms);
+        ::poll(&ready, 1, static_cast<int>(Someip_bounds::send_wait.count()));
     }
     return false;
 }
@@ -107,7 +98,7 @@ Someip_transport::Impl::Impl(Deployment deployment, std::function<Time()> clock)
         m_sd_socket.set_option(asio::socket_base::reuse_address(true), error);
     }
     if (!error) {
-        m_sd_socket.bind(m_sd_self.udp_endpoint(), error);
+        m_sd_socket.bind(udp_endpoint(m_sd_self), error);
     }
     if (error) {
         fail("bind", m_sd_self);
@@ -124,7 +115,7 @@ Someip_transport::Impl::Impl(Deployment deployment, std::function<Time()> clock)
         m_sd_multicast_socket.set_option(asio::socket_base::reuse_address(true), error);
     }
     if (!error) {
-        m_sd_multicast_socket.bind(m_sd_group.udp_endpoint(), error);
+        m_sd_multicast_socket.bind(udp_endpoint(m_sd_group), error);
     }
     if (!error) {
         m_sd_multicast_socket.set_option(asio::ip::multicast::join_group(group, m_unicast), error);
@@ -332,7 +323,7 @@ void Someip_transport::Impl::receive_sd(udp::socket& socket, Bytes& buffer, udp:
                 return;
             }
             if (!error) {
-                on_sd_datagram(buffer.data(), size, Peer::of(sender), multicast);
+                on_sd_datagram(buffer.data(), size, peer_of(sender), multicast);
             }
             receive_sd(socket, buffer, sender, multicast);
         });
@@ -392,8 +383,8 @@ void Someip_transport::Impl::stop_offer(const std::string& service, const Instan
             send_sd_locked(std::move(withdrawal), nullptr);
             const std::uint16_t service_id = offer->config->id;
             const std::uint16_t instance_id = offer->instance_config->id;
-            drop_subscriptions_locked([&](const Server_subscription& s) {
-                return s.key.service_id == service_id && s.key.instance_id == instance_id;
+            m_server_subscriptions.drop_if([&](const Server_subscription& s) {
+                return s.group.service_id == service_id && s.group.instance_id == instance_id;
             });
         }
         m_local_offers.erase(m_local_offers.begin() + (offer - m_local_offers.data()));
@@ -543,13 +534,12 @@ void Someip_transport::Impl::notify(const std::string& service, const Instance_i
         const Event_config* event_config = offer && offer->on_wire() ? offer->config->event_at(event) : nullptr;
         if (event_config != nullptr && !m_stopping) {
             std::shared_ptr<const Bytes> message;
-            const auto subscriptions =
-                subscriptions_of(Group_key{offer->config->id, offer->instance_config->id, event_config->eventgroup});
-            for (auto it = subscriptions.first; it != subscriptions.second; ++it) {
+            for (const Server_subscription& subscription : m_server_subscriptions.of(
+                     Group_key{offer->config->id, offer->instance_config->id, event_config->eventgroup})) {
                 if (!message) {
                     message = notification_message_locked(*offer->config, *event_config, sample);
                 }
-                send_notification_locked(*offer, *event_config, it->second, message);
+                send_notification_locked(*offer, *event_config, subscription, message);
             }
         }
     }
@@ -581,7 +571,7 @@ void Someip_transport::Impl::call(const std::string& service, const Instance_id&
         } else if (config->protocol == Protocol::udp && k_header_size + request.size() > k_max_udp_message) {
             refusal = Reply::platform_error("Request of " + std::to_string(request.size()) + " bytes to " + what +
                                             " is too large for UDP: configure the service as \"tcp\"");
-        } else if (m_pending.size() >= k_max_pending_calls) {
+        } else if (m_pending.size() >= Someip_bounds::pending_calls) {
             refusal = Reply::platform_error("Too many calls waiting for replies");
         } else {
             Pending_call pending{reply,
@@ -637,18 +627,18 @@ std::uint16_t Someip_transport::Impl::instance_port(const std::string& service, 
 // ---- Incoming messages
 
 void Someip_transport::Impl::on_datagram(const Endpoint_ptr& endpoint, std::size_t size) {
-    const Peer from = Peer::of(endpoint->sender);
+    const Peer from = peer_of(endpoint->sender);
     if (unanswerable_source(from)) {
         refuse(from, "datagram from an address or port that cannot be answered dropped unread");
         return;
     }
     const Datagram datagram = split_datagram(endpoint->buffer.data(), size);
     const Source source{Protocol::udp, from, endpoint, nullptr};
-    if (datagram.messages.size() > k_max_messages_per_datagram) {
+    if (datagram.messages.size() > Someip_bounds::messages_per_datagram) {
         refuse(from, "datagram of " + std::to_string(datagram.messages.size()) + " messages: those after the first " +
-                         std::to_string(k_max_messages_per_datagram) + " dropped");
+                         std::to_string(Someip_bounds::messages_per_datagram) + " dropped");
     }
-    const std::size_t read = std::min(datagram.messages.size(), k_max_messages_per_datagram);
+    const std::size_t read = std::min(datagram.messages.size(), Someip_bounds::messages_per_datagram);
     for (std::size_t i = 0; i < read; ++i) {
         dispatch(datagram.messages[i], source);
     }
@@ -715,8 +705,8 @@ void Someip_transport::Impl::on_request(const Message_view& message, const Sourc
             refused = Platform_error::unknown_method;
         } else if ((header.message_type & k_tp_flag) != 0) {
             refused = Platform_error::wrong_message_type;  // SOME/IP-TP is not supported
-        } else if (m_requests_in_flight >= k_max_requests_in_flight ||
-                   (sender != m_requests_by_sender.end() && sender->second >= k_max_requests_per_sender)) {
+        } else if (m_requests_in_flight >= Someip_bounds::requests_in_flight ||
+                   (sender != m_requests_by_sender.end() && sender->second >= Someip_bounds::requests_per_sender)) {
             refused = Platform_error::not_ready;
         } else {
             ++m_requests_in_flight;
@@ -985,14 +975,6 @@ Someip_transport::Impl::Remote_offer* Someip_transport::Impl::remote_offer(std::
     return nullptr;
 }
 
-Someip_transport::Impl::Subscription_range Someip_transport::Impl::subscriptions_of(
-    const Group_key& group, std::optional<std::uint32_t> address) {
-    const Peer first{address.value_or(0), 0};
-    const Peer last{address.value_or(0xFFFFFFFFU), 0xFFFF};
-    return {m_server_subscriptions.lower_bound(Subscription_key{group, first, Peer{}}),
-            m_server_subscriptions.upper_bound(Subscription_key{group, last, Peer{0xFFFFFFFFU, 0xFFFF}})};
-}
-
 void Someip_transport::Impl::remove_remote_offers(const std::function<bool(const Remote_offer&)>& which,
                                                   const char* reason, bool find_again, Deferred& deferred) {
     std::set<const Service_config*> changed;
@@ -1144,7 +1126,7 @@ void Someip_transport::Impl::rearm_locked() {
             next = std::min(next, offer.unanswered_since + answer_time());
         }
     }
-    next = std::min(next, m_subscriptions_lapse);
+    next = std::min(next, m_server_subscriptions.next_due());
     for (const auto& pending : m_pending) {
         next = std::min(next, pending.second.deadline);
     }
@@ -1224,20 +1206,7 @@ void Someip_transport::Impl::on_timer() {
                 return o.unanswered_since != Time::max() && o.unanswered_since + answer_time() <= now;
             },
             unanswered.c_str(), true, deferred);
-        if (m_subscriptions_lapse <= now) {
-            m_subscriptions_lapse = Time::max();
-            for (auto it = m_server_subscriptions.begin(); it != m_server_subscriptions.end();) {
-                const Server_subscription& subscription = it->second;
-                if (!subscription.infinite && subscription.expiry <= now) {
-                    it = drop_subscription_locked(it);
-                    continue;
-                }
-                if (!subscription.infinite) {
-                    m_subscriptions_lapse = std::min(m_subscriptions_lapse, subscription.expiry);
-                }
-                ++it;
-            }
-        }
+        m_server_subscriptions.expire(now);
         for (auto it = m_pending.begin(); it != m_pending.end();) {
             if (it->second.deadline > now) {
                 ++it;
@@ -1262,50 +1231,7 @@ Clock::duration Someip_transport::Impl::answer_time() const {
 
 void Someip_transport::Impl::trace_limited(Line line, const Peer& peer, std::uint32_t subject,
                                            const std::function<nlohmann::json()>& fields) {
-    struct Record {
-        ara::log::LogLevel level;
-        const char* name;
-    };
-    // In the order of `Line`; nothing to destroy, so that a transport still
-    // running while the program's statics go can log.
-    static constexpr std::array<Record, static_cast<std::size_t>(Line::count)> records = {{
-        {ara::log::LogLevel::kWarn, "Someip_message_refused"},
-        {ara::log::LogLevel::kInfo, "Someip_service_found"},
-        {ara::log::LogLevel::kInfo, "Someip_service_lost"},
-        {ara::log::LogLevel::kInfo, "Someip_peer_rebooted"},
-        {ara::log::LogLevel::kWarn, "Someip_subscription_refused"},
-        {ara::log::LogLevel::kWarn, "Someip_subscription_dropped"},
-    }};
-    std::size_t suppressed = 0;
-    std::size_t suppressed_all = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_log_mutex);
-        if (m_logged.size() >= k_max_tracked_peers) {
-            m_logged.clear();
-        }
-        auto& last = m_logged[std::make_tuple(peer.address, line, subject)];
-        const Time now = this->now();
-        if (last.first != Time{} && now - last.first < k_log_interval) {
-            ++last.second;
-            return;
-        }
-        Record_rate& rate = m_record_rates[static_cast<std::size_t>(line)];
-        rate.next = std::max(rate.next, now);
-        if (rate.next - now >= k_record_period * k_record_burst) {
-            ++rate.left_out;
-            return;
-        }
-        rate.next += k_record_period;
-        suppressed_all = rate.left_out;
-        rate.left_out = 0;
-        suppressed = last.second;
-        last = {now, 0};
-    }
-    nlohmann::json record = fields();
-    record["suppressed"] = suppressed;
-    record["suppressed_all_peers"] = suppressed_all;
-    const Record& kind = records[static_cast<std::size_t>(line)];
-    trace(kind.level, kind.name, std::move(record));
+    m_lines.trace(line, peer.address, subject, fields);
 }
 
 void Someip_transport::Impl::refuse(const Peer& peer, const std::string& reason) {

@@ -3,6 +3,7 @@
 
 #include "com/runtime/transport.h"
 #include "com/someip/deployment.h"
+#include "com/someip/someip_bounds.h"
 
 #include <chrono>
 #include <cstddef>
@@ -20,7 +21,7 @@ namespace someip {
 /// TCP connections accepted at once, unless the process's descriptor limit
 /// leaves room for fewer (posix::CappedConnections); one more takes the
 /// place of the connection idle longest that no subscription names.
-constexpr std::size_t k_max_accepted_connections = 256;
+constexpr std::size_t k_max_accepted_connections = Someip_bounds::accepted_connections;
 
 /// The transport could not start: an endpoint that cannot be bound or a
 /// multicast group that cannot be joined. The text names the address.

@@ -2,9 +2,15 @@
 #define AC_COM_SOMEIP_SOMEIP_TRANSPORT_IMPL_H
 
 #include "com/runtime/trace_logger.h"
+#include "com/someip/line_limiter.h"
 #include "com/someip/message.h"
+#include "com/someip/peer.h"
 #include "com/someip/sd_message.h"
+#include "com/someip/sd_peer_table.h"
+#include "com/someip/server_subscription_table.h"
+#include "com/someip/someip_bounds.h"
 #include "com/someip/someip_transport.h"
+#include "com/someip/transport_types.h"
 #include "posix/descriptor_budget.h"
 #include "posix/unique_fd.h"
 
@@ -39,8 +45,6 @@ namespace transport_detail {
 namespace asio = boost::asio;
 using udp = asio::ip::udp;
 using tcp = asio::ip::tcp;
-using Clock = std::chrono::steady_clock;
-using Time = Clock::time_point;
 using runtime::Event_receiver;
 using runtime::Instance_id;
 using runtime::Payload;
@@ -48,87 +52,27 @@ using runtime::Platform_error;
 using runtime::Reply;
 using runtime::Reply_handler;
 using runtime::Service_provider;
-using Bytes = std::vector<std::uint8_t>;
-using Deferred = std::vector<std::function<void()>>;
 
 constexpr std::size_t k_max_udp_message = 65507;  // the payload of one IPv4 datagram
 constexpr std::size_t k_udp_buffer = 65536;
 constexpr std::size_t k_tcp_read_chunk = 16384;
 // What a queued message costs beside its bytes: the heap block of the shared
 // vector, the block of its bytes (with their headers) and the queue's slot.
-constexpr std::size_t k_tcp_queued_overhead = 96;              // bytes per message
-constexpr std::size_t k_max_tcp_queued = 16U * 1024U * 1024U;  // bytes (cost) waiting to be written on one connection
-// While what waits to be written on an accepted connection costs more, no
-// request is read from it; it is closed when that lasts longer than the drain time.
-constexpr std::size_t k_tcp_unsent_bound = 64U * 1024U;  // bytes (cost)
-constexpr auto k_tcp_drain_timeout = std::chrono::seconds(5);
-// From the first byte of a message to its last.
-constexpr auto k_tcp_message_timeout = std::chrono::seconds(5);
-// Held for partial messages on all connections together: as many bytes as
-// this many messages of tcp_max_message_size.
-constexpr std::size_t k_tcp_partial_messages = 8;
-constexpr std::size_t k_max_requests_in_flight = 1024;
-// Of them, from one address: one host cannot keep the others' requests out,
-// nor queue more than this many before theirs.
-constexpr std::size_t k_max_requests_per_sender = 64;
-// Read from one datagram; the rest of it is dropped, so that one datagram
-// cannot hold the I/O thread from the other senders' for long.
-constexpr std::size_t k_max_messages_per_datagram = 64;
-constexpr std::size_t k_max_pending_calls = 4096;
-constexpr std::size_t k_max_sd_entries_per_message = 32;  // keeps an SD datagram well below 1400 bytes
-// SD peers this process holds no state with (those it does are bounded by
-// the tables of that state).
-constexpr std::size_t k_max_tracked_peers = 4096;
-constexpr std::size_t k_max_sd_senders_per_peer = 8;  // SD ports and channels of one address
-constexpr auto k_tcp_first_byte_timeout = std::chrono::seconds(1);
-// No accepting for this long after accept failed (EMFILE, ENFILE, ...).
-constexpr auto k_accept_backoff = std::chrono::milliseconds(100);
-// At a full table, the address holding the most subscriptions makes room for
-// a new one with its entry renewed longest ago: a present subscriber renews
-// on every offer of this process, and one with a few entries keeps them.
-constexpr std::size_t k_max_server_subscriptions = 4096;
-// Per eventgroup and subscriber address: the processes of one host, so that
-// no address takes the subscription table from another.
-constexpr std::size_t k_max_subscriber_endpoints = 4;
-constexpr auto k_log_interval = std::chrono::seconds(1);  // per line, peer and subject
-// Each record's lines about all peers together: a burst of this many, then
-// one per period, so that no number of addresses makes the log grow faster.
-constexpr std::size_t k_record_burst = 16;
-constexpr auto k_record_period = std::chrono::milliseconds(250);
+constexpr std::size_t k_tcp_queued_overhead = 96;  // bytes per message
 // A proxy subscribes its events one by one: the eventgroups asked for within
 // this time go out in one message.
 constexpr auto k_subscription_gathering = std::chrono::milliseconds(10);
-constexpr int k_send_wait_ms = 100;  // a full send buffer
-// An instance's offer goes to the SD group in answer to finds at most once
-// in this time: it reaches every host there, each finder of the time included.
-constexpr auto k_group_answer_interval = std::chrono::milliseconds(100);
-// An instance's offer goes to one address in answer to finds at most once in
-// this time, and in at most as many bytes as came from that address
-// (credited up to the cap).
-constexpr auto k_unicast_answer_interval = std::chrono::milliseconds(100);
-constexpr std::size_t k_max_sd_credit = 16384;  // bytes
 
-/// An IPv4 address (host order) and port.
-struct Peer {
-    std::uint32_t address{0};
-    std::uint16_t port{0};
-
-    friend bool operator==(const Peer& a, const Peer& b) { return a.address == b.address && a.port == b.port; }
-    friend bool operator!=(const Peer& a, const Peer& b) { return !(a == b); }
-    friend bool operator<(const Peer& a, const Peer& b) {
-        return std::tie(a.address, a.port) < std::tie(b.address, b.port);
-    }
-    std::string to_string() const { return asio::ip::address_v4(address).to_string() + ":" + std::to_string(port); }
-    template <typename Endpoint>
-    static Peer of(const Endpoint& endpoint) {
-        return Peer{endpoint.address().is_v4() ? endpoint.address().to_v4().to_uint() : 0, endpoint.port()};
-    }
-    udp::endpoint udp_endpoint() const { return udp::endpoint(asio::ip::address_v4(address), port); }
-    tcp::endpoint tcp_endpoint() const { return tcp::endpoint(asio::ip::address_v4(address), port); }
-};
-
-/// A SOME/IP id as text: "0x4001".
-std::string hex16(std::uint16_t value);
+template <typename Endpoint>
+Peer peer_of(const Endpoint& endpoint) {
+    return Peer{endpoint.address().is_v4() ? endpoint.address().to_v4().to_uint() : 0, endpoint.port()};
+}
+inline udp::endpoint udp_endpoint(const Peer& peer) {
+    return udp::endpoint(asio::ip::address_v4(peer.address), peer.port);
+}
+inline tcp::endpoint tcp_endpoint(const Peer& peer) {
+    return tcp::endpoint(asio::ip::address_v4(peer.address), peer.port);
+}
 
 void trace(ara::log::LogLevel level, const char* record, nlohmann::json fields);
 
@@ -136,11 +80,6 @@ void trace(ara::log::LogLevel level, const char* record, nlohmann::json fields);
 /// whole, so the socket needs no lock of its own. Asio keeps the socket
 /// non-blocking; a full send buffer is waited for briefly.
 bool send_datagram(int socket, const Peer& to, const Bytes& bytes);
-
-/// The IPv4 endpoint option of `protocol` an entry references, as a peer;
-/// false without one, and when two of them name different endpoints (the
-/// entry is then ignored, or a subscription refused).
-bool endpoint_of(const Sd_message& message, const Sd_entry& entry, Protocol protocol, Peer& endpoint);
 
 /// Runs a handler of the runtime; what it throws is traced (and handed to
 /// `failed`), so that no handler ends the I/O thread.
@@ -165,21 +104,6 @@ struct Sd_schedule {
     Sd_phase phase{Sd_phase::initial_wait};
     Time next{};
     std::uint32_t repetitions{0};
-};
-
-/// A service instance as one number, for tables keyed by it.
-inline std::uint32_t instance_key(std::uint16_t service_id, std::uint16_t instance_id) {
-    return (std::uint32_t{service_id} << 16U) | instance_id;
-}
-
-struct Group_key {
-    std::uint16_t service_id;
-    std::uint16_t instance_id;
-    std::uint16_t eventgroup;
-    friend bool operator<(const Group_key& a, const Group_key& b) {
-        return std::tie(a.service_id, a.instance_id, a.eventgroup) <
-               std::tie(b.service_id, b.instance_id, b.eventgroup);
-    }
 };
 
 }  // namespace transport_detail
@@ -300,30 +224,6 @@ private:
         std::map<std::uint16_t, std::shared_ptr<const Payload>> field_values;  // by event id
     };
 
-    struct Server_subscription {
-        Group_key key;
-        Protocol protocol;
-        Peer subscriber;
-        Peer sd_peer;
-        Time expiry;
-        bool infinite;
-        bool initial_sent;
-        std::uint64_t renewal{0};  // its place in `m_renewals`
-    };
-
-    /// Orders server subscriptions by eventgroup, then subscriber: those of
-    /// one eventgroup, and of one address within it, lie together.
-    struct Subscription_key {
-        Group_key group;
-        Peer subscriber;
-        Peer sd_peer;
-        friend bool operator<(const Subscription_key& a, const Subscription_key& b) {
-            return std::tie(a.group, a.subscriber, a.sd_peer) < std::tie(b.group, b.subscriber, b.sd_peer);
-        }
-    };
-    using Server_subscriptions = std::map<Subscription_key, Server_subscription>;
-    using Subscription_range = std::pair<Server_subscriptions::iterator, Server_subscriptions::iterator>;
-
     struct Pending_call {
         Reply_handler reply;
         Time deadline;
@@ -334,43 +234,6 @@ private:
         Peer target;
         Connection_ptr connection;
         std::string what;  // names the call in error texts
-    };
-
-    struct Sd_relation {
-        std::uint16_t session{1};
-        bool reboot{true};
-    };
-
-    struct Peer_state {
-        std::uint16_t session;
-        bool reboot;
-    };
-
-    /// What this process knows of the SD peer at one address: the sessions
-    /// of its senders (a restart shows in them) and this process's unicast
-    /// session to it.
-    struct Sd_peer {
-        Time heard{};
-        std::uint32_t longest_ttl{0};  // s, of the entries it sent; k_ttl_infinite never lapses
-        Sd_relation unicast;
-        std::map<std::pair<std::uint16_t, bool>, Peer_state> sessions;  // by SD port and channel (multicast)
-        // Bytes of SD that came from its address and have not been answered:
-        // what finds in its name may still bring it.
-        std::size_t credit{0};
-        std::map<std::uint32_t, Time> answered;  // unicast offers in answer to finds, by instance
-    };
-
-    /// An address holding server subscriptions, as `m_holders` orders it.
-    struct Holder {
-        std::size_t count{0};
-        std::uint64_t oldest{0};  // the renewal of its entry renewed longest ago
-        std::uint32_t address{0};
-    };
-    /// The most subscriptions first, then the entry renewed longest ago.
-    struct Holder_order {
-        bool operator()(const Holder& a, const Holder& b) const {
-            return std::tie(b.count, a.oldest, a.address) < std::tie(a.count, b.oldest, b.address);
-        }
     };
 
     class Subscriber_receiver;
@@ -404,9 +267,9 @@ private:
                        bool multicast, Deferred& deferred);
 
     // SD entries
-    /// Answers in `reply` (unless `answered` there within its interval), or
+    /// Answers in `reply` (unless `finder` was answered lately), or
     /// (null) on the SD group once its interval allows.
-    void on_find(const Sd_entry& entry, Sd_message* reply, const std::map<std::uint32_t, Time>& answered);
+    void on_find(const Sd_entry& entry, Sd_message* reply, const Sd_peer& finder);
     /// Sends `offers` to `to` as far as its credit goes; the others are
     /// answered on the SD group.
     void answer_finds_locked(const Sd_message& offers, const Peer& to);
@@ -418,10 +281,8 @@ private:
     void on_subscribe(const Sd_message& message, const Sd_entry& entry, const Peer& from, Sd_message& reply,
                       Deferred& deferred);
     void on_subscribe_ack(const Sd_entry& entry, const Peer& from);
-    bool peer_rebooted(Sd_peer& peer, const Peer& from, bool multicast, std::uint16_t session, bool reboot);
     /// The SD peer at `address`, known from now on if it was not.
     Sd_peer& sd_peer_locked(std::uint32_t address);
-    void forget_sd_peers_locked();
     /// The addresses of the providers this process uses, its subscribers and
     /// its TCP connections: a unicast session started again would tell them
     /// that this process restarted.
@@ -444,7 +305,6 @@ private:
     void stop_subscription_locked(const Remote_offer& offer, const Group_key& key);
     /// Adds an OfferService entry (TTL 0: StopOffer) with the offer's endpoint option.
     void add_offer_entry(Sd_message& message, const Local_offer& offer, std::uint32_t ttl) const;
-    Sd_option endpoint_option(Protocol protocol, const Peer& endpoint) const;
 
     // TCP
     Connection_ptr client_connection_locked(const Peer& target);
@@ -467,7 +327,6 @@ private:
     void write_next(const Connection_ptr& connection);
     /// An accepted connection that no subscription names, idle longest.
     Connection_ptr idlest_locked();
-    std::set<Peer> tcp_subscribers_locked() const;
     void on_accept_failed(const Endpoint_ptr& endpoint, const boost::system::error_code& error);
     /// Holds one descriptor back, so that the process can still take a
     /// connection in and open its own when accepted ones took the rest.
@@ -483,22 +342,6 @@ private:
     Local_offer* local_offer_on(const Local_endpoint* endpoint, std::uint16_t service_id);
     Local_offer* local_wire_offer(std::uint16_t service_id, std::uint16_t instance_id);
     Remote_offer* remote_offer(std::uint16_t service_id, std::uint16_t instance_id);
-    /// The server subscriptions of `group`; with `address`, those of its subscribers there.
-    Subscription_range subscriptions_of(const Group_key& group, std::optional<std::uint32_t> address = std::nullopt);
-    /// Moves a server subscription, new or renewed, to the end of the renewal order.
-    void renewed_locked(Server_subscription& subscription, const Subscription_key& key);
-    /// Keeps the place of `address` in `m_holders` after its subscriptions
-    /// changed by `added` (1 new, 0 renewed, -1 dropped).
-    void rank_holder_locked(std::uint32_t address, int added);
-    /// Drops a server subscription with its place in the renewal order.
-    Server_subscriptions::iterator drop_subscription_locked(Server_subscriptions::iterator subscription);
-    /// Drops the server subscriptions `which` selects.
-    template <typename Which>
-    void drop_subscriptions_locked(Which which) {
-        for (auto it = m_server_subscriptions.begin(); it != m_server_subscriptions.end();) {
-            it = which(it->second) ? drop_subscription_locked(it) : std::next(it);
-        }
-    }
     /// Drops remote offers; with `find_again` (a TTL that ran out) the
     /// services are searched for again, while a withdrawn or restarted
     /// sender is waited for to offer.
@@ -517,13 +360,9 @@ private:
     void rearm_locked();
     void post_rearm();
 
-    /// Log lines that one peer's messages could repeat without end.
-    enum class Line : std::uint8_t { refused, found, lost, rebooted, nacked, dropped, count };
+    using Line = Line_limiter::Line;
     /// Traces `line` about `peer` and `subject` (a service instance, or 0)
-    /// at most once per `k_log_interval`, with the count of those left out
-    /// since ("suppressed"), and within the record's rate for all peers,
-    /// with the count of those that rate left out ("suppressed_all_peers");
-    /// `fields` is made only for a line that goes out.
+    /// within the limits of `m_lines`.
     void trace_limited(Line line, const Peer& peer, std::uint32_t subject,
                        const std::function<nlohmann::json()>& fields);
     void refuse(const Peer& peer, const std::string& reason);
@@ -567,17 +406,7 @@ private:
     std::map<std::uint16_t, Sd_schedule> m_finds;  // by service id
     std::map<std::uint64_t, Subscription> m_subscriptions;
     std::map<Group_key, Client_group> m_groups;
-    Server_subscriptions m_server_subscriptions;
-    // The server subscriptions by their sender's address and latest renewal,
-    // the one renewed longest ago first; the addresses holding any, the one
-    // that makes room at a full table first.
-    std::map<std::pair<std::uint32_t, std::uint64_t>, Subscription_key> m_renewals;
-    std::map<std::uint32_t, Holder> m_held;  // by address
-    std::set<Holder, Holder_order> m_holders;
-    std::uint64_t m_next_renewal{1};
-    // No subscription lapses before this (renewals and removals may leave it
-    // early): the table is walked only when one may have lapsed.
-    Time m_subscriptions_lapse{Time::max()};
+    Server_subscription_table m_server_subscriptions;
     std::map<std::uint16_t, Pending_call> m_pending;  // by session id
     std::size_t m_requests_in_flight{0};
     std::map<std::uint32_t, std::size_t> m_requests_by_sender;  // by address, while some are in flight
@@ -585,29 +414,21 @@ private:
     std::map<Peer, Connection_ptr> m_accepted;
     // On the I/O thread only.
     std::size_t m_partial_bytes{0};  // the capacity of the payloads of begun messages
-    const std::size_t m_max_accepted{posix::CappedConnections(k_max_accepted_connections)};
+    const std::size_t m_max_accepted{posix::CappedConnections(Someip_bounds::accepted_connections)};
     // A connection accepted while this many are open is closed unless it sends
     // its first byte (or is named by a subscription) within the first-byte time.
-    const std::size_t m_tcp_filling{m_max_accepted * 3 / 4};
+    const std::size_t m_tcp_filling{Someip_bounds::tcp_filling(m_max_accepted)};
     posix::UniqueFd m_reserve;
 
     Sd_relation m_multicast_relation;
-    std::map<std::uint32_t, Sd_peer> m_sd_peers;      // by address
-    std::size_t m_sd_peers_cap{k_max_tracked_peers};  // a new one past this many makes room
+    Sd_peer_table m_sd_peers{[this] { return addresses_with_state_locked(); }};
     std::uint64_t m_next_id{1};
     std::uint16_t m_session{0};
     std::uint16_t m_notification_session{0};
     std::minstd_rand m_random{std::random_device{}()};
 
     std::atomic<bool> m_buffer_reported{false};
-    std::mutex m_log_mutex;
-    // When each line went out last, and how many were left out since.
-    std::map<std::tuple<std::uint32_t, Line, std::uint32_t>, std::pair<Time, std::size_t>> m_logged;
-    struct Record_rate {
-        Time next{};  // when the record's next line is due at its rate; a burst may run ahead of it
-        std::size_t left_out{0};
-    };
-    std::array<Record_rate, static_cast<std::size_t>(Line::count)> m_record_rates{};
+    Line_limiter m_lines{m_clock};
 };
 
 }  // namespace someip

@@ -4,39 +4,15 @@ namespace ac {
 namespace com {
 namespace someip {
 
-namespace transport_detail {
-
-bool endpoint_of(const Sd_message& message, const Sd_entry& entry, Protocol protocol, Peer& endpoint) {
-    const auto l4 = static_cast<std::uint8_t>(protocol == Protocol::udp ? L4_protocol::udp : L4_protocol::tcp);
-    bool found = false;
-    for (const Sd_option* option : message.options_of(entry)) {
-        if (option->type != static_cast<std::uint8_t>(Option_type::ipv4_endpoint) || option->protocol != l4) {
-            continue;
-        }
-        Peer named{0, option->port};
-        for (const std::uint8_t byte : option->address) {
-            named.address = (named.address << 8U) | byte;
-        }
-        if (found && named != endpoint) {
-            return false;
-        }
-        endpoint = named;
-        found = true;
-    }
-    return found;
-}
-
-}  // namespace transport_detail
-
 namespace {
 
 /// The messages a list of entries goes out in: long lists in several
 /// datagrams, each entry with its own options.
 std::vector<Sd_message> sd_parts(const Sd_message& message) {
     std::vector<Sd_message> parts;
-    for (std::size_t first = 0; first < message.entries.size(); first += k_max_sd_entries_per_message) {
+    for (std::size_t first = 0; first < message.entries.size(); first += Someip_bounds::sd_entries_per_message) {
         Sd_message& part = parts.emplace_back();
-        const std::size_t last = std::min(message.entries.size(), first + k_max_sd_entries_per_message);
+        const std::size_t last = std::min(message.entries.size(), first + Someip_bounds::sd_entries_per_message);
         for (std::size_t i = first; i < last; ++i) {
             Sd_entry entry = message.entries[i];
             const auto options = message.options_of(entry);
@@ -138,11 +114,11 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::size_
                                            const Peer& from, bool multicast, Deferred& deferred) {
     Sd_peer& peer = sd_peer_locked(from.address);
     peer.heard = now();
-    peer.credit = std::min(k_max_sd_credit, peer.credit + size);
+    peer.credit(size);
     for (const auto& entry : message.entries) {
         peer.longest_ttl = std::max(peer.longest_ttl, entry.ttl);
     }
-    if (peer_rebooted(peer, from, multicast, session, message.reboot)) {
+    if (peer.rebooted(from.port, multicast, session, message.reboot)) {
         trace_limited(Line::rebooted, from, 0, [&] { return nlohmann::json{{"peer", from.to_string()}}; });
         // Connections to its offers end with them.
         remove_remote_offers([&](const Remote_offer& o) { return o.sd_peer == from; }, "peer rebooted", false,
@@ -150,18 +126,18 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::size_
         // Those its subscriptions named died with its old life, though no
         // FIN may have said so; others from its address may be another's.
         std::set<Peer> named;
-        for (const auto& entry : m_server_subscriptions) {
-            if (entry.second.sd_peer == from && entry.second.protocol == Protocol::tcp) {
-                named.insert(entry.second.subscriber);
+        m_server_subscriptions.drop_if([&](const Server_subscription& s) {
+            if (s.sd_peer == from && s.protocol == Protocol::tcp) {
+                named.insert(s.subscriber);
             }
-        }
+            return s.sd_peer == from;
+        });
         for (const Peer& subscriber : named) {
             const auto accepted = m_accepted.find(subscriber);
             if (accepted != m_accepted.end()) {
                 close_later_locked(accepted->second, "peer rebooted");
             }
         }
-        drop_subscriptions_locked([&](const Server_subscription& s) { return s.sd_peer == from; });
     }
     Sd_message reply;
     Sd_message offers;  // in answer to finds
@@ -169,7 +145,7 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::size_
         switch (entry.kind()) {
             case Entry_type::find_service:
                 // null: a finder that cannot take unicast
-                on_find(entry, message.unicast ? &offers : nullptr, sd_peer_locked(from.address).answered);
+                on_find(entry, message.unicast ? &offers : nullptr, sd_peer_locked(from.address));
                 break;
             case Entry_type::offer_service:
                 if (entry.ttl > 0) {
@@ -196,73 +172,8 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::size_
     rearm_locked();
 }
 
-bool Someip_transport::Impl::peer_rebooted(Sd_peer& peer, const Peer& from, bool multicast, std::uint16_t session,
-                                           bool reboot) {
-    const auto key = std::make_pair(from.port, multicast);
-    const auto found = peer.sessions.find(key);
-    const Peer_state now{session, reboot};
-    if (found == peer.sessions.end()) {
-        // An address that sends from ever more ports loses only its own sessions.
-        if (peer.sessions.size() >= k_max_sd_senders_per_peer) {
-            peer.sessions.clear();
-        }
-        peer.sessions.emplace(key, now);
-        return false;
-    }
-    const Peer_state before = found->second;
-    found->second = now;
-    const bool rebooted = (!before.reboot && reboot) || (before.reboot && reboot && session <= before.session);
-    if (rebooted) {
-        // One reboot: the other channel's next message is a first contact, not a second reboot.
-        peer.sessions.erase(std::make_pair(from.port, !multicast));
-    }
-    return rebooted;
-}
-
-Someip_transport::Impl::Sd_peer& Someip_transport::Impl::sd_peer_locked(std::uint32_t address) {
-    const auto found = m_sd_peers.find(address);
-    if (found != m_sd_peers.end()) {
-        return found->second;
-    }
-    if (m_sd_peers.size() >= m_sd_peers_cap) {
-        forget_sd_peers_locked();
-    }
-    Sd_peer& peer = m_sd_peers[address];
-    peer.heard = now();
-    return peer;
-}
-
-// A peer this process holds state with is never forgotten: a unicast
-// session started again tells it that this process restarted, and it drops
-// what it holds of it. Their number is bounded by the tables of that state
-// (subscriptions, offers, connections). Of the others, those silent for
-// longer than the longest TTL they used go first when a new one comes to a
-// full table; if that frees less than an eighth of it, so do those silent
-// longest. A flood of new addresses thus costs one pass per 512 of them.
-void Someip_transport::Impl::forget_sd_peers_locked() {
-    const Time now = this->now();
-    const std::set<std::uint32_t> with_state = addresses_with_state_locked();
-    std::vector<std::pair<Time, std::uint32_t>> stateless;  // when heard, address
-    for (auto it = m_sd_peers.begin(); it != m_sd_peers.end();) {
-        const Sd_peer& peer = it->second;
-        if (with_state.count(it->first) != 0) {
-            ++it;
-        } else if (peer.longest_ttl != k_ttl_infinite && now - peer.heard > std::chrono::seconds(peer.longest_ttl)) {
-            it = m_sd_peers.erase(it);
-        } else {
-            stateless.emplace_back(peer.heard, it->first);
-            ++it;
-        }
-    }
-    const std::size_t room = k_max_tracked_peers / 8;
-    if (stateless.size() + room > k_max_tracked_peers) {
-        const auto cut = stateless.begin() + static_cast<std::ptrdiff_t>(stateless.size() + room - k_max_tracked_peers);
-        std::nth_element(stateless.begin(), cut, stateless.end());
-        for (auto it = stateless.begin(); it != cut; ++it) {
-            m_sd_peers.erase(it->second);
-        }
-    }
-    m_sd_peers_cap = m_sd_peers.size() - std::min(stateless.size(), k_max_tracked_peers - room) + k_max_tracked_peers;
+Sd_peer& Someip_transport::Impl::sd_peer_locked(std::uint32_t address) {
+    return m_sd_peers.at(address, now());
 }
 
 std::set<std::uint32_t> Someip_transport::Impl::addresses_with_state_locked() const {
@@ -270,8 +181,8 @@ std::set<std::uint32_t> Someip_transport::Impl::addresses_with_state_locked() co
     for (const auto& offer : m_remote_offers) {
         addresses.insert(offer.sd_peer.address);
     }
-    for (const auto& holder : m_held) {
-        addresses.insert(holder.first);
+    for (const std::uint32_t holder : m_server_subscriptions.holders()) {
+        addresses.insert(holder);
     }
     for (const auto* connections : {&m_accepted, &m_client_connections}) {
         for (const auto& connection : *connections) {
@@ -291,8 +202,7 @@ bool offers(const Sd_message& message, std::uint16_t service_id, std::uint16_t i
 
 }  // namespace
 
-void Someip_transport::Impl::on_find(const Sd_entry& entry, Sd_message* reply,
-                                     const std::map<std::uint32_t, Time>& answered) {
+void Someip_transport::Impl::on_find(const Sd_entry& entry, Sd_message* reply, const Sd_peer& finder) {
     for (auto& offer : m_local_offers) {
         if (!offer.on_wire() || offer.config->id != entry.service_id ||
             (entry.instance_id != k_any_instance && entry.instance_id != offer.instance_config->id) ||
@@ -301,13 +211,12 @@ void Someip_transport::Impl::on_find(const Sd_entry& entry, Sd_message* reply,
             continue;
         }
         if (reply == nullptr) {
-            offer.group_answer_due =
-                std::min(offer.group_answer_due, std::max(now(), offer.on_group + k_group_answer_interval));
+            offer.group_answer_due = std::min(offer.group_answer_due,
+                                              std::max(now(), offer.on_group + Someip_bounds::group_answer_interval));
         } else if (!offers(*reply, offer.config->id, offer.instance_config->id)) {
             // An offer answers every find of a message at once: many finds in
             // one message never make many offers.
-            const auto last = answered.find(instance_key(offer.config->id, offer.instance_config->id));
-            if (last == answered.end() || now() - last->second >= k_unicast_answer_interval) {
+            if (!finder.answered_lately(instance_key(offer.config->id, offer.instance_config->id), now())) {
                 add_offer_entry(*reply, offer, m_deployment.service_discovery.ttl_s);
             }
         }
@@ -335,16 +244,16 @@ void Someip_transport::Impl::answer_finds_locked(const Sd_message& offers, const
             for (const Sd_option* option : offers.options_of(entry)) {
                 more.options.push_back(*option);
             }
-            fits = sd_bytes(more) <= peer.credit;
+            fits = sd_bytes(more) <= peer.credit();
             if (fits) {
                 answer = std::move(more);
-                peer.answered[instance_key(entry.service_id, entry.instance_id)] = now;
+                peer.answered(instance_key(entry.service_id, entry.instance_id), now);
                 continue;
             }
         }
         if (Local_offer* offer = local_wire_offer(entry.service_id, entry.instance_id)) {
-            offer->group_answer_due =
-                std::min(offer->group_answer_due, std::max(now, offer->on_group + k_group_answer_interval));
+            offer->group_answer_due = std::min(offer->group_answer_due,
+                                               std::max(now, offer->on_group + Someip_bounds::group_answer_interval));
         }
     }
     send_sd_locked(std::move(answer), &to);
@@ -437,19 +346,14 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
                                         [&](const Event_config& e) { return e.eventgroup == entry.eventgroup_id; });
     Peer subscriber;
     const bool has_endpoint = offer != nullptr && endpoint_of(message, entry, offer->config->protocol, subscriber);
-    // Accepted subscriptions name the sender's address: these are all it holds of the group.
-    const Subscription_range held = subscriptions_of(key, from.address);
     if (entry.ttl == 0) {  // StopSubscribe: with its endpoint, or all of that peer's
-        for (auto it = held.first; it != held.second;) {
-            const Server_subscription& s = it->second;
-            it = s.sd_peer == from && (!has_endpoint || s.subscriber == subscriber) ? drop_subscription_locked(it)
-                                                                                    : std::next(it);
-        }
+        m_server_subscriptions.drop_if(key, from.address, [&](const Server_subscription& s) {
+            return s.sd_peer == from && (!has_endpoint || s.subscriber == subscriber);
+        });
         return;
     }
-    const auto known = has_endpoint ? m_server_subscriptions.find(Subscription_key{key, subscriber, from})
-                                    : m_server_subscriptions.end();
-    const bool is_new = known == m_server_subscriptions.end();
+    const Subscription_key where{key, subscriber, from};
+    const bool is_new = !has_endpoint || m_server_subscriptions.find(where) == nullptr;
     // Events go only to the address the subscription came from, and to a port that can be reached.
     const char* refusal = nullptr;
     if (!group_known || entry.major_version != offer->config->major_version) {
@@ -458,8 +362,8 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
         refusal = ": no endpoint option of its own address";
     } else if (subscriber.port == 0) {
         refusal = ": naming port 0, which cannot be reached";
-    } else if (is_new &&
-               static_cast<std::size_t>(std::distance(held.first, held.second)) >= k_max_subscriber_endpoints) {
+    } else if (is_new && m_server_subscriptions.of(key, from.address).size() >= Someip_bounds::subscriber_endpoints) {
+        // Accepted subscriptions name the sender's address: these are all it holds of the group.
         refusal = ": no room for another endpoint of its address";
     }
     if (refusal != nullptr) {
@@ -471,32 +375,25 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
     }
     reply.entries.push_back(answer);
     const Time expiry = now() + std::chrono::seconds(entry.ttl);
-    if (entry.ttl != k_ttl_infinite) {
-        m_subscriptions_lapse = std::min(m_subscriptions_lapse, expiry);
-    }
     if (!is_new) {
-        known->second.expiry = expiry;
-        known->second.infinite = entry.ttl == k_ttl_infinite;
-        renewed_locked(known->second, known->first);
+        m_server_subscriptions.renew(where, expiry, entry.ttl == k_ttl_infinite);
         return;
     }
-    if (m_server_subscriptions.size() >= k_max_server_subscriptions) {
-        const auto oldest =
-            m_server_subscriptions.find(m_renewals.lower_bound({m_holders.begin()->address, 0})->second);
-        const Server_subscription& dropped = oldest->second;
-        trace_limited(
-            Line::dropped, dropped.sd_peer, instance_key(dropped.key.service_id, dropped.key.instance_id), [&] {
-                return nlohmann::json{{"peer", dropped.sd_peer.to_string()},
-                                      {"subscriber", dropped.subscriber.to_string()},
-                                      {"service", hex16(dropped.key.service_id)},
-                                      {"instance", hex16(dropped.key.instance_id)},
-                                      {"eventgroup", hex16(dropped.key.eventgroup)},
-                                      {"reason",
-                                       "renewed longest ago of the address holding the most, dropped for a "
-                                       "new one: the table of " +
-                                           std::to_string(k_max_server_subscriptions) + " subscriptions is full"}};
-            });
-        drop_subscription_locked(oldest);
+    if (m_server_subscriptions.full()) {
+        const Server_subscription dropped = m_server_subscriptions.evict();
+        trace_limited(Line::dropped, dropped.sd_peer, instance_key(dropped.group.service_id, dropped.group.instance_id),
+                      [&] {
+                          return nlohmann::json{
+                              {"peer", dropped.sd_peer.to_string()},
+                              {"subscriber", dropped.subscriber.to_string()},
+                              {"service", hex16(dropped.group.service_id)},
+                              {"instance", hex16(dropped.group.instance_id)},
+                              {"eventgroup", hex16(dropped.group.eventgroup)},
+                              {"reason",
+                               "renewed longest ago of the address holding the most, dropped for a "
+                               "new one: the table of " +
+                                   std::to_string(Someip_bounds::server_subscriptions) + " subscriptions is full"}};
+                      });
     }
     Server_subscription subscription{key,    offer->config->protocol,     subscriber, from,
                                      expiry, entry.ttl == k_ttl_infinite, false};
@@ -505,39 +402,7 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
         send_initial_values_locked(subscription, deferred);
         subscription.initial_sent = true;
     }
-    const Subscription_key where{key, subscriber, from};
-    renewed_locked(m_server_subscriptions.emplace(where, subscription).first->second, where);
-}
-
-void Someip_transport::Impl::renewed_locked(Server_subscription& subscription, const Subscription_key& key) {
-    const std::uint32_t address = key.sd_peer.address;
-    const bool added = subscription.renewal == 0;
-    m_renewals.erase({address, subscription.renewal});
-    subscription.renewal = m_next_renewal++;
-    m_renewals.emplace(std::make_pair(address, subscription.renewal), key);
-    rank_holder_locked(address, added ? 1 : 0);
-}
-
-Someip_transport::Impl::Server_subscriptions::iterator Someip_transport::Impl::drop_subscription_locked(
-    Server_subscriptions::iterator subscription) {
-    const std::uint32_t address = subscription->first.sd_peer.address;
-    m_renewals.erase({address, subscription->second.renewal});
-    const auto next = m_server_subscriptions.erase(subscription);
-    rank_holder_locked(address, -1);
-    return next;
-}
-
-void Someip_transport::Impl::rank_holder_locked(std::uint32_t address, int added) {
-    Holder& holder = m_held[address];
-    m_holders.erase(holder);
-    holder.count = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(holder.count) + added);
-    if (holder.count == 0) {
-        m_held.erase(address);
-        return;
-    }
-    holder.address = address;
-    holder.oldest = m_renewals.lower_bound({address, 0})->first.second;
-    m_holders.insert(holder);
+    m_server_subscriptions.insert(subscription);
 }
 
 void Someip_transport::Impl::on_subscribe_ack(const Sd_entry& entry, const Peer& from) {
@@ -560,30 +425,25 @@ void Someip_transport::Impl::on_subscribe_ack(const Sd_entry& entry, const Peer&
 }
 
 void Someip_transport::Impl::send_initial_values_locked(const Server_subscription& subscription, Deferred& deferred) {
-    const Local_offer* offer = local_wire_offer(subscription.key.service_id, subscription.key.instance_id);
+    const Local_offer* offer = local_wire_offer(subscription.group.service_id, subscription.group.instance_id);
     if (offer == nullptr) {
         return;
     }
     for (const auto& event : offer->config->events) {
-        if (event.eventgroup != subscription.key.eventgroup) {
+        if (event.eventgroup != subscription.group.eventgroup) {
             continue;
         }
         auto provider = offer->provider;
         auto receiver =
-            std::make_shared<Subscriber_receiver>(shared_from_this(), subscription.key, event, subscription);
+            std::make_shared<Subscriber_receiver>(shared_from_this(), subscription.group, event, subscription);
         const std::uint16_t index = event.index;
         deferred.push_back([provider, receiver, index] { provider->send_initial_value(index, *receiver); });
     }
 }
 
 void Someip_transport::Impl::deliver_initial_values_locked(const Connection_ptr& connection, Deferred& deferred) {
-    for (auto& entry : m_server_subscriptions) {
-        Server_subscription& subscription = entry.second;
-        if (!subscription.initial_sent && subscription.protocol == Protocol::tcp &&
-            subscription.subscriber == connection->remote) {
-            subscription.initial_sent = true;
-            send_initial_values_locked(subscription, deferred);
-        }
+    for (const Server_subscription& subscription : m_server_subscriptions.take_initial_due(connection->remote)) {
+        send_initial_values_locked(subscription, deferred);
     }
 }
 
@@ -606,18 +466,13 @@ void Someip_transport::Impl::send_sd_locked(Sd_message message, const Peer* unic
         header.session_id = relation->session;
         header.interface_version = k_sd_interface_version;
         header.message_type = static_cast<std::uint8_t>(Message_type::notification);
-        if (relation->session == 0xFFFF) {
-            relation->session = 1;
-            relation->reboot = false;
-        } else {
-            ++relation->session;
-        }
+        relation->advance();
         const Bytes payload = encode_sd(part);
         Bytes datagram;
         append_message(datagram, header, payload.data(), payload.size());
         send_datagram(m_sd_socket.native_handle(), to, datagram);
         if (peer != nullptr) {
-            peer->credit -= std::min(peer->credit, datagram.size());
+            peer->spend(datagram.size());
         }
     }
 }
@@ -634,17 +489,6 @@ void Someip_transport::Impl::add_offer_entry(Sd_message& message, const Local_of
     entry.ttl = ttl;
     message.entries.push_back(entry);
     message.options.push_back(endpoint_option(offer.config->protocol, Peer{m_unicast.to_uint(), offer.endpoint->port}));
-}
-
-Sd_option Someip_transport::Impl::endpoint_option(Protocol protocol, const Peer& endpoint) const {
-    Sd_option option;
-    option.type = static_cast<std::uint8_t>(Option_type::ipv4_endpoint);
-    for (unsigned i = 0; i < 4; ++i) {
-        option.address[i] = static_cast<std::uint8_t>(endpoint.address >> (8U * (3U - i)));
-    }
-    option.protocol = static_cast<std::uint8_t>(protocol == Protocol::udp ? L4_protocol::udp : L4_protocol::tcp);
-    option.port = endpoint.port;
-    return option;
 }
 
 void Someip_transport::Impl::subscribe_offer_locked(Remote_offer& offer, bool unsent_only) {

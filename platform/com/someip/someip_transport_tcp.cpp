@@ -60,7 +60,7 @@ void Someip_transport::Impl::on_accept_failed(const Endpoint_ptr& endpoint, cons
     }
     refuse(Peer{m_unicast.to_uint(), endpoint->port}, "accept: " + error.message());
     // The connection waiting stays readable: accepting again at once would spin.
-    endpoint->accept_delay->expires_after(k_accept_backoff);
+    endpoint->accept_delay->expires_after(Someip_bounds::accept_backoff);
     endpoint->accept_delay->async_wait([this, endpoint](const boost::system::error_code& wait_error) {
         if (!wait_error) {
             accept_tcp(endpoint);
@@ -72,8 +72,8 @@ void Someip_transport::Impl::on_accepted(const Endpoint_ptr& endpoint, const Con
                                          bool at_descriptor_limit) {
     boost::system::error_code ignored;
     connection->socket.set_option(tcp::no_delay(true), ignored);
-    connection->remote = Peer::of(connection->socket.remote_endpoint(ignored));
-    connection->local = Peer::of(connection->socket.local_endpoint(ignored));
+    connection->remote = peer_of(connection->socket.remote_endpoint(ignored));
+    connection->local = peer_of(connection->socket.local_endpoint(ignored));
     connection->served = endpoint;
     connection->connected = true;
     connection->accepted = now();
@@ -104,14 +104,14 @@ void Someip_transport::Impl::on_accepted(const Endpoint_ptr& endpoint, const Con
         return;
     }
     if (filling) {
-        set_read_deadline(connection, connection->accepted + k_tcp_first_byte_timeout);
+        set_read_deadline(connection, connection->accepted + Someip_bounds::tcp_first_byte_timeout);
     }
     run(deferred);
     read_message(connection);
 }
 
 Someip_transport::Impl::Connection_ptr Someip_transport::Impl::idlest_locked() {
-    const std::set<Peer> subscribers = tcp_subscribers_locked();
+    const std::set<Peer> subscribers = m_server_subscriptions.tcp_subscribers();
     Connection_ptr idlest;
     for (const auto& accepted : m_accepted) {
         const Connection_ptr& candidate = accepted.second;
@@ -125,16 +125,6 @@ Someip_transport::Impl::Connection_ptr Someip_transport::Impl::idlest_locked() {
         m_accepted.erase(idlest->remote);
     }
     return idlest;
-}
-
-std::set<Peer> Someip_transport::Impl::tcp_subscribers_locked() const {
-    std::set<Peer> subscribers;
-    for (const auto& entry : m_server_subscriptions) {
-        if (entry.second.protocol == Protocol::tcp) {
-            subscribers.insert(entry.second.subscriber);
-        }
-    }
-    return subscribers;
 }
 
 void Someip_transport::Impl::keep_reserve() {
@@ -153,12 +143,13 @@ bool Someip_transport::Impl::send_tcp(const Connection_ptr& connection, std::sha
     const std::size_t cost = bytes->size() + k_tcp_queued_overhead;
     {
         std::lock_guard<std::mutex> lock(connection->write_mutex);
-        if (connection->closed || connection->queued + cost > k_max_tcp_queued) {
+        if (connection->closed || connection->queued + cost > Someip_bounds::tcp_queued) {
             return false;
         }
         connection->queued += cost;
         connection->queue.push_back(std::move(bytes));
-        if (connection->served && connection->queued > k_tcp_unsent_bound && connection->unsent_since == Time::max()) {
+        if (connection->served && connection->queued > Someip_bounds::tcp_unsent &&
+            connection->unsent_since == Time::max()) {
             connection->unsent_since = now();
             watch = true;
         }
@@ -185,7 +176,7 @@ void Someip_transport::Impl::watch_drain(const Connection_ptr& connection) {
     if (since == Time::max()) {
         return;  // drained meanwhile
     }
-    connection->drain_deadline.expires_after(since + k_tcp_drain_timeout - now());
+    connection->drain_deadline.expires_after(since + Someip_bounds::tcp_drain_timeout - now());
     connection->drain_deadline.async_wait([this, connection](const boost::system::error_code& error) {
         if (error) {
             return;
@@ -198,7 +189,7 @@ void Someip_transport::Impl::watch_drain(const Connection_ptr& connection) {
         if (over == Time::max()) {
             return;  // drained
         }
-        if (now() < over + k_tcp_drain_timeout) {
+        if (now() < over + Someip_bounds::tcp_drain_timeout) {
             watch_drain(connection);  // over again since, or the clock behind the wait
             return;
         }
@@ -207,7 +198,7 @@ void Someip_transport::Impl::watch_drain(const Connection_ptr& connection) {
         // would keep the bytes. A reset drops them and tells it at once.
         boost::system::error_code ignored;
         connection->socket.set_option(asio::socket_base::linger(true, 0), ignored);
-        close_connection(connection, "replies and events not read within " + in_ms(k_tcp_drain_timeout));
+        close_connection(connection, "replies and events not read within " + in_ms(Someip_bounds::tcp_drain_timeout));
     });
 }
 
@@ -235,7 +226,7 @@ Someip_transport::Impl::Connection_ptr Someip_transport::Impl::client_connection
             return;
         }
         set_read_deadline(connection, now() + answer_time());
-        connection->socket.async_connect(connection->remote.tcp_endpoint(),
+        connection->socket.async_connect(tcp_endpoint(connection->remote),
                                          [this, connection](const boost::system::error_code& error) {
                                              if (error == asio::error::operation_aborted) {
                                                  return;  // closed
@@ -274,7 +265,7 @@ void Someip_transport::Impl::on_connected(const Connection_ptr& connection) {
         std::lock_guard<std::mutex> lock(m_mutex);
         {
             std::lock_guard<std::mutex> write_lock(connection->write_mutex);
-            connection->local = Peer::of(connection->socket.local_endpoint(ignored));
+            connection->local = peer_of(connection->socket.local_endpoint(ignored));
             connection->connected = true;
             start = !connection->queue.empty() && !connection->writing;
             connection->writing = connection->writing || start;
@@ -294,7 +285,7 @@ void Someip_transport::Impl::on_connected(const Connection_ptr& connection) {
 void Someip_transport::Impl::read_message(const Connection_ptr& connection) {
     if (connection->served) {
         std::lock_guard<std::mutex> lock(connection->write_mutex);
-        if (connection->queued > k_tcp_unsent_bound) {
+        if (connection->queued > Someip_bounds::tcp_unsent) {
             connection->reading_paused = true;
             return;
         }
@@ -305,7 +296,7 @@ void Someip_transport::Impl::read_message(const Connection_ptr& connection) {
             return;
         }
         connection->spoke = true;
-        set_read_deadline(connection, now() + k_tcp_message_timeout);
+        set_read_deadline(connection, now() + Someip_bounds::tcp_message_timeout);
         read_header(connection);
     });
 }
@@ -343,16 +334,16 @@ void Someip_transport::Impl::on_read_deadline(const Connection_ptr& connection) 
         }
     }
     if (connection->spoke) {
-        close_connection(connection, "message not whole within " + in_ms(k_tcp_message_timeout));
+        close_connection(connection, "message not whole within " + in_ms(Someip_bounds::tcp_message_timeout));
         return;
     }
     bool named = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        named = tcp_subscribers_locked().count(connection->remote) != 0;
+        named = m_server_subscriptions.tcp_subscribers().count(connection->remote) != 0;
     }
     if (!named) {
-        close_connection(connection, "nothing sent within " + in_ms(k_tcp_first_byte_timeout) + " while " +
+        close_connection(connection, "nothing sent within " + in_ms(Someip_bounds::tcp_first_byte_timeout) + " while " +
                                          std::to_string(m_tcp_filling) + " connections or more were open");
     }
 }
@@ -408,7 +399,7 @@ void Someip_transport::Impl::read_payload(const Connection_ptr& connection) {
                 // Doubling, so that a long message is not copied at every chunk.
                 const std::size_t capacity =
                     std::min(connection->expected, std::max(payload.size() + size, 2 * payload.capacity()));
-                const std::size_t budget = k_tcp_partial_messages * m_deployment.tcp_max_message_size;
+                const std::size_t budget = Someip_bounds::tcp_partial_messages * m_deployment.tcp_max_message_size;
                 if (m_partial_bytes - connection->held + capacity > budget) {
                     close_connection(connection,
                                      "partial messages of all connections over " + std::to_string(budget) + " bytes");
@@ -450,7 +441,7 @@ void Someip_transport::Impl::write_next(const Connection_ptr& connection) {
                               }
                               connection->queued -= next->size() + k_tcp_queued_overhead;
                               connection->queue.pop_front();
-                              if (connection->queued <= k_tcp_unsent_bound) {
+                              if (connection->queued <= Someip_bounds::tcp_unsent) {
                                   connection->unsent_since = Time::max();
                                   resume = std::exchange(connection->reading_paused, false);
                               }
@@ -496,7 +487,7 @@ void Someip_transport::Impl::close_connection(const Connection_ptr& connection, 
             }
         }
         if (connection->served) {
-            drop_subscriptions_locked([&](const Server_subscription& s) {
+            m_server_subscriptions.drop_if([&](const Server_subscription& s) {
                 return s.protocol == Protocol::tcp && s.subscriber == connection->remote;
             });
         }

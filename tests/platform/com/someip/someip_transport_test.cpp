@@ -1042,11 +1042,14 @@ TEST_F(SomeipTransportTest, LinesOfOneRecordAboutManyPeersGoOutAtAFixedRate) {
     ASSERT_TRUE(FindAnswered(finder, "127.0.0.4", m_sd_port, 0x0001));
     clock.advance(std::chrono::milliseconds(250));
     refused_from("127.3.1.1");
-    ASSERT_TRUE(WaitUntil([&] { return refusals().size() >= 17; }));
+    // A burst of 32 of the 60, then one, which counts the 28 left out.
+    const std::size_t burst = sip::Someip_bounds::log_record_burst;
+    ASSERT_TRUE(WaitUntil([&] { return refusals().size() >= burst + 1; }));
     const auto texts = refusals();
-    ASSERT_EQ(texts.size(), 17U);
+    ASSERT_EQ(texts.size(), burst + 1);
     EXPECT_NE(texts.front().find("\"suppressed_all_peers\":0"), std::string::npos) << texts.front();
-    EXPECT_NE(texts.back().find("\"suppressed_all_peers\":44"), std::string::npos) << texts.back();
+    EXPECT_NE(texts.back().find("\"suppressed_all_peers\":" + std::to_string(60 - burst)), std::string::npos)
+        << texts.back();
     EXPECT_NE(texts.back().find("127.3.1.1"), std::string::npos) << texts.back();
 }
 

@@ -1,0 +1,127 @@
+#ifndef AC_COM_SOMEIP_SOMEIP_BOUNDS_H
+#define AC_COM_SOMEIP_SOMEIP_BOUNDS_H
+
+#include "ara/log/line_rate.h"
+
+#include <chrono>
+#include <cstddef>
+
+namespace ac {
+namespace com {
+namespace someip {
+
+/// Every bound that the SOME/IP face holds against what its peers send,
+/// each with what happens when it is reached. docs/on_the_wire.md gives the
+/// same table (a unit test compares them).
+struct Someip_bounds {
+    // ---- Requests served
+
+    /// Requests in progress, of all senders: one more is answered E_NOT_READY.
+    static constexpr std::size_t requests_in_flight = 1024;
+    /// Of them, from one address: one more is answered E_NOT_READY, so that
+    /// one host cannot keep the others' requests out, nor queue more than
+    /// this many before theirs.
+    static constexpr std::size_t requests_per_sender = 64;
+    /// Messages read from one datagram: the rest of it is dropped (and
+    /// logged), so that one datagram cannot hold the I/O thread from the
+    /// other senders' for long.
+    static constexpr std::size_t messages_per_datagram = 64;
+
+    // ---- Calls made
+
+    /// Calls waiting for replies: one more fails at once.
+    static constexpr std::size_t pending_calls = 4096;
+    /// A full send buffer is waited for this long, once; then the datagram is dropped.
+    static constexpr std::chrono::milliseconds send_wait{100};
+
+    // ---- Service discovery
+
+    /// Entries of one SD message: more go out in further messages. Keeps an
+    /// SD datagram well below 1400 bytes.
+    static constexpr std::size_t sd_entries_per_message = 32;
+    /// SD peers this process holds no state with (those it does are bounded
+    /// by the tables of that state): a new one at a full table forgets those
+    /// silent for longer than the longest TTL they used, and, if that frees
+    /// less than `sd_peers_freed`, those silent longest.
+    static constexpr std::size_t sd_peers = 4096;
+    /// What a full table of SD peers frees at least: an eighth (512 of
+    /// 4,096), so that a flood of new addresses costs one pass per this many.
+    static constexpr std::size_t sd_peers_freed(std::size_t peers) { return peers / 8; }
+    /// SD ports and channels of one address whose sessions are followed: one
+    /// more clears that address's sessions, so that an address that sends
+    /// from ever more ports loses only its own.
+    static constexpr std::size_t sd_senders_per_peer = 8;
+    /// Bytes of SD that came from an address and may bring it offers in
+    /// answer to finds in its name: more is not credited; an offer beyond the
+    /// credit goes to the SD group instead.
+    static constexpr std::size_t sd_credit = 16384;
+    /// An instance's offer goes to one address in answer to finds at most
+    /// once in this time: finds within it are not answered again.
+    static constexpr std::chrono::milliseconds unicast_answer_interval{100};
+    /// An instance's offer goes to the SD group in answer to finds at most
+    /// once in this time: it reaches every host there, each finder of the
+    /// time included, and finds within it are answered together at its end.
+    static constexpr std::chrono::milliseconds group_answer_interval{100};
+
+    // ---- Subscriptions served
+
+    /// Subscriptions of all subscribers: at a full table, the address
+    /// holding the most makes room for a new one with its entry renewed
+    /// longest ago. A present subscriber renews on every offer of this
+    /// process, and one with a few entries keeps them.
+    static constexpr std::size_t server_subscriptions = 4096;
+    /// Subscriber endpoints per eventgroup and address (the processes of one
+    /// host): one more is answered SubscribeEventgroupNack, so that no
+    /// address takes the subscription table from another.
+    static constexpr std::size_t subscriber_endpoints = 4;
+
+    // ---- TCP
+
+    /// Connections accepted at once (fewer under a low open-file limit): one
+    /// more takes the place of the one idle longest that no subscription
+    /// names, or is closed.
+    static constexpr std::size_t accepted_connections = 256;
+    /// Once three quarters of the connections that may be accepted are open
+    /// (192 of 256), a new one is closed unless it sends its first byte
+    /// within `tcp_first_byte_timeout` or a subscription names it.
+    static constexpr std::size_t tcp_filling(std::size_t accepted) { return accepted * 3 / 4; }
+    static constexpr std::chrono::milliseconds tcp_first_byte_timeout{1000};
+    /// No accepting for this long after accept failed (EMFILE, ENFILE, ...):
+    /// the connection waiting stays readable, so accepting again at once would spin.
+    static constexpr std::chrono::milliseconds accept_backoff{100};
+    /// From the first byte of a message to its last: the connection is closed.
+    static constexpr std::chrono::milliseconds tcp_message_timeout{5000};
+    /// Begun messages of all connections together, in messages of
+    /// `tcp_max_message_size`: the connection whose message grows past them is closed.
+    static constexpr std::size_t tcp_partial_messages = 8;
+    /// What waits to be written on an accepted connection (bytes, and about
+    /// 96 a message): beyond it no request is read from the connection.
+    static constexpr std::size_t tcp_unsent = 64U * 1024U;
+    /// How long what waits to be written may stay beyond `tcp_unsent`: then
+    /// the connection is reset.
+    static constexpr std::chrono::milliseconds tcp_drain_timeout{5000};
+    /// What waits to be written on one connection: a message beyond it is
+    /// not sent (a call fails, an answer or event is dropped).
+    static constexpr std::size_t tcp_queued = 16U * 1024U * 1024U;
+
+    // ---- Log lines that peers' messages cause
+
+    /// Each line about one peer and subject (a service instance, or none) at
+    /// most once in this time: those left out are counted (`suppressed`).
+    static constexpr std::chrono::milliseconds log_interval{1000};
+    /// Lines, peers and subjects whose time of last line is kept: one more
+    /// empties the table whole.
+    static constexpr std::size_t logged_lines = 4096;
+    /// Each record's lines about all peers together: a burst of this many,
+    /// then one per `log_record_period`; those left out are counted
+    /// (`suppressed_all_peers`), so that no number of addresses makes the log
+    /// grow faster.
+    static constexpr std::size_t log_record_burst = ara::log::LineRate::kBurst;
+    static constexpr std::chrono::steady_clock::duration log_record_period = ara::log::LineRate::kPeriod;
+};
+
+}  // namespace someip
+}  // namespace com
+}  // namespace ac
+
+#endif  // AC_COM_SOMEIP_SOMEIP_BOUNDS_H

@@ -1,0 +1,103 @@
+#include "com/someip/sd_peer_table.h"
+
+#include "com/someip/sd_message.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sd_peer_table_test {
+
+namespace sip = ac::com::someip;
+using sip::Sd_peer;
+using sip::Sd_peer_table;
+using sip::Time;
+using std::chrono::seconds;
+
+const Time k_start{std::chrono::hours(1)};
+
+TEST(SdPeerTableTest, AFullTableForgetsLapsedPeersThenTheSilentLongestButNoneWithState) {
+    // 16 peers (addresses 1 to 16) heard a second apart, TTL 3; 1 and 2 hold state.
+    const std::set<std::uint32_t> with_state{1, 2};
+    Sd_peer_table table([&] { return with_state; }, 16);
+    for (std::uint32_t address = 1; address <= 16; ++address) {
+        table.at(address, k_start + seconds(address)).longest_ttl = 3;
+    }
+    ASSERT_EQ(table.size(), 16U);
+    // At 20 s, those heard before 17 s have lapsed: all but those with state (and 17 joins).
+    table.at(17, k_start + seconds(20));
+    EXPECT_EQ(table.size(), 3U);
+    EXPECT_TRUE(table.knows(1) && table.knows(2) && table.knows(17));
+
+    // None lapses (for ever): 16 peers without state are kept beside those
+    // with it; a newcomer then forgets the silent longest, an eighth (2 of 16).
+    for (std::uint32_t address = 18; address <= 32; ++address) {
+        table.at(address, k_start + seconds(address)).longest_ttl = sip::k_ttl_infinite;
+    }
+    table.at(17, k_start).longest_ttl = sip::k_ttl_infinite;  // heard at 20 s
+    EXPECT_EQ(table.size(), 18U);
+    table.at(33, k_start + seconds(40));
+    EXPECT_TRUE(table.knows(1) && table.knows(2) && table.knows(33) && table.knows(17) && table.knows(20));
+    EXPECT_FALSE(table.knows(18) || table.knows(19));
+    EXPECT_EQ(table.size(), 17U);
+    // The room made lasts: the next newcomer needs no pass.
+    table.at(34, k_start + seconds(41));
+    EXPECT_EQ(table.size(), 18U);
+}
+
+TEST(SdPeerTableTest, RebootShowsInTheSessionsOfEachSenderOfAnAddress) {
+    struct Message {
+        std::uint16_t port;
+        bool multicast;
+        std::uint16_t session;
+        bool reboot;
+        bool rebooted;
+        const char* why;
+    };
+    const std::vector<Message> messages = {
+        {30490, false, 5, true, false, "first contact"},
+        {30490, false, 6, true, false, "session on"},
+        {30490, false, 2, true, true, "session back with the reboot flag"},
+        {30490, true, 1, true, false, "the other channel after a reboot: first contact"},
+        {30490, false, 3, true, false, "on again"},
+        {30490, false, 0xFFFF, false, false, "wrapped, flag cleared"},
+        {30490, false, 1, true, true, "flag set again"},
+        {30491, false, 1, true, false, "another port: its own sessions"},
+    };
+    Sd_peer peer;
+    for (const Message& m : messages) {
+        EXPECT_EQ(peer.rebooted(m.port, m.multicast, m.session, m.reboot), m.rebooted) << m.why;
+    }
+}
+
+TEST(SdPeerTableTest, AnAddressSendingFromEverMorePortsLosesOnlyItsOwnSessions) {
+    Sd_peer peer;
+    for (std::uint16_t port = 1; port <= 8; ++port) {
+        EXPECT_FALSE(peer.rebooted(port, false, 10, true));
+    }
+    // The ninth sender clears the eight: port 1's next message is a first contact again.
+    EXPECT_FALSE(peer.rebooted(9, false, 10, true));
+    EXPECT_FALSE(peer.rebooted(1, false, 1, true));
+    EXPECT_TRUE(peer.rebooted(9, false, 1, true));
+}
+
+TEST(SdPeerTableTest, CreditGrowsWithWhatCameUpToItsCapAndAnswersSpendIt) {
+    Sd_peer peer;
+    peer.credit(100);
+    peer.spend(56);
+    EXPECT_EQ(peer.credit(), 44U);
+    peer.spend(100);
+    EXPECT_EQ(peer.credit(), 0U);
+    peer.credit(sip::Someip_bounds::sd_credit + 1);
+    EXPECT_EQ(peer.credit(), sip::Someip_bounds::sd_credit);
+
+    const std::uint32_t instance = sip::instance_key(0x4001, 1);
+    EXPECT_FALSE(peer.answered_lately(instance, k_start));
+    peer.answered(instance, k_start);
+    EXPECT_TRUE(peer.answered_lately(instance, k_start + std::chrono::milliseconds(99)));
+    EXPECT_FALSE(peer.answered_lately(instance, k_start + sip::Someip_bounds::unicast_answer_interval));
+    EXPECT_FALSE(peer.answered_lately(sip::instance_key(0x4001, 2), k_start));
+}
+
+}  // namespace sd_peer_table_test

@@ -1,0 +1,84 @@
+#include "com/someip/someip_bounds.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <string>
+
+namespace someip_bounds_test {
+
+using ac::com::someip::Someip_bounds;
+
+std::string Count(std::size_t value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
+    }
+    return digits;
+}
+
+std::string Size(std::size_t bytes) {
+    constexpr std::size_t kib = 1024;
+    if (bytes % (kib * kib) == 0) {
+        return Count(bytes / (kib * kib)) + " MiB";
+    }
+    return bytes % kib == 0 ? Count(bytes / kib) + " KiB" : Count(bytes) + " bytes";
+}
+
+template <typename Duration>
+std::string Span(Duration duration) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+/// The rows of the table of bounds in the docs: name, value.
+std::map<std::string, std::string> DocumentedBounds() {
+    std::ifstream doc(ZUL_WIRE_DOC);
+    std::map<std::string, std::string> rows;
+    const std::regex row(R"(^\| `([a-z_]+)` \| ([^|]+) \|)");
+    std::string line;
+    std::smatch match;
+    while (std::getline(doc, line)) {
+        if (std::regex_search(line, match, row)) {
+            rows[match[1]] = match[2];
+        }
+    }
+    return rows;
+}
+
+TEST(SomeipBoundsTest, TheDocsTableGivesEveryBoundWithItsValue) {
+    using B = Someip_bounds;
+    const std::map<std::string, std::string> bounds = {
+        {"requests_in_flight", Count(B::requests_in_flight)},
+        {"requests_per_sender", Count(B::requests_per_sender)},
+        {"messages_per_datagram", Count(B::messages_per_datagram)},
+        {"pending_calls", Count(B::pending_calls)},
+        {"send_wait", Span(B::send_wait)},
+        {"sd_entries_per_message", Count(B::sd_entries_per_message)},
+        {"sd_peers", Count(B::sd_peers)},
+        {"sd_peers_freed", Count(B::sd_peers_freed(B::sd_peers))},
+        {"sd_senders_per_peer", Count(B::sd_senders_per_peer)},
+        {"sd_credit", Size(B::sd_credit)},
+        {"unicast_answer_interval", Span(B::unicast_answer_interval)},
+        {"group_answer_interval", Span(B::group_answer_interval)},
+        {"server_subscriptions", Count(B::server_subscriptions)},
+        {"subscriber_endpoints", Count(B::subscriber_endpoints)},
+        {"accepted_connections", Count(B::accepted_connections)},
+        {"tcp_filling", Count(B::tcp_filling(B::accepted_connections))},
+        {"tcp_first_byte_timeout", Span(B::tcp_first_byte_timeout)},
+        {"accept_backoff", Span(B::accept_backoff)},
+        {"tcp_message_timeout", Span(B::tcp_message_timeout)},
+        {"tcp_partial_messages", Count(B::tcp_partial_messages)},
+        {"tcp_unsent", Size(B::tcp_unsent)},
+        {"tcp_drain_timeout", Span(B::tcp_drain_timeout)},
+        {"tcp_queued", Size(B::tcp_queued)},
+        {"log_interval", Span(B::log_interval)},
+        {"logged_lines", Count(B::logged_lines)},
+        {"log_record_burst", Count(B::log_record_burst)},
+        {"log_record_period", Span(B::log_record_period)},
+    };
+    EXPECT_EQ(DocumentedBounds(), bounds) << ZUL_WIRE_DOC;
+}
+
+}  // namespace someip_bounds_test
