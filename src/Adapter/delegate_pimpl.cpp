@@ -5,6 +5,7 @@
 #include "async/dispatch_queue.h"
 #include "logger.h"
 #include "posix/descriptor_budget.h"
+#include "verbatim_texts.h"
 
 #include <cstdlib>
 #include <exception>
@@ -97,7 +98,7 @@ std::shared_ptr<RestServer> StopAndTake(std::mutex& mutex, std::shared_ptr<RestS
     try {
         server->Stop(true);
     } catch (const std::system_error& e) {
-        std::cout << "stop throwed" << std::endl
+        std::cout << text::kStopThrowed << std::endl
                   << "Caught system_error with code " << e.code() << " meaning " << e.what() << std::endl;
     }
     return server;
@@ -231,7 +232,7 @@ void Delegate_Pimpl::will_start_ara() {
     // Logged here, not in a helper: the function name is part of every line's prefix.
     std::string const rule(84, '#');
     PLOM_LOG(LogLevel::kInfo) << rule;
-    PLOM_LOG(LogLevel::kInfo) << kApplicationId << " jumped in main function";
+    PLOM_LOG(LogLevel::kInfo) << kApplicationId << text::kJumpedInMain;
     PLOM_LOG(LogLevel::kInfo) << "Version: " << kApplicationVersion;
     PLOM_LOG(LogLevel::kInfo) << "BuildInfo: " << BuildTimestamp();
     PLOM_LOG(LogLevel::kInfo) << rule;
@@ -246,7 +247,7 @@ void Delegate_Pimpl::will_start_ara() {
     if (!shortage.empty()) {
         PLOM_LOG(LogLevel::kWarn) << shortage;
     }
-    PLOM_LOG(LogLevel::kInfo) << "### START INITIALIZE STATE MANAGER ####";
+    PLOM_LOG(LogLevel::kInfo) << text::kStartInitializeStateManager;
     try {
         m_persistency_manager =
             std::make_unique<adapter::persistency::PersistencyManager>([this](const std::string& line) {
@@ -270,7 +271,7 @@ void Delegate_Pimpl::will_start_ara() {
     }
     // Only once neither the storage folder nor the state socket refused the start.
     PLOM_LOG(LogLevel::kInfo) << kApplicationId << " - ApplicationState::kRunning";
-    PLOM_LOG(LogLevel::kInfo) << "### END INITIALIZE STATE MANAGER ####";
+    PLOM_LOG(LogLevel::kInfo) << text::kEndInitializeStateManager;
 }
 
 std::optional<Parameter> Delegate_Pimpl::ReadStoredDataSet() {
@@ -533,13 +534,13 @@ void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsign
                 __FILE__, __LINE__, {});
         }
         if (saved) {
-            PLOM_LOG(LogLevel::kInfo) << "Called SyncToStorage() with success.";
+            PLOM_LOG(LogLevel::kInfo) << text::kSyncToStorageSucceeded;
             confirm(ara::stm::ComponentClientReturnType::kSuccess);
             PLOM_LOG(LogLevel::kInfo) << "Sent kSuccess to ConfirmComponentState";
             return;
         }
         if (seeded) {  // without a seeding object no save was tried
-            PLOM_LOG(LogLevel::kError) << "Called SyncToStorage() failure";
+            PLOM_LOG(LogLevel::kError) << text::kSyncToStorageFailed;
         }
     } else if (state == "kOn") {
         PLOM_LOG(LogLevel::kInfo) << "state == kOn";
@@ -702,10 +703,9 @@ void Delegate_Pimpl::ResetJob() {
     }
     if (parameter) {
         // The user's profiles, timers and preferred times are gone: said, not only done.
-        PLOM_LOG(LogLevel::kInfo)
-            << "Minor Version from the DS is smaller or equal as the version from the ROM - Save new DS and "
-               "initialized LTPV with it: the stored charging model was reset to the defaults of the new DS, "
-            << dropped << (dropped == 1 ? " profile" : " profiles") << " dropped";
+        PLOM_LOG(LogLevel::kInfo) << text::kDataSetTakenOver
+                                  << ": the stored charging model was reset to the defaults of the new DS, " << dropped
+                                  << (dropped == 1 ? " profile" : " profiles") << " dropped";
     }
     bool more = false;
     bool start_cme = false;

@@ -29,6 +29,11 @@ public:
 
     virtual void SetPause(bool pause, bool clear) = 0;
 
+    /// The tries after the first that work on the REST tree gets to find its
+    /// resource's mutex free (50 in all), each at the back of the queue,
+    /// before the queue declares itself unhealthy.
+    static constexpr int kTreeUpdateRetries = 49;
+
     /// Work on the REST tree that must hold `mutex`; called from jobs only.
     virtual void AfterSyncJob(const std::function<void()>& job, const std::shared_ptr<std::recursive_mutex>& mutex,
                               int retries) = 0;

@@ -1,6 +1,7 @@
 #include "async/serial_dispatch_queue.h"
 
 #include "logger.h"
+#include "verbatim_texts.h"
 
 #include <utility>
 
@@ -176,7 +177,7 @@ void SerialDispatchQueue::Core::Enqueue(const char* file, int line, const std::f
     }
     std::uint64_t const number = ++g_job_counter;
     std::string origin = std::to_string(line) + ":" + (file != nullptr ? file : "");
-    PLOM_LOG(LogLevel::kDebug) << "EnqueJob:" << origin << "Nr:" << number;
+    PLOM_LOG(LogLevel::kDebug) << text::kEnqueuedJob << origin << "Nr:" << number;
     jobs.push_back(DispatchJob{job, on_clear, is_sync, std::move(origin), number});
     wake.notify_one();
 }

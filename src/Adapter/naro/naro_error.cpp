@@ -9,6 +9,7 @@
 #include "BasicFunctions/charging_management_extended_model/switch_control_element.h"
 #include "BasicFunctions/charging_management_extended_model/value_control_element.h"
 #include "BasicFunctions/charging_management_extended_model/value_indication_element.h"
+#include "verbatim_texts.h"
 
 #include <iomanip>
 #include <sstream>
@@ -55,7 +56,7 @@ std::string ErrorMessage(std::uint32_t code) noexcept {
 
 std::string ReasonMessage(Reason reason) noexcept {
     static const std::unordered_map<Reason, const char*> kTexts{
-        {Reason::ElementAlreadyExists, "Element already exist with same ID"},
+        {Reason::ElementAlreadyExists, plom::text::kElementAlreadyExists},
         {Reason::ElementNotFound, "Element not found"},
         {Reason::UpdateFailed, "Update failed"},
         {Reason::TooManyProfiles, "TooManyProfiles"},
@@ -63,7 +64,7 @@ std::string ReasonMessage(Reason reason) noexcept {
         {Reason::TooManyPreferredTimes, "TooManyPreferredTimes"},
         {Reason::InvalidValue, "InvalidValue"},
         {Reason::DepartureNotInFuture, "departure not in future"},
-        {Reason::DepartureTooFarInFuture, "departure to far in future"},
+        {Reason::DepartureTooFarInFuture, plom::text::kDepartureTooFarInFuture},
         {Reason::DepartureInvalidForCyclicTimer, "departure date or time not valid for cyclic timers"},
         {Reason::ParameterUnknown, "Parameter unknown"},
         {Reason::ParameterMissing, "Parameter missing"},

@@ -315,7 +315,7 @@ void ServerResourceBase<E, O, M>::HandOverChange(const std::string& id, PendingC
             }
             resource.ApplyChange(hold->GetUuid(), hold->Latest());
         },
-        mutex, 49);
+        mutex, plom::async::IDispatchQueue::kTreeUpdateRetries);
 }
 
 template <typename E, typename O, typename M>

@@ -2,6 +2,7 @@
 
 #include "ara/log/log_stream.h"
 #include "naro/version.h"
+#include "verbatim_texts.h"
 
 #include <mutex>
 
@@ -25,7 +26,7 @@ void WithdrawElements(::naro::ServerService& service) {
                     parent->GetPostRemoveCallback()(element);
                 } catch (...) {
                     ara::log::LogStream stream(ara::log::LogLevel::kError, resource->GetLogger());
-                    stream << "PostRemoveCallback throws ";
+                    stream << plom::text::kPostRemoveCallbackThrows;
                     stream.Flush();
                 }
             }

@@ -11,6 +11,7 @@
 #include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/temporary_storage_root.h"
+#include "verbatim_texts.h"
 
 #include <algorithm>
 #include <array>
@@ -411,15 +412,15 @@ TEST_F(DelegatePimplTest, WillStartLogsTheBannerAndStartsEveryPartInOrder) {
     ASSERT_GE(bodies.size(), 10u);
     std::string const rule(84, '#');
     const std::vector<std::string> expected = {rule,
-                                               "ZUL__OBRA1_Sys_Rudureve_01 jumped in main function",
+                                               std::string("ZUL__OBRA1_Sys_Rudureve_01") + text::kJumpedInMain,
                                                "Version: 15.04.00",
                                                "BuildInfo: " + BuildTimestamp(),
                                                rule,
                                                "options.log_level: 6",
                                                "options.naro_config_file: /etc/naro_config.json",
-                                               "### START INITIALIZE STATE MANAGER ####",
+                                               text::kStartInitializeStateManager,
                                                "ZUL__OBRA1_Sys_Rudureve_01 - ApplicationState::kRunning",
-                                               "### END INITIALIZE STATE MANAGER ####"};
+                                               text::kEndInitializeStateManager};
     EXPECT_EQ(std::vector<std::string>(bodies.begin(), bodies.begin() + 10), expected);
     EXPECT_EQ(lines[0].first.rfind("[INFO][delegate_pimpl.cpp:", 0), 0u) << lines[0].first;
     EXPECT_FALSE(lines[7].second) << "storage opened before the START line";
@@ -524,14 +525,14 @@ TEST_F(DelegatePimplTest, StateRequestsAreConfirmedAsTheStateAsks) {
         {"kOn", true, true, "kSuccess", {}, "state == kOn"},
         {"kOff", true, true, "kGeneralError", {}, "state is not handled."},
         {"", true, true, "kGeneralError", {}, "state is not handled."},
-        {"kPrepSD", true, true, "kSuccess", {"seeding.Save", "recorder.Save"}, "Called SyncToStorage() with success."},
+        {"kPrepSD", true, true, "kSuccess", {"seeding.Save", "recorder.Save"}, text::kSyncToStorageSucceeded},
         {"kPrepSD",
          true,
          false,
          "kGeneralError",
          {"seeding.Save", "recorder.Save"},
          "Saving the charging statistic failed"},
-        {"kPrepSD", false, true, "kGeneralError", {"seeding.Save", "recorder.Save"}, "Called SyncToStorage() failure"},
+        {"kPrepSD", false, true, "kGeneralError", {"seeding.Save", "recorder.Save"}, text::kSyncToStorageFailed},
     };
     StartUp();
     // The process is running when state management first asks.
@@ -583,8 +584,7 @@ TEST_F(DelegatePimplTest, CodingDataSetsAreTakenOverByTheirVersion) {
     too_short.pop_back();
     // A takeover says that it drops the user's profiles, and how many.
     const std::string taken =
-        "Minor Version from the DS is smaller or equal as the version from the ROM - Save new DS and initialized LTPV "
-        "with it: the stored charging model was reset to the defaults of the new DS, ";
+        std::string(text::kDataSetTakenOver) + ": the stored charging model was reset to the defaults of the new DS, ";
     const Case cases[] = {
         {too_short, false, std::nullopt, 0},
         {DataSet(3, 5), false, "Major Version has Changed - Initialize LTPV with last DS", 2},

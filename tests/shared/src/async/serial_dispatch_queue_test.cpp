@@ -1,6 +1,7 @@
 #include "async/serial_dispatch_queue.h"
 
 #include "support/log_capture.h"
+#include "verbatim_texts.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +13,7 @@
 
 namespace {
 
+using plom::async::IDispatchQueue;
 using plom::async::QueueClock;
 using plom::async::SerialDispatchQueue;
 
@@ -59,7 +61,7 @@ TEST_F(SerialDispatchQueueTest, LogsAcceptedJobWithOriginAndNumber) {
     queue->Async("f", 590, [] {}, {});
     const auto number = SerialDispatchQueue::JobCounter();
     Drain();
-    EXPECT_TRUE(capture.Contains("> EnqueJob:590:fNr:" + std::to_string(number)));
+    EXPECT_TRUE(capture.Contains(std::string("> ") + plom::text::kEnqueuedJob + "590:fNr:" + std::to_string(number)));
     EXPECT_TRUE(capture.Contains("> Start Job:590:fNr:" + std::to_string(number)));
     EXPECT_TRUE(capture.Contains("> End Job:590:fNr:" + std::to_string(number)));
 }
@@ -254,7 +256,8 @@ TEST_F(SerialDispatchQueueTest, DestructionDoesNotWaitForAJobThatOverran) {
 TEST_F(SerialDispatchQueueTest, AfterSyncJobFromAnotherThreadIsDropped) {
     test_support::LogCapture capture;
     bool ran = false;
-    queue->AfterSyncJob([&] { ran = true; }, std::make_shared<std::recursive_mutex>(), 49);
+    queue->AfterSyncJob([&] { ran = true; }, std::make_shared<std::recursive_mutex>(),
+                        IDispatchQueue::kTreeUpdateRetries);
     EXPECT_FALSE(ran);
     EXPECT_TRUE(capture.Contains("> AfterSyncJob called from wrong thread"));
 }
@@ -271,7 +274,7 @@ TEST_F(SerialDispatchQueueTest, AfterSyncJobInsideSyncRunsOnCallerAfterTheJob) {
                     order.push_back("after");
                     after_thread = std::this_thread::get_id();
                 },
-                mutex, 49);
+                mutex, IDispatchQueue::kTreeUpdateRetries);
             order.push_back("job");
         },
         __FILE__, __LINE__, {});
@@ -282,7 +285,8 @@ TEST_F(SerialDispatchQueueTest, AfterSyncJobInsideSyncRunsOnCallerAfterTheJob) {
 TEST_F(SerialDispatchQueueTest, AfterSyncJobOutsideSyncRunsWhenMutexIsFree) {
     auto mutex = std::make_shared<std::recursive_mutex>();
     std::atomic<bool> ran{false};
-    queue->Async(__FILE__, __LINE__, [&] { queue->AfterSyncJob([&] { ran = true; }, mutex, 49); }, {});
+    queue->Async(__FILE__, __LINE__,
+                 [&] { queue->AfterSyncJob([&] { ran = true; }, mutex, IDispatchQueue::kTreeUpdateRetries); }, {});
     Drain();
     EXPECT_TRUE(ran);
     EXPECT_EQ(clock.sleeps, 0);
@@ -313,7 +317,8 @@ TEST_F(SerialDispatchQueueTest, AfterSyncJobTriesFiftyTimesAndSleepsOnTwentyFour
     });
     locked.get_future().wait();
     bool ran = false;
-    queue->Async(__FILE__, __LINE__, [&] { queue->AfterSyncJob([&] { ran = true; }, mutex, 49); }, {});
+    queue->Async(__FILE__, __LINE__,
+                 [&] { queue->AfterSyncJob([&] { ran = true; }, mutex, IDispatchQueue::kTreeUpdateRetries); }, {});
     while (queue->GetStatus()) {
         Drain();
     }
@@ -331,7 +336,7 @@ TEST_F(SerialDispatchQueueTest, AfterSyncRetryIsLostWhilePaused) {
     queue->Async(__FILE__, __LINE__,
                  [&] {
                      queue->SetPause(true, false);
-                     queue->AfterSyncJob([&] { ran = true; }, mutex, 49);
+                     queue->AfterSyncJob([&] { ran = true; }, mutex, IDispatchQueue::kTreeUpdateRetries);
                      paused.set_value();
                  },
                  {});
@@ -366,7 +371,7 @@ TEST_F(SerialDispatchQueueTest, DestructionReleasesSyncCallersOfWaitingJobs) {
     std::atomic<bool> cleared{false};
     std::thread rest_thread([&] { raw->Sync([&] { job_ran = true; }, "rest", 1, [&] { cleared = true; }); });
     // The running job posts too, so the job counter cannot tell that the Sync job is queued.
-    while (!capture.Contains("> EnqueJob:1:restNr:")) {
+    while (!capture.Contains(std::string("> ") + plom::text::kEnqueuedJob + "1:restNr:")) {
         std::this_thread::yield();
     }
     queue.reset();

@@ -1,5 +1,7 @@
 #include "Adapter/naro/naro_error.h"
 
+#include "verbatim_texts.h"
+
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -64,7 +66,7 @@ TEST(NaroErrorTest, ErrorTextsAnsweredWith409) {
 TEST(NaroErrorTest, ReasonTexts) {
     const char* const texts[] = {
         "Unknown error",
-        "Element already exist with same ID",
+        plom::text::kElementAlreadyExists,
         "Element not found",
         "Update failed",
         "TooManyProfiles",
@@ -72,7 +74,7 @@ TEST(NaroErrorTest, ReasonTexts) {
         "TooManyPreferredTimes",
         "InvalidValue",
         "departure not in future",
-        "departure to far in future",
+        plom::text::kDepartureTooFarInFuture,
         "departure date or time not valid for cyclic timers",
         "Parameter unknown",
         "Parameter missing",

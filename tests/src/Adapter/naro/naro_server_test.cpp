@@ -7,6 +7,7 @@
 #include "platform/naro/http_client.h"
 #include "platform/naro/naro_fixture.h"
 #include "support/log_capture.h"
+#include "verbatim_texts.h"
 
 #include <arpa/inet.h>
 #include <cstdlib>
@@ -262,7 +263,7 @@ TEST_F(NaroServerTest, RemoveWithdrawsEveryElementInOrderAndLogsThrowingCallback
     }
     int logged = 0;
     for (const auto& record : log.Records()) {
-        if (record.text == "PostRemoveCallback throws ") {
+        if (record.text == plom::text::kPostRemoveCallbackThrows) {
             EXPECT_EQ(record.level, ara::log::LogLevel::kError);
             EXPECT_EQ(record.context_id, things->GetLogger().ContextId()) << "the resource's own logger";
             ++logged;

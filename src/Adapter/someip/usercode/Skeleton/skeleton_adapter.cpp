@@ -7,6 +7,7 @@
 #include "BasicFunctions/model/element_observer_reference.h"
 #include "async/dispatch_queue.h"
 #include "logger.h"
+#include "verbatim_texts.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -215,7 +216,7 @@ void UpdateNextChargingTimers() {
 }
 
 void UpdateEstimatedTimesAndInfos(const DT_estimatedTimesAndInfos_struct& entry) {
-    PLOM_LOG(LogLevel::kDebug) << "recived EstimatedTimesAndInfos";
+    PLOM_LOG(LogLevel::kDebug) << plom::text::kEstimatedTimesReceived;
     auto& element = *sync_model::ChargingManagementExtendedSyncModel::Instance()->GetEstimatedTimesAndInfos();
     element.BeginUpdate();
     if (entry.isExternalServiceAvailable.has_value()) {

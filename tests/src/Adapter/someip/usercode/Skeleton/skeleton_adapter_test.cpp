@@ -5,6 +5,7 @@
 #include "BasicFunctions/charging_management_extended_sync_model/charging_management_extended_sync_model.h"
 #include "com/testing/test_client.h"
 #include "support/vehicle_service_fixture.h"
+#include "verbatim_texts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -336,7 +337,7 @@ TEST_F(SkeletonAdapterTest, ThePeersSetIsEchoedThenApplied) {
     EXPECT_EQ(element.GetEstimatedStartTimeHour(), 5U);
     EXPECT_EQ(element.GetTargetReachable(), TargetReachable::calculating);
     EXPECT_EQ(element.GetEstimatedFinishTimeHour(), 11U);  // absent: kept
-    EXPECT_TRUE(log.Contains("recived EstimatedTimesAndInfos"));
+    EXPECT_TRUE(log.Contains(plom::text::kEstimatedTimesReceived));
 }
 
 }  // namespace
