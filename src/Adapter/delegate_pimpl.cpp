@@ -25,10 +25,6 @@ namespace {
 
 constexpr std::uint16_t kSupervisionId = 6001;
 constexpr std::uint16_t kCheckpointId = 12;
-constexpr const char* kCmeServerName = "charging_management_extended";
-constexpr const char* kScsServerName = "smart_charging_statistic";
-constexpr const char* kCmeServiceName = "ChargingManagementExtended";
-constexpr const char* kScsServiceName = "SmartChargingStatistic";
 // A seeding object a stuck job may still use; kept reachable until the process ends.
 SeedingObject* g_left_behind = nullptr;
 
@@ -83,27 +79,6 @@ void RemoveServices(RestServer* server) {
     }
 }
 
-// Takes the server's services down, stops it and hands it over. The caller
-// releases it with no lock held: its resources end their subscriptions on
-// the queue's worker, which a reset job holds paused until it gets the
-// seeding and server mutexes.
-std::shared_ptr<RestServer> StopAndTake(std::mutex& mutex, std::shared_ptr<RestServer>& held) {
-    const std::lock_guard<std::mutex> lock(mutex);
-    std::shared_ptr<RestServer> server = std::move(held);
-    held.reset();
-    if (!server) {
-        return server;
-    }
-    RemoveServices(server.get());
-    try {
-        server->Stop(true);
-    } catch (const std::system_error& e) {
-        std::cout << text::kStopThrowed << std::endl
-                  << "Caught system_error with code " << e.code() << " meaning " << e.what() << std::endl;
-    }
-    return server;
-}
-
 // A failed install leaves the flag clear, so the next start, takeover or
 // reset tries again; the server finishes what the failed call began.
 void InstallServices(RestServer* server, bool wanted, const char* service_name) {
@@ -119,6 +94,14 @@ void InstallServices(RestServer* server, bool wanted, const char* service_name) 
 }
 
 }  // namespace
+
+struct Delegate_Pimpl::ServerSlot {
+    std::mutex& mutex;
+    std::shared_ptr<RestServer>& server;
+    const char* server_name;   // as the factory knows it
+    const char* service_name;  // in its log lines
+    const char* start_failure;
+};
 
 namespace phm {
 
@@ -299,7 +282,7 @@ void Delegate_Pimpl::did_start() {
     std::optional<std::vector<std::uint8_t>> deferred;
     {
         std::lock_guard<std::timed_mutex> lock(m_seeding_mutex);
-        deferred.swap(m_deferred_data_set);
+        deferred = m_lifecycle.TakeDeferred();
     }
     if (deferred) {
         HandleCodingDataSet(*deferred);
@@ -357,31 +340,71 @@ void Delegate_Pimpl::init_ltpv(const Parameter* parameter) {
             PLOM_LOG(LogLevel::kError) << "Charging model not seeded: the queue does not run jobs";
             return;
         }
-        m_seeded = true;
+        m_lifecycle.MarkSeeded();
     }
     // A reset on its way installs the services once it has rebuilt the model;
     // installing here would wait for its paused queue while holding the
     // seeding mutex that it needs.
-    std::lock_guard<std::mutex> cme(m_cme_server_mutex);
-    InstallServices(m_cme_server.get(), CurrentParameter().p_blStartCmeServer && !m_reset_pending, kCmeServiceName);
+    Install(CmeServer(), CurrentParameter().p_blStartCmeServer && !m_lifecycle.ServicesAwaitReset());
+}
+
+Delegate_Pimpl::ServerSlot Delegate_Pimpl::CmeServer() {
+    return {m_cme_server_mutex, m_cme_server, "charging_management_extended", "ChargingManagementExtended",
+            "ChargingManagementExtended NARO Server Start failed with exception:"};
+}
+
+Delegate_Pimpl::ServerSlot Delegate_Pimpl::ScsServer() {
+    return {m_scs_server_mutex, m_scs_server, "smart_charging_statistic", "SmartChargingStatistic",
+            "SmartChargingStatistic NARO Server Start failed with exception:"};
+}
+
+void Delegate_Pimpl::StartServer(const ServerSlot& slot, bool install) {
+    const std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.server =
+        MakeAndStart(m_seams.make_rest_server, slot.server_name, m_options.naro_config_file, slot.start_failure);
+    InstallServices(slot.server.get(), install, slot.service_name);
+}
+
+// The server's resources end their subscriptions on the queue's worker when
+// it goes, which a reset job holds paused until it gets the seeding and
+// server mutexes: the caller releases it with no lock held.
+std::shared_ptr<RestServer> Delegate_Pimpl::StopAndTake(const ServerSlot& slot) {
+    const std::lock_guard<std::mutex> lock(slot.mutex);
+    std::shared_ptr<RestServer> server = std::move(slot.server);
+    slot.server.reset();
+    if (!server) {
+        return server;
+    }
+    RemoveServices(server.get());
+    try {
+        server->Stop(true);
+    } catch (const std::system_error& e) {
+        std::cout << text::kStopThrowed << std::endl
+                  << "Caught system_error with code " << e.code() << " meaning " << e.what() << std::endl;
+    }
+    return server;
+}
+
+void Delegate_Pimpl::Install(const ServerSlot& slot, bool wanted) {
+    const std::lock_guard<std::mutex> lock(slot.mutex);
+    InstallServices(slot.server.get(), wanted, slot.service_name);
+}
+
+void Delegate_Pimpl::Withdraw(const ServerSlot& slot) {
+    const std::lock_guard<std::mutex> lock(slot.mutex);
+    RemoveServices(slot.server.get());
 }
 
 void Delegate_Pimpl::StartNaroServerCME() {
     // The seeding mutex first (lock order): a server started after the model is
     // seeded gets its services here, one started before gets them from init_ltpv.
     std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
-    const bool install = m_seeding_object && !m_reset_pending && CurrentParameter().p_blStartCmeServer;
-    std::lock_guard<std::mutex> lock(m_cme_server_mutex);
-    m_cme_server = MakeAndStart(m_seams.make_rest_server, kCmeServerName, m_options.naro_config_file,
-                                "ChargingManagementExtended NARO Server Start failed with exception:");
-    InstallServices(m_cme_server.get(), install, kCmeServiceName);
+    StartServer(CmeServer(),
+                m_seeding_object && !m_lifecycle.ServicesAwaitReset() && CurrentParameter().p_blStartCmeServer);
 }
 
 void Delegate_Pimpl::StartNaroServerECS() {
-    std::lock_guard<std::mutex> lock(m_scs_server_mutex);
-    m_scs_server = MakeAndStart(m_seams.make_rest_server, kScsServerName, m_options.naro_config_file,
-                                "SmartChargingStatistic NARO Server Start failed with exception:");
-    InstallServices(m_scs_server.get(), true, kScsServiceName);
+    StartServer(ScsServer(), true);
 }
 
 void Delegate_Pimpl::OpenRestServices() {
@@ -403,11 +426,11 @@ void Delegate_Pimpl::OpenRestServices() {
 }
 
 void Delegate_Pimpl::StopNaroServerCME() {
-    StopAndTake(m_cme_server_mutex, m_cme_server).reset();
+    StopAndTake(CmeServer()).reset();
 }
 
 void Delegate_Pimpl::StopNaroServerECS() {
-    StopAndTake(m_scs_server_mutex, m_scs_server).reset();
+    StopAndTake(ScsServer()).reset();
 }
 
 void Delegate_Pimpl::will_terminate_ara() {
@@ -425,8 +448,8 @@ void Delegate_Pimpl::will_terminate_ara() {
         std::unique_lock<std::timed_mutex> seeding(m_seeding_mutex, std::defer_lock);
         const auto deadline = std::chrono::steady_clock::now() + kStopWait;
         if (seeding.try_lock_until(deadline)) {
-            cme = StopAndTake(m_cme_server_mutex, m_cme_server);
-            scs = StopAndTake(m_scs_server_mutex, m_scs_server);
+            cme = StopAndTake(CmeServer());
+            scs = StopAndTake(ScsServer());
             const auto drop = [this] {
                 // A stop that comes without the kPrepSD before it loses what changed.
                 if (m_seeding_object && m_seeding_object->ChangedSinceSave()) {
@@ -441,8 +464,8 @@ void Delegate_Pimpl::will_terminate_ara() {
             }
         } else {
             PLOM_LOG(LogLevel::kError) << "Seeding object busy in a job that does not return; stopping without it";
-            cme = StopAndTake(m_cme_server_mutex, m_cme_server);
-            scs = StopAndTake(m_scs_server_mutex, m_scs_server);
+            cme = StopAndTake(CmeServer());
+            scs = StopAndTake(ScsServer());
         }
     }
     // Released with no lock held (see StopAndTake).
@@ -517,7 +540,7 @@ void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsign
             // way drops it, and its stored copy is gone, which the next start
             // takes for what the reset makes. Saved, it would come back under
             // a set that refuses it.
-            const bool outdated = seeded && CurrentParameter() != ParameterInForce();
+            const bool outdated = seeded && m_lifecycle.ModelOutdated(CurrentParameter());
             // The vehicle may cut the power after the answer: the statistic goes too.
             Queue().Sync(
                 [this, &saved, outdated] {
@@ -554,12 +577,8 @@ void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsign
     PLOM_LOG(LogLevel::kInfo) << "Sent kGeneralError to ConfirmComponentState";
 }
 
-const Parameter& Delegate_Pimpl::ParameterInForce() const {
-    return m_taken_over ? *m_taken_over : CurrentParameter();
-}
-
 bool Delegate_Pimpl::CheckMajorMinorVersion(const Parameter& parameter) {
-    const Parameter& current = ParameterInForce();
+    const Parameter current = m_lifecycle.InForce(CurrentParameter());
     if (parameter.p_u8MajorVersion != current.p_u8MajorVersion) {
         PLOM_LOG(LogLevel::kError) << "Major Version has Changed - Initialize LTPV with last DS";
         return false;
@@ -589,24 +608,20 @@ void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes)
     bool post = false;
     {
         std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
-        if (!m_seeded) {
-            // Before start-up has seeded the model the current set is the
-            // built-in default, not what is stored: decide once seeded.
-            m_deferred_data_set = bytes;
-            return;
+        if (m_lifecycle.DeferUntilSeeded(bytes)) {
+            return;  // decided once start-up has seeded the model
         }
         // A set still waiting for its reset is in force for what comes after it.
-        const Parameter& current = ParameterInForce();
+        const Parameter current = m_lifecycle.InForce(CurrentParameter());
         equal = incoming == current;
         take_over = !equal && CheckMajorMinorVersion(incoming);
         cme_was = current.p_blStartCmeServer;
         ecs_was = current.p_blStartEcsServer;
         if (take_over) {
-            m_taken_over = incoming;
             // Under the seeding mutex: a kPrepSD saves the model before this
             // or, once it is outdated, not at all (see ChangeState).
             StoreTakenOverDataSet(bytes);
-            post = RecordReset(&incoming);
+            post = m_lifecycle.TakeOver(incoming);
         }
     }
     if (equal) {
@@ -628,7 +643,7 @@ void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes)
 }
 
 void Delegate_Pimpl::ResetChargingManagementExtended() {
-    if (RecordReset(nullptr)) {
+    if (m_lifecycle.RequestReset()) {
         PostResetJob();
     }
 }
@@ -646,39 +661,17 @@ void Delegate_Pimpl::StoreTakenOverDataSet(const std::vector<std::uint8_t>& byte
     m_persistency_manager->SaveLTPVDatensatzData(std::string(bytes.begin(), bytes.end()));
 }
 
-// No seeding mutex needed: this may run inside a job while another thread
-// holds it and waits for that job.
-bool Delegate_Pimpl::RecordReset(const Parameter* parameter) {
-    std::lock_guard<std::mutex> lock(m_reset_mutex);
-    if (parameter == nullptr && (!m_reset_requests.empty() || m_reset_rebuilding)) {
-        return false;  // a rebuild waiting or running before it does all that this one would
-    }
-    m_reset_requests.push_back(parameter != nullptr ? std::optional(*parameter) : std::nullopt);
-    m_reset_pending = true;
-    const bool post = !m_reset_job_posted;
-    m_reset_job_posted = true;
-    return post;
-}
-
 void Delegate_Pimpl::PostResetJob() {
+    // Refused or dropped: only the stop pauses or clears the queue for good.
     Queue().Async(
-        __FILE__, __LINE__, [this] { ResetJob(); },
-        [this] {
-            // Refused or dropped: only the stop pauses or clears the queue for good.
-            std::lock_guard<std::mutex> lock(m_reset_mutex);
-            m_reset_job_posted = false;
-            m_reset_pending = false;
-        });
+        __FILE__, __LINE__, [this] { ResetJob(); }, [this] { m_lifecycle.JobDropped(); });
 }
 
 void Delegate_Pimpl::ResetJob() {
     auto& queue = Queue();
     queue.SetPause(true, true);
-    {
-        std::lock_guard<std::mutex> lock(m_cme_server_mutex);
-        RemoveServices(m_cme_server.get());
-    }
-    std::optional<Parameter> parameter;
+    Withdraw(CmeServer());
+    ChargingModelLifecycle::Rebuild rebuild;
     std::size_t dropped = 0;  // profiles
     {
         std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
@@ -689,60 +682,36 @@ void Delegate_Pimpl::ResetJob() {
         // The stored data set stays: it is the one in force, and a start
         // without it would take the vehicle's unchanged set over again and
         // clear the model built since.
-        std::lock_guard<std::mutex> lock(m_reset_mutex);
-        for (const auto& request : m_reset_requests) {
-            if (request) {
-                parameter = request;
-            }
-        }
-        m_reset_requests.clear();
-        m_reset_rebuilding = true;
+        rebuild = m_lifecycle.TakeRequests();
     }
     if (!m_stopping) {
-        init_ltpv(parameter ? &*parameter : nullptr);
+        init_ltpv(rebuild.parameter ? &*rebuild.parameter : nullptr);
     }
-    if (parameter) {
+    if (rebuild.parameter) {
         // The user's profiles, timers and preferred times are gone: said, not only done.
         PLOM_LOG(LogLevel::kInfo) << text::kDataSetTakenOver
                                   << ": the stored charging model was reset to the defaults of the new DS, " << dropped
                                   << (dropped == 1 ? " profile" : " profiles") << " dropped";
     }
-    bool more = false;
-    bool start_cme = false;
+    bool install = false;
     {
         // Read under the seeding mutex: a takeover may replace the set meanwhile.
         std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
-        std::lock_guard<std::mutex> lock(m_reset_mutex);
-        more = !m_reset_requests.empty();
-        m_reset_pending = more;  // the next job installs them
-        start_cme = !more && !m_stopping && CurrentParameter().p_blStartCmeServer;
+        // A request that came meanwhile leaves the install to the next job.
+        install = m_lifecycle.Rebuilt() && !m_stopping && CurrentParameter().p_blStartCmeServer;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_cme_server_mutex);
-        InstallServices(m_cme_server.get(), start_cme, kCmeServiceName);
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_reset_mutex);
-        m_reset_rebuilding = false;
-    }
+    Install(CmeServer(), install);
+    m_lifecycle.Resuming();
     queue.SetPause(false, true);
     m_vehicle_services->QueueResumed();
-    {
-        // After the resume: a request that finds no job posted can post one.
-        std::lock_guard<std::mutex> lock(m_reset_mutex);
-        more = !m_reset_requests.empty();
-        m_reset_job_posted = more;
-    }
-    if (more) {
+    // After the resume: a request that finds no job on its way posts one.
+    if (m_lifecycle.Resumed()) {
         PostResetJob();
     }
 }
 
 void Delegate_Pimpl::ResetSmartChargingStatistic() {
-    {
-        std::lock_guard<std::mutex> lock(m_scs_server_mutex);
-        RemoveServices(m_scs_server.get());
-    }
+    Withdraw(ScsServer());
     // Queue jobs use the recorder, the vehicle services' samples among them:
     // it is replaced on the worker, between two jobs.
     std::unique_lock<std::timed_mutex> none;
@@ -763,8 +732,7 @@ void Delegate_Pimpl::ResetSmartChargingStatistic() {
         std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
         start_ecs = CurrentParameter().p_blStartEcsServer;
     }
-    std::lock_guard<std::mutex> lock(m_scs_server_mutex);
-    InstallServices(m_scs_server.get(), start_ecs, kScsServiceName);
+    Install(ScsServer(), start_ecs);
 }
 
 }  // namespace plom

@@ -1,6 +1,7 @@
 #ifndef PLOM_DELEGATE_PIMPL_H
 #define PLOM_DELEGATE_PIMPL_H
 
+#include "Adapter/charging_model_lifecycle.h"
 #include "Adapter/environment.h"
 #include "Adapter/persistency_manager/persistency_manager.h"
 #include "Adapter/seams.h"
@@ -80,18 +81,26 @@ private:
     void StartNaroServerECS();
     void StopNaroServerCME();
     void StopNaroServerECS();
+    /// A REST server as the delegate keeps it: its mutex, its pointer, its names.
+    struct ServerSlot;
+    ServerSlot CmeServer();
+    ServerSlot ScsServer();
+    /// Makes and starts the slot's server, then installs its services when
+    /// `install`; what the two starts share.
+    void StartServer(const ServerSlot& slot, bool install);
+    /// Takes the server's services down, stops it and hands it over; what the
+    /// two stops share.
+    static std::shared_ptr<RestServer> StopAndTake(const ServerSlot& slot);
+    /// Installs the slot's services when `wanted` and not yet installed.
+    static void Install(const ServerSlot& slot, bool wanted);
+    /// Withdraws the slot's services when installed.
+    static void Withdraw(const ServerSlot& slot);
     /// Lets the REST servers take connections; once, when start-up has
     /// given them every service they serve.
     void OpenRestServices();
-    /// The set a coding data set is compared with: the last one taken over,
-    /// whether or not its reset has run yet. Seeding mutex held.
-    const basic_functions::ltpv::Parameter& ParameterInForce() const;
     /// Removes the stored charging model, then stores the data set taken over
     /// (not when the removal failed). Seeding mutex held.
     void StoreTakenOverDataSet(const std::vector<std::uint8_t>& bytes);
-    /// Adds one reset request, with the set taken over when given; true when
-    /// the caller is to post the reset job, none being on its way.
-    bool RecordReset(const basic_functions::ltpv::Parameter* parameter);
     void PostResetJob();
     /// Applies every reset request waiting when it takes them, in one rebuild.
     void ResetJob();
@@ -111,24 +120,14 @@ private:
     std::unique_ptr<Diagnostics> m_diagnostics;
     std::unique_ptr<VehicleServices> m_vehicle_services;
 
-    // Lock order: seeding, then a server mutex; the recorder mutex stands alone.
+    // Lock order: seeding, then a server mutex, then the lifecycle's own
+    // lock; the recorder mutex stands alone.
     std::timed_mutex m_seeding_mutex;
     std::unique_ptr<SeedingObject> m_seeding_object;
-    bool m_seeded{false};                                          // a seeding object has been made once
-    std::atomic<bool> m_reset_pending{false};                      // a reset job will install the charging services
-    std::optional<std::vector<std::uint8_t>> m_deferred_data_set;  // arrived before the first seeding
-    std::optional<basic_functions::ltpv::Parameter> m_taken_over;  // the last set taken over
+    ChargingModelLifecycle m_lifecycle;
     std::optional<basic_functions::ltpv::Parameter> m_stored_parameter;  // read in will_start, seeded in did_start
     std::atomic<bool> m_stopping{false};                                 // the orderly stop has begun
     std::atomic<bool> m_started{false};                                  // did_start has run
-
-    // After the seeding mutex; never held while waiting for the queue.
-    std::mutex m_reset_mutex;
-    // Requests for the rebuild of the charging model in the order they came,
-    // each with the set taken over, if any.
-    std::vector<std::optional<basic_functions::ltpv::Parameter>> m_reset_requests;
-    bool m_reset_job_posted{false};  // posted or running, until it finds no request left
-    bool m_reset_rebuilding{false};  // the running job has taken its requests and not yet resumed the queue
 
     std::mutex m_recorder_mutex;
     std::unique_ptr<SessionRecorder> m_session_recorder;

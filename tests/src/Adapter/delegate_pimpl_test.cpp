@@ -69,6 +69,7 @@ struct FakeSettings {
     bool fail_listen{false};          // the REST socket cannot be opened
     bool refuse_cme_settings{false};  // the charging server's settings changed since the start
     int cme_init_failures{0};         // InitServices calls that throw
+    std::string stop_throws;          // the server ("cme", "scs") whose Stop throws a system error
     // Runs when the charging server's services are withdrawn (on that thread).
     std::function<void()> on_cme_remove;
     // Runs once, on the worker, when the next seeding object is seeded.
@@ -80,15 +81,24 @@ struct FakeSettings {
 
 class FakeRestServer final : public RestServer {
 public:
-    FakeRestServer(Journal& journal, std::string name, bool fail_start, FakeSettings* settings = nullptr)
-        : m_journal(journal), m_name(std::move(name)), m_fail_start(fail_start), m_settings(settings) {}
+    FakeRestServer(Journal& journal, std::string name, bool fail_start, FakeSettings* settings, bool stop_throws)
+        : m_journal(journal),
+          m_name(std::move(name)),
+          m_fail_start(fail_start),
+          m_settings(settings),
+          m_stop_throws(stop_throws) {}
     void Start(bool) override {
         m_journal.Add(m_name + ".Start");
         if (m_fail_start) {
             throw std::runtime_error("port taken");
         }
     }
-    void Stop(bool) override { m_journal.Add(m_name + ".Stop"); }
+    void Stop(bool) override {
+        m_journal.Add(m_name + ".Stop");
+        if (m_stop_throws) {
+            throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor), "close");
+        }
+    }
     // Fills its resources on the queue's worker as the real server does,
     // asking a paused queue again until it runs the fill (at most 1 s).
     void InitServices() override {
@@ -122,6 +132,7 @@ private:
     std::string m_name;
     bool m_fail_start;
     FakeSettings* m_settings;
+    bool m_stop_throws;
 };
 
 class FakeListenHold final : public RestListenHold {
@@ -311,8 +322,9 @@ protected:
             if (cme && m_settings.refuse_cme_settings) {
                 throw std::invalid_argument("REST configuration " + config + " refused: unknown setting \"adress\"");
             }
-            return std::make_shared<FakeRestServer>(m_journal, cme ? "cme" : "scs", cme && m_settings.fail_cme_start,
-                                                    cme ? &m_settings : nullptr);
+            const std::string short_name = cme ? "cme" : "scs";
+            return std::make_shared<FakeRestServer>(m_journal, short_name, cme && m_settings.fail_cme_start,
+                                                    cme ? &m_settings : nullptr, m_settings.stop_throws == short_name);
         };
         seams.hold_rest_listening = [this] { return std::make_unique<FakeListenHold>(m_journal, m_settings); };
         seams.make_vehicle_services = [this] {
@@ -750,6 +762,29 @@ TEST_F(DelegatePimplTest, StopAndExitRunInOrderAndSaveTheStatisticWhileStorageEx
     m_pimpl.reset();
     EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"vehicle.StopDeliveries", "recorder.destroy"}));
     EXPECT_EQ(adapter::persistency::PersistencyManager().GetSmartChargingStatistic().first, "statistic at exit");
+}
+
+// A stop that throws a system error says so on standard output, and the
+// server is released all the same; the other server's stop goes on.
+TEST_F(DelegatePimplTest, ServerWhoseStopThrowsIsReportedAndReleased) {
+    for (const std::string failing : {"cme", "scs"}) {
+        SCOPED_TRACE(failing);
+        m_settings.stop_throws = failing;
+        StartUp();
+        m_journal.Clear();
+        testing::internal::CaptureStdout();
+        m_pimpl->will_terminate_ara();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(
+            out.rfind(std::string(text::kStopThrowed) + "\nCaught system_error with code generic:9 meaning close: ", 0),
+            0u)
+            << out;
+        EXPECT_GE(m_journal.IndexOf("scs.Stop"), 0);
+        m_journal.Clear();
+        Exit();
+        EXPECT_EQ(m_journal.IndexOf("cme.Stop"), -1) << "stopped once only";
+        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+    }
 }
 
 TEST_F(DelegatePimplTest, ServerThatFailsToStartIsLoggedAndLeftOut) {

@@ -1,0 +1,98 @@
+#ifndef PLOM_CHARGING_MODEL_LIFECYCLE_H
+#define PLOM_CHARGING_MODEL_LIFECYCLE_H
+
+#include "BasicFunctions/ltpv/parameter.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace plom {
+
+/// The life of the charging model as the environment drives it: seeded at
+/// start-up, then rebuilt by reset jobs on the shared queue, each job taking
+/// every reset and takeover requested until it runs. It holds what the
+/// requests carry and where the job is; the environment does the work.
+///
+/// Every operation is one transition under the object's own lock, which is
+/// taken last: under the seeding and server mutexes, never around them, and
+/// held for no call out of this class. So it may be called from inside a
+/// queue job while another thread holds the seeding mutex and waits for that
+/// job.
+class ChargingModelLifecycle {
+public:
+    /// Where the reset job is.
+    enum class Phase {
+        kIdle,        ///< no reset job on its way
+        kPosted,      ///< requests wait for the job posted to the queue
+        kRebuilding,  ///< the job took the requests and rebuilds the model, the queue paused
+        kInstalling,  ///< rebuilt; the job gives the charging service its resources
+        kResuming,    ///< the job resumes the queue; a request now waits for the next job
+    };
+
+    /// What one job rebuilds with: the last set taken over among its
+    /// requests, or none for the current set.
+    struct Rebuild {
+        std::optional<basic_functions::ltpv::Parameter> parameter;
+    };
+
+    Phase GetPhase() const;
+
+    /// A seeding object has been made once.
+    bool Seeded() const;
+    void MarkSeeded();
+    /// Before the first seeding the current set is the built-in one, not what
+    /// is stored: a data set that comes then waits (the last one), and true.
+    /// False once seeded.
+    bool DeferUntilSeeded(const std::vector<std::uint8_t>& bytes);
+    /// The data set that waited for the first seeding, once.
+    std::optional<std::vector<std::uint8_t>> TakeDeferred();
+
+    /// The set a coding data set is compared with: the last one taken over,
+    /// whether or not its rebuild has run yet, else `current`.
+    basic_functions::ltpv::Parameter InForce(const basic_functions::ltpv::Parameter& current) const;
+    /// The model in memory was seeded from a set before the one taken over:
+    /// the rebuild on its way drops it.
+    bool ModelOutdated(const basic_functions::ltpv::Parameter& current) const;
+
+    /// Takes `parameter` over and asks for its rebuild; true when the caller
+    /// is to post the job, none being on its way.
+    bool TakeOver(const basic_functions::ltpv::Parameter& parameter);
+    /// Asks for a rebuild with the current set; true when the caller is to
+    /// post the job. A request waiting or a rebuild running already does all
+    /// that this one would: then nothing is added.
+    bool RequestReset();
+
+    /// The job starts: it takes every request waiting (kPosted to kRebuilding).
+    Rebuild TakeRequests();
+    /// The model is rebuilt (kRebuilding to kInstalling); true when no request
+    /// came meanwhile, so that the charging service gets its resources now.
+    bool Rebuilt();
+    /// The services are in place; the job resumes the queue (to kResuming).
+    void Resuming();
+    /// The queue runs again; true when requests came meanwhile and the caller
+    /// is to post the next job (kPosted), else kIdle.
+    bool Resumed();
+    /// The queue refused or dropped the job, which only the stop does: the
+    /// requests go with it.
+    void JobDropped();
+
+    /// A reset job will give the charging service its resources once it has
+    /// rebuilt the model: a seeding or a server start meanwhile leaves them
+    /// out, since installing would wait for its paused queue.
+    bool ServicesAwaitReset() const;
+
+private:
+    mutable std::mutex m_mutex;
+    Phase m_phase{Phase::kIdle};
+    bool m_seeded{false};
+    std::optional<std::vector<std::uint8_t>> m_deferred;
+    std::optional<basic_functions::ltpv::Parameter> m_taken_over;
+    // In the order they came, each with the set taken over, if any.
+    std::vector<std::optional<basic_functions::ltpv::Parameter>> m_requests;
+};
+
+}  // namespace plom
+
+#endif  // PLOM_CHARGING_MODEL_LIFECYCLE_H

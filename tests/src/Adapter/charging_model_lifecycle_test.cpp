@@ -1,0 +1,173 @@
+#include "Adapter/charging_model_lifecycle.h"
+
+#include <cstdint>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plom {
+namespace lifecycle_test {
+namespace {
+
+using basic_functions::ltpv::Parameter;
+using Phase = ChargingModelLifecycle::Phase;
+
+Parameter Minor(std::uint8_t minor) {
+    Parameter parameter;
+    parameter.p_u8MinorVersion = minor;
+    return parameter;
+}
+
+/// One transition: what it is called, what it answers (none for one that
+/// answers nothing), the phase after it and whether the charging service
+/// then waits for a reset job to get its resources.
+struct Step {
+    std::string name;
+    std::function<std::optional<bool>(ChargingModelLifecycle&)> call;
+    std::optional<bool> answer;
+    Phase phase;
+    bool services_await;
+};
+
+std::function<std::optional<bool>(ChargingModelLifecycle&)> Reset() {
+    return [](ChargingModelLifecycle& lifecycle) { return lifecycle.RequestReset(); };
+}
+std::function<std::optional<bool>(ChargingModelLifecycle&)> TakeOver(std::uint8_t minor) {
+    return [minor](ChargingModelLifecycle& lifecycle) { return lifecycle.TakeOver(Minor(minor)); };
+}
+// Answers whether the rebuild carries a set, and checks which.
+std::function<std::optional<bool>(ChargingModelLifecycle&)> Take(std::optional<std::uint8_t> minor) {
+    return [minor](ChargingModelLifecycle& lifecycle) {
+        const auto rebuild = lifecycle.TakeRequests();
+        EXPECT_EQ(rebuild.parameter.has_value(), minor.has_value());
+        if (rebuild.parameter && minor) {
+            EXPECT_EQ(rebuild.parameter->p_u8MinorVersion, *minor);
+        }
+        return std::optional<bool>(rebuild.parameter.has_value());
+    };
+}
+std::function<std::optional<bool>(ChargingModelLifecycle&)> Rebuilt() {
+    return [](ChargingModelLifecycle& lifecycle) { return lifecycle.Rebuilt(); };
+}
+std::function<std::optional<bool>(ChargingModelLifecycle&)> Resuming() {
+    return [](ChargingModelLifecycle& lifecycle) {
+        lifecycle.Resuming();
+        return std::nullopt;
+    };
+}
+std::function<std::optional<bool>(ChargingModelLifecycle&)> Resumed() {
+    return [](ChargingModelLifecycle& lifecycle) { return lifecycle.Resumed(); };
+}
+std::function<std::optional<bool>(ChargingModelLifecycle&)> Dropped() {
+    return [](ChargingModelLifecycle& lifecycle) {
+        lifecycle.JobDropped();
+        return std::nullopt;
+    };
+}
+
+void RunSteps(const std::vector<Step>& steps) {
+    ChargingModelLifecycle lifecycle;
+    EXPECT_EQ(lifecycle.GetPhase(), Phase::kIdle);
+    EXPECT_FALSE(lifecycle.ServicesAwaitReset());
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(step.call(lifecycle), step.answer);
+        EXPECT_EQ(lifecycle.GetPhase(), step.phase);
+        EXPECT_EQ(lifecycle.ServicesAwaitReset(), step.services_await);
+    }
+}
+
+TEST(ChargingModelLifecycleTest, OneResetRunsThroughEveryPhase) {
+    RunSteps({
+        {"reset: post the job", Reset(), true, Phase::kPosted, true},
+        {"job takes it", Take(std::nullopt), false, Phase::kRebuilding, true},
+        {"rebuilt: install now", Rebuilt(), true, Phase::kInstalling, false},
+        {"resuming", Resuming(), std::nullopt, Phase::kResuming, false},
+        {"resumed: nothing more", Resumed(), false, Phase::kIdle, false},
+        {"the next reset posts again", Reset(), true, Phase::kPosted, true},
+    });
+}
+
+// A reset asked for while one waits or rebuilds is done by it; a takeover
+// never is, since it brings a set.
+TEST(ChargingModelLifecycleTest, ResetsCollapseIntoTheJobOnItsWayTakeoversDoNot) {
+    RunSteps({
+        {"reset", Reset(), true, Phase::kPosted, true},
+        {"reset while it waits", Reset(), false, Phase::kPosted, true},
+        {"job takes one rebuild", Take(std::nullopt), false, Phase::kRebuilding, true},
+        {"reset while it rebuilds", Reset(), false, Phase::kRebuilding, true},
+        {"takeover while it rebuilds", TakeOver(4), false, Phase::kRebuilding, true},
+        {"rebuilt: the takeover waits, no install", Rebuilt(), false, Phase::kInstalling, true},
+        {"reset while it installs", Reset(), false, Phase::kInstalling, true},
+        {"resuming", Resuming(), std::nullopt, Phase::kResuming, true},
+        {"resumed: post the next", Resumed(), true, Phase::kPosted, true},
+        {"the next job takes the takeover alone", Take(4), true, Phase::kRebuilding, true},
+        {"rebuilt", Rebuilt(), true, Phase::kInstalling, false},
+    });
+}
+
+// Once the job resumes the queue, a request waits for the job it posts next.
+TEST(ChargingModelLifecycleTest, RequestWhileResumingGoesToTheNextJob) {
+    RunSteps({
+        {"reset", Reset(), true, Phase::kPosted, true},
+        {"take", Take(std::nullopt), false, Phase::kRebuilding, true},
+        {"rebuilt", Rebuilt(), true, Phase::kInstalling, false},
+        {"resuming", Resuming(), std::nullopt, Phase::kResuming, false},
+        {"reset: no post, the job posts it", Reset(), false, Phase::kResuming, true},
+        {"resumed: post it", Resumed(), true, Phase::kPosted, true},
+    });
+}
+
+// Requests that wait together make one rebuild with the last set taken over.
+TEST(ChargingModelLifecycleTest, WaitingRequestsRebuildWithTheLastSetTakenOver) {
+    RunSteps({
+        {"takeover 4", TakeOver(4), true, Phase::kPosted, true},
+        {"reset", Reset(), false, Phase::kPosted, true},
+        {"takeover 5", TakeOver(5), false, Phase::kPosted, true},
+        {"one rebuild with 5", Take(5), true, Phase::kRebuilding, true},
+    });
+}
+
+// Only the stop drops the job; its requests go with it, and a later request
+// posts a job of its own.
+TEST(ChargingModelLifecycleTest, DroppedJobTakesItsRequestsAlong) {
+    RunSteps({
+        {"takeover", TakeOver(4), true, Phase::kPosted, true},
+        {"dropped", Dropped(), std::nullopt, Phase::kIdle, false},
+        {"reset posts again", Reset(), true, Phase::kPosted, true},
+        {"the job has the reset alone", Take(std::nullopt), false, Phase::kRebuilding, true},
+    });
+}
+
+// The set taken over is in force at once for what comes after it; the model
+// seeded before it is outdated until the rebuild has seeded that set.
+TEST(ChargingModelLifecycleTest, SetTakenOverIsInForceBeforeItsRebuild) {
+    ChargingModelLifecycle lifecycle;
+    EXPECT_EQ(lifecycle.InForce(Minor(3)).p_u8MinorVersion, 3);
+    EXPECT_FALSE(lifecycle.ModelOutdated(Minor(3)));
+    lifecycle.TakeOver(Minor(4));
+    EXPECT_EQ(lifecycle.InForce(Minor(3)).p_u8MinorVersion, 4);
+    EXPECT_TRUE(lifecycle.ModelOutdated(Minor(3)));
+    EXPECT_FALSE(lifecycle.ModelOutdated(Minor(4))) << "seeded from the set taken over";
+    lifecycle.JobDropped();
+    EXPECT_EQ(lifecycle.InForce(Minor(3)).p_u8MinorVersion, 4) << "a dropped job does not undo the takeover";
+}
+
+// Before the first seeding a data set waits (the last one), and only once.
+TEST(ChargingModelLifecycleTest, DataSetWaitsForTheFirstSeeding) {
+    ChargingModelLifecycle lifecycle;
+    EXPECT_FALSE(lifecycle.Seeded());
+    EXPECT_TRUE(lifecycle.DeferUntilSeeded({1}));
+    EXPECT_TRUE(lifecycle.DeferUntilSeeded({2}));
+    lifecycle.MarkSeeded();
+    EXPECT_TRUE(lifecycle.Seeded());
+    EXPECT_FALSE(lifecycle.DeferUntilSeeded({3}));
+    EXPECT_EQ(lifecycle.TakeDeferred(), std::vector<std::uint8_t>{2});
+    EXPECT_EQ(lifecycle.TakeDeferred(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lifecycle_test
+}  // namespace plom
