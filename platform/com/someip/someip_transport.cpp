@@ -173,12 +173,9 @@ void Someip_transport::Impl::shutdown() {
                 stop_subscription_locked(*offer, group.first);
             }
         }
-        for (auto& pending : m_pending) {
-            auto reply = std::move(pending.second.reply);
-            deferred.push_back(
-                [reply] { reply(Reply::platform_error("SOME/IP transport stopped", Platform_error::not_reachable)); });
-        }
-        m_pending.clear();
+        m_pending.fail_if([](const Pending_call&) { return true; },
+                          [](const Pending_call&) { return "SOME/IP transport stopped"; },
+                          Platform_error::not_reachable, deferred);
     }
     run(deferred);
     m_io.stop();
@@ -190,7 +187,7 @@ void Someip_transport::Impl::shutdown() {
     }
 }
 
-Someip_transport::Impl::Endpoint_ptr Someip_transport::Impl::open_udp(std::uint16_t port, asio::io_context& io) {
+Endpoint_ptr Someip_transport::Impl::open_udp(std::uint16_t port, asio::io_context& io) {
     auto endpoint = std::make_shared<Local_endpoint>();
     endpoint->protocol = Protocol::udp;
     endpoint->socket = std::make_unique<udp::socket>(io);
@@ -239,7 +236,7 @@ bool Someip_transport::Impl::unanswerable_source(const Peer& from) const {
            std::find(m_broadcasts.begin(), m_broadcasts.end(), from.address) != m_broadcasts.end();
 }
 
-Someip_transport::Impl::Endpoint_ptr Someip_transport::Impl::open_tcp(std::uint16_t port) {
+Endpoint_ptr Someip_transport::Impl::open_tcp(std::uint16_t port) {
     auto endpoint = std::make_shared<Local_endpoint>();
     endpoint->protocol = Protocol::tcp;
     endpoint->acceptor = std::make_unique<tcp::acceptor>(m_io);
@@ -266,8 +263,7 @@ Someip_transport::Impl::Endpoint_ptr Someip_transport::Impl::open_tcp(std::uint1
     return endpoint;
 }
 
-Someip_transport::Impl::Endpoint_ptr Someip_transport::Impl::endpoint_for(const Service_config& service,
-                                                                          const Instance_config& instance) {
+Endpoint_ptr Someip_transport::Impl::endpoint_for(const Service_config& service, const Instance_config& instance) {
     if (!instance.own_port) {
         return service.protocol == Protocol::udp ? m_udp : m_tcp;
     }
@@ -571,23 +567,17 @@ void Someip_transport::Impl::call(const std::string& service, const Instance_id&
         } else if (config->protocol == Protocol::udp && k_header_size + request.size() > k_max_udp_message) {
             refusal = Reply::platform_error("Request of " + std::to_string(request.size()) + " bytes to " + what +
                                             " is too large for UDP: configure the service as \"tcp\"");
-        } else if (m_pending.size() >= Someip_bounds::pending_calls) {
+        } else if (m_pending.full()) {
             refusal = Reply::platform_error("Too many calls waiting for replies");
         } else {
-            Pending_call pending{reply,
-                                 now() + std::chrono::milliseconds(m_deployment.request_timeout_ms),
-                                 config->id,
-                                 instance_config->id,
-                                 method_config->id,
-                                 config->protocol,
-                                 remote->endpoint,
-                                 nullptr,
-                                 what};
+            Pending_call pending{
+                reply,   config->id, instance_config->id, method_config->id, config->protocol, remote->endpoint,
+                nullptr, what};
             Header header;
             header.service_id = config->id;
             header.method_id = method_config->id;
             header.client_id = m_deployment.client_id;
-            header.session_id = next_session_locked();
+            header.session_id = m_pending.next_session();
             header.interface_version = config->major_version;
             header.message_type = static_cast<std::uint8_t>(Message_type::request);
             auto message = std::make_shared<Bytes>();
@@ -597,12 +587,11 @@ void Someip_transport::Impl::call(const std::string& service, const Instance_id&
                 sent = send_datagram(m_client_udp->socket->native_handle(), remote->endpoint, *message);
             } else {
                 pending.connection = client_connection_locked(remote->endpoint);
-                sent = send_tcp(pending.connection, message);
+                sent = pending.connection->send(message);
             }
             if (sent) {
                 // The timer is moved only for a deadline before the one it waits for.
-                rearm = pending.deadline < m_armed_for;
-                m_pending.emplace(header.session_id, std::move(pending));
+                rearm = m_pending.add(header.session_id, std::move(pending), now()) < m_armed_for;
             } else {
                 refusal = Reply::platform_error("Cannot send to " + remote->endpoint.to_string() + " for " + what,
                                                 Platform_error::not_reachable);
@@ -799,18 +788,11 @@ void Someip_transport::Impl::on_response(const Message_view& message, const Sour
     std::string what;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        const auto found = m_pending.find(header.session_id);
-        if (found != m_pending.end()) {
-            const Pending_call& pending = found->second;
-            const bool same_route = pending.protocol == Protocol::udp
-                                        ? source.protocol == Protocol::udp && source.peer == pending.target
-                                        : source.connection != nullptr && source.connection == pending.connection;
-            if (header.client_id == m_deployment.client_id && header.service_id == pending.service_id &&
-                header.method_id == pending.method_id && same_route) {
-                handler = std::move(found->second.reply);
-                what = pending.what;
-                m_pending.erase(found);
-            }
+        auto pending =
+            m_pending.take_reply(header, m_deployment.client_id, source.protocol, source.peer, source.connection.get());
+        if (pending) {
+            handler = std::move(pending->reply);
+            what = std::move(pending->what);
         }
     }
     if (!handler) {
@@ -895,7 +877,7 @@ bool Someip_transport::Impl::send_to(const Source& source, const Bytes& bytes) {
     if (source.protocol == Protocol::udp) {
         return send_datagram(source.endpoint->socket->native_handle(), source.peer, bytes);
     }
-    return send_tcp(source.connection, std::make_shared<const Bytes>(bytes));
+    return source.connection->send(std::make_shared<const Bytes>(bytes));
 }
 
 std::shared_ptr<const Bytes> Someip_transport::Impl::notification_message_locked(const Service_config& service,
@@ -929,7 +911,7 @@ void Someip_transport::Impl::send_notification_locked(const Local_offer& offer, 
     }
     const auto connection = m_accepted.find(subscriber.subscriber);
     if (connection != m_accepted.end()) {
-        send_tcp(connection->second, message);
+        connection->second->send(message);
     }
 }
 
@@ -997,18 +979,14 @@ void Someip_transport::Impl::remove_remote_offers(const std::function<bool(const
                 group.second.field_values.clear();
             }
         }
-        for (auto call = m_pending.begin(); call != m_pending.end();) {
-            if (call->second.service_id == gone.config->id && call->second.instance_id == gone.instance->id) {
-                auto reply = std::move(call->second.reply);
-                const std::string text =
-                    "Service no longer offered (" + std::string(reason) + ") for " + call->second.what;
-                deferred.push_back(
-                    [reply, text] { reply(Reply::platform_error(text, Platform_error::not_reachable)); });
-                call = m_pending.erase(call);
-            } else {
-                ++call;
-            }
-        }
+        m_pending.fail_if(
+            [&](const Pending_call& call) {
+                return call.service_id == gone.config->id && call.instance_id == gone.instance->id;
+            },
+            [&](const Pending_call& call) {
+                return "Service no longer offered (" + std::string(reason) + ") for " + call.what;
+            },
+            Platform_error::not_reachable, deferred);
     }
     for (const Service_config* config : changed) {
         if (find_again) {
@@ -1028,8 +1006,8 @@ void Someip_transport::Impl::remove_remote_offers(const std::function<bool(const
     }
 }
 
-void Someip_transport::Impl::close_later_locked(const Connection_ptr& connection, const std::string& reason) {
-    asio::post(m_io, [this, connection, reason] { close_connection(connection, reason); });
+void Someip_transport::Impl::close_later_locked(const Tcp_connection_ptr& connection, const std::string& reason) {
+    asio::post(m_io, [this, connection, reason] { close_connection(connection, reason, false); });
 }
 
 void Someip_transport::Impl::announce_locked(const std::string& service, Deferred& deferred) {
@@ -1052,13 +1030,6 @@ void Someip_transport::Impl::start_finding_locked(const Service_config& service)
     Sd_schedule schedule;
     schedule.next = random_initial_delay_locked(now());
     m_finds.emplace(service.id, schedule);
-}
-
-std::uint16_t Someip_transport::Impl::next_session_locked() {
-    do {
-        m_session = static_cast<std::uint16_t>(m_session == 0xFFFF ? 1 : m_session + 1);
-    } while (m_pending.count(m_session) != 0);
-    return m_session;
 }
 
 Sd_schedule Someip_transport::Impl::initial_offer_schedule_locked() {
@@ -1127,9 +1098,7 @@ void Someip_transport::Impl::rearm_locked() {
         }
     }
     next = std::min(next, m_server_subscriptions.next_due());
-    for (const auto& pending : m_pending) {
-        next = std::min(next, pending.second.deadline);
-    }
+    next = std::min(next, m_pending.next_due());
     if (next == Time::max() || m_stopping) {
         m_armed_for = Time::max();
         m_timer.cancel();
@@ -1207,27 +1176,13 @@ void Someip_transport::Impl::on_timer() {
             },
             unanswered.c_str(), true, deferred);
         m_server_subscriptions.expire(now);
-        for (auto it = m_pending.begin(); it != m_pending.end();) {
-            if (it->second.deadline > now) {
-                ++it;
-                continue;
-            }
-            auto reply = std::move(it->second.reply);
-            const std::string text = "No reply within " + std::to_string(m_deployment.request_timeout_ms) +
-                                     " ms (request_timeout_ms) for " + it->second.what;
-            deferred.push_back([reply, text] { reply(Reply::platform_error(text, Platform_error::timeout)); });
-            it = m_pending.erase(it);
-        }
+        m_pending.expire(now, deferred);
         rearm_locked();
     }
     run(deferred);
 }
 
 // ---- Helpers
-
-Clock::duration Someip_transport::Impl::answer_time() const {
-    return std::chrono::seconds(m_deployment.service_discovery.ttl_s);
-}
 
 void Someip_transport::Impl::trace_limited(Line line, const Peer& peer, std::uint32_t subject,
                                            const std::function<nlohmann::json()>& fields) {

@@ -3,13 +3,16 @@
 
 #include "com/runtime/trace_logger.h"
 #include "com/someip/line_limiter.h"
+#include "com/someip/local_endpoint.h"
 #include "com/someip/message.h"
 #include "com/someip/peer.h"
+#include "com/someip/pending_calls.h"
 #include "com/someip/sd_message.h"
 #include "com/someip/sd_peer_table.h"
 #include "com/someip/server_subscription_table.h"
 #include "com/someip/someip_bounds.h"
 #include "com/someip/someip_transport.h"
+#include "com/someip/tcp_connection.h"
 #include "com/someip/transport_types.h"
 #include "posix/descriptor_budget.h"
 #include "posix/unique_fd.h"
@@ -55,24 +58,9 @@ using runtime::Service_provider;
 
 constexpr std::size_t k_max_udp_message = 65507;  // the payload of one IPv4 datagram
 constexpr std::size_t k_udp_buffer = 65536;
-constexpr std::size_t k_tcp_read_chunk = 16384;
-// What a queued message costs beside its bytes: the heap block of the shared
-// vector, the block of its bytes (with their headers) and the queue's slot.
-constexpr std::size_t k_tcp_queued_overhead = 96;  // bytes per message
 // A proxy subscribes its events one by one: the eventgroups asked for within
 // this time go out in one message.
 constexpr auto k_subscription_gathering = std::chrono::milliseconds(10);
-
-template <typename Endpoint>
-Peer peer_of(const Endpoint& endpoint) {
-    return Peer{endpoint.address().is_v4() ? endpoint.address().to_v4().to_uint() : 0, endpoint.port()};
-}
-inline udp::endpoint udp_endpoint(const Peer& peer) {
-    return udp::endpoint(asio::ip::address_v4(peer.address), peer.port);
-}
-inline tcp::endpoint tcp_endpoint(const Peer& peer) {
-    return tcp::endpoint(asio::ip::address_v4(peer.address), peer.port);
-}
 
 void trace(ara::log::LogLevel level, const char* record, nlohmann::json fields);
 
@@ -113,7 +101,7 @@ using namespace transport_detail;
 /// The transport's state and its I/O thread. Every table is guarded by
 /// `m_mutex`; handlers of the runtime are collected while it is held and
 /// run after it is let go.
-class Someip_transport::Impl : public std::enable_shared_from_this<Impl> {
+class Someip_transport::Impl : public std::enable_shared_from_this<Impl>, private Tcp_connection::Owner {
 public:
     Impl(Deployment deployment, std::function<Time()> clock);
     ~Impl();
@@ -140,55 +128,12 @@ public:
     std::uint16_t instance_port(const std::string& service, const std::string& instance);
 
 private:
-    struct Local_endpoint {
-        Protocol protocol{Protocol::udp};
-        std::uint16_t port{0};
-        std::unique_ptr<udp::socket> socket;
-        std::unique_ptr<tcp::acceptor> acceptor;
-        std::unique_ptr<asio::steady_timer> accept_delay;  // after a failed accept
-        Bytes buffer;
-        udp::endpoint sender;
-    };
-    using Endpoint_ptr = std::shared_ptr<Local_endpoint>;
-
-    struct Connection {
-        explicit Connection(asio::io_context& io) : socket(io), read_deadline(io), drain_deadline(io) {}
-        tcp::socket socket;
-        Peer remote;
-        Peer local;
-        Endpoint_ptr served;  // the endpoint that accepted it; null for one this transport opened
-        // On the I/O thread only.
-        std::array<std::uint8_t, k_header_size> header{};
-        Bytes payload;
-        std::array<std::uint8_t, k_tcp_read_chunk> chunk{};  // what one read brings
-        std::size_t expected{0};
-        std::size_t held{0};               // the payload's capacity, counted in `m_partial_bytes`
-        Time read_due{Time::max()};        // for the first byte, or the rest of a begun message
-        asio::steady_timer read_deadline;  // wakes the I/O thread then
-        Time accepted{};
-        // Idlest first at the cap: those without a whole message yet, then by
-        // the time of their last one.
-        Time last_message{Time::min()};
-        bool spoke{false};  // a byte has come
-        asio::steady_timer drain_deadline;
-        // Guarded by `write_mutex`.
-        std::mutex write_mutex;
-        std::deque<std::shared_ptr<const Bytes>> queue;
-        std::size_t queued{0};           // cost: bytes and k_tcp_queued_overhead each
-        Time unsent_since{Time::max()};  // over k_tcp_unsent_bound since (accepted connections)
-        bool reading_paused{false};
-        bool connected{false};
-        bool writing{false};
-        bool closed{false};
-    };
-    using Connection_ptr = std::shared_ptr<Connection>;
-
     /// Where a message came from, and how to answer it.
     struct Source {
         Protocol protocol{Protocol::udp};
         Peer peer;
         Endpoint_ptr endpoint;
-        Connection_ptr connection;
+        Tcp_connection_ptr connection;
     };
 
     struct Local_offer {
@@ -224,18 +169,6 @@ private:
         std::map<std::uint16_t, std::shared_ptr<const Payload>> field_values;  // by event id
     };
 
-    struct Pending_call {
-        Reply_handler reply;
-        Time deadline;
-        std::uint16_t service_id;
-        std::uint16_t instance_id;
-        std::uint16_t method_id;
-        Protocol protocol;
-        Peer target;
-        Connection_ptr connection;
-        std::string what;  // names the call in error texts
-    };
-
     class Subscriber_receiver;
 
     // Set-up
@@ -249,10 +182,6 @@ private:
     Endpoint_ptr open_tcp(std::uint16_t port);
     void receive_udp(const Endpoint_ptr& endpoint);
     void receive_sd(udp::socket& socket, Bytes& buffer, udp::endpoint& sender, bool multicast);
-    void accept_tcp(const Endpoint_ptr& endpoint);
-    /// At the connection limit, or `at_descriptor_limit`, the new one takes
-    /// the place of the one idle longest, or is closed.
-    void on_accepted(const Endpoint_ptr& endpoint, const Connection_ptr& connection, bool at_descriptor_limit);
     Endpoint_ptr endpoint_for(const Service_config& service, const Instance_config& instance);
 
     // Incoming
@@ -292,7 +221,6 @@ private:
     void answer(const Source& source, const Header& request, const Reply& reply);
     void send_error(const Source& source, Header header, Platform_error code);
     bool send_to(const Source& source, const Bytes& bytes);
-    bool send_tcp(const Connection_ptr& connection, std::shared_ptr<const Bytes> bytes);
     /// Sends to one peer, or (null) to the SD group.
     void send_sd_locked(Sd_message message, const Peer* unicast_to);
     void send_notification_locked(const Local_offer& offer, const Event_config& event,
@@ -307,35 +235,37 @@ private:
     void add_offer_entry(Sd_message& message, const Local_offer& offer, std::uint32_t ttl) const;
 
     // TCP
-    Connection_ptr client_connection_locked(const Peer& target);
-    void on_connected(const Connection_ptr& connection);
-    /// A provider whose TCP endpoint refuses or does not accept the
-    /// connection is taken as withdrawn: the next offer of its instances is taken.
-    void on_connect_failed(const Connection_ptr& connection, const std::string& reason);
+    Tcp_connection_ptr new_connection(const Endpoint_ptr& served, const Peer& remote = Peer{});
+    Tcp_connection_ptr client_connection_locked(const Peer& target);
     /// How long a provider has to accept a connection or answer a subscription:
     /// the TTL the process subscribes with.
     Clock::duration answer_time() const;
-    /// Waits for the first byte of the next message, unless what waits to be
-    /// written is over k_tcp_unsent_bound (then the write that drains it goes on).
-    void read_message(const Connection_ptr& connection);
-    void read_header(const Connection_ptr& connection);
-    void read_payload(const Connection_ptr& connection);
-    void set_read_deadline(const Connection_ptr& connection, Time when);
-    void cancel_read_deadline(const Connection_ptr& connection);
-    void on_read_deadline(const Connection_ptr& connection);
-    void watch_drain(const Connection_ptr& connection);
-    void write_next(const Connection_ptr& connection);
-    /// An accepted connection that no subscription names, idle longest.
-    Connection_ptr idlest_locked();
+    /// Closes a connection on the I/O thread, once `m_mutex` is let go.
+    void close_later_locked(const Tcp_connection_ptr& connection, const std::string& reason);
+    void deliver_initial_values_locked(const Tcp_connection_ptr& connection, Deferred& deferred);
+    // Tcp_connection::Owner
+    Time now() const override { return m_clock(); }
+    void on_tcp_message(const Tcp_connection_ptr& connection, const Message_view& message) override;
+    void on_tcp_connected(const Tcp_connection_ptr& connection) override;
+    /// A provider whose TCP endpoint refuses or does not accept the
+    /// connection is taken as withdrawn: the next offer of its instances is taken.
+    void on_tcp_connect_failed(const Tcp_connection_ptr& connection, const std::string& reason) override;
+    void close_connection(const Tcp_connection_ptr& connection, const std::string& reason, bool ended_by_peer) override;
+    bool tcp_named(const Peer& remote) override;
+    void release_descriptor_reserve() override { release_reserve(); }
+
+    // Admission of accepted connections
+    void accept_tcp(const Endpoint_ptr& endpoint);
     void on_accept_failed(const Endpoint_ptr& endpoint, const boost::system::error_code& error);
+    /// At the connection limit, or `at_descriptor_limit`, the new one takes
+    /// the place of the one idle longest, or is closed.
+    void on_accepted(const Tcp_connection_ptr& connection, bool at_descriptor_limit);
+    /// An accepted connection that no subscription names, idle longest.
+    Tcp_connection_ptr idlest_locked();
     /// Holds one descriptor back, so that the process can still take a
     /// connection in and open its own when accepted ones took the rest.
     void keep_reserve();
     void release_reserve();
-    void close_connection(const Connection_ptr& connection, const std::string& reason);
-    /// Closes a connection on the I/O thread, once `m_mutex` is let go.
-    void close_later_locked(const Connection_ptr& connection, const std::string& reason);
-    void deliver_initial_values_locked(const Connection_ptr& connection, Deferred& deferred);
 
     // Tables
     Local_offer* local_offer(const std::string& service, const Instance_id& instance);
@@ -350,7 +280,6 @@ private:
     void send_initial_values_locked(const Server_subscription& subscription, Deferred& deferred);
     void announce_locked(const std::string& service, Deferred& deferred);
     void start_finding_locked(const Service_config& service);
-    std::uint16_t next_session_locked();
     Time random_initial_delay_locked(Time now);
     Sd_schedule initial_offer_schedule_locked();
     void advance(Sd_schedule& schedule, Time now, bool cyclic);
@@ -367,7 +296,6 @@ private:
                        const std::function<nlohmann::json()>& fields);
     void refuse(const Peer& peer, const std::string& reason);
     static void run(Deferred& deferred);
-    Time now() const { return m_clock(); }
 
     const Deployment m_deployment;
     const std::function<Time()> m_clock;
@@ -407,13 +335,13 @@ private:
     std::map<std::uint64_t, Subscription> m_subscriptions;
     std::map<Group_key, Client_group> m_groups;
     Server_subscription_table m_server_subscriptions;
-    std::map<std::uint16_t, Pending_call> m_pending;  // by session id
+    Pending_calls m_pending{std::chrono::milliseconds(m_deployment.request_timeout_ms)};
     std::size_t m_requests_in_flight{0};
     std::map<std::uint32_t, std::size_t> m_requests_by_sender;  // by address, while some are in flight
-    std::map<Peer, Connection_ptr> m_client_connections;
-    std::map<Peer, Connection_ptr> m_accepted;
+    std::map<Peer, Tcp_connection_ptr> m_client_connections;
+    std::map<Peer, Tcp_connection_ptr> m_accepted;
     // On the I/O thread only.
-    std::size_t m_partial_bytes{0};  // the capacity of the payloads of begun messages
+    Partial_message_budget m_partial_messages{Someip_bounds::tcp_partial_messages * m_deployment.tcp_max_message_size};
     const std::size_t m_max_accepted{posix::CappedConnections(Someip_bounds::accepted_connections)};
     // A connection accepted while this many are open is closed unless it sends
     // its first byte (or is named by a subscription) within the first-byte time.
@@ -423,7 +351,6 @@ private:
     Sd_relation m_multicast_relation;
     Sd_peer_table m_sd_peers{[this] { return addresses_with_state_locked(); }};
     std::uint64_t m_next_id{1};
-    std::uint16_t m_session{0};
     std::uint16_t m_notification_session{0};
     std::minstd_rand m_random{std::random_device{}()};
 

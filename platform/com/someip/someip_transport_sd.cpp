@@ -441,8 +441,8 @@ void Someip_transport::Impl::send_initial_values_locked(const Server_subscriptio
     }
 }
 
-void Someip_transport::Impl::deliver_initial_values_locked(const Connection_ptr& connection, Deferred& deferred) {
-    for (const Server_subscription& subscription : m_server_subscriptions.take_initial_due(connection->remote)) {
+void Someip_transport::Impl::deliver_initial_values_locked(const Tcp_connection_ptr& connection, Deferred& deferred) {
+    for (const Server_subscription& subscription : m_server_subscriptions.take_initial_due(connection->remote())) {
         send_initial_values_locked(subscription, deferred);
     }
 }
@@ -501,12 +501,11 @@ void Someip_transport::Impl::subscribe_offer_locked(Remote_offer& offer, bool un
     }
     Peer own{m_unicast.to_uint(), m_client_udp->port};
     if (offer.config->protocol == Protocol::tcp) {
-        const Connection_ptr connection = client_connection_locked(offer.endpoint);
-        std::lock_guard<std::mutex> lock(connection->write_mutex);
-        if (!connection->connected) {
+        const Tcp_connection_ptr connection = client_connection_locked(offer.endpoint);
+        if (!connection->is_open()) {
             return;  // subscribed once connected: the subscription names the connection
         }
-        own = connection->local;
+        own = connection->local();
     }
     Sd_message message;
     message.options.push_back(endpoint_option(offer.config->protocol, own));
@@ -537,8 +536,7 @@ void Someip_transport::Impl::stop_subscription_locked(const Remote_offer& offer,
         if (connection == m_client_connections.end()) {
             return;
         }
-        std::lock_guard<std::mutex> lock(connection->second->write_mutex);
-        own = connection->second->local;
+        own = connection->second->local();
     }
     Sd_message message;
     message.options.push_back(endpoint_option(offer.config->protocol, own));

@@ -42,6 +42,11 @@ struct Group_key {
     }
 };
 
+/// A time as text: "5000 ms".
+inline std::string in_ms(Clock::duration time) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(time).count()) + " ms";
+}
+
 /// A SOME/IP id as text: "0x4001".
 inline std::string hex16(std::uint16_t value) {
     static const char digits[] = "0123456789abcdef";

@@ -1,0 +1,45 @@
+#ifndef AC_COM_SOMEIP_LOCAL_ENDPOINT_H
+#define AC_COM_SOMEIP_LOCAL_ENDPOINT_H
+
+#include "com/someip/deployment.h"
+#include "com/someip/peer.h"
+#include "com/someip/transport_types.h"
+
+#include <boost/asio.hpp>
+#include <cstdint>
+#include <memory>
+
+namespace ac {
+namespace com {
+namespace someip {
+
+/// A socket of the transport's own: a UDP socket with the buffer its
+/// datagrams are read into, or a TCP acceptor.
+struct Local_endpoint {
+    Protocol protocol{Protocol::udp};
+    std::uint16_t port{0};
+    std::unique_ptr<boost::asio::ip::udp::socket> socket;
+    std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor;
+    std::unique_ptr<boost::asio::steady_timer> accept_delay;  // after a failed accept
+    Bytes buffer;
+    boost::asio::ip::udp::endpoint sender;
+};
+using Endpoint_ptr = std::shared_ptr<Local_endpoint>;
+
+/// The peer an Asio endpoint names (address 0 when it is not IPv4).
+template <typename Endpoint>
+Peer peer_of(const Endpoint& endpoint) {
+    return Peer{endpoint.address().is_v4() ? endpoint.address().to_v4().to_uint() : 0, endpoint.port()};
+}
+inline boost::asio::ip::udp::endpoint udp_endpoint(const Peer& peer) {
+    return {boost::asio::ip::address_v4(peer.address), peer.port};
+}
+inline boost::asio::ip::tcp::endpoint tcp_endpoint(const Peer& peer) {
+    return {boost::asio::ip::address_v4(peer.address), peer.port};
+}
+
+}  // namespace someip
+}  // namespace com
+}  // namespace ac
+
+#endif  // AC_COM_SOMEIP_LOCAL_ENDPOINT_H
