@@ -2,6 +2,7 @@
 #include "naro/http_transport.h"
 
 #include "naro/library_log.h"
+#include "posix/connection_admission.h"
 #include "posix/descriptor_budget.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include <sys/ioctl.h>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -34,16 +34,8 @@ using Parser = http::request_parser<http::string_body>;
 using Response = http::response<http::string_body>;
 using Clock = std::chrono::steady_clock;
 
-// What a connection waits for, in Session::m_idle_since besides the time
-// (clock ticks) at which it began to wait for a request.
-constexpr std::int64_t kInRequest = -1;  // from the first byte of a request to its answer
-constexpr std::int64_t kEvicted = -2;    // given up to admit a new connection
 // The most bytes read while waiting for a request's first.
 constexpr std::size_t kFirstRead = 4096;
-
-std::int64_t Ticks(Clock::time_point time) {
-    return static_cast<std::int64_t>(time.time_since_epoch().count());
-}
 
 /// A fresh parser per request: limits are per parser.
 void MakeParser(std::optional<Parser>& parser, const Settings& settings) {
@@ -98,9 +90,20 @@ Response ToResponse(HttpResponse answer, unsigned version, bool keep_alive) {
 
 class Session;
 
+/// Takes the idle connections offered, under the admission's lock; the
+/// sessions it holds are let go once that is released, where the last
+/// reference ends a session, which leaves the admission.
+struct Evictor {
+    bool operator()(Session* session);
+    std::vector<std::shared_ptr<Session>> held;
+};
+
 struct State {
-    State(const Settings& s, RequestHandler h) : settings(s), handler(std::move(h)), acceptor(accept_context) {
-        settings.max_connections = posix::CappedConnections(s.max_connections);
+    State(const Settings& s, RequestHandler h)
+        : settings(s),
+          handler(std::move(h)),
+          admission(posix::CappedConnections(s.max_connections)),
+          acceptor(accept_context) {
         for (unsigned i = 0; i < std::max(1u, s.threads); ++i) {
             contexts.push_back(std::make_unique<net::io_context>(1));
             idle_guards.push_back(net::make_work_guard(*contexts.back()));
@@ -110,21 +113,21 @@ struct State {
         }
     }
 
-    /// Three quarters of max_connections are open: a connection then gets
-    /// the shorter first-byte deadline.
-    bool NearCapacity() const { return connections.load() * 4 >= settings.max_connections * 3; }
-    /// At capacity: closes the connection idle longest (none in a request) to
-    /// make room; false when every connection is in a request. On the
-    /// acceptor's thread, and on a connection's that kept its place.
-    bool EvictIdlest();
+    /// Closes the connection idle longest (none in a request) to make room;
+    /// false when every connection is in a request.
+    bool EvictIdlest() {
+        Evictor evictor;
+        return admission.EvictIdlest(evictor);
+    }
 
-    Settings settings;
+    const Settings settings;
     RequestHandler handler;
-    std::mutex mutex;  // guards running and sessions
+    // Every session from its admission to its end; at max_connections as the
+    // descriptor limit leaves it.
+    posix::ConnectionAdmission<Session*> admission;
+    std::mutex mutex;  // guards running
     std::condition_variable finished;
     unsigned running{0};
-    std::unordered_set<Session*> sessions;
-    std::atomic<std::size_t> connections{0};
     std::atomic<bool> stopping{false};
     // One context per server thread: a connection stays on its thread, so its
     // handlers need no strand and threads never hand work to each other. The
@@ -136,27 +139,22 @@ struct State {
     net::io_context accept_context{1};
     tcp::acceptor acceptor;
     net::steady_timer accept_delay{accept_context};
-    bool accept_failing{false};  // logged once until an accept succeeds; on the acceptor's thread only
 };
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
     // The state outlives every handler: the io_context inside it destroys them.
-    // The acceptor says whether the first bytes are there already (then the
-    // connection is in a request from the start, else idle since accepted)
-    // and whether the server was near capacity.
-    Session(tcp::socket socket, State* state, Clock::time_point accepted, bool sent, bool near)
-        : m_descriptor(socket.native_handle()),
-          m_stream(std::move(socket)),
-          m_state(state),
-          m_accepted_near(near),
-          m_idle_known(sent ? kInRequest : Ticks(accepted)) {
-        m_idle_since.store(m_idle_known);
-    }
-    ~Session() {
-        --m_state->connections;
-        const std::lock_guard<std::mutex> lock(m_state->mutex);
-        m_state->sessions.erase(this);
+    Session(tcp::socket socket, State* state)
+        : m_descriptor(socket.native_handle()), m_stream(std::move(socket)), m_state(state) {}
+    ~Session() { m_state->admission.Remove(this); }
+
+    /// Serves the connection once admitted: accepted at accepted, idle from
+    /// then on unless its first bytes were there (sent), with the server
+    /// near capacity as the admission found it.
+    void Start(Clock::time_point accepted, bool sent, bool near) {
+        m_accepted_idle = sent ? std::nullopt : std::optional(accepted);
+        m_accepted_near = near;
+        net::post(m_stream.get_executor(), [self = shared_from_this()] { self->Read(); });
     }
 
     /// Ends the connection at shutdown; one that is answering a request
@@ -169,37 +167,33 @@ public:
         });
     }
 
-    net::any_io_executor GetExecutor() { return m_stream.get_executor(); }
-
-    /// Since when the connection waits for a request (clock ticks), or
-    /// kInRequest or kEvicted; read by EvictIdlest on any thread.
-    std::int64_t IdleSince() const noexcept { return m_idle_since.load(); }
-
-    /// On any thread: marks the connection, idle since since, for closing;
-    /// its own thread closes it unless a request has begun to arrive by then
-    /// (see Keep). False when it began a request meanwhile, or its first bytes
-    /// are there and its thread has not seen them yet (a client that sent at
-    /// once while that thread was busy).
-    bool Evict(std::int64_t since) {
+    /// Under the admission's lock, on any thread: takes the connection, idle,
+    /// for closing; its own thread closes it unless a request has begun to
+    /// arrive by then (see Keep). False when its first bytes are there and
+    /// its thread has not seen them yet (a client that sent at once while
+    /// that thread was busy).
+    bool Evict(std::vector<std::shared_ptr<Session>>& held) {
+        held.push_back(weak_from_this().lock());
+        if (!held.back()) {
+            return true;  // one on its way out makes room as well
+        }
         int unread = 0;
         // The descriptor, not the socket object, which belongs to the
         // connection's thread; a descriptor closed meanwhile just fails.
         if (::ioctl(m_descriptor, FIONREAD, &unread) == 0 && unread > 0) {
             return false;
         }
-        if (!m_idle_since.compare_exchange_strong(since, kEvicted)) {
-            return false;
-        }
         // The wait for the first byte then ends, and OnFirstBytes decides.
         // Until Read has started that wait, Read decides.
-        net::post(m_stream.get_executor(), [self = shared_from_this()] {
-            if (self->m_idle_since.load() == kEvicted) {
+        net::post(m_stream.get_executor(), [self = held.back()] {
+            if (self->m_state->admission.Taken(self.get())) {
                 self->m_stream.cancel();
             }
         });
         return true;
     }
 
+private:
     /// Waits for the next request: its first byte, then its head. The head is
     /// due header_timeout after the wait began; near capacity the first byte
     /// is due sooner. The first wait is as the acceptor found it.
@@ -207,15 +201,17 @@ public:
         MakeParser(m_parser, m_state->settings);
         const Clock::time_point now = Clock::now();
         m_head_deadline = now + m_state->settings.header_timeout;
-        const bool first = m_first_wait;
-        m_first_wait = false;
-        const bool near = first ? m_accepted_near : m_state->NearCapacity();
-        const bool sent = Arrived();
-        const std::int64_t idle_since = first && m_idle_known >= 0 ? m_idle_known : Ticks(now);
-        if (!Wait(sent ? kInRequest : idle_since) && !Keep()) {
-            return Close();
+        const bool first = std::exchange(m_first_wait, false);
+        const bool near = first ? m_accepted_near : m_state->admission.NearCapacity();
+        bool in_request = Arrived();
+        const Clock::time_point idle_since = first && m_accepted_idle ? *m_accepted_idle : now;
+        if (!(in_request ? m_state->admission.Begin(this) : m_state->admission.Wait(this, idle_since))) {
+            if (!Keep()) {
+                return Close();
+            }
+            in_request = true;
         }
-        if (m_idle_known == kInRequest) {
+        if (in_request) {
             return ReadHeader();
         }
         Clock::time_point first_byte = m_head_deadline;
@@ -227,18 +223,6 @@ public:
                                  [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
                                      self->OnFirstBytes(error, bytes);
                                  });
-    }
-
-private:
-    /// Moves to what the connection waits for next; false once it has been
-    /// taken for closing.
-    bool Wait(std::int64_t next) {
-        std::int64_t expected = m_idle_known;
-        if (!m_idle_since.compare_exchange_strong(expected, next)) {
-            return false;
-        }
-        m_idle_known = next;
-        return true;
     }
 
     /// True when bytes of a request are here, read or still in the socket.
@@ -256,9 +240,8 @@ private:
         if (!Arrived()) {
             return false;
         }
-        m_idle_known = kInRequest;
-        m_idle_since.store(kInRequest);
-        if (!m_state->EvictIdlest()) {
+        Evictor evictor;
+        if (!m_state->admission.Keep(this, evictor)) {
             m_leaving = true;
         }
         return true;
@@ -266,7 +249,7 @@ private:
 
     void OnFirstBytes(const beast::error_code& error, std::size_t bytes) {
         m_buffer.commit(bytes);
-        if (Wait(kInRequest)) {
+        if (m_state->admission.Begin(this)) {
             if (error) {
                 return Fail(error);
             }
@@ -355,67 +338,30 @@ private:
     bool m_leaving{false};  // closes after this answer: the room for a new connection
     Clock::time_point m_head_deadline;
     bool m_first_wait{true};
-    bool m_accepted_near;
-    std::atomic<std::int64_t> m_idle_since{kInRequest};
-    std::int64_t m_idle_known;  // what this connection's thread stored in m_idle_since last
+    std::optional<Clock::time_point> m_accepted_idle;  // idle since the accept: no bytes were there
+    bool m_accepted_near{false};
 };
 
-bool State::EvictIdlest() {
-    std::vector<std::shared_ptr<Session>> held;  // released outside the mutex: a last one ends its session
-    const std::lock_guard<std::mutex> lock(mutex);
-    std::vector<std::pair<std::int64_t, Session*>> idle;
-    for (Session* session : sessions) {
-        const std::int64_t since = session->IdleSince();
-        if (since >= 0) {
-            idle.emplace_back(since, session);
-        }
-    }
-    std::sort(idle.begin(), idle.end());
-    for (const auto& [since, session] : idle) {
-        held.push_back(session->weak_from_this().lock());
-        // One on its way out makes room as well.
-        if (!held.back() || held.back()->Evict(since)) {
-            return true;
-        }
-    }
-    return false;
+bool Evictor::operator()(Session* session) {
+    return session->Evict(held);
 }
-
-// No accepting for this long after accept failed (EMFILE, ENFILE, ...): the
-// connection waiting keeps the listener readable, and accepting again at once
-// would spin.
-constexpr std::chrono::milliseconds kAcceptBackoff{100};
-
-bool OutOfDescriptors(const beast::error_code& error) {
-    return error == net::error::no_descriptors || error == beast::error_code(ENFILE, beast::system_category());
-}
-
-void Accept(State* state);
 
 void Admit(State* state, tcp::socket socket) {
-    // A connection past the limit takes the place of the one idle
-    // longest; when all are in a request, it is closed unanswered.
-    if (++state->connections > state->settings.max_connections && !state->EvictIdlest()) {
-        --state->connections;
-        return;  // the socket closes here
-    }
-    bool made = false;  // from then on the session's end gives its count back
     try {
         beast::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
         const bool sent = socket.available(ignored) != 0;
-        auto session = std::make_shared<Session>(std::move(socket), state, Clock::now(), sent, state->NearCapacity());
-        made = true;
-        {
-            // Listed once whole: others reach it through weak_from_this.
-            const std::lock_guard<std::mutex> lock(state->mutex);
-            state->sessions.insert(session.get());
+        const Clock::time_point accepted = Clock::now();
+        auto session = std::make_shared<Session>(std::move(socket), state);
+        // A connection past the limit takes the place of the one idle
+        // longest; when all are in a request, it is closed unanswered.
+        Evictor evictor;
+        const auto admitted =
+            state->admission.Admit(session.get(), sent ? std::nullopt : std::optional(accepted), false, evictor);
+        if (admitted.admitted) {
+            session->Start(accepted, sent, admitted.near_capacity);
         }
-        net::post(session->GetExecutor(), [session] { session->Read(); });
     } catch (const std::exception& exception) {
-        if (!made) {
-            --state->connections;
-        }
         LogLibrary(ara::log::LogLevel::kError, std::string("Connection not served: ") + exception.what());
     }
 }
@@ -427,21 +373,22 @@ void Accept(State* state) {
             return;
         }
         if (!error) {
-            state->accept_failing = false;
+            state->admission.Accepted();
             Admit(state, std::move(socket));
             return Accept(state);
         }
-        if (OutOfDescriptors(error)) {
+        const auto failure = state->admission.AcceptFailed(error);
+        if (failure.make_room) {
             // The connection waiting takes the place of the one idle longest,
             // whose descriptor it then gets.
             state->EvictIdlest();
         }
-        if (!std::exchange(state->accept_failing, true)) {
+        if (failure.first) {
             LogLibrary(ara::log::LogLevel::kWarn, "Accepting failed, tried again every " +
-                                                      std::to_string(kAcceptBackoff.count()) +
+                                                      std::to_string(posix::kAcceptBackoff.count()) +
                                                       " ms: " + error.message());
         }
-        state->accept_delay.expires_after(kAcceptBackoff);
+        state->accept_delay.expires_after(posix::kAcceptBackoff);
         state->accept_delay.async_wait([state](const beast::error_code& wait_error) {
             if (!wait_error && !state->stopping) {
                 Accept(state);
@@ -521,18 +468,15 @@ public:
             state->accept_delay.cancel();
         });
         std::vector<std::shared_ptr<Session>> alive;
-        {
-            const std::lock_guard<std::mutex> lock(state->mutex);
-            for (Session* session : state->sessions) {
-                if (auto held = session->weak_from_this().lock()) {
-                    alive.push_back(std::move(held));
-                }
+        state->admission.ForEach([&alive](Session* session) {
+            if (auto held = session->weak_from_this().lock()) {
+                alive.push_back(std::move(held));
             }
-        }
+        });
         for (const auto& session : alive) {
             session->Drain();
         }
-        alive.clear();  // a last reference ends its session outside the mutex
+        alive.clear();  // a last reference ends its session outside the admission's lock
         for (auto& guard : state->idle_guards) {
             guard.reset();
         }
