@@ -101,7 +101,7 @@ Endpoint::~Endpoint() {
     // No lock: Release and Acquire reach an endpoint only while it is held.
     if (m_transport) {
         const auto port = m_transport->GetPort();
-        m_transport->Shutdown(m_settings.stop_timeout);
+        m_transport->Shutdown(m_settings.bounds.stop_timeout);
         LogLibrary(ara::log::LogLevel::kInfo, "Stopped listening on port " + std::to_string(port));
     }
 }

@@ -38,10 +38,10 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kFirstRead = 4096;
 
 /// A fresh parser per request: limits are per parser.
-void MakeParser(std::optional<Parser>& parser, const Settings& settings) {
+void MakeParser(std::optional<Parser>& parser, const Bounds& bounds) {
     parser.emplace();
-    parser->header_limit(static_cast<std::uint32_t>(settings.header_limit));
-    parser->body_limit(static_cast<std::uint64_t>(settings.body_limit));
+    parser->header_limit(static_cast<std::uint32_t>(bounds.header_limit));
+    parser->body_limit(static_cast<std::uint64_t>(bounds.body_limit));
 }
 
 /// The answer to a read error, or nothing when the connection just closes
@@ -99,12 +99,12 @@ struct Evictor {
 };
 
 struct State {
-    State(const Settings& s, RequestHandler h)
-        : settings(s),
+    State(const Settings& settings, RequestHandler h)
+        : bounds(settings.bounds),
           handler(std::move(h)),
-          admission(posix::CappedConnections(s.max_connections)),
+          admission(posix::CappedConnections(settings.bounds.max_connections)),
           acceptor(accept_context) {
-        for (unsigned i = 0; i < std::max(1u, s.threads); ++i) {
+        for (unsigned i = 0; i < std::max(1u, settings.threads); ++i) {
             contexts.push_back(std::make_unique<net::io_context>(1));
             idle_guards.push_back(net::make_work_guard(*contexts.back()));
             // A context makes its reactor (three descriptors) for its first
@@ -120,7 +120,7 @@ struct State {
         return admission.EvictIdlest(evictor);
     }
 
-    const Settings settings;
+    const Bounds bounds;
     RequestHandler handler;
     // Every session from its admission to its end; at max_connections as the
     // descriptor limit leaves it.
@@ -198,9 +198,9 @@ private:
     /// due header_timeout after the wait began; near capacity the first byte
     /// is due sooner. The first wait is as the acceptor found it.
     void Read() {
-        MakeParser(m_parser, m_state->settings);
+        MakeParser(m_parser, m_state->bounds);
         const Clock::time_point now = Clock::now();
-        m_head_deadline = now + m_state->settings.header_timeout;
+        m_head_deadline = now + m_state->bounds.header_timeout;
         const bool first = std::exchange(m_first_wait, false);
         const bool near = first ? m_accepted_near : m_state->admission.NearCapacity();
         bool in_request = Arrived();
@@ -216,7 +216,7 @@ private:
         }
         Clock::time_point first_byte = m_head_deadline;
         if (near) {
-            first_byte = std::min(first_byte, now + m_state->settings.first_byte_timeout);
+            first_byte = std::min(first_byte, now + m_state->bounds.first_byte_timeout);
         }
         m_stream.expires_at(first_byte);
         m_stream.async_read_some(m_buffer.prepare(kFirstRead),
@@ -280,7 +280,7 @@ private:
             http::write(m_stream, proceed, ignored);
         }
         m_busy = false;  // a body still on its way is not waited for at shutdown
-        m_stream.expires_after(m_state->settings.body_timeout);
+        m_stream.expires_after(m_state->bounds.body_timeout);
         http::async_read(m_stream, m_buffer, *m_parser, [self = shared_from_this()](beast::error_code e, std::size_t) {
             if (e) {
                 return self->Fail(e);
@@ -311,7 +311,7 @@ private:
 
     void Write(Response response) {
         m_response = std::move(response);
-        m_stream.expires_after(m_state->settings.body_timeout);
+        m_stream.expires_after(m_state->bounds.body_timeout);
         m_busy = true;
         http::async_write(m_stream, m_response, [self = shared_from_this()](beast::error_code error, std::size_t) {
             self->m_busy = false;
@@ -385,10 +385,10 @@ void Accept(State* state) {
         }
         if (failure.first) {
             LogLibrary(ara::log::LogLevel::kWarn, "Accepting failed, tried again every " +
-                                                      std::to_string(posix::kAcceptBackoff.count()) +
+                                                      std::to_string(Bounds::accept_backoff.count()) +
                                                       " ms: " + error.message());
         }
-        state->accept_delay.expires_after(posix::kAcceptBackoff);
+        state->accept_delay.expires_after(Bounds::accept_backoff);
         state->accept_delay.async_wait([state](const beast::error_code& wait_error) {
             if (!wait_error && !state->stopping) {
                 Accept(state);
@@ -434,7 +434,7 @@ public:
         }
     }
 
-    ~HttpTransport() override { Shutdown(m_state->settings.stop_timeout); }
+    ~HttpTransport() override { Shutdown(m_state->bounds.stop_timeout); }
 
     std::uint16_t GetPort() const noexcept override { return m_port; }
 
@@ -512,7 +512,7 @@ std::string ServeBytes(const std::string& bytes, const Settings& settings, const
     std::size_t used = 0;
     while (used < bytes.size()) {
         std::optional<Parser> parser;
-        MakeParser(parser, settings);
+        MakeParser(parser, settings.bounds);
         parser->eager(true);
         beast::error_code error;
         while (!parser->is_done()) {

@@ -54,9 +54,9 @@ void Server::Stop(bool wait) {
         endpoints.swap(m_endpoints);
     }
     m_core->BeginStop();
-    if (wait && !m_core->WaitIdle(m_settings.stop_timeout)) {
+    if (wait && !m_core->WaitIdle(m_settings.bounds.stop_timeout)) {
         LogLibrary(ara::log::LogLevel::kWarn, "Server " + m_name + " stopped with requests still running after " +
-                                                  std::to_string(m_settings.stop_timeout.count()) + " ms");
+                                                  std::to_string(m_settings.bounds.stop_timeout.count()) + " ms");
     }
     for (const auto& endpoint : endpoints) {
         endpoint->RemoveRoutes(m_core.get());

@@ -70,13 +70,13 @@ Settings Settings::Parse(const std::string& text) {
         settings.port = Bounded<std::uint16_t>(json, "port", 0, 0, 65535);
     }
     settings.threads = Bounded(json, "threads", settings.threads, 1, 64);
-    settings.header_limit = Bounded(json, "header_limit", settings.header_limit, 1024, 64 * 1024);
-    settings.body_limit = Bounded(json, "body_limit", settings.body_limit, 1, 16 * 1024 * 1024);
-    settings.max_connections = Bounded(json, "max_connections", settings.max_connections, 1, 100000);
-    settings.header_timeout = Millis(json, "header_timeout_ms", settings.header_timeout);
-    settings.first_byte_timeout = Millis(json, "first_byte_timeout_ms", settings.first_byte_timeout);
-    settings.body_timeout = Millis(json, "body_timeout_ms", settings.body_timeout);
-    settings.stop_timeout = Millis(json, "stop_timeout_ms", settings.stop_timeout);
+    settings.bounds.header_limit = Bounded(json, "header_limit", settings.bounds.header_limit, 1024, 64 * 1024);
+    settings.bounds.body_limit = Bounded(json, "body_limit", settings.bounds.body_limit, 1, 16 * 1024 * 1024);
+    settings.bounds.max_connections = Bounded(json, "max_connections", settings.bounds.max_connections, 1, 100000);
+    settings.bounds.header_timeout = Millis(json, "header_timeout_ms", settings.bounds.header_timeout);
+    settings.bounds.first_byte_timeout = Millis(json, "first_byte_timeout_ms", settings.bounds.first_byte_timeout);
+    settings.bounds.body_timeout = Millis(json, "body_timeout_ms", settings.bounds.body_timeout);
+    settings.bounds.stop_timeout = Millis(json, "stop_timeout_ms", settings.bounds.stop_timeout);
     return settings;
 }
 

@@ -1,8 +1,8 @@
 #ifndef NARO_SETTINGS_H
 #define NARO_SETTINGS_H
 
-#include <chrono>
-#include <cstddef>
+#include "naro/bounds.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,8 +15,9 @@ namespace naro {
 ///    "body_limit": 65536, "max_connections": 512, "header_timeout_ms": 5000,
 ///    "first_byte_timeout_ms": 1000, "body_timeout_ms": 10000,
 ///    "stop_timeout_ms": 3000}
-/// Every key is optional; any other key is refused. Without an address and
-/// port the server listens where its registered base URI says. NARO_LISTEN
+/// A bound's key is its member's name, a time's with "_ms". Every key is
+/// optional; any other key is refused. Without an address and port the
+/// server listens where its registered base URI says. NARO_LISTEN
 /// ("[::1]:8080", "127.0.0.1:0") overrides address and port; port 0 picks a
 /// free port. NARO_CONFIG_FILE names the file in place of the path the
 /// server is given.
@@ -24,15 +25,7 @@ struct Settings {
     std::optional<std::string> address;
     std::optional<std::uint16_t> port;
     unsigned threads{4};  // each serves its own connections; a request waiting on one holds up only those
-    std::size_t header_limit{8 * 1024};  // bytes
-    std::size_t body_limit{64 * 1024};   // bytes
-    // One more closes the connection idle longest (none in a request) to take its place.
-    std::size_t max_connections{512};
-    std::chrono::milliseconds header_timeout{5000};  // whole head, idle keep-alive time included
-    // For the first byte of a request while three quarters of max_connections are open.
-    std::chrono::milliseconds first_byte_timeout{1000};
-    std::chrono::milliseconds body_timeout{10000};
-    std::chrono::milliseconds stop_timeout{3000};  // Stop(true) waits no longer for requests in flight
+    Bounds bounds;
 
     /// The file read for config_path: NARO_CONFIG_FILE when set, else config_path.
     static std::string ConfigPath(const std::string& config_path);

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     // limit leaves beside the process's own files and connections.
     posix::PlanConnections(posix::RaiseDescriptorLimit(),
                            {{"SOME/IP over TCP", ac::com::someip::k_max_accepted_connections},
-                            {"REST", rest.max_connections},
+                            {"REST", rest.bounds.max_connections},
                             {"state socket", ara::stm::kMaxConnections}});
     // Before the delegate: its skeletons and proxies take the transport as they are built.
     if (!plom::StartVehicleNetwork(std::cerr)) {

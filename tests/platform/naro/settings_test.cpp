@@ -16,11 +16,11 @@ TEST(SettingsTest, DefaultsAndFullFile) {
     const auto defaults = naro::Settings::Parse("{}");
     EXPECT_FALSE(defaults.address);
     EXPECT_FALSE(defaults.port);
-    EXPECT_EQ(defaults.header_limit, 8192u);
-    EXPECT_EQ(defaults.body_limit, 65536u);
-    EXPECT_EQ(defaults.max_connections, 512u);
-    EXPECT_EQ(defaults.header_timeout.count(), 5000);
-    EXPECT_EQ(defaults.first_byte_timeout.count(), 1000);
+    EXPECT_EQ(defaults.bounds.header_limit, 8192u);
+    EXPECT_EQ(defaults.bounds.body_limit, 65536u);
+    EXPECT_EQ(defaults.bounds.max_connections, 512u);
+    EXPECT_EQ(defaults.bounds.header_timeout.count(), 5000);
+    EXPECT_EQ(defaults.bounds.first_byte_timeout.count(), 1000);
 
     const auto full = naro::Settings::Parse(
         R"({"address":"127.0.0.1","port":8080,"threads":2,"header_limit":4096,"body_limit":1000,
@@ -29,13 +29,13 @@ TEST(SettingsTest, DefaultsAndFullFile) {
     EXPECT_EQ(*full.address, "127.0.0.1");
     EXPECT_EQ(*full.port, 8080);
     EXPECT_EQ(full.threads, 2u);
-    EXPECT_EQ(full.header_limit, 4096u);
-    EXPECT_EQ(full.body_limit, 1000u);
-    EXPECT_EQ(full.max_connections, 10u);
-    EXPECT_EQ(full.header_timeout.count(), 100);
-    EXPECT_EQ(full.first_byte_timeout.count(), 50);
-    EXPECT_EQ(full.body_timeout.count(), 200);
-    EXPECT_EQ(full.stop_timeout.count(), 300);
+    EXPECT_EQ(full.bounds.header_limit, 4096u);
+    EXPECT_EQ(full.bounds.body_limit, 1000u);
+    EXPECT_EQ(full.bounds.max_connections, 10u);
+    EXPECT_EQ(full.bounds.header_timeout.count(), 100);
+    EXPECT_EQ(full.bounds.first_byte_timeout.count(), 50);
+    EXPECT_EQ(full.bounds.body_timeout.count(), 200);
+    EXPECT_EQ(full.bounds.stop_timeout.count(), 300);
 }
 
 TEST(SettingsTest, RefusesBadValues) {
