@@ -93,6 +93,28 @@ stop_app() {
   check "$1: stops with 0 (got $status)" '[ "$status" -eq 0 ]'
 }
 
+# first_prepare_shutdown PID: prints the answer to kPrepSD once the process
+# PID, started without start_app (as in a private_mounts function), takes
+# state requests: up to 10 s while it runs; empty when it never answered.
+first_prepare_shutdown() {
+  local answer=""
+  for _ in $(seq 1 100); do
+    answer=$("$tool" -w 1 kPrepSD 2>/dev/null) && break
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "$answer"
+}
+
+# stop_reported WHAT PID: stop_app for a private_mounts function: terminates
+# PID and prints a failure naming WHAT unless it exits with 0.
+stop_reported() {
+  local status
+  terminate "$2"
+  status=$?
+  [ "$status" -eq 0 ] || echo "FAIL: $1: stop status $status"
+}
+
 # private_mounts WHAT FUNCTION: runs FUNCTION in a mount namespace of its own,
 # so that what it mounts over /etc, /run or /var/lib stays the test's; each
 # line it prints fails the test as WHAT, a line beginning "SKIP:" skips it
@@ -103,7 +125,7 @@ private_mounts() {
     echo "SKIP: $what: no mount namespace of its own (needs root)"
     return 0
   fi
-  export -f "$2" terminate
+  export -f "$2" terminate first_prepare_shutdown stop_reported
   export app tmp tool
   out=$(unshare -m bash -c "$2" 2>&1)
   if [[ "$out" == SKIP:* ]]; then

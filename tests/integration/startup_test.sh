@@ -109,19 +109,13 @@ default_start() {
     return 0
   fi
   "$app" -m console >"$tmp/default.txt" 2>&1 &
-  local pid=$! answer="" status
-  for _ in $(seq 1 100); do
-    answer=$("$tool" -w 1 kPrepSD 2>/dev/null) && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  local pid=$! answer
+  answer=$(first_prepare_shutdown "$pid")
   [ "$answer" = kSuccess ] || echo "FAIL: default socket: kPrepSD not answered kSuccess ('$answer')"
   [ "$(stat -c %a /run/zul)" = 700 ] || echo "FAIL: /run/zul not made with mode 0700"
   [ -s /var/lib/zul/kvs/ZUL_Key_Value_Port/dataset_ChargingManagementExtended ] ||
     echo "FAIL: default storage: no charging model stored"
-  terminate "$pid"
-  status=$?
-  [ "$status" -eq 0 ] || echo "FAIL: default start: stop status $status"
+  stop_reported "default start" "$pid"
   return 0
 }
 private_mounts "default start" default_start

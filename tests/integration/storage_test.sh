@@ -128,5 +128,52 @@ for blocked in statistic model; do
   rm -rf "$file"
 done
 
-[ "$fail" -eq 0 ] && echo "damaged values are kept aside and each save reports its own value"
+# A storage folder that its path no longer names: the values written reach the
+# folder opened at the start, which the next start does not read. kPrepSD
+# answers kGeneralError with a line naming the folder, until the path names
+# the folder opened again. Moved away, a new folder made in its place:
+start "$tmp/moved.txt"
+mv "$port" "$port.moved"
+mkdir "$port"
+prepare_shutdown "folder moved away" kGeneralError
+check "folder moved away: the error names the folder" \
+  'grep -q "^\[ERROR\].*WriteToKvs operation failed\. .*storage folder $port no longer names the folder written to (moved away, .*: ESTALE" "$tmp/moved.txt"'
+check "folder moved away: the folder the path names holds nothing" '[ -z "$(ls -A "$port")" ]'
+rmdir "$port"
+mv "$port.moved" "$port"
+prepare_shutdown "folder moved back" kSuccess
+stop_app "folder moved"
+start "$tmp/moved_back.txt"
+check "folder moved back: the next start imports the model" 'grep -q "ImportResources status:1" "$tmp/moved_back.txt"'
+stop_app "folder moved back"
+
+# Hidden by a file system mounted over a parent of ZUL_KVS_ROOT after the
+# start (a late mount at boot), in a mount namespace of the test's own.
+late_mount() {
+  local late="$tmp/late" answer pid
+  export ZUL_KVS_ROOT="$tmp/late/kvs"
+  mkdir -p "$late"
+  "$app" -m console >"$tmp/late.txt" 2>&1 &
+  pid=$!
+  answer=$(first_prepare_shutdown "$pid")
+  [ "$answer" = kSuccess ] || echo "FAIL: late mount: first kPrepSD not answered kSuccess ('$answer')"
+  if ! mount -t tmpfs tmpfs "$late"; then
+    echo "SKIP: late mount: no file system can be mounted"
+    terminate "$pid" >/dev/null
+    return 0
+  fi
+  answer=$("$tool" kPrepSD)
+  [ "$answer" = kGeneralError ] || echo "FAIL: late mount: kPrepSD answered '$answer'"
+  grep -q "storage folder $late/kvs/ZUL_Key_Value_Port no longer names the folder written to" "$tmp/late.txt" ||
+    echo "FAIL: late mount: no error naming the folder"
+  [ -z "$(ls -A "$late")" ] || echo "FAIL: late mount: something written to the file system mounted"
+  umount "$late"
+  answer=$("$tool" kPrepSD)
+  [ "$answer" = kSuccess ] || echo "FAIL: late mount: kPrepSD after the unmount answered '$answer'"
+  stop_reported "late mount" "$pid"
+  return 0
+}
+private_mounts "storage hidden by a late mount" late_mount
+
+[ "$fail" -eq 0 ] && echo "damaged values are kept aside, each save reports its own value, and no kPrepSD claims a folder the next start does not read"
 exit "$fail"

@@ -122,6 +122,10 @@ void KeyValueStorage::SyncToStorage() {
     }
 }
 
+bool KeyValueStorage::Pending(const std::string& key) const {
+    return m_changes.count(StorageFolder::EncodeName(key)) != 0;
+}
+
 std::optional<ExceptionPhysicalStorageError> KeyValueStorage::SyncError(const std::string& key) const {
     const auto error = m_sync_errors.find(StorageFolder::EncodeName(key));
     if (error == m_sync_errors.end()) {

@@ -60,8 +60,14 @@ public:
     /// next sync; the first failure is thrown as ExceptionPhysicalStorageError
     /// after the others were tried. SyncError tells which keys failed; each
     /// error's text names the key and the operation that failed with its
-    /// cause ("key k not written: write <folder>/.tmp-1-0: ENOSPC").
+    /// cause ("key k not written: write <folder>/.tmp-1-0: ENOSPC"). Every
+    /// change fails (ESTALE) while the port folder's path names another folder
+    /// than the one opened (StorageFolder::Sync), and is written by the first
+    /// sync after it names that folder again.
     void SyncToStorage();
+
+    /// True while the key has a change that no sync has written yet.
+    bool Pending(const std::string& key) const;
 
     /// Why the key's change is still pending after the last SyncToStorage;
     /// nullopt when that sync wrote it or it had no change.

@@ -171,6 +171,12 @@ StorageFolder::StorageFolder(std::string path, std::size_t max_value_size)
             ::unlinkat(folder.Get(), name.c_str(), 0);  // best effort; never read as a value anyway
         }
     }
+    struct stat status {};
+    if (::fstat(folder.Get(), &status) != 0) {
+        ThrowError("examine folder", m_path, errno);
+    }
+    m_device = status.st_dev;
+    m_inode = status.st_ino;
     m_fd = std::move(folder);
 }
 
@@ -336,6 +342,21 @@ void StorageFolder::Remove(const std::string& name) {
 void StorageFolder::Sync() {
     if (::fsync(m_fd.Get()) != 0) {
         ThrowError("fsync folder", m_path, errno);
+    }
+    // Written through the descriptor, the values reach the folder opened
+    // whatever the path names now; the next start reads what the path names.
+    struct stat named {};
+    const bool exists = ::lstat(m_path.c_str(), &named) == 0;
+    if (!exists && errno != ENOENT && errno != ENOTDIR) {
+        ThrowError("examine folder", m_path, errno);
+    }
+    if (!exists || named.st_dev != m_device || named.st_ino != m_inode) {
+        throw ExceptionPhysicalStorageError("storage folder " + m_path +
+                                                " no longer names the folder written to (moved away, or a file system "
+                                                "mounted over it or a parent since it was opened); the next start "
+                                                "reads what it names now: " +
+                                                ErrorName(ESTALE),
+                                            ESTALE);
     }
 }
 

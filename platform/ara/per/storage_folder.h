@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
 
 namespace ara {
 namespace per {
@@ -32,7 +33,8 @@ posix::UniqueFd OpenFolder(const std::string& path);
 /// One folder of regular files, each holding exactly one value's bytes.
 /// Every file is reached through the folder's open descriptor, never through
 /// a path, and no symbolic link in it is followed, so no file name can lead
-/// outside the folder and a folder renamed while open stays the one in use.
+/// outside the folder and a folder renamed while open stays the one in use;
+/// Sync then fails, since the next opening of the path reads another folder.
 /// Readers (const members) may run together; writers need exclusive access.
 class StorageFolder {
 public:
@@ -82,7 +84,13 @@ public:
     /// Deletes the file; a missing file is no error.
     void Remove(const std::string& name);
 
-    /// Makes the renames and deletions so far durable (fsync of the folder).
+    /// Makes the renames and deletions so far durable (fsync of the folder),
+    /// then checks that the path still names this folder (same device and
+    /// inode, the last step not followed). Throws
+    /// ExceptionPhysicalStorageError when either fails: ESTALE, naming the
+    /// path, when the folder was moved away or a file system was mounted
+    /// over it or a parent since it was opened, so that what was written here
+    /// is not what the next opening of the path reads.
     void Sync();
 
 private:
@@ -92,6 +100,8 @@ private:
     std::string m_path;
     std::size_t m_max_value_size;
     posix::UniqueFd m_fd;
+    dev_t m_device{};  // of the folder opened
+    ino_t m_inode{};
 };
 
 }  // namespace per

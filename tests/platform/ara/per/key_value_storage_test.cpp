@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace ara {
 namespace per {
@@ -257,6 +259,45 @@ TEST_F(KeyValueStorageTest, SyncErrorNamesTheKeyAndTheCause) {
         EXPECT_NE(text.find(full ? ": EFBIG" : ": EISDIR"), std::string::npos) << text;
         EXPECT_EQ(error->ErrorNumber(), full ? EFBIG : EISDIR);
         fs::remove_all(Folder() / "k");
+    }
+}
+
+// Values go through the folder's descriptor, so they follow the folder
+// wherever it moves, while the next opening reads what the path names: no
+// sync succeeds while the path names another folder, or none, and the first
+// one after it names the folder again writes what is pending.
+TEST_F(KeyValueStorageTest, SyncFailsWhileThePathNamesAnotherFolder) {
+    const fs::path moved = m_root.Path() / "moved";
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"moved away", [] {}},
+        {"moved away, a new folder in its place", [this] { fs::create_directory(Folder()); }},
+        {"moved away, a link to it in its place", [&] { fs::create_directory_symlink(moved, Folder()); }},
+    };
+    for (const auto& [what, fill] : cases) {
+        SCOPED_TRACE(what);
+        auto kvs = Open();
+        kvs->SetValue("key", std::string("value"));
+        fs::rename(Folder(), moved);
+        fill();
+        try {
+            kvs->SyncToStorage();
+            ADD_FAILURE() << "synced";
+        } catch (const ExceptionPhysicalStorageError& error) {
+            EXPECT_EQ(error.ErrorNumber(), ESTALE);
+            EXPECT_EQ(std::string(error.what()),
+                      "key key not written: storage folder " + Folder().string() +
+                          " no longer names the folder written to (moved away, or a file system mounted over it or a "
+                          "parent since it was opened); the next start reads what it names now: ESTALE");
+        }
+        EXPECT_TRUE(kvs->Pending("key"));
+        EXPECT_EQ(TemporaryStorageRoot::ReadFile(moved / "key"), "value");
+
+        fs::remove(Folder());
+        fs::rename(moved, Folder());
+        kvs->SyncToStorage();
+        EXPECT_FALSE(kvs->Pending("key"));
+        EXPECT_EQ(TemporaryStorageRoot::ReadFile(Folder() / "key"), "value");
+        fs::remove(Folder() / "key");
     }
 }
 
