@@ -552,7 +552,16 @@ void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsign
                         saved = m_seeding_object->SaveModelData();
                     }
                     // Confirmed only when both reached the storage.
-                    saved = SaveStatistic() && saved;
+                    const bool statistic = SaveStatistic();
+                    // A model that failed on the storage stays pending there,
+                    // and the statistic's sync writes it again: the answer is
+                    // what the storage holds now.
+                    if (!saved && m_seeding_object && m_seeding_object->SavedLater()) {
+                        PLOM_LOG(LogLevel::kInfo)
+                            << "Charging model on the storage after all: the sync of the statistic's save wrote it";
+                        saved = true;
+                    }
+                    saved = statistic && saved;
                 },
                 __FILE__, __LINE__, {});
         }

@@ -90,6 +90,7 @@ public:
     void Init() override { m_ltpv.Init(); }
     bool SaveModelData() override { return m_ltpv.SaveModelData(); }
     bool ChangedSinceSave() const override { return m_ltpv.ChangedSinceSave(); }
+    bool SavedLater() const override { return m_ltpv.SavedLater(); }
     std::size_t ProfileCount() const override { return m_ltpv.ProfileCount(); }
 
 private:

@@ -88,6 +88,9 @@ public:
     virtual bool SaveModelData() = 0;
     /// The charging model changed since it was seeded or imported and no save stored it since.
     virtual bool ChangedSinceSave() const = 0;
+    /// The last save failed on the storage, which has written what it was
+    /// given since all the same, and the model has not changed since.
+    virtual bool SavedLater() const = 0;
     /// The profiles in the charging model.
     virtual std::size_t ProfileCount() const = 0;
 };

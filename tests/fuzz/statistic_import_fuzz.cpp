@@ -26,6 +26,7 @@ class Persistency : public plom::Environment::PersistencyManager {
 public:
     Result GetChargingManagementExtended() override { return {}; }
     bool SaveChargingManagementExtended(const std::string&, bool) override { return false; }
+    bool ChargingManagementExtendedStored() override { return false; }
     Result GetSmartChargingStatistic() override { return {stored, true}; }
     bool SaveSmartChargingStatistic(const std::string& text, bool) override {
         saved = text;

@@ -23,6 +23,11 @@ public:
     virtual Result GetChargingManagementExtended() = 0;
     /// remove_first: the stored value is replaced whole. False on a storage error.
     virtual bool SaveChargingManagementExtended(const std::string& text, bool remove_first) = 0;
+    /// False while the text last saved under the charging model's key is not
+    /// on the storage: its save failed and no later sync wrote it. A save
+    /// that fails on the storage keeps its change pending, and the sync of a
+    /// later save of any value may write it after all.
+    virtual bool ChargingManagementExtendedStored() = 0;
     virtual Result GetSmartChargingStatistic() = 0;
     virtual bool SaveSmartChargingStatistic(const std::string& text, bool remove_first) = 0;
 

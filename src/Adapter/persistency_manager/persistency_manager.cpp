@@ -76,6 +76,10 @@ void PersistencyManager::KeepAsideLTPVDatensatzData(const std::string& reason) n
     KeepAside(m_key_ltpv_datensatz, reason);
 }
 
+bool PersistencyManager::ChargingManagementExtendedStored() noexcept {
+    return Stored(m_key_charging_management_extended);
+}
+
 bool PersistencyManager::ClearChargingManagementExtended() noexcept {
     return ClearFromKvs(m_key_charging_management_extended, true);
 }
@@ -162,14 +166,21 @@ bool PersistencyManager::ClearFromKvs(const std::string& key, bool sync) noexcep
     return true;
 }
 
+bool PersistencyManager::Stored(const std::string& key) const noexcept {
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
+    return m_refused.count(key) == 0 && !m_kvs.Pending(key);
+}
+
 std::optional<std::string> PersistencyManager::ChangeStorage(const std::string& key,
                                                              const std::function<void()>& change, bool sync) {
     std::unique_lock<std::shared_mutex> lock(m_mutex);
     try {
         change();
     } catch (const ara::per::ExceptionPhysicalStorageError& e) {
+        m_refused.insert(key);
         return std::string(e.what());
     }
+    m_refused.erase(key);
     if (!sync) {
         return std::nullopt;
     }

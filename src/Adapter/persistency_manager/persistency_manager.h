@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <string>
 
@@ -55,7 +56,7 @@ std::string ResourceAdvice(int error_number);
 /// a failed one leaves the value stored before in place (on the storage; the
 /// new value stays pending and goes with the next successful sync). Each
 /// reports its own key's result: a sync that also retries another key's
-/// failed change fails only that other key.
+/// failed change fails only that other key, and may write it (Stored).
 ///
 /// A stored value that is refused, by the storage (no regular file, over
 /// kMaxStoredValueSize) or by its reader (KeepAside...), is logged with its
@@ -91,6 +92,7 @@ public:
 
     Result GetChargingManagementExtended() noexcept override;
     bool SaveChargingManagementExtended(const std::string& text, bool remove_first) noexcept override;
+    bool ChargingManagementExtendedStored() noexcept override;
     Result GetSmartChargingStatistic() noexcept override;
     bool SaveSmartChargingStatistic(const std::string& text, bool remove_first) noexcept override;
     void KeepAsideChargingManagementExtended(const std::string& reason) noexcept override;
@@ -119,6 +121,11 @@ public:
     /// Removes the key when it exists and, when sync is true, syncs the
     /// storage. False, with an error message, on a physical storage error.
     bool ClearFromKvs(const std::string& key, bool sync) noexcept;
+    /// False while the value that the key's last write or clear asked for is
+    /// not on the storage: the storage refused it, or its sync failed and no
+    /// sync since (each writes every change still pending, whichever key it
+    /// serves) has written it.
+    bool Stored(const std::string& key) const noexcept;
 
 private:
     [[noreturn]] void StopUnread(const std::string& key, const ara::per::KvsType& read) const noexcept;
@@ -132,6 +139,7 @@ private:
     std::string const m_key_charging_management_extended{kKeyChargingManagementExtended};
     std::string const m_key_smart_charging_statistic{kKeySmartChargingStatistic};
     std::string const m_key_ltpv_datensatz{kKeyLTPVDatensatz};
+    std::set<std::string> m_refused;  // keys whose last change the storage refused before any sync
     mutable std::shared_mutex m_mutex;
 };
 

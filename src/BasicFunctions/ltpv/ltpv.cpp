@@ -251,6 +251,7 @@ bool LTPV::SaveModelData() {
         return false;
     }
     const auto [text, exported] = m_cme_model->ExportResources();
+    m_save_failed_in_storage = false;
     if (!exported) {
         return false;
     }
@@ -259,7 +260,16 @@ bool LTPV::SaveModelData() {
         PLOM_LOG(LogLevel::kDebug) << "SaveChargingManagementExtended";
         m_changed_since_save = false;
     }
+    m_save_failed_in_storage = !stored;
     return stored;
+}
+
+bool LTPV::ChangedSinceSave() const {
+    return m_changed_since_save && !SavedLater();
+}
+
+bool LTPV::SavedLater() const {
+    return m_save_failed_in_storage && m_environment->GetPersistencyManager().ChargingManagementExtendedStored();
 }
 
 std::size_t LTPV::ProfileCount() const {
@@ -270,6 +280,7 @@ std::size_t LTPV::ProfileCount() const {
 
 void LTPV::OnModelChanged(const std::string& id) {
     m_changed_since_save = true;
+    m_save_failed_in_storage = false;  // what it was given is no longer the model
     const std::shared_ptr<ResetToFactoryDataElement> reset = m_cme_model->GetResetToFactoryData();
     if (id != reset->GetID() && reset->GetResetToFactoryData() == ResetToFactoryData::origin) {
         reset->SetResetToFactoryData(ResetToFactoryData::notOrigin);

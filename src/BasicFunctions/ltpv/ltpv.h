@@ -64,8 +64,13 @@ public:
     /// Exports the charging model and stores it; false when either fails or
     /// there is no environment.
     bool SaveModelData();
-    /// The charging model changed after Init and no SaveModelData stored it since.
-    bool ChangedSinceSave() const { return m_changed_since_save; }
+    /// The charging model changed after Init and no SaveModelData stored it
+    /// since (SavedLater counts as stored).
+    bool ChangedSinceSave() const;
+    /// The last SaveModelData failed on the storage, which has written what
+    /// it was given since all the same (the sync of a later save writes every
+    /// change still pending), and the model has not changed since.
+    bool SavedLater() const;
 
     /// The profiles in the charging model.
     std::size_t ProfileCount() const;
@@ -169,6 +174,8 @@ private:
     /// The dates are as imported until the first maintenance with the vehicle's time.
     bool m_dates_as_stored{false};
     bool m_changed_since_save{false};
+    /// The last save handed the storage the model as it is, and failed there.
+    bool m_save_failed_in_storage{false};
 };
 
 }  // namespace ltpv

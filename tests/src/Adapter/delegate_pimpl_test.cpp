@@ -3,6 +3,7 @@
 #include "Adapter/diag/diagnose_service.h"
 #include "Adapter/persistency_manager/persistency_manager.h"
 #include "Adapter/zul_obra1_sys_rudureve_01.h"
+#include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
 #include "ara/log/log_sink.h"
 #include "async/serial_dispatch_queue.h"
 #include "com/runtime/component_singleton.h"
@@ -17,10 +18,12 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -205,6 +208,7 @@ public:
         return m_settings.model_saves;
     }
     bool ChangedSinceSave() const override { return false; }
+    bool SavedLater() const override { return false; }
     std::size_t ProfileCount() const override { return m_settings.profiles; }
 
 private:
@@ -212,7 +216,8 @@ private:
     FakeSettings& m_settings;
 };
 
-/// Saves a statistic text through the environment, as the recorder does at exit.
+/// Saves a statistic text through the environment, as the recorder does at
+/// kPrepSD and at exit.
 class FakeRecorder final : public SessionRecorder {
 public:
     FakeRecorder(Journal& journal, const FakeSettings& settings, Environment* environment)
@@ -223,7 +228,10 @@ public:
     }
     bool SaveModelData() override {
         m_journal.Add("recorder.Save");
-        return m_settings.statistic_saves;
+        // Its sync writes what else is pending, as the recorder's does.
+        const bool stored =
+            m_environment->GetPersistencyManager().SaveSmartChargingStatistic("statistic at kPrepSD", false);
+        return m_settings.statistic_saves && stored;
     }
     basic_functions::ecs::ECS* GetECS() override { return nullptr; }
 
@@ -231,6 +239,29 @@ private:
     Journal& m_journal;
     const FakeSettings& m_settings;
     Environment* m_environment;
+};
+
+/// The process's seeding object, each of whose saves runs under a file size
+/// limit while `limit` holds one: its write fails as on a full disk.
+class LimitedSeeding final : public SeedingObject {
+public:
+    LimitedSeeding(std::unique_ptr<SeedingObject> seeding, const std::optional<rlim_t>& limit)
+        : m_seeding(std::move(seeding)), m_limit(limit) {}
+    void Init() override { m_seeding->Init(); }
+    bool SaveModelData() override {
+        std::optional<test_support::FileSizeLimit> limit;
+        if (m_limit) {
+            limit.emplace(*m_limit);
+        }
+        return m_seeding->SaveModelData();
+    }
+    bool ChangedSinceSave() const override { return m_seeding->ChangedSinceSave(); }
+    bool SavedLater() const override { return m_seeding->SavedLater(); }
+    std::size_t ProfileCount() const override { return m_seeding->ProfileCount(); }
+
+private:
+    std::unique_ptr<SeedingObject> m_seeding;
+    const std::optional<rlim_t>& m_limit;
 };
 
 /// Logs each message together with whether the storage folder exists yet.
@@ -745,6 +776,73 @@ TEST_F(DelegatePimplTest, PrepareShutdownBeforeTheTakeoverResetSavesNoOutdatedMo
     EXPECT_EQ(m_journal.Entries(), std::vector<std::string>{"recorder.Save"});
     EXPECT_TRUE(capture.Contains("Charging model not saved: the coding data set taken over resets it"));
     EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
+}
+
+// A model whose write failed on the storage stays pending there, and the
+// statistic's save writes it again when it can: kPrepSD answers what the
+// storage holds then, and the stop calls the model's changes lost only when
+// they are.
+TEST_F(DelegatePimplTest, PrepareShutdownAnswersWhatTheStorageHolds) {
+    struct Case {
+        const char* fault;
+        bool changed;  // the model since it was seeded
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"the model's write fails once", true, "kSuccess"},
+        {"a folder in the model's place", true, "kGeneralError"},
+        {"a folder in the model's place", false, "kGeneralError"},
+    };
+    namespace cme = basic_functions::charging_management_extended_model;
+    const std::filesystem::path model =
+        m_root.Path() / adapter::persistency::kStoragePort / adapter::persistency::kKeyChargingManagementExtended;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + (c.changed ? ", changed" : ", unchanged"));
+        const bool once = std::string(c.fault) == "the model's write fails once";
+        std::optional<rlim_t> limit;
+        Make([&limit](Seams& seams) {
+            seams.make_seeding_object = [&limit](const Parameter& parameter, Environment* environment) {
+                return std::make_unique<LimitedSeeding>(ProcessSeams().make_seeding_object(parameter, environment),
+                                                        limit);
+            };
+        });
+        m_pimpl->will_start();
+        m_pimpl->did_start();
+        async::IDispatchQueue::SharedQueue()->Sync(
+            [&c] {
+                if (!c.changed) {
+                    return;
+                }
+                auto* store = cme::ChargingManagementExtendedModel::Instance();
+                auto profile = std::make_shared<cme::ChargingProfileElement>("");
+                profile->SetCustomName("made before kPrepSD");
+                store->GetResource<cme::ChargingProfileElement>().Add(profile);
+                store->NotifyObservers<cme::ChargingProfileElement>(basic_functions::model::ObserverCallback::Add,
+                                                                    profile->GetID());
+            },
+            __FILE__, __LINE__, {});
+        if (once) {
+            limit = 16;  // bytes, fewer than any model
+        } else {
+            std::filesystem::create_directories(model / "inner");
+        }
+        test_support::LogCapture capture;
+        EXPECT_EQ(Ask("kPrepSD"), c.answer);
+        EXPECT_TRUE(capture.Contains(std::string("WriteToKvs operation failed. exception e.what() = key ") +
+                                     adapter::persistency::kKeyChargingManagementExtended + " not written: "));
+        EXPECT_EQ(capture.Contains("Charging model on the storage after all"), once);
+        // On the disk, where the next start reads it.
+        EXPECT_EQ(std::filesystem::is_regular_file(model), once);
+        if (once) {
+            EXPECT_NE(test_support::TemporaryStorageRoot::ReadFile(model).find("made before kPrepSD"),
+                      std::string::npos);
+        }
+        m_pimpl->will_terminate_ara();
+        EXPECT_EQ(capture.Contains("Charging model changes since the last kPrepSD are lost at this stop"),
+                  c.changed && !once);
+        Exit();
+        std::filesystem::remove_all(model);
+    }
 }
 
 TEST_F(DelegatePimplTest, StopAndExitRunInOrderAndSaveTheStatisticWhileStorageExists) {

@@ -27,6 +27,7 @@ class NullPersistencyManager : public Environment::PersistencyManager {
 public:
     Result GetChargingManagementExtended() override { return {}; }
     bool SaveChargingManagementExtended(const std::string&, bool) override { return false; }
+    bool ChargingManagementExtendedStored() override { return false; }
     Result GetSmartChargingStatistic() override { return {}; }
     bool SaveSmartChargingStatistic(const std::string&, bool) override { return false; }
     void KeepAsideChargingManagementExtended(const std::string&) override {}

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -314,6 +315,49 @@ TEST_F(PersistencyManagerTest, EachSaveReportsItsOwnValue) {
         for (const auto& set : DataSets()) {
             EXPECT_TRUE(set.clear(*m_manager)) << set.key;
         }
+    }
+}
+
+// A model whose sync failed stays pending, and the sync of any later save
+// writes it when it can: Stored says whether the model last saved is on the
+// storage now. One the storage refused outright is never written.
+TEST_F(PersistencyManagerTest, StoredSaysWhetherTheModelLastSavedIsOnTheStorage) {
+    struct Case {
+        const char* fault;
+        bool written_by_next_sync;
+    };
+    const Case cases[] = {
+        {"its write fails once", true},
+        {"a folder in its place", false},
+        {"over the largest size", false},
+    };
+    const fs::path file = File(kKeyChargingManagementExtended);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string fault = c.fault;
+        ASSERT_TRUE(m_manager->SaveChargingManagementExtended("before", true));
+        EXPECT_TRUE(m_manager->ChargingManagementExtendedStored());
+        if (fault == "a folder in its place") {
+            fs::remove(file);
+            fs::create_directories(file / "inner");
+        }
+        std::string const text(fault == "over the largest size" ? kMaxStoredValueSize + 1 : 8192, 'm');
+        {
+            std::optional<FileSizeLimit> limit;
+            if (fault == "its write fails once") {
+                limit.emplace(4096);
+            }
+            EXPECT_FALSE(m_manager->SaveChargingManagementExtended(text, true));
+        }
+        EXPECT_FALSE(m_manager->ChargingManagementExtendedStored());
+        EXPECT_TRUE(m_manager->SaveSmartChargingStatistic("statistic", false));
+        EXPECT_EQ(m_manager->ChargingManagementExtendedStored(), c.written_by_next_sync);
+        if (c.written_by_next_sync) {
+            EXPECT_EQ(TemporaryStorageRoot::ReadFile(file), text);
+        }
+        fs::remove_all(file);
+        EXPECT_TRUE(m_manager->SaveChargingManagementExtended("after", true));
+        EXPECT_TRUE(m_manager->ChargingManagementExtendedStored());
     }
 }
 

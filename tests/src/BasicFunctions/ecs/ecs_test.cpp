@@ -36,6 +36,7 @@ class FakePersistency : public plom::Environment::PersistencyManager {
 public:
     Result GetChargingManagementExtended() override { return {}; }
     bool SaveChargingManagementExtended(const std::string&, bool) override { return false; }
+    bool ChargingManagementExtendedStored() override { return false; }
     Result GetSmartChargingStatistic() override { return {stored, has_stored}; }
     bool SaveSmartChargingStatistic(const std::string& text, bool remove_first) override {
         ++saves;

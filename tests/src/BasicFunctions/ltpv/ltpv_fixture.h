@@ -47,6 +47,7 @@ public:
 
     Result GetChargingManagementExtended() override { return {stored, found}; }
     bool SaveChargingManagementExtended(const std::string& text, bool remove_first) override {
+        save_pending = !saving_works;
         if (!saving_works) {
             return false;
         }
@@ -55,6 +56,7 @@ public:
         saved_with_remove_first = remove_first;
         return true;
     }
+    bool ChargingManagementExtendedStored() override { return !save_pending; }
     Result GetSmartChargingStatistic() override { return {}; }
     bool SaveSmartChargingStatistic(const std::string&, bool) override { return false; }
     void KeepAsideChargingManagementExtended(const std::string& reason) override {
@@ -69,6 +71,9 @@ public:
     std::string kept_aside_reason;
     bool found = false;
     bool saving_works = true;
+    /// The last save failed, its text kept for a later sync; cleared, that
+    /// sync has written it.
+    bool save_pending = false;
     bool saved_with_remove_first = false;
     int resets = 0;
 };

@@ -244,6 +244,29 @@ TEST_F(LtpvTest, AChangeStaysUnsavedUntilASaveStoresIt) {
     EXPECT_FALSE(ltpv->ChangedSinceSave());
 }
 
+// A save that failed on the storage stays pending there, and a later sync may
+// write it: the model then counts as saved, unless it changed meanwhile.
+TEST_F(LtpvTest, AFailedSaveCountsOnceTheStorageWritesIt) {
+    for (const bool changed_meanwhile : {false, true}) {
+        SCOPED_TRACE(changed_meanwhile ? "changed meanwhile" : "unchanged");
+        Start();
+        AddProfile("p");
+        Model().NotifyObservers<ChargingProfileElement>(model::ObserverCallback::Add, "p");
+        environment.saving_works = false;
+        ASSERT_FALSE(ltpv->SaveModelData());
+        if (changed_meanwhile) {
+            Model().NotifyObservers<ChargingProfileElement>(model::ObserverCallback::Update, "p");
+        }
+        EXPECT_TRUE(ltpv->ChangedSinceSave());
+        EXPECT_FALSE(ltpv->SavedLater());
+        environment.save_pending = false;
+        EXPECT_EQ(ltpv->ChangedSinceSave(), changed_meanwhile);
+        EXPECT_EQ(ltpv->SavedLater(), !changed_meanwhile);
+        ltpv.reset();
+        environment.saving_works = true;
+    }
+}
+
 TEST_F(LtpvTest, WritingOriginAsksForOneReset) {
     Start();
     EXPECT_EQ(environment.resets, 0);  // seeding sets origin before anyone listens
