@@ -428,6 +428,7 @@ POST|$cme/resetToFactoryData/$reset|{"resetToFactoryData":"Origin"}|409|error_co
 POST|$cme/resetToFactoryData/$reset|{"resetToFactoryData":""}|409|error_code=(2050701) resource=(resetToFactoryData) reason=(InvalidValue) property=(resetToFactoryData)
 POST|$cme/resetToFactoryData|{}|409|error_code=(1001600) reason=(Resource updateonly)
 DELETE|$cme/resetToFactoryData/$reset|-|409|$updateonly
+DELETE|$cme/resetToFactoryData/$reset|{"resetToFactoryData":""}|409|error_code=(0051301) resource=(resetToFactoryData) reason=(Parameter forbidden) property=(resetToFactoryData)
 POST|$cme/valueControls/$target_soc|{"currentValue":40}|409|error_code=(2080701) resource=(valueControls) reason=(InvalidValue) property=(currentValue)
 POST|$cme/valueControls/$target_soc|{"currentValue":3001}|409|error_code=(2080701) resource=(valueControls) reason=(InvalidValue) property=(currentValue)
 POST|$cme/valueControls/$target_soc|{"maxValue":10}|409|error_code=(2081300) resource=(valueControls) reason=(Parameter forbidden)

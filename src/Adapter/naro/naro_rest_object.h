@@ -15,10 +15,14 @@
 namespace adapter {
 namespace naro {
 
-/// The four flag values of the object classes' requirement tables.
+/// The five flag values of the object classes' requirement tables.
 namespace field {
 /// May be given on create and update, omitted and removed.
 constexpr unsigned kFree = 0;
+/// May be given on create and update, never removed: the cleared value
+/// would act as if written (the charging model's reset flag reads origin
+/// when cleared, which resets the model).
+constexpr unsigned kNotRemovable = ParamRequirementFlags::NotRemovable;
 /// A reference to a control element of the owner: refused in every write;
 /// removing it clears the control's value, which clients write through the
 /// control itself.

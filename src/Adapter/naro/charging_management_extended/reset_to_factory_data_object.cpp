@@ -7,7 +7,7 @@ namespace naro {
 namespace charging_management_extended {
 
 const ResetToFactoryDataObject::FieldRequirements ResetToFactoryDataObject::m_field_requirements{
-    {"resetToFactoryData", field::kFree},
+    {"resetToFactoryData", field::kNotRemovable},
 };
 
 using Reset = basic_functions::charging_management_extended_model::ResetToFactoryDataElement;

@@ -13,20 +13,29 @@ using basic_functions::ltpv::LTPV;
 using basic_functions::ltpv::testing_support::FakeEnvironment;
 using cme_loopback::Model;
 
-class ResetOriginTest : public cme_loopback::CmeLoopback {};
+/// A seeded charging model whose seeding object counts the resets it asks for.
+class ResetOriginTest : public cme_loopback::CmeLoopback {
+protected:
+    ResetOriginTest() {
+        OnWorker([this] {
+            seeding = std::make_unique<LTPV>(basic_functions::ltpv::testing_support::Unlocked(), &environment);
+            seeding->Init();
+            path =
+                "/ChargingManagementExtended/resetToFactoryData/" + Model::Instance()->GetResetToFactoryData()->GetID();
+        });
+    }
+    ~ResetOriginTest() override {
+        OnWorker([this] { seeding.reset(); });
+    }
+
+    FakeEnvironment environment;
+    std::unique_ptr<LTPV> seeding;
+    std::string path;
+};
 
 // Writing "origin" makes the seeding object ask for the reset of the charging
 // model, also when the element already holds origin; "notOrigin" does not.
 TEST_F(ResetOriginTest, OriginWrittenOverRestAsksForTheReset) {
-    FakeEnvironment environment;
-    std::unique_ptr<LTPV> seeding;
-    std::string id;
-    OnWorker([&] {
-        seeding = std::make_unique<LTPV>(basic_functions::ltpv::testing_support::Unlocked(), &environment);
-        seeding->Init();
-        id = Model::Instance()->GetResetToFactoryData()->GetID();
-    });
-    const std::string path = "/ChargingManagementExtended/resetToFactoryData/" + id;
     const struct {
         const char* value;
         int resets;  // asked for so far
@@ -36,7 +45,18 @@ TEST_F(ResetOriginTest, OriginWrittenOverRestAsksForTheReset) {
                                    c.value);
         EXPECT_EQ(environment.resets, c.resets) << c.value;
     }
-    OnWorker([&] { seeding.reset(); });
+}
+
+// Cleared, the flag would read origin: a client that clears fields must not
+// reset the charging model. Refused as a field only the system sets are, with
+// nothing changed.
+TEST_F(ResetOriginTest, FieldDeleteOfTheFlagIsRefusedAndResetsNothing) {
+    test_support::ExpectAnswer(Send("PUT", path, R"({"resetToFactoryData":"notOrigin"})"), "", "notOrigin");
+    test_support::ExpectAnswer(Send("DELETE", path, R"({"resetToFactoryData":""})"), cme_loopback::Error(0, 5, 13, 1),
+                               "field delete");
+    EXPECT_EQ(environment.resets, 0);
+    EXPECT_NE(Send("GET", path).body.find(R"("resetToFactoryData":"notOrigin")"), std::string::npos);
+    OnWorker([] { EXPECT_EQ(Model::Instance()->GetResetToFactoryData()->GetResetToFactoryDataString(), "notOrigin"); });
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ std::vector<ObjectClass> AllClasses() {
         Describe<cme::PreferredChargingTimeObject>(
             "PreferredChargingTimeObject", "/ChargingManagementExtended/preferredChargingTimes", {{65, 2}, {0, 1}}),
         Describe<cme::ResetToFactoryDataObject>("ResetToFactoryDataObject",
-                                                "/ChargingManagementExtended/resetToFactoryData", {{0, 1}}),
+                                                "/ChargingManagementExtended/resetToFactoryData", {{64, 1}}),
         Describe<cme::SettingObject>("SettingObject", "/ChargingManagementExtended/settings", {{0, 1}}),
         Describe<cme::SwitchControlObject>("SwitchControlObject", "/ChargingManagementExtended/switchControls",
                                            {{88, 2}, {0, 1}}),
@@ -144,9 +144,10 @@ TEST(RestObjectClassesTest, RequirementTablesHoldTheirFieldsByFlagValue) {
     EXPECT_EQ(AllClasses()[0].table().at("targetSoc"), 24u);
     EXPECT_EQ(AllClasses()[0].table().at("profileType"), 88u);
     EXPECT_EQ(AllClasses()[1].table().at("targetSoc"), 24u);
-    for (const std::size_t reset : {4u, 12u}) {
-        EXPECT_EQ(AllClasses()[reset].table(), (std::map<std::string, unsigned>{{"resetToFactoryData", 0}}));
-    }
+    // The charging model's reset flag is never removed: cleared, it reads
+    // origin, which resets the model; the statistic's flag does nothing.
+    EXPECT_EQ(AllClasses()[4].table(), (std::map<std::string, unsigned>{{"resetToFactoryData", 64}}));
+    EXPECT_EQ(AllClasses()[12].table(), (std::map<std::string, unsigned>{{"resetToFactoryData", 0}}));
 }
 
 TEST(RestObjectClassesTest, ReadOnlyClassesRefuseEveryWrite) {
