@@ -88,11 +88,13 @@ void Endpoint::Open() {
     auto routes = m_routes;
     m_transport = OpenHttpTransport(m_settings, m_address, m_port, [routes](const HttpRequest& request) {
         std::vector<Route> list;
+        std::vector<StoppedService> stopped;
         {
             const std::lock_guard<std::mutex> guard(routes->mutex);
             list = routes->list;
+            stopped = routes->stopped;
         }
-        return Dispatch(request, list);
+        return Dispatch(request, list, stopped);
     });
     LogLibrary(ara::log::LogLevel::kInfo, "Listening on [" + m_address + "]:" + std::to_string(m_transport->GetPort()));
 }
@@ -117,8 +119,23 @@ void Endpoint::AddRoute(Route route) {
 }
 
 void Endpoint::RemoveRoutes(const ServerCore* core) {
+    const std::vector<std::string> segments = core->GetServiceSegments();
     const std::lock_guard<std::mutex> lock(m_routes->mutex);
     auto& list = m_routes->list;
+    auto& stopped = m_routes->stopped;
+    for (const Route& route : list) {
+        if (route.core.get() != core) {
+            continue;
+        }
+        for (const std::string& segment : segments) {
+            const bool known = std::any_of(stopped.begin(), stopped.end(), [&](const StoppedService& service) {
+                return service.base == route.base && service.segment == segment;
+            });
+            if (!known) {
+                stopped.push_back(StoppedService{route.base, segment});
+            }
+        }
+    }
     list.erase(
         std::remove_if(list.begin(), list.end(), [core](const Route& route) { return route.core.get() == core; }),
         list.end());

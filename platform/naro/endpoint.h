@@ -34,6 +34,8 @@ public:
     Endpoint(const Endpoint&) = delete;
     Endpoint& operator=(const Endpoint&) = delete;
 
+    /// The services of core answer 503 from here on, until the socket
+    /// closes or another server serves them there.
     void RemoveRoutes(const ServerCore* core);
     /// 0 until open.
     std::uint16_t GetPort() const;
@@ -42,6 +44,7 @@ private:
     struct Routes {
         mutable std::mutex mutex;
         std::vector<Route> list;
+        std::vector<StoppedService> stopped;  // one entry per base and service at most
     };
     Endpoint(const Settings& settings, std::string address, std::uint16_t port);
     void AddRoute(Route route);

@@ -5,6 +5,7 @@
 #include "ara/rest/serialize/json_serializer.h"
 #include "naro/library_log.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <utility>
@@ -84,6 +85,17 @@ std::string BodyRefusal(ServerRequest::BodyFault fault) {
     }
 }
 
+/// The one path segment of a service, or null when its path has more.
+const std::string* SegmentOf(const ServerService& service) {
+    const auto& own = service.GetUri().GetPath().GetSegments();
+    return own.size() == 1 ? &own[0] : nullptr;
+}
+
+/// The path goes on below base.
+bool Below(const std::vector<std::string>& segments, const std::vector<std::string>& base) {
+    return segments.size() > base.size() && std::equal(base.begin(), base.end(), segments.begin());
+}
+
 bool SameSegments(const ara::rest::Uri& uri, const std::vector<std::string>& segments, std::size_t count) {
     const auto& own = uri.GetPath().GetSegments();
     if (own.size() != count) {
@@ -135,12 +147,23 @@ std::vector<std::shared_ptr<ServerService>> ServerCore::GetServices() const {
 std::shared_ptr<ServerService> ServerCore::FindService(const std::string& segment) const {
     const std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto& service : m_services) {
-        const auto& own = service->GetUri().GetPath().GetSegments();
-        if (own.size() == 1 && own[0] == segment) {
+        const std::string* own = SegmentOf(*service);
+        if (own != nullptr && *own == segment) {
             return service;
         }
     }
     return nullptr;
+}
+
+std::vector<std::string> ServerCore::GetServiceSegments() const {
+    std::vector<std::string> segments;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& service : m_services) {
+        if (const std::string* own = SegmentOf(*service)) {
+            segments.push_back(*own);
+        }
+    }
+    return segments;
 }
 
 void ServerCore::BeginStop() noexcept {
@@ -162,7 +185,7 @@ void ServerCore::Handle(const std::vector<std::string>& segments, const ServerRe
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping) {
-            reply.SendError("Service unavailable", 503);
+            reply.SendError(text::kUnavailable, 503);
             return;
         }
         ++m_in_flight;
@@ -238,7 +261,8 @@ void ServerCore::Route(const std::vector<std::string>& segments, const ServerReq
     }
 }
 
-HttpResponse Dispatch(const HttpRequest& in, const std::vector<Route>& routes) {
+HttpResponse Dispatch(const HttpRequest& in, const std::vector<Route>& routes,
+                      const std::vector<StoppedService>& stopped) {
     // Another method is answered 405 by its target, which names its own.
     const auto method = MethodOf(in.method);
     // Only origin-form targets: "/path[?query]".
@@ -265,8 +289,7 @@ HttpResponse Dispatch(const HttpRequest& in, const std::vector<Route>& routes) {
     }
     const auto& segments = request.GetHeader().GetUri().GetPath().GetSegments();
     for (const auto& route : routes) {
-        if (segments.size() <= route.base.size() ||
-            !std::equal(route.base.begin(), route.base.end(), segments.begin())) {
+        if (!Below(segments, route.base)) {
             continue;
         }
         if (!route.core->FindService(segments[route.base.size()])) {
@@ -282,6 +305,13 @@ HttpResponse Dispatch(const HttpRequest& in, const std::vector<Route>& routes) {
         response.body = reply.TakeBody();
         response.fields = reply.GetHeader().GetFields();
         return response;
+    }
+    // Not found only once the socket closes: a client takes a 404 for an
+    // element deleted, and the elements of a stopped service are not.
+    for (const auto& service : stopped) {
+        if (Below(segments, service.base) && segments[service.base.size()] == service.segment) {
+            return TextResponse(503, text::kUnavailable);
+        }
     }
     return TextResponse(404, text::kNotFound);
 }

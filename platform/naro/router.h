@@ -24,6 +24,8 @@ public:
     void Add(const std::shared_ptr<ServerService>& service);
     std::vector<std::shared_ptr<ServerService>> GetServices() const;
     std::shared_ptr<ServerService> FindService(const std::string& segment) const;
+    /// The path segment of each service, in the order added.
+    std::vector<std::string> GetServiceSegments() const;
 
     /// Runs the request on the calling thread; segments are the path
     /// segments below the base URI (the first names a service of this core).
@@ -51,13 +53,20 @@ struct Route {
     std::shared_ptr<ServerCore> core;
 };
 
+/// A service of a server that stopped while its socket still serves others.
+struct StoppedService {
+    std::vector<std::string> base;
+    std::string segment;
+};
+
 /// Checks a request, finds the server whose base and service match its
 /// path and runs it there. Answers 400 for a bad target or a body that is
 /// no JSON object (saying when it is too deep or holds a number out of
-/// range), 404 for an unknown path, 405 with the target's Allow for other
-/// methods than GET, POST, PUT and DELETE, 500 when a handler throws or
-/// answers nothing.
-HttpResponse Dispatch(const HttpRequest& request, const std::vector<Route>& routes);
+/// range), 503 for a stopped service that no route serves, 404 for another
+/// unknown path, 405 with the target's Allow for other methods than GET,
+/// POST, PUT and DELETE, 500 when a handler throws or answers nothing.
+HttpResponse Dispatch(const HttpRequest& request, const std::vector<Route>& routes,
+                      const std::vector<StoppedService>& stopped = {});
 
 }  // namespace detail
 }  // namespace naro

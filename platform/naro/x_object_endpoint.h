@@ -73,6 +73,7 @@ namespace text {
 constexpr const char* kNotFound = "Not found";
 constexpr const char* kMethodNotAllowed = "Method not allowed";
 constexpr const char* kNoAnswer = "Internal server error";
+constexpr const char* kUnavailable = "Service unavailable";
 }  // namespace text
 
 /// Answers 405 with an Allow field naming allowed.

@@ -365,9 +365,12 @@ void Delegate_Pimpl::StartServer(const ServerSlot& slot, bool install) {
     InstallServices(slot.server.get(), install, slot.service_name);
 }
 
-// The server's resources end their subscriptions on the queue's worker when
-// it goes, which a reset job holds paused until it gets the seeding and
-// server mutexes: the caller releases it with no lock held.
+// Stopped before its services are taken down, the server answers 503 from
+// then on: taken down while it still answered, they would read as deleted
+// elements (404) and empty collections. The server's resources end their
+// subscriptions on the queue's worker when it goes, which a reset job holds
+// paused until it gets the seeding and server mutexes: the caller releases
+// it with no lock held.
 std::shared_ptr<RestServer> Delegate_Pimpl::StopAndTake(const ServerSlot& slot) {
     const std::lock_guard<std::mutex> lock(slot.mutex);
     std::shared_ptr<RestServer> server = std::move(slot.server);
@@ -375,13 +378,13 @@ std::shared_ptr<RestServer> Delegate_Pimpl::StopAndTake(const ServerSlot& slot) 
     if (!server) {
         return server;
     }
-    RemoveServices(server.get());
     try {
         server->Stop(true);
     } catch (const std::system_error& e) {
         std::cout << text::kStopThrowed << std::endl
                   << "Caught system_error with code " << e.code() << " meaning " << e.what() << std::endl;
     }
+    RemoveServices(server.get());
     return server;
 }
 

@@ -227,11 +227,11 @@ stop
 touch "$tmp/stop_load"
 wait
 check "stops with 0 under load (got $status after $waited x 0.1 s)" '[ "$status" -eq 0 ]'
-# While stopping, a withdrawn element answers 404 and a stopping server 503;
+# While stopping, a stopping server answers 503, never 404 for what exists;
 # no answer (000) only with the connection refused (curl 7) or closed by the
 # stop (52, 56), never a timeout; never a request left unanswered (500).
-check "answers under load: 200, 201, 404, 409, 503 or none (got $(sort "$tmp"/load_*.txt | uniq -c | tr -s " \n" " "))" \
-  '! cat "$tmp"/load_*.txt | grep -qvE "^(200|201|404|409|503|000|curl (7|52|56))$"'
+check "answers under load: 200, 201, 409, 503 or none (got $(sort "$tmp"/load_*.txt | uniq -c | tr -s " \n" " "))" \
+  '! cat "$tmp"/load_*.txt | grep -qvE "^(200|201|409|503|000|curl (7|52|56))$"'
 check "second run: no crash text" '! crash_text "$tmp/second.txt"'
 check "statistic still stored after the stop under load" \
   '[ "$("$statistic_file" read "$stored_statistic")" = 4294967295 ]'

@@ -181,6 +181,8 @@ TEST_F(HttpServerTest, ErrorAnswersHaveAShortTextBody) {
     EXPECT_EQ(tree.elements[0]->updates, 0);
 }
 
+// A stopped server's paths answer 503 while the other keeps the socket: a 404
+// would tell a client that its elements were deleted.
 TEST_F(HttpServerTest, TwoServersShareOnePortUntilTheLastStops) {
     auto other_service = std::make_shared<naro::ServerService>(ara::rest::Uuid(), naro_test::MakeUri("/T"), "T");
     auto other = MakeServer(other_service);
@@ -192,8 +194,19 @@ TEST_F(HttpServerTest, TwoServersShareOnePortUntilTheLastStops) {
     server->Stop(true);
     RawClient client(port);
     ASSERT_TRUE(client.Connected()) << "the other server keeps the socket";
-    EXPECT_EQ(client.Exchange("GET", "/S").status, 404u);
+    for (const auto& path : {std::string("/S"), std::string("/S/items"), ElementPath(0)}) {
+        const auto stopped = client.Exchange("GET", path);
+        EXPECT_EQ(stopped.status, 503u) << path;
+        EXPECT_EQ(stopped.body, "Service unavailable") << path;
+    }
+    EXPECT_EQ(client.Exchange("DELETE", ElementPath(0)).status, 503u);
     EXPECT_EQ(client.Exchange("GET", "/T").status, 200u);
+    EXPECT_EQ(client.Exchange("GET", "/U").status, 404u) << "never served here";
+
+    server->Start(false);
+    EXPECT_EQ(client.Exchange("GET", ElementPath(0)).status, 200u) << "started again";
+    server->Stop(true);
+    EXPECT_EQ(client.Exchange("GET", ElementPath(0)).status, 503u) << "stopped again";
 
     other->Stop(true);
     EXPECT_FALSE(RawClient(port).Connected());

@@ -851,8 +851,8 @@ TEST_F(DelegatePimplTest, StopAndExitRunInOrderAndSaveTheStatisticWhileStorageEx
     test_support::LogCapture capture;
     m_pimpl->will_terminate_ara();
     EXPECT_EQ(m_journal.Entries(),
-              (std::vector<std::string>{"vehicle.StopDeliveries", "cme.RemoveServices", "cme.Stop",
-                                        "scs.RemoveServices", "scs.Stop", "seeding.destroy", "diag.Stop"}));
+              (std::vector<std::string>{"vehicle.StopDeliveries", "cme.Stop", "cme.RemoveServices", "scs.Stop",
+                                        "scs.RemoveServices", "seeding.destroy", "diag.Stop"}));
     EXPECT_TRUE(capture.Contains("> zul exiting."));
     EXPECT_EQ(m_pimpl->ExecutionClient().ReportedStates().back(), ara::exec::ApplicationState::kTerminating);
 
