@@ -96,7 +96,8 @@ void Endpoint::Open() {
         }
         return Dispatch(request, list, stopped);
     });
-    LogLibrary(ara::log::LogLevel::kInfo, "Listening on [" + m_address + "]:" + std::to_string(m_transport->GetPort()));
+    // In the form NARO_LISTEN takes, for a port that was picked (0) too.
+    LogLibrary(ara::log::LogLevel::kInfo, "Listening on " + Settings::FormatListen(m_address, m_transport->GetPort()));
 }
 
 Endpoint::~Endpoint() {

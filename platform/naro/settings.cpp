@@ -113,6 +113,11 @@ bool Settings::ParseListen(const std::string& text, std::string& address, std::u
     return true;
 }
 
+std::string Settings::FormatListen(const std::string& address, std::uint16_t port) {
+    const bool v6 = address.find(':') != std::string::npos;
+    return (v6 ? "[" + address + "]" : address) + ":" + std::to_string(port);
+}
+
 std::string Settings::ConfigPath(const std::string& config_path) {
     const char* named = posix::Setting(kConfigFileVariable);
     return named != nullptr ? named : config_path;

@@ -41,6 +41,8 @@ struct Settings {
     /// Reads "[IPv6 address]:port" or "IPv4 address:port"; false for any
     /// other text.
     static bool ParseListen(const std::string& text, std::string& address, std::uint16_t& port);
+    /// The text ParseListen reads back as address and port.
+    static std::string FormatListen(const std::string& address, std::uint16_t port);
 };
 
 }  // namespace naro

@@ -103,6 +103,22 @@ check "NARO_CONFIG_FILE: the log names the file" \
   'grep -q "options.naro_config_file: $tmp/naro_config.json$" "$tmp/config_file.txt"'
 stop_app "NARO_CONFIG_FILE"
 
+# --- The address listened on is logged in the form NARO_LISTEN takes, the
+# port picked for 0 in it, for IPv6 (above) and IPv4.
+check "the IPv6 address logged as NARO_LISTEN takes it" \
+  'grep -qx "Listening on \[::1\]:$taken_port" "$tmp/config_file.txt"'
+NARO_LISTEN=127.0.0.1:0 start_app "$tmp/ipv4.txt"
+listening=
+for _ in $(seq 1 100); do
+  listening=$(sed -n 's/^Listening on //p' "$tmp/ipv4.txt" | head -n 1)
+  [ -n "$listening" ] && break
+  sleep 0.1
+done
+answer=$(curl -s -o /dev/null -w '%{http_code}' --max-time 5 "http://$listening/ChargingManagementExtended/chargingProfiles")
+check "NARO_LISTEN=127.0.0.1:0: the address logged as NARO_LISTEN takes it ($listening), which answers (got $answer)" \
+  '[[ "$listening" =~ ^127\.0\.0\.1:[1-9][0-9]*$ ]] && [ "$answer" = 200 ]'
+stop_app "NARO_LISTEN=127.0.0.1:0"
+
 # --- Empty settings: the process starts as without them, its vehicle services
 # over SOME/IP on the ports that its configuration gives for this test.
 take_sd_port || exit 1

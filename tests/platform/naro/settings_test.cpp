@@ -55,14 +55,23 @@ TEST(SettingsTest, ListenAddressForms) {
         const char* address;
         std::uint16_t port;
     } cases[] = {
-        {"[::1]:8080", true, "::1", 8080}, {"127.0.0.1:0", true, "127.0.0.1", 0},
-        {"[::]:80", true, "::", 80},       {"::1:8080", false, "", 0},
-        {"[::1]", false, "", 0},           {"[::1]:", false, "", 0},
-        {"host:65536", false, "", 0},      {":80", false, "", 0},
-        {"1.2.3.4:8x", false, "", 0},      {"[::1]:99999", false, "", 0},
-        {"[::1]:abc", false, "", 0},       {"foo", false, "", 0},
-        {"foo:80", false, "", 0},          {"[127.0.0.1]:80", false, "", 0},
-        {"::1]:80", false, "", 0},         {"", false, "", 0},
+        {"[::1]:8080", true, "::1", 8080},
+        {"127.0.0.1:0", true, "127.0.0.1", 0},
+        {"[::]:80", true, "::", 80},
+        {"::1:8080", false, "", 0},
+        {"[::ffff:127.0.0.1]:65535", true, "::ffff:127.0.0.1", 65535},
+        {"[::1]", false, "", 0},
+        {"[::1]:", false, "", 0},
+        {"host:65536", false, "", 0},
+        {":80", false, "", 0},
+        {"1.2.3.4:8x", false, "", 0},
+        {"[::1]:99999", false, "", 0},
+        {"[::1]:abc", false, "", 0},
+        {"foo", false, "", 0},
+        {"foo:80", false, "", 0},
+        {"[127.0.0.1]:80", false, "", 0},
+        {"::1]:80", false, "", 0},
+        {"", false, "", 0},
     };
     for (const auto& c : cases) {
         std::string address;
@@ -71,6 +80,7 @@ TEST(SettingsTest, ListenAddressForms) {
         if (c.ok) {
             EXPECT_EQ(address, c.address);
             EXPECT_EQ(port, c.port);
+            EXPECT_EQ(naro::Settings::FormatListen(address, port), c.text) << "the form it is read in";
         }
     }
 }
