@@ -49,7 +49,13 @@ bool IsAddress(int family, const std::string& text) {
 }  // namespace
 
 Settings Settings::Parse(const std::string& text) {
-    const auto json = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& error) {
+        // Its text names the line and column.
+        throw std::invalid_argument(std::string("settings are not valid JSON: ") + error.what());
+    }
     if (!json.is_object()) {
         throw std::invalid_argument("settings are no JSON object");
     }

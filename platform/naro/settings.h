@@ -36,7 +36,8 @@ struct Settings {
     /// a server never falls back to another address than the one asked for.
     static Settings Load(const std::string& config_path);
     /// Reads a JSON settings text over the defaults; throws
-    /// std::invalid_argument naming the first bad key.
+    /// std::invalid_argument naming the first bad key, or the line and
+    /// column where a text that is no JSON goes wrong.
     static Settings Parse(const std::string& text);
     /// Reads "[IPv6 address]:port" or "IPv4 address:port"; false for any
     /// other text.

@@ -42,9 +42,12 @@ check "bad settings and -h: the usage and exit status 255 (got $status: $(head -
   '[ "$status" -eq 255 ] && [ "$(head -n 1 "$tmp/usage.txt")" = "$usage" ]'
 
 # NARO_CONFIG_FILE names the REST configuration file: a file missing there
-# (where the default path may be missing) or one that cannot be used is refused in one line that names the file and the setting.
+# (where the default path may be missing) or one that cannot be used is
+# refused in one line that names the file and the setting and says what is
+# wrong (a pattern; for a text that is no JSON, its line and column).
 mkdir "$tmp/folder"
 printf '%s' '{"adress":"::1"}' >"$tmp/misspelt.json"
+printf '{\n  "port": 8080,\n}\n' >"$tmp/no_json.json"
 while IFS='|' read -r file what; do
   NARO_CONFIG_FILE="$file" timeout 60 "$app" -m console >"$tmp/refused.txt" 2>&1
   status=$?
@@ -52,11 +55,12 @@ while IFS='|' read -r file what; do
   check "NARO_CONFIG_FILE=$file: exit status 1 (got $status)" '[ "$status" -eq 1 ]'
   check "NARO_CONFIG_FILE=$file: one line naming the file and what is wrong ($line)" \
     '[ "$(wc -l <"$tmp/refused.txt")" -eq 1 ] &&
-     [ "$line" = "REST configuration $file (NARO_CONFIG_FILE) refused: $what" ]'
+     [[ "$line" == "REST configuration $file (NARO_CONFIG_FILE) refused: "$what ]]'
 done <<CASES
 $tmp/folder|is a folder, not a file
 $tmp/misspelt.json|unknown setting "adress"
 $tmp/missing.json|does not exist
+$tmp/no_json.json|settings are not valid JSON: *parse error at line 3, column 1: syntax error *
 CASES
 
 # The REST configuration file that cannot be used, in a mount namespace of the

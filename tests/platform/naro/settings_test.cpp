@@ -112,7 +112,15 @@ TEST(SettingsTest, AFileOrVariableThatCannotBeUsedIsRefusedInOneLine) {
         {R"({"port":"8080"})", nullptr,
          "REST configuration " + path + R"( refused: setting "port" must be a number from 0 to 65535)"},
         {R"({"adress":"::1"})", nullptr, "REST configuration " + path + R"( refused: unknown setting "adress")"},
-        {"", nullptr, "REST configuration " + path + " refused: settings are no JSON object"},
+        {"[8080]", nullptr, "REST configuration " + path + " refused: settings are no JSON object"},
+        {"", nullptr,
+         "REST configuration " + path +
+             " refused: settings are not valid JSON: [json.exception.parse_error.101] parse error at line 1, column "
+             "1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+        {"{\n  \"port\": 8080,\n}", nullptr,
+         "REST configuration " + path +
+             " refused: settings are not valid JSON: [json.exception.parse_error.101] parse error at line 3, column "
+             "1: syntax error while parsing object key - unexpected '}'; expected string literal"},
         {nullptr, "[::1]:99999",
          "NARO_LISTEN=[::1]:99999 refused: NARO_LISTEN takes [IPv6 address]:port or IPv4 address:port, port 0 to "
          "65535"},
