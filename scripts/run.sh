@@ -20,32 +20,36 @@ set -euo pipefail
 build=${ZUL_RUN_BUILD:+$(cd "$ZUL_RUN_BUILD" && pwd)}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-if [ -z "$build" ]; then
-  scripts/install_deps.sh
-  cmake --preset run
-  cmake --build --preset run -j "${JOBS:-$(nproc)}"
-  build="$root/build-run"
-fi
 # The storage folder is the application's to make (private, or a clear
 # refusal when something else is there).
 export ZUL_KVS_ROOT="${ZUL_KVS_ROOT:-$root/var/kvs}"
 export ZUL_STM_SOCKET="${ZUL_STM_SOCKET:-$root/var/state_request.sock}"
 # REST services on loopback only; set NARO_LISTEN to serve elsewhere.
 export NARO_LISTEN="${NARO_LISTEN:-[::1]:8080}"
-# The vehicle services over SOME/IP on loopback, as the shipped configuration says.
-export ZUL_COM_CONFIG="${ZUL_COM_CONFIG:-$build/someip_deployment.json}"
 
-app="$build/ZUL__OBRA1_Sys_Rudureve_01"
-tool="$build/zul_state_request"
+# A copy already running on this state socket is found before anything is
+# installed or built.
+app_name=ZUL__OBRA1_Sys_Rudureve_01
 pid_file="$(dirname "$ZUL_STM_SOCKET")/app.pid"
 mkdir -p "$(dirname "$pid_file")"
 running=$(cat "$pid_file" 2>/dev/null || true)
-if [ -n "$running" ] && [ "$(basename "$(readlink "/proc/$running/exe" 2>/dev/null)")" = "$(basename "$app")" ]; then
+if [ -n "$running" ] && [ "$(basename "$(readlink "/proc/$running/exe" 2>/dev/null)")" = "$app_name" ]; then
   echo "run.sh: the application of $pid_file runs already as process $running; stop it first, or give this one" \
     "a storage folder, state socket, REST port and vehicle network address of its own (ZUL_KVS_ROOT," \
     "ZUL_STM_SOCKET, NARO_LISTEN, ZUL_COM_UNICAST) as README.md's \"A second application beside the first\" shows" >&2
   exit 1
 fi
+
+if [ -z "$build" ]; then
+  scripts/install_deps.sh
+  cmake --preset run
+  cmake --build --preset run -j "${JOBS:-$(nproc)}"
+  build="$root/build-run"
+fi
+# The vehicle services over SOME/IP on loopback, as the shipped configuration says.
+export ZUL_COM_CONFIG="${ZUL_COM_CONFIG:-$build/someip_deployment.json}"
+app="$build/$app_name"
+tool="$build/zul_state_request"
 
 stopping=0
 # Once, however many signals come: kPrepSD (bounded), one line, SIGTERM.

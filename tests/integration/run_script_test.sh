@@ -3,7 +3,8 @@
 # (no var/ yet) with the application of this build (ZUL_RUN_BUILD): Ctrl-C
 # or SIGTERM keeps what changed over REST, a bare SIGTERM to the application
 # warns that it is lost, a second copy beside the first is sent to the
-# README, and the storage folder is the application's to make.
+# README before anything is installed or built, and the storage folder is the
+# application's to make.
 set -u
 app="$1"
 run_script="$2"
@@ -65,11 +66,15 @@ while read -r signal whom name kept warnings; do
     first=0
     check "the application makes the storage folder, private ($(stat -c %a "$var/kvs"))" \
       '[ "$(stat -c %a "$var/kvs")" = 700 ]'
-    # The same settings again: refused before anything starts, with the way to a second copy.
-    timeout 60 bash "$clone/scripts/run.sh" >"$tmp/second.txt" 2>&1
+    # The same settings again: refused before anything is installed, built
+    # or started, with the way to a second copy.
+    printf '#!/bin/sh\ntouch "$0.ran"\nexit 1\n' >"$clone/scripts/install_deps.sh"
+    chmod +x "$clone/scripts/install_deps.sh"
+    env -u ZUL_RUN_BUILD timeout 60 bash "$clone/scripts/run.sh" >"$tmp/second.txt" 2>&1
     status=$?
     line=$(cat "$tmp/second.txt")
     check "a second run.sh: exit status 1 (got $status)" '[ "$status" -eq 1 ]'
+    check "a second run.sh: refused before it installs and builds" '[ ! -e "$clone/scripts/install_deps.sh.ran" ]'
     missing=""
     for word in "runs already as process $app_pid" ZUL_KVS_ROOT ZUL_STM_SOCKET NARO_LISTEN ZUL_COM_UNICAST \
       "\"A second application beside the first\""; do
