@@ -961,13 +961,14 @@ void Someip_transport::Impl::remove_remote_offers(const std::function<bool(const
                                                   const char* reason, bool find_again, Deferred& deferred) {
     std::set<const Service_config*> changed;
     std::set<Peer> endpoints;
-    for (auto it = m_remote_offers.begin(); it != m_remote_offers.end();) {
-        if (!which(*it)) {
-            ++it;
-            continue;
-        }
-        const Remote_offer gone = *it;
-        it = m_remote_offers.erase(it);
+    // Each offer is asked before any goes: `which` may name one by its place.
+    std::vector<Remote_offer> taken;
+    std::vector<Remote_offer> kept;
+    for (const Remote_offer& offer : m_remote_offers) {
+        (which(offer) ? taken : kept).push_back(offer);
+    }
+    m_remote_offers.swap(kept);
+    for (const Remote_offer& gone : taken) {
         changed.insert(gone.config);
         endpoints.insert(gone.endpoint);
         trace_limited(Line::lost, gone.sd_peer, instance_key(gone.config->id, gone.instance->id), [&] {

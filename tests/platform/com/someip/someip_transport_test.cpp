@@ -394,6 +394,34 @@ TEST_F(SomeipTransportTest, OfferedInstanceKeepsItsProviderWhileAnotherHostOffer
     EXPECT_EQ(sip::read_header(request.data()).method_id, 0x0004);
 }
 
+TEST_F(SomeipTransportTest, AnInstanceMovedToAnotherEndpointLeavesTheOthersOffered) {
+    test_support::LogCapture log;
+    Finder finder(client, k_demo_name);
+    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
+    std::uint16_t session = 1;
+    const auto offer = [&](std::uint16_t instance, std::uint16_t port) {
+        const auto endpoint = someip_test::Endpoint("127.0.0.3", port, sip::L4_protocol::udp);
+        sd.Send(
+            someip_test::SdDatagram(
+                someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, instance, 1, 60, &endpoint), session++),
+            "127.0.0.2", m_sd_port);
+    };
+    offer(0x0001, 40001);
+    ASSERT_TRUE(finder.WaitFor("1"));
+    offer(0x0002, 40002);
+    ASSERT_TRUE(finder.WaitFor("2"));
+    offer(0x0001, 40003);  // the first instance taken moves
+    ASSERT_TRUE(WaitUntil([&] { return log.Contains("offered elsewhere"); }));
+    for (const auto& text : log.Texts()) {
+        EXPECT_FALSE(text.find("Someip_service_lost") != std::string::npos &&
+                     text.find("\"instance\":\"2\"") != std::string::npos)
+            << text;
+    }
+    auto instances = finder.Instances();
+    std::sort(instances.begin(), instances.end());
+    EXPECT_EQ(instances, (std::vector<std::string>{"1", "2"}));
+}
+
 TEST_F(SomeipTransportTest, SixtyFourKibibytesTravelOverTcp) {
     Fake_provider provider(k_bulk_name, "1", server);
     const Payload blob(64 * 1024, 0x5A);
