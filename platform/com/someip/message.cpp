@@ -29,6 +29,18 @@ const char* return_code_name(std::uint8_t code) {
     return "E_RESERVED";
 }
 
+Header make_header(std::uint16_t service_id, std::uint16_t method_id, Message_type type, std::uint8_t interface_version,
+                   std::uint16_t client_id, std::uint16_t session_id) {
+    Header header;
+    header.service_id = service_id;
+    header.method_id = method_id;
+    header.client_id = client_id;
+    header.session_id = session_id;
+    header.interface_version = interface_version;
+    header.message_type = static_cast<std::uint8_t>(type);
+    return header;
+}
+
 void append_message(std::vector<std::uint8_t>& out, const Header& header, const std::uint8_t* payload,
                     std::size_t payload_size) {
     out.reserve(out.size() + k_header_size + payload_size);

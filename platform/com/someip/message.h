@@ -48,6 +48,11 @@ struct Header {
     Message_type type() const { return static_cast<Message_type>(message_type); }
 };
 
+/// The header of a message of `type` for `service_id`.`method_id` (its
+/// length is set as it is appended).
+Header make_header(std::uint16_t service_id, std::uint16_t method_id, Message_type type, std::uint8_t interface_version,
+                   std::uint16_t client_id, std::uint16_t session_id);
+
 /// Appends a header, with the length of `payload_size`, and the payload.
 void append_message(std::vector<std::uint8_t>& out, const Header& header, const std::uint8_t* payload,
                     std::size_t payload_size);

@@ -106,6 +106,32 @@ std::vector<const Sd_option*> Sd_message::options_of(const Sd_entry& entry) cons
     return found;
 }
 
+void Sd_message::add(Sd_entry entry, const Sd_option& option) {
+    entry.index_1 = static_cast<std::uint8_t>(options.size());
+    entry.count_1 = 1;
+    entries.push_back(entry);
+    options.push_back(option);
+}
+
+Sd_entry service_entry(Entry_type type, std::uint16_t service_id, std::uint16_t instance_id, std::uint8_t major_version,
+                       std::uint32_t minor_version, std::uint32_t ttl) {
+    Sd_entry entry;
+    entry.type = static_cast<std::uint8_t>(type);
+    entry.service_id = service_id;
+    entry.instance_id = instance_id;
+    entry.major_version = major_version;
+    entry.minor_version = minor_version;
+    entry.ttl = ttl;
+    return entry;
+}
+
+Sd_entry eventgroup_entry(Entry_type type, std::uint16_t service_id, std::uint16_t instance_id,
+                          std::uint8_t major_version, std::uint32_t ttl, std::uint16_t eventgroup_id) {
+    Sd_entry entry = service_entry(type, service_id, instance_id, major_version, 0, ttl);
+    entry.eventgroup_id = eventgroup_id;
+    return entry;
+}
+
 const char* parse_sd(const std::uint8_t* payload, std::size_t size, Sd_message& message) {
     Wire_reader in(payload, size);
     std::uint8_t flags = 0;

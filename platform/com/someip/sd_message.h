@@ -80,7 +80,16 @@ struct Sd_message {
 
     /// The options an entry references, both runs, in order.
     std::vector<const Sd_option*> options_of(const Sd_entry& entry) const;
+    /// Adds `entry` with `option` as its one option.
+    void add(Sd_entry entry, const Sd_option& option);
 };
+
+/// A service entry (FindService, OfferService) that references no option.
+Sd_entry service_entry(Entry_type type, std::uint16_t service_id, std::uint16_t instance_id, std::uint8_t major_version,
+                       std::uint32_t minor_version, std::uint32_t ttl);
+/// An eventgroup entry (SubscribeEventgroup and its Ack) that references no option.
+Sd_entry eventgroup_entry(Entry_type type, std::uint16_t service_id, std::uint16_t instance_id,
+                          std::uint8_t major_version, std::uint32_t ttl, std::uint16_t eventgroup_id);
 
 /// Reads the SD payload (what follows the SOME/IP header); null on success,
 /// else why the whole message is refused. Every length is checked against

@@ -2,11 +2,16 @@
 #define AC_COM_SOMEIP_SOMEIP_TRANSPORT_IMPL_H
 
 #include "com/runtime/trace_logger.h"
+#include "com/someip/datagram_socket.h"
+#include "com/someip/find_table.h"
 #include "com/someip/line_limiter.h"
 #include "com/someip/local_endpoint.h"
+#include "com/someip/local_offer_table.h"
 #include "com/someip/message.h"
 #include "com/someip/peer.h"
 #include "com/someip/pending_calls.h"
+#include "com/someip/remote_offer_table.h"
+#include "com/someip/requests_in_flight.h"
 #include "com/someip/sd_message.h"
 #include "com/someip/sd_peer_table.h"
 #include "com/someip/server_subscription_table.h"
@@ -15,6 +20,7 @@
 #include "com/someip/tcp_connection.h"
 #include "com/someip/transport_types.h"
 #include "posix/descriptor_budget.h"
+#include "posix/error_name.h"
 #include "posix/unique_fd.h"
 
 #include <algorithm>
@@ -28,16 +34,15 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <poll.h>
 #include <random>
 #include <set>
-#include <sys/socket.h>
 #include <thread>
 #include <tuple>
 #include <utility>
 
 // The state of `Someip_transport`, shared by the files that hold its set-up and
-// runtime operations, its service discovery and its TCP connections.
+// runtime operations, its messages, its service discovery and its TCP
+// connections. The tables it coordinates are classes of their own.
 
 namespace ac {
 namespace com {
@@ -64,11 +69,6 @@ constexpr auto k_subscription_gathering = std::chrono::milliseconds(10);
 
 void trace(ara::log::LogLevel level, const char* record, nlohmann::json fields);
 
-/// Sends one datagram from any thread: the kernel keeps datagram sends
-/// whole, so the socket needs no lock of its own. Asio keeps the socket
-/// non-blocking; a full send buffer is waited for briefly.
-bool send_datagram(int socket, const Peer& to, const Bytes& bytes);
-
 /// Runs a handler of the runtime; what it throws is traced (and handed to
 /// `failed`), so that no handler ends the I/O thread.
 template <typename Job, typename Failed>
@@ -85,22 +85,17 @@ void guarded(Job&& job) {
     guarded(std::forward<Job>(job), [](const char*) {});
 }
 
-enum class Sd_phase : std::uint8_t { initial_wait, repetition, main };
-
-/// Initial wait, repetitions with doubling delay, then (offers) cyclic.
-struct Sd_schedule {
-    Sd_phase phase{Sd_phase::initial_wait};
-    Time next{};
-    std::uint32_t repetitions{0};
-};
-
 }  // namespace transport_detail
 
 using namespace transport_detail;
 
-/// The transport's state and its I/O thread. Every table is guarded by
+/// The transport's state and its I/O threads. Every table is guarded by
 /// `m_mutex`; handlers of the runtime are collected while it is held and
-/// run after it is let go.
+/// run after it is let go. Handlers on the transport's own I/O contexts
+/// capture `this`: the threads that run them hold the transport while they
+/// run (see `start`), and a handler left at the end goes with its context. A
+/// connection's handlers hold the connection. What leaves the transport
+/// (reply handlers, receivers of initial values) holds it weakly.
 class Someip_transport::Impl : public std::enable_shared_from_this<Impl>, private Tcp_connection::Owner {
 public:
     Impl(Deployment deployment, std::function<Time()> clock);
@@ -134,30 +129,6 @@ private:
         Peer peer;
         Endpoint_ptr endpoint;
         Tcp_connection_ptr connection;
-    };
-
-    struct Local_offer {
-        std::string service;
-        Instance_id instance;
-        std::shared_ptr<Service_provider> provider;
-        const Service_config* config{nullptr};  // null: served in this process only
-        const Instance_config* instance_config{nullptr};
-        Endpoint_ptr endpoint;
-        Sd_schedule schedule;
-        Time on_group{};                     // when its offer last went to the SD group
-        Time group_answer_due{Time::max()};  // finds that ask for an answer on the group wait for it
-        bool on_wire() const { return endpoint != nullptr; }
-    };
-
-    struct Remote_offer {
-        const Service_config* config;
-        const Instance_config* instance;
-        Peer endpoint;
-        Peer sd_peer;
-        Time expiry;
-        bool infinite;
-        // When a subscription went to it that it has not answered yet (max: none).
-        Time unanswered_since{Time::max()};
     };
 
     using Search = runtime::Find_registration;
@@ -196,15 +167,9 @@ private:
                        bool multicast, Deferred& deferred);
 
     // SD entries
-    /// Answers in `reply` (unless `finder` was answered lately), or
-    /// (null) on the SD group once its interval allows.
-    void on_find(const Sd_entry& entry, Sd_message* reply, const Sd_peer& finder);
     /// Sends `offers` to `to` as far as its credit goes; the others are
     /// answered on the SD group.
     void answer_finds_locked(const Sd_message& offers, const Peer& to);
-    /// Adds the offers whose answer on the group is due to `message` (unless
-    /// there already), as it goes to the group.
-    void add_group_answers_locked(Sd_message& message, Time now);
     void on_offer(const Sd_message& message, const Sd_entry& entry, const Peer& from, Deferred& deferred);
     void on_stop_offer(const Sd_entry& entry, const Peer& from, Deferred& deferred);
     void on_subscribe(const Sd_message& message, const Sd_entry& entry, const Peer& from, Sd_message& reply,
@@ -221,6 +186,8 @@ private:
     void answer(const Source& source, const Header& request, const Reply& reply);
     void send_error(const Source& source, Header header, Platform_error code);
     bool send_to(const Source& source, const Bytes& bytes);
+    /// Sends one datagram; what the kernel refuses is logged (`what` names it).
+    int send_datagram_to(int socket, const Peer& to, const Bytes& bytes, const char* what);
     /// Sends to one peer, or (null) to the SD group.
     void send_sd_locked(Sd_message message, const Peer* unicast_to);
     void send_notification_locked(const Local_offer& offer, const Event_config& event,
@@ -231,8 +198,10 @@ private:
     /// `unsent_only`, those not subscribed since they were asked for.
     void subscribe_offer_locked(Remote_offer& offer, bool unsent_only = false);
     void stop_subscription_locked(const Remote_offer& offer, const Group_key& key);
-    /// Adds an OfferService entry (TTL 0: StopOffer) with the offer's endpoint option.
-    void add_offer_entry(Sd_message& message, const Local_offer& offer, std::uint32_t ttl) const;
+    /// Sends `offer`'s provider the entries of `eventgroups` (TTL 0: StopSubscribe),
+    /// naming the endpoint `own` they go to.
+    void send_subscriptions_locked(const Remote_offer& offer, const Peer& own,
+                                   const std::vector<std::uint16_t>& eventgroups, std::uint32_t ttl);
 
     // TCP
     Tcp_connection_ptr new_connection(const Endpoint_ptr& served, const Peer& remote = Peer{});
@@ -268,21 +237,20 @@ private:
     void release_reserve();
 
     // Tables
-    Local_offer* local_offer(const std::string& service, const Instance_id& instance);
-    Local_offer* local_offer_on(const Local_endpoint* endpoint, std::uint16_t service_id);
-    Local_offer* local_wire_offer(std::uint16_t service_id, std::uint16_t instance_id);
-    Remote_offer* remote_offer(std::uint16_t service_id, std::uint16_t instance_id);
     /// Drops remote offers; with `find_again` (a TTL that ran out) the
     /// services are searched for again, while a withdrawn or restarted
     /// sender is waited for to offer.
-    void remove_remote_offers(const std::function<bool(const Remote_offer&)>& which, const char* reason,
-                              bool find_again, Deferred& deferred);
+    template <typename Which>
+    void remove_remote_offers(Which which, const std::string& reason, bool find_again, Deferred& deferred) {
+        remote_offers_gone_locked(m_remote_offers.take_if(which), reason, find_again, deferred);
+    }
+    /// What goes with remote offers: their lines, values, calls, searches and connections.
+    void remote_offers_gone_locked(const std::vector<Remote_offer>& gone, const std::string& reason, bool find_again,
+                                   Deferred& deferred);
     void send_initial_values_locked(const Server_subscription& subscription, Deferred& deferred);
     void announce_locked(const std::string& service, Deferred& deferred);
     void start_finding_locked(const Service_config& service);
     Time random_initial_delay_locked(Time now);
-    Sd_schedule initial_offer_schedule_locked();
-    void advance(Sd_schedule& schedule, Time now, bool cyclic);
 
     // Time
     void on_timer();
@@ -299,6 +267,7 @@ private:
 
     const Deployment m_deployment;
     const std::function<Time()> m_clock;
+    const asio::ip::address_v4 m_unicast;
     asio::io_context m_io;
     asio::executor_work_guard<asio::io_context::executor_type> m_work;
     std::thread m_thread;
@@ -307,7 +276,6 @@ private:
     asio::io_context m_client_io;
     asio::executor_work_guard<asio::io_context::executor_type> m_client_work;
     std::thread m_client_thread;
-    asio::ip::address_v4 m_unicast;
     std::vector<std::uint32_t> m_broadcasts;  // of the subnets of the unicast address, and the limited one
     Peer m_sd_self;
     Peer m_sd_group;
@@ -328,16 +296,15 @@ private:
     Time m_armed_for{Time::max()};          // when the timer fires next
     Time m_subscriptions_due{Time::max()};  // when the eventgroups asked for go out
     std::map<std::tuple<Protocol, std::uint16_t, std::uint32_t>, Endpoint_ptr> m_instance_endpoints;
-    std::vector<Local_offer> m_local_offers;    // in order of offering
-    std::vector<Remote_offer> m_remote_offers;  // in order of first offer
+    Local_offer_table m_local_offers{m_deployment.service_discovery, m_unicast.to_uint()};
+    Remote_offer_table m_remote_offers{answer_time()};
     std::map<std::uint64_t, Search> m_searches;
-    std::map<std::uint16_t, Sd_schedule> m_finds;  // by service id
+    Find_table m_finds{m_deployment};
     std::map<std::uint64_t, Subscription> m_subscriptions;
     std::map<Group_key, Client_group> m_groups;
     Server_subscription_table m_server_subscriptions;
     Pending_calls m_pending{std::chrono::milliseconds(m_deployment.request_timeout_ms)};
-    std::size_t m_requests_in_flight{0};
-    std::map<std::uint32_t, std::size_t> m_requests_by_sender;  // by address, while some are in flight
+    Requests_in_flight m_requests;
     std::map<Peer, Tcp_connection_ptr> m_client_connections;
     std::map<Peer, Tcp_connection_ptr> m_accepted;
     // On the I/O thread only.

@@ -51,7 +51,7 @@ public:
             return;
         }
         std::lock_guard<std::mutex> lock(impl->m_mutex);
-        Local_offer* offer = impl->local_wire_offer(m_key.service_id, m_key.instance_id);
+        Local_offer* offer = impl->m_local_offers.on_wire(m_key.service_id, m_key.instance_id);
         if (offer == nullptr || impl->m_stopping) {
             return;
         }
@@ -145,7 +145,8 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::size_
         switch (entry.kind()) {
             case Entry_type::find_service:
                 // null: a finder that cannot take unicast
-                on_find(entry, message.unicast ? &offers : nullptr, sd_peer_locked(from.address));
+                m_local_offers.answer_find(entry, message.unicast ? &offers : nullptr, sd_peer_locked(from.address),
+                                           now());
                 break;
             case Entry_type::offer_service:
                 if (entry.ttl > 0) {
@@ -167,7 +168,7 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::size_
     send_sd_locked(std::move(reply), &from);
     answer_finds_locked(offers, from);
     Sd_message group_answers;
-    add_group_answers_locked(group_answers, now());
+    m_local_offers.add_group_answers(group_answers, now());
     send_sd_locked(std::move(group_answers), nullptr);
     rearm_locked();
 }
@@ -190,37 +191,6 @@ std::set<std::uint32_t> Someip_transport::Impl::addresses_with_state_locked() co
         }
     }
     return addresses;
-}
-
-namespace {
-
-bool offers(const Sd_message& message, std::uint16_t service_id, std::uint16_t instance_id) {
-    return std::any_of(message.entries.begin(), message.entries.end(), [&](const Sd_entry& e) {
-        return e.kind() == Entry_type::offer_service && e.service_id == service_id && e.instance_id == instance_id;
-    });
-}
-
-}  // namespace
-
-void Someip_transport::Impl::on_find(const Sd_entry& entry, Sd_message* reply, const Sd_peer& finder) {
-    for (auto& offer : m_local_offers) {
-        if (!offer.on_wire() || offer.config->id != entry.service_id ||
-            (entry.instance_id != k_any_instance && entry.instance_id != offer.instance_config->id) ||
-            (entry.major_version != k_any_major_version && entry.major_version != offer.config->major_version) ||
-            (entry.minor_version != k_any_minor_version && entry.minor_version != offer.config->minor_version)) {
-            continue;
-        }
-        if (reply == nullptr) {
-            offer.group_answer_due = std::min(offer.group_answer_due,
-                                              std::max(now(), offer.on_group + Someip_bounds::group_answer_interval));
-        } else if (!offers(*reply, offer.config->id, offer.instance_config->id)) {
-            // An offer answers every find of a message at once: many finds in
-            // one message never make many offers.
-            if (!finder.answered_lately(instance_key(offer.config->id, offer.instance_config->id), now())) {
-                add_offer_entry(*reply, offer, m_deployment.service_discovery.ttl_s);
-            }
-        }
-    }
 }
 
 // The finder's address may not have sent the finds in its name: what goes
@@ -251,25 +221,9 @@ void Someip_transport::Impl::answer_finds_locked(const Sd_message& offers, const
                 continue;
             }
         }
-        if (Local_offer* offer = local_wire_offer(entry.service_id, entry.instance_id)) {
-            offer->group_answer_due = std::min(offer->group_answer_due,
-                                               std::max(now, offer->on_group + Someip_bounds::group_answer_interval));
-        }
+        m_local_offers.answer_on_group(entry.service_id, entry.instance_id, now);
     }
     send_sd_locked(std::move(answer), &to);
-}
-
-void Someip_transport::Impl::add_group_answers_locked(Sd_message& message, Time now) {
-    for (auto& offer : m_local_offers) {
-        if (!offer.on_wire() || offer.group_answer_due > now) {
-            continue;
-        }
-        if (!offers(message, offer.config->id, offer.instance_config->id)) {
-            add_offer_entry(message, offer, m_deployment.service_discovery.ttl_s);
-        }
-        offer.on_group = now;
-        offer.group_answer_due = Time::max();
-    }
 }
 
 void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry& entry, const Peer& from,
@@ -297,7 +251,7 @@ void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry&
     }
     const Time now = this->now();
     const Time expiry = now + std::chrono::seconds(entry.ttl);
-    Remote_offer* known = remote_offer(config->id, instance->id);
+    Remote_offer* known = m_remote_offers.find(config->id, instance->id);
     // An instance offered, alive and not restarted keeps its provider: another
     // host takes it over once it is withdrawn, runs out or restarts.
     if (known != nullptr && known->sd_peer.address != from.address && (known->infinite || known->expiry > now)) {
@@ -310,9 +264,9 @@ void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry&
         known = nullptr;
     }
     if (known == nullptr) {
-        m_remote_offers.push_back(Remote_offer{config, instance, endpoint, from, expiry, entry.ttl == k_ttl_infinite});
-        known = &m_remote_offers.back();
-        m_finds.erase(config->id);
+        known =
+            &m_remote_offers.add(Remote_offer{config, instance, endpoint, from, expiry, entry.ttl == k_ttl_infinite});
+        m_finds.stop(config->id);
         trace_limited(Line::found, from, instance_key(config->id, instance->id), [&] {
             return nlohmann::json{
                 {"service", config->interface}, {"instance", instance->name}, {"endpoint", endpoint.to_string()}};
@@ -339,7 +293,7 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
     Sd_entry answer = entry;
     answer.type = static_cast<std::uint8_t>(Entry_type::subscribe_eventgroup_ack);
     answer.index_1 = answer.index_2 = answer.count_1 = answer.count_2 = 0;
-    const Local_offer* offer = local_wire_offer(entry.service_id, entry.instance_id);
+    const Local_offer* offer = m_local_offers.on_wire(entry.service_id, entry.instance_id);
     const Group_key key{entry.service_id, entry.instance_id, entry.eventgroup_id};
     const bool group_known =
         offer != nullptr && std::any_of(offer->config->events.begin(), offer->config->events.end(),
@@ -406,7 +360,7 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
 }
 
 void Someip_transport::Impl::on_subscribe_ack(const Sd_entry& entry, const Peer& from) {
-    Remote_offer* offer = remote_offer(entry.service_id, entry.instance_id);
+    Remote_offer* offer = m_remote_offers.find(entry.service_id, entry.instance_id);
     if (offer == nullptr || offer->sd_peer != from) {
         return;
     }
@@ -425,7 +379,7 @@ void Someip_transport::Impl::on_subscribe_ack(const Sd_entry& entry, const Peer&
 }
 
 void Someip_transport::Impl::send_initial_values_locked(const Server_subscription& subscription, Deferred& deferred) {
-    const Local_offer* offer = local_wire_offer(subscription.group.service_id, subscription.group.instance_id);
+    const Local_offer* offer = m_local_offers.on_wire(subscription.group.service_id, subscription.group.instance_id);
     if (offer == nullptr) {
         return;
     }
@@ -459,36 +413,17 @@ void Someip_transport::Impl::send_sd_locked(Sd_message message, const Peer* unic
     for (Sd_message& part : sd_parts(message)) {
         part.reboot = relation->reboot;
         part.unicast = true;
-        Header header;
-        header.service_id = k_sd_service_id;
-        header.method_id = k_sd_method_id;
-        header.client_id = 0;
-        header.session_id = relation->session;
-        header.interface_version = k_sd_interface_version;
-        header.message_type = static_cast<std::uint8_t>(Message_type::notification);
+        const Header header = make_header(k_sd_service_id, k_sd_method_id, Message_type::notification,
+                                          k_sd_interface_version, 0, relation->session);
         relation->advance();
         const Bytes payload = encode_sd(part);
         Bytes datagram;
         append_message(datagram, header, payload.data(), payload.size());
-        send_datagram(m_sd_socket.native_handle(), to, datagram);
+        send_datagram_to(m_sd_socket.native_handle(), to, datagram, "SD");
         if (peer != nullptr) {
             peer->spend(datagram.size());
         }
     }
-}
-
-void Someip_transport::Impl::add_offer_entry(Sd_message& message, const Local_offer& offer, std::uint32_t ttl) const {
-    Sd_entry entry;
-    entry.type = static_cast<std::uint8_t>(Entry_type::offer_service);
-    entry.index_1 = static_cast<std::uint8_t>(message.options.size());
-    entry.count_1 = 1;
-    entry.service_id = offer.config->id;
-    entry.instance_id = offer.instance_config->id;
-    entry.major_version = offer.config->major_version;
-    entry.minor_version = offer.config->minor_version;
-    entry.ttl = ttl;
-    message.entries.push_back(entry);
-    message.options.push_back(endpoint_option(offer.config->protocol, Peer{m_unicast.to_uint(), offer.endpoint->port}));
 }
 
 void Someip_transport::Impl::subscribe_offer_locked(Remote_offer& offer, bool unsent_only) {
@@ -507,26 +442,17 @@ void Someip_transport::Impl::subscribe_offer_locked(Remote_offer& offer, bool un
         }
         own = connection->local();
     }
-    Sd_message message;
-    message.options.push_back(endpoint_option(offer.config->protocol, own));
+    std::vector<std::uint16_t> eventgroups;
     for (auto& group : m_groups) {
         if (named(group)) {
             group.second.unsent = false;
-            Sd_entry entry;
-            entry.type = static_cast<std::uint8_t>(Entry_type::subscribe_eventgroup);
-            entry.count_1 = 1;
-            entry.service_id = offer.config->id;
-            entry.instance_id = offer.instance->id;
-            entry.major_version = offer.config->major_version;
-            entry.ttl = m_deployment.service_discovery.ttl_s;
-            entry.eventgroup_id = group.first.eventgroup;
-            message.entries.push_back(entry);
+            eventgroups.push_back(group.first.eventgroup);
         }
     }
-    if (!message.entries.empty() && offer.unanswered_since == Time::max()) {
+    if (!eventgroups.empty() && offer.unanswered_since == Time::max()) {
         offer.unanswered_since = now();
     }
-    send_sd_locked(std::move(message), &offer.sd_peer);
+    send_subscriptions_locked(offer, own, eventgroups, m_deployment.service_discovery.ttl_s);
 }
 
 void Someip_transport::Impl::stop_subscription_locked(const Remote_offer& offer, const Group_key& key) {
@@ -538,18 +464,88 @@ void Someip_transport::Impl::stop_subscription_locked(const Remote_offer& offer,
         }
         own = connection->second->local();
     }
+    send_subscriptions_locked(offer, own, {key.eventgroup}, 0);
+}
+
+void Someip_transport::Impl::send_subscriptions_locked(const Remote_offer& offer, const Peer& own,
+                                                       const std::vector<std::uint16_t>& eventgroups,
+                                                       std::uint32_t ttl) {
     Sd_message message;
     message.options.push_back(endpoint_option(offer.config->protocol, own));
-    Sd_entry entry;
-    entry.type = static_cast<std::uint8_t>(Entry_type::subscribe_eventgroup);
-    entry.count_1 = 1;
-    entry.service_id = key.service_id;
-    entry.instance_id = key.instance_id;
-    entry.major_version = offer.config->major_version;
-    entry.ttl = 0;
-    entry.eventgroup_id = key.eventgroup;
-    message.entries.push_back(entry);
+    for (const std::uint16_t eventgroup : eventgroups) {
+        Sd_entry entry = eventgroup_entry(Entry_type::subscribe_eventgroup, offer.config->id, offer.instance->id,
+                                          offer.config->major_version, ttl, eventgroup);
+        entry.count_1 = 1;  // the endpoint option, first of the message
+        message.entries.push_back(entry);
+    }
     send_sd_locked(std::move(message), &offer.sd_peer);
+}
+
+// ---- Remote offers and searches
+
+void Someip_transport::Impl::remote_offers_gone_locked(const std::vector<Remote_offer>& gone, const std::string& reason,
+                                                       bool find_again, Deferred& deferred) {
+    std::set<const Service_config*> changed;
+    std::set<Peer> endpoints;
+    for (const Remote_offer& offer : gone) {
+        changed.insert(offer.config);
+        endpoints.insert(offer.endpoint);
+        trace_limited(Line::lost, offer.sd_peer, instance_key(offer.config->id, offer.instance->id), [&] {
+            return nlohmann::json{
+                {"service", offer.config->interface}, {"instance", offer.instance->name}, {"reason", reason}};
+        });
+        for (auto& group : m_groups) {
+            if (group.first.service_id == offer.config->id && group.first.instance_id == offer.instance->id) {
+                group.second.field_values.clear();
+            }
+        }
+        m_pending.fail_if(
+            [&](const Pending_call& call) {
+                return call.service_id == offer.config->id && call.instance_id == offer.instance->id;
+            },
+            [&](const Pending_call& call) { return "Service no longer offered (" + reason + ") for " + call.what; },
+            Platform_error::not_reachable, deferred);
+    }
+    for (const Service_config* config : changed) {
+        if (find_again) {
+            start_finding_locked(*config);
+        }
+        announce_locked(config->interface, deferred);
+    }
+    // The connection to an endpoint no offer names any more is let go.
+    for (const Peer& endpoint : endpoints) {
+        const auto connection = m_client_connections.find(endpoint);
+        if (!m_remote_offers.names(endpoint) && connection != m_client_connections.end()) {
+            close_later_locked(connection->second, reason);
+            m_client_connections.erase(connection);
+        }
+    }
+}
+
+void Someip_transport::Impl::announce_locked(const std::string& service, Deferred& deferred) {
+    for (const auto& entry : m_searches) {
+        if (entry.second.service == service) {
+            auto changed = entry.second.changed;
+            deferred.push_back([changed] { (*changed)(); });
+        }
+    }
+}
+
+void Someip_transport::Impl::start_finding_locked(const Service_config& service) {
+    const bool searched = std::any_of(m_searches.begin(), m_searches.end(),
+                                      [&](const auto& entry) { return entry.second.service == service.interface; });
+    const bool known = std::any_of(m_remote_offers.begin(), m_remote_offers.end(),
+                                   [&](const Remote_offer& o) { return o.config == &service; });
+    if (!searched || known || m_finds.searching(service.id)) {
+        return;
+    }
+    m_finds.start(service.id, random_initial_delay_locked(now()));
+}
+
+Time Someip_transport::Impl::random_initial_delay_locked(Time now) {
+    const auto& sd = m_deployment.service_discovery;
+    std::uniform_int_distribution<std::uint32_t> delay(sd.initial_delay_min_ms, sd.initial_delay_max_ms);
+    return now + std::chrono::milliseconds(delay(m_random));
 }
 
 }  // namespace someip

@@ -92,6 +92,10 @@ void Someip_transport::Impl::close_connection(const Tcp_connection_ptr& connecti
     run(deferred);
 }
 
+void Someip_transport::Impl::close_later_locked(const Tcp_connection_ptr& connection, const std::string& reason) {
+    asio::post(m_io, [this, connection, reason] { close_connection(connection, reason, false); });
+}
+
 Clock::duration Someip_transport::Impl::answer_time() const {
     return std::chrono::seconds(m_deployment.service_discovery.ttl_s);
 }

@@ -36,6 +36,12 @@ TEST(SomeipMessageTest, HeaderIsWrittenBigEndianWithTheLengthOfItsPayload) {
     EXPECT_EQ(read.interface_version, 7);
     EXPECT_EQ(read.message_type, 2);
     EXPECT_EQ(read.return_code, 0);
+
+    Bytes built;
+    const Header made =
+        ac::com::someip::make_header(0x1234, 0x8005, ac::com::someip::Message_type::notification, 0x07, 0x0101, 0x0203);
+    ac::com::someip::append_message(built, made, payload.data(), payload.size());
+    EXPECT_EQ(built, out) << "the builder sets the same fields";
 }
 
 TEST(SomeipMessageTest, DatagramHoldsMessagesBackToBack) {

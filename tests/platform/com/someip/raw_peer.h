@@ -391,13 +391,7 @@ inline Sd_message SdEntry(Entry_type type, std::uint16_t service, std::uint16_t 
                           std::uint32_t ttl, const Sd_option* option = nullptr, std::uint16_t eventgroup = 0) {
     Sd_message message;
     message.reboot = true;
-    Sd_entry entry;
-    entry.type = static_cast<std::uint8_t>(type);
-    entry.service_id = service;
-    entry.instance_id = instance;
-    entry.major_version = major;
-    entry.ttl = ttl;
-    entry.eventgroup_id = eventgroup;
+    Sd_entry entry = ac::com::someip::eventgroup_entry(type, service, instance, major, ttl, eventgroup);
     if (option != nullptr) {
         entry.count_1 = 1;
         message.options.push_back(*option);

@@ -48,6 +48,21 @@ TEST(SdMessageTest, OfferIsWrittenAsTheProtocolLaysItOut) {
     EXPECT_EQ(encode_sd(Offer()), Hex(k_offer));
 }
 
+TEST(SdMessageTest, BuiltEntriesAreWrittenAsTheProtocolLaysThemOut) {
+    namespace sip = ac::com::someip;
+    Sd_message offer;
+    offer.reboot = true;
+    offer.add(sip::service_entry(sip::Entry_type::offer_service, 0x4001, 0x0001, 1, 0, 3), Offer().options[0]);
+    EXPECT_EQ(encode_sd(offer), Hex(k_offer));
+
+    Sd_message subscribe;
+    subscribe.unicast = false;
+    subscribe.entries.push_back(
+        sip::eventgroup_entry(sip::Entry_type::subscribe_eventgroup, 0x4001, 0x0002, 1, 0xFFFFFF, 0x0010));
+    EXPECT_EQ(encode_sd(subscribe),
+              Hex("00 00 00 00 | 00 00 00 10 | 06 00 00 00 40 01 00 02 01 ff ff ff 00 00 00 10 | 00 00 00 00"));
+}
+
 TEST(SdMessageTest, EntriesAndOptionsReadBack) {
     const Bytes bytes = Hex(std::string(k_offer));
     Sd_message message;

@@ -1,0 +1,312 @@
+#include "com/someip/someip_transport_impl.h"
+
+// The messages of the transport: what comes in on its endpoints and
+// connections, and the answers and events it sends.
+
+namespace ac {
+namespace com {
+namespace someip {
+
+// ---- Incoming messages
+
+void Someip_transport::Impl::on_datagram(const Endpoint_ptr& endpoint, std::size_t size) {
+    const Peer from = peer_of(endpoint->sender);
+    if (unanswerable_source(from)) {
+        refuse(from, "datagram from an address or port that cannot be answered dropped unread");
+        return;
+    }
+    const Datagram datagram = split_datagram(endpoint->buffer.data(), size);
+    const Source source{Protocol::udp, from, endpoint, nullptr};
+    if (datagram.messages.size() > Someip_bounds::messages_per_datagram) {
+        refuse(from, "datagram of " + std::to_string(datagram.messages.size()) + " messages: those after the first " +
+                         std::to_string(Someip_bounds::messages_per_datagram) + " dropped");
+    }
+    const std::size_t read = std::min(datagram.messages.size(), Someip_bounds::messages_per_datagram);
+    for (std::size_t i = 0; i < read; ++i) {
+        dispatch(datagram.messages[i], source);
+    }
+    if (datagram.error == nullptr || read < datagram.messages.size()) {
+        return;
+    }
+    refuse(from, datagram.error);
+    if (datagram.bad_header_read && unanswerable(datagram.bad) == nullptr) {
+        send_error(source, datagram.bad, Platform_error::malformed_message);
+    }
+}
+
+void Someip_transport::Impl::dispatch(const Message_view& message, const Source& source) {
+    const auto type = static_cast<std::uint8_t>(message.header.message_type & ~k_tp_flag);
+    // SOME/IP-TP is not reassembled: a segment is never taken for a whole
+    // message (a request's is answered E_WRONG_MESSAGE_TYPE).
+    const bool segment = (message.header.message_type & k_tp_flag) != 0;
+    switch (static_cast<Message_type>(type)) {
+        case Message_type::request:
+        case Message_type::request_no_return:
+            on_request(message, source);
+            return;
+        case Message_type::notification:
+            if (!segment) {
+                on_notification(message, source);
+                return;
+            }
+            break;
+        case Message_type::response:
+        case Message_type::error:
+            if (!segment) {
+                on_response(message, source);
+                return;
+            }
+            break;
+    }
+    refuse(source.peer, "message type " + hex16(message.header.message_type) + " of " +
+                            hex16(message.header.service_id) + "." + hex16(message.header.method_id));
+}
+
+void Someip_transport::Impl::on_request(const Message_view& message, const Source& source) {
+    const Header& header = message.header;
+    const std::string what = hex16(header.service_id) + "." + hex16(header.method_id);
+    // No method here is fire-and-forget, and errors go to none of these.
+    if (const char* silent = unanswerable(header)) {
+        refuse(source.peer, std::string(silent) + " " + what + " dropped");
+        return;
+    }
+    std::optional<Platform_error> refused;
+    std::shared_ptr<Service_provider> provider;
+    std::uint16_t index = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const Local_offer* offer =
+            source.endpoint ? m_local_offers.on_endpoint(source.endpoint.get(), header.service_id) : nullptr;
+        const Method_config* method = offer ? offer->config->method_with_id(header.method_id) : nullptr;
+        if (header.protocol_version != k_protocol_version) {
+            refused = Platform_error::wrong_protocol_version;
+        } else if (offer == nullptr || m_stopping) {
+            refused = Platform_error::unknown_service;
+        } else if (header.interface_version != offer->config->major_version) {
+            refused = Platform_error::wrong_interface_version;
+        } else if (method == nullptr) {
+            refused = Platform_error::unknown_method;
+        } else if ((header.message_type & k_tp_flag) != 0) {
+            refused = Platform_error::wrong_message_type;  // SOME/IP-TP is not supported
+        } else if (!m_requests.admit(source.peer.address)) {
+            refused = Platform_error::not_ready;
+        } else {
+            provider = offer->provider;
+            index = method->index;
+        }
+    }
+    if (refused) {
+        refuse(source.peer, std::string(return_code_name(static_cast<std::uint8_t>(*refused))) + " for " + what);
+        send_error(source, header, *refused);
+        return;
+    }
+    std::weak_ptr<Impl> weak = shared_from_this();
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    const Reply_handler reply = [weak, source, header, answered](Reply answer) {
+        auto self = weak.lock();
+        if (!self || answered->exchange(true)) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            self->m_requests.answered(source.peer.address);
+        }
+        self->answer(source, header, answer);
+    };
+    // A provider that throws still has its request answered, and the I/O thread goes on.
+    guarded([&] { provider->call(index, Payload(message.payload, message.payload + message.payload_size), reply); },
+            [&](const char* failure) { reply(Reply::platform_error(failure)); });
+}
+
+void Someip_transport::Impl::on_notification(const Message_view& message, const Source& source) {
+    const Header& header = message.header;
+    std::vector<std::shared_ptr<Event_receiver>> receivers;
+    std::shared_ptr<const Payload> sample;
+    std::string refusal;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const Service_config* config = m_deployment.service_with_id(header.service_id);
+        const Remote_offer* offer = nullptr;
+        for (const auto& candidate : m_remote_offers) {
+            if (candidate.config == config && candidate.endpoint == source.peer &&
+                config->protocol == source.protocol) {
+                offer = &candidate;
+                break;
+            }
+        }
+        const Event_config* event = config ? config->event_with_id(header.method_id) : nullptr;
+        if (offer == nullptr || event == nullptr) {
+            refusal = "notification " + hex16(header.service_id) + "." + hex16(header.method_id) +
+                      " from an endpoint that offers no such event";
+        } else if (header.protocol_version != k_protocol_version || header.interface_version != config->major_version ||
+                   header.return_code != 0) {
+            refusal = "notification " + hex16(header.service_id) + "." + hex16(header.method_id) +
+                      " with a wrong protocol version, interface version or return code";
+        } else {
+            const auto group = m_groups.find(Group_key{config->id, offer->instance->id, event->eventgroup});
+            if (group == m_groups.end()) {
+                return;  // no longer subscribed
+            }
+            sample = std::make_shared<const Payload>(message.payload, message.payload + message.payload_size);
+            if (event->field) {
+                group->second.field_values[event->id] = sample;
+            }
+            for (const auto& entry : m_subscriptions) {
+                const Subscription& s = entry.second;
+                if (s.event == event->index && s.service == config->interface &&
+                    s.instance.to_string() == offer->instance->name) {
+                    receivers.push_back(s.receiver);
+                }
+            }
+        }
+    }
+    if (!refusal.empty()) {
+        refuse(source.peer, refusal);
+        return;
+    }
+    for (const auto& receiver : receivers) {
+        guarded([&] { receiver->receive(*sample); });
+    }
+}
+
+void Someip_transport::Impl::on_response(const Message_view& message, const Source& source) {
+    const Header& header = message.header;
+    Reply_handler handler;
+    std::string what;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto pending =
+            m_pending.take_reply(header, m_deployment.client_id, source.protocol, source.peer, source.connection.get());
+        if (pending) {
+            handler = std::move(pending->reply);
+            what = std::move(pending->what);
+        }
+    }
+    if (!handler) {
+        refuse(source.peer, "reply " + hex16(header.service_id) + "." + hex16(header.method_id) + " session " +
+                                hex16(header.session_id) + " that no call waits for");
+        return;
+    }
+    Reply reply;
+    const std::uint8_t code = header.return_code;
+    if (header.protocol_version != k_protocol_version) {
+        reply = Reply::platform_error(
+            "Reply with protocol version " + std::to_string(header.protocol_version) + " to " + what,
+            Platform_error::wrong_protocol_version);
+    } else if (header.type() == Message_type::response && code == 0) {
+        reply.payload.assign(message.payload, message.payload + message.payload_size);
+    } else if (code >= k_first_application_error && code <= k_last_application_error) {
+        reply.kind = Reply::Kind::application_error;
+        reply.return_code = static_cast<std::uint8_t>(code - k_first_application_error);
+        reply.payload.assign(message.payload, message.payload + message.payload_size);
+    } else {
+        const auto platform = code == 0 || code > static_cast<std::uint8_t>(Platform_error::wrong_message_type)
+                                  ? Platform_error::not_ok
+                                  : static_cast<Platform_error>(code);
+        reply = Reply::platform_error(std::string(return_code_name(code)) + " (" + hex16(code) + ") from " + what,
+                                      platform);
+    }
+    guarded([&] { handler(std::move(reply)); });
+}
+
+// ---- Sending
+
+void Someip_transport::Impl::answer(const Source& source, const Header& request, const Reply& reply) {
+    Header header = request;
+    header.message_type = static_cast<std::uint8_t>(Message_type::response);
+    header.return_code = 0;
+    const Payload* payload = &reply.payload;
+    const Payload none;
+    switch (reply.kind) {
+        case Reply::Kind::ok:
+            break;
+        case Reply::Kind::application_error:
+            header.message_type = static_cast<std::uint8_t>(Message_type::error);
+            if (reply.return_code <= k_last_application_error - k_first_application_error) {
+                header.return_code = static_cast<std::uint8_t>(k_first_application_error + reply.return_code);
+            } else {
+                trace(ara::log::LogLevel::kError, "Someip_application_error_unmapped",
+                      {{"code", reply.return_code}, {"method", hex16(request.method_id)}});
+                header.return_code = static_cast<std::uint8_t>(Platform_error::not_ok);
+                payload = &none;
+            }
+            break;
+        case Reply::Kind::platform_error:
+            header.message_type = static_cast<std::uint8_t>(Message_type::error);
+            header.return_code =
+                reply.return_code == 0 ? static_cast<std::uint8_t>(Platform_error::not_ok) : reply.return_code;
+            payload = &none;
+            break;
+    }
+    if (source.protocol == Protocol::udp && k_header_size + payload->size() > k_max_udp_message) {
+        trace(
+            ara::log::LogLevel::kError, "Someip_reply_too_large",
+            {{"service", hex16(request.service_id)}, {"method", hex16(request.method_id)}, {"bytes", payload->size()}});
+        header.message_type = static_cast<std::uint8_t>(Message_type::error);
+        header.return_code = static_cast<std::uint8_t>(Platform_error::not_ok);
+        payload = &none;
+    }
+    Bytes message;
+    append_message(message, header, payload->data(), payload->size());
+    send_to(source, message);
+}
+
+void Someip_transport::Impl::send_error(const Source& source, Header header, Platform_error code) {
+    header.message_type = static_cast<std::uint8_t>(Message_type::error);
+    header.return_code = static_cast<std::uint8_t>(code);
+    header.protocol_version = k_protocol_version;
+    Bytes message;
+    append_message(message, header, nullptr, 0);
+    send_to(source, message);
+}
+
+bool Someip_transport::Impl::send_to(const Source& source, const Bytes& bytes) {
+    if (source.protocol == Protocol::udp) {
+        return send_datagram_to(source.endpoint->socket->native_handle(), source.peer, bytes, "answer") == 0;
+    }
+    return source.connection->send(std::make_shared<const Bytes>(bytes));
+}
+
+int Someip_transport::Impl::send_datagram_to(int socket, const Peer& to, const Bytes& bytes, const char* what) {
+    const int error = send_datagram(socket, to, bytes);
+    if (error != 0) {
+        trace_limited(Line::send_failed, to, 0, [&] {
+            return nlohmann::json{{"peer", to.to_string()}, {"what", what}, {"error", posix::ErrorName(error)}};
+        });
+    }
+    return error;
+}
+
+std::shared_ptr<const Bytes> Someip_transport::Impl::notification_message_locked(const Service_config& service,
+                                                                                 const Event_config& event,
+                                                                                 const Payload& sample) {
+    m_notification_session =
+        static_cast<std::uint16_t>(m_notification_session == 0xFFFF ? 1 : m_notification_session + 1);
+    const Header header =
+        make_header(service.id, event.id, Message_type::notification, service.major_version, 0, m_notification_session);
+    auto message = std::make_shared<Bytes>();
+    append_message(*message, header, sample.data(), sample.size());
+    return message;
+}
+
+void Someip_transport::Impl::send_notification_locked(const Local_offer& offer, const Event_config& event,
+                                                      const Server_subscription& subscriber,
+                                                      const std::shared_ptr<const Bytes>& message) {
+    if (subscriber.protocol == Protocol::udp) {
+        if (message->size() > k_max_udp_message) {
+            trace(ara::log::LogLevel::kError, "Someip_notification_too_large",
+                  {{"service", offer.service}, {"event", event.index}, {"bytes", message->size()}});
+            return;
+        }
+        send_datagram_to(offer.endpoint->socket->native_handle(), subscriber.subscriber, *message, "event");
+        return;
+    }
+    const auto connection = m_accepted.find(subscriber.subscriber);
+    if (connection != m_accepted.end()) {
+        connection->second->send(message);
+    }
+}
+
+}  // namespace someip
+}  // namespace com
+}  // namespace ac
