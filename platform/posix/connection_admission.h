@@ -39,7 +39,13 @@ constexpr std::chrono::milliseconds kAcceptBackoff{100};
 template <typename Key, typename Since = std::chrono::steady_clock::time_point>
 class ConnectionAdmission {
 public:
-    explicit ConnectionAdmission(std::size_t capacity) : m_capacity(std::max<std::size_t>(capacity, 1)) {}
+    /// Near capacity from three quarters of `capacity` open.
+    explicit ConnectionAdmission(std::size_t capacity)
+        : ConnectionAdmission(capacity, (std::max<std::size_t>(capacity, 1) * 3 + 3) / 4) {}
+    /// Near capacity from `near_from` open, the connection in question
+    /// counted.
+    ConnectionAdmission(std::size_t capacity, std::size_t near_from)
+        : m_capacity(std::max<std::size_t>(capacity, 1)), m_near_from(near_from) {}
 
     std::size_t Capacity() const noexcept { return m_capacity; }
 
@@ -47,9 +53,9 @@ public:
     /// holds its descriptor until it has closed.
     std::size_t Open() const noexcept { return m_open.load(); }
 
-    /// Three quarters of the capacity are open: a connection that waits for
-    /// a request then has a shorter time for its first byte.
-    bool NearCapacity() const noexcept { return Open() * 4 >= m_capacity * 3; }
+    /// Near capacity (by default three quarters open): a connection that
+    /// waits for a request then has a shorter time for its first byte.
+    bool NearCapacity() const noexcept { return Open() >= m_near_from; }
 
     struct Admitted {
         bool admitted{false};       // false: the new connection is to close unanswered
@@ -180,6 +186,7 @@ private:
     }
 
     const std::size_t m_capacity;
+    const std::size_t m_near_from;
     mutable std::mutex m_mutex;
     std::unordered_map<Key, Entry> m_entries;
     std::atomic<std::size_t> m_open{0};  // m_entries.size(), read without the lock

@@ -2,6 +2,7 @@
 #define AC_COM_SOMEIP_SOMEIP_BOUNDS_H
 
 #include "ara/log/line_rate.h"
+#include "posix/connection_admission.h"
 
 #include <chrono>
 #include <cstddef>
@@ -88,7 +89,7 @@ struct Someip_bounds {
     static constexpr std::chrono::milliseconds tcp_first_byte_timeout{1000};
     /// No accepting for this long after accept failed (EMFILE, ENFILE, ...):
     /// the connection waiting stays readable, so accepting again at once would spin.
-    static constexpr std::chrono::milliseconds accept_backoff{100};
+    static constexpr std::chrono::milliseconds accept_backoff = posix::kAcceptBackoff;
     /// From the first byte of a message to its last: the connection is closed.
     static constexpr std::chrono::milliseconds tcp_message_timeout{5000};
     /// Begun messages of all connections together, in messages of

@@ -19,6 +19,7 @@
 #include "com/someip/someip_transport.h"
 #include "com/someip/tcp_connection.h"
 #include "com/someip/transport_types.h"
+#include "posix/connection_admission.h"
 #include "posix/descriptor_budget.h"
 #include "posix/error_name.h"
 #include "posix/unique_fd.h"
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -229,8 +231,9 @@ private:
     /// At the connection limit, or `at_descriptor_limit`, the new one takes
     /// the place of the one idle longest, or is closed.
     void on_accepted(const Tcp_connection_ptr& connection, bool at_descriptor_limit);
-    /// An accepted connection that no subscription names, idle longest.
-    Tcp_connection_ptr idlest_locked();
+    /// Takes, of the accepted connections offered idlest first, the first
+    /// that no subscription names, into `idlest`, out of `m_accepted`.
+    std::function<bool(const Tcp_connection_ptr&)> idlest_evictor_locked(Tcp_connection_ptr& idlest);
     /// Holds one descriptor back, so that the process can still take a
     /// connection in and open its own when accepted ones took the rest.
     void keep_reserve();
@@ -313,6 +316,12 @@ private:
     // A connection accepted while this many are open is closed unless it sends
     // its first byte (or is named by a subscription) within the first-byte time.
     const std::size_t m_tcp_filling{Someip_bounds::tcp_filling(m_max_accepted)};
+    // Idlest first at the cap: those without a whole message yet (min), then
+    // by the time of their last one; then by the time they were accepted.
+    using Idle_since = std::pair<Time, Time>;
+    // The accepted connections from their admission to their close; near
+    // capacity with m_tcp_filling open besides the one in question.
+    posix::ConnectionAdmission<Tcp_connection_ptr, Idle_since> m_admission{m_max_accepted, m_tcp_filling + 1};
     posix::UniqueFd m_reserve;
 
     Sd_relation m_multicast_relation;

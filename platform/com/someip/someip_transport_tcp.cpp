@@ -51,6 +51,9 @@ void Someip_transport::Impl::on_tcp_connect_failed(const Tcp_connection_ptr& con
 
 void Someip_transport::Impl::on_tcp_message(const Tcp_connection_ptr& connection, const Message_view& message) {
     dispatch(message, Source{Protocol::tcp, connection->remote(), connection->served(), connection});
+    if (connection->served()) {
+        m_admission.Wait(connection, Idle_since{now(), connection->accepted_at()});
+    }
 }
 
 bool Someip_transport::Impl::tcp_named(const Peer& remote) {
@@ -72,6 +75,7 @@ void Someip_transport::Impl::close_connection(const Tcp_connection_ptr& connecti
                 table->erase(found);
             }
         }
+        m_admission.Remove(connection);
         m_pending.fail_if([&](const Pending_call& call) { return call.connection == connection; },
                           [&](const Pending_call& call) {
                               return "Connection to " + connection->remote().to_string() + " lost (" + reason +
@@ -119,7 +123,7 @@ void Someip_transport::Impl::accept_tcp(const Endpoint_ptr& endpoint) {
 }
 
 void Someip_transport::Impl::on_accept_failed(const Endpoint_ptr& endpoint, const boost::system::error_code& error) {
-    if (out_of_descriptors(error)) {
+    if (posix::OutOfDescriptors(error)) {
         // The reserve lets the waiting connection in, to take the place of
         // the one idle longest; the descriptor that frees is the new reserve.
         release_reserve();
@@ -128,12 +132,12 @@ void Someip_transport::Impl::on_accept_failed(const Endpoint_ptr& endpoint, cons
         endpoint->acceptor->accept(connection->socket(), accept_error);  // non-blocking
         if (!accept_error) {
             on_accepted(connection, true);
-        } else if (out_of_descriptors(accept_error)) {
+        } else if (posix::OutOfDescriptors(accept_error)) {
             // An outgoing connection took the reserve: the one idle longest gives it back.
             Tcp_connection_ptr idlest;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                idlest = idlest_locked();
+                m_admission.EvictIdlest(idlest_evictor_locked(idlest));
             }
             if (idlest) {
                 close_connection(idlest, "idle longest, closed for a new connection", false);
@@ -155,16 +159,14 @@ void Someip_transport::Impl::on_accepted(const Tcp_connection_ptr& connection, b
     connection->accepted(accepted);
     Deferred deferred;
     Tcp_connection_ptr idlest;
-    bool admitted = true;
-    bool filling = false;
+    bool admitted = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (at_descriptor_limit || m_accepted.size() >= m_max_accepted) {
-            idlest = idlest_locked();
-            admitted = idlest != nullptr;
-        }
+        admitted = m_admission
+                       .Admit(connection, Idle_since{Time::min(), accepted}, at_descriptor_limit,
+                              idlest_evictor_locked(idlest))
+                       .admitted;
         if (admitted) {
-            filling = m_accepted.size() >= m_tcp_filling;
             m_accepted[connection->remote()] = connection;
             deliver_initial_values_locked(connection, deferred);
         }
@@ -172,6 +174,9 @@ void Someip_transport::Impl::on_accepted(const Tcp_connection_ptr& connection, b
     if (idlest) {
         close_connection(idlest, "idle longest, closed for a new connection", false);
     }
+    // With the one it took the place of gone: near capacity means m_tcp_filling
+    // open besides it.
+    const bool filling = admitted && m_admission.NearCapacity();
     if (!admitted) {
         refuse(connection->remote(), (at_descriptor_limit ? std::string("no file descriptor left")
                                                           : "TCP connection beyond " + std::to_string(m_max_accepted)) +
@@ -189,21 +194,21 @@ void Someip_transport::Impl::on_accepted(const Tcp_connection_ptr& connection, b
     connection->read();
 }
 
-Tcp_connection_ptr Someip_transport::Impl::idlest_locked() {
-    const std::set<Peer> subscribers = m_server_subscriptions.tcp_subscribers();
-    Tcp_connection_ptr idlest;
-    for (const auto& accepted : m_accepted) {
-        const Tcp_connection_ptr& candidate = accepted.second;
-        if (subscribers.count(accepted.first) == 0 &&
-            (!idlest || std::make_tuple(candidate->last_message(), candidate->accepted_at()) <
-                            std::make_tuple(idlest->last_message(), idlest->accepted_at()))) {
+std::function<bool(const Tcp_connection_ptr&)> Someip_transport::Impl::idlest_evictor_locked(
+    Tcp_connection_ptr& idlest) {
+    return
+        [this, &idlest, subscribers = m_server_subscriptions.tcp_subscribers()](const Tcp_connection_ptr& candidate) {
+            if (subscribers.count(candidate->remote()) != 0) {
+                return false;
+            }
+            // Out of m_accepted now: it is closed only once the lock is let go.
+            const auto found = m_accepted.find(candidate->remote());
+            if (found != m_accepted.end() && found->second == candidate) {
+                m_accepted.erase(found);
+            }
             idlest = candidate;
-        }
-    }
-    if (idlest) {
-        m_accepted.erase(idlest->remote());
-    }
-    return idlest;
+            return true;
+        };
 }
 
 void Someip_transport::Impl::keep_reserve() {

@@ -2,6 +2,7 @@
 
 #include "com/someip/local_endpoint.h"
 #include "com/someip/someip_bounds.h"
+#include "posix/connection_admission.h"
 
 #include <utility>
 
@@ -11,11 +12,6 @@ namespace someip {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
-
-bool out_of_descriptors(const boost::system::error_code& error) {
-    return error == asio::error::no_descriptors ||
-           error == boost::system::error_code(ENFILE, boost::system::system_category());
-}
 
 Tcp_connection::Tcp_connection(asio::io_context& io, Owner& owner, Partial_message_budget& budget,
                                std::size_t max_message, std::shared_ptr<Local_endpoint> served, const Peer& remote)
@@ -72,7 +68,7 @@ void Tcp_connection::connect(asio::ip::address_v4 from, Clock::duration timeout)
         // From the process's own address, which the subscriptions name.
         boost::system::error_code error;
         self->m_socket.open(tcp::v4(), error);
-        if (out_of_descriptors(error)) {
+        if (posix::OutOfDescriptors(error)) {
             self->m_owner.release_descriptor_reserve();
             self->m_socket.open(tcp::v4(), error);
         }
@@ -179,7 +175,6 @@ void Tcp_connection::read_payload() {
     if (m_reader.whole()) {
         m_owner.on_tcp_message(shared_from_this(), m_reader.message());
         m_reader.finish();
-        m_last_message = m_owner.now();
         disarm();
         read();
         return;

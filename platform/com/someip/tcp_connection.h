@@ -19,8 +19,6 @@ namespace someip {
 struct Local_endpoint;
 class Tcp_connection;
 
-/// Whether a socket or accept failed for want of a file descriptor.
-bool out_of_descriptors(const boost::system::error_code& error);
 using Tcp_connection_ptr = std::shared_ptr<Tcp_connection>;
 
 /// One SOME/IP connection over TCP, accepted by the transport or opened to a
@@ -84,8 +82,6 @@ public:
     /// Connected: what waits goes out (see `Owner::on_tcp_connected`).
     void open();
     Time accepted_at() const { return m_accepted; }
-    /// When its last whole message came (min: none yet).
-    Time last_message() const { return m_last_message; }
     /// Marks it closed and lets what waits go; false when it was closed already.
     bool mark_closed();
     /// Closes the socket and stops its deadlines.
@@ -117,9 +113,6 @@ private:
     std::string m_first_byte_reason;
     Clock::duration m_connect_timeout{};
     Time m_accepted{};
-    // Idlest first at the cap: those without a whole message yet, then by
-    // the time of their last one.
-    Time m_last_message{Time::min()};
     boost::asio::steady_timer m_drain_timer;
     // Guarded by `m_mutex`.
     mutable std::mutex m_mutex;

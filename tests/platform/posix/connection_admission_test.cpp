@@ -94,22 +94,25 @@ TEST(ConnectionAdmissionTest, ATakenConnectionClosesUnlessItsRequestArrivedFirst
     EXPECT_TRUE(admission.Admit(4, std::nullopt, false, evictor).admitted);
 }
 
-TEST(ConnectionAdmissionTest, NearCapacityOnceThreeQuartersAreOpen) {
+TEST(ConnectionAdmissionTest, NearCapacityOnceThreeQuartersAreOpenOrWhereTold) {
     struct Case {
         std::size_t capacity;
-        std::size_t first_near;  // open connections, the new one counted
+        std::optional<std::size_t> near_from;  // none: three quarters
+        std::size_t first_near;                // open connections, the new one counted
     };
-    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{4, 3}, Case{8, 6}, Case{10, 8}, Case{512, 384}}) {
-        Admission admission(c.capacity);
+    for (const Case c : {Case{0, {}, 1}, Case{1, {}, 1}, Case{2, {}, 2}, Case{4, {}, 3}, Case{8, {}, 6},
+                         Case{10, {}, 8}, Case{512, {}, 384}, Case{256, 193, 193}, Case{1, 1, 1}}) {
+        const std::string what = std::to_string(c.capacity) + " from " + std::to_string(c.near_from.value_or(0));
+        Admission admission = c.near_from ? Admission(c.capacity, *c.near_from) : Admission(c.capacity);
         Evictor evictor;
         for (std::size_t open = 1; open <= admission.Capacity(); ++open) {
             const auto admitted = admission.Admit(static_cast<int>(open), At(0), false, evictor);
             ASSERT_TRUE(admitted.admitted);
-            EXPECT_EQ(admitted.near_capacity, open >= c.first_near) << c.capacity << " open " << open;
-            EXPECT_EQ(admission.NearCapacity(), open >= c.first_near) << c.capacity << " open " << open;
+            EXPECT_EQ(admitted.near_capacity, open >= c.first_near) << what << ", open " << open;
+            EXPECT_EQ(admission.NearCapacity(), open >= c.first_near) << what << ", open " << open;
         }
         admission.Remove(static_cast<int>(admission.Capacity()));
-        EXPECT_EQ(admission.NearCapacity(), admission.Capacity() - 1 >= c.first_near) << c.capacity;
+        EXPECT_EQ(admission.NearCapacity(), admission.Capacity() - 1 >= c.first_near) << what;
     }
 }
 
