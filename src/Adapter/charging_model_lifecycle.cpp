@@ -41,15 +41,17 @@ Parameter ChargingModelLifecycle::InForce(const Parameter& current) const {
     return m_taken_over ? *m_taken_over : current;
 }
 
-bool ChargingModelLifecycle::ModelOutdated(const Parameter& current) const {
-    const Lock lock(m_mutex);
-    return m_taken_over && *m_taken_over != current;
+bool ChargingModelLifecycle::Outdated(const Parameter& current) const {
+    return !m_requests.empty() || (m_taken_over && *m_taken_over != current);
 }
 
-bool ChargingModelLifecycle::TakeOver(const Parameter& parameter) {
+bool ChargingModelLifecycle::ModelOutdated(const Parameter& current) const {
     const Lock lock(m_mutex);
-    m_taken_over = parameter;
-    m_requests.emplace_back(parameter);
+    return Outdated(current);
+}
+
+bool ChargingModelLifecycle::Add(std::optional<Parameter> request) {
+    m_requests.push_back(std::move(request));
     if (m_phase != Phase::kIdle) {
         return false;  // the job on its way, or the next one it posts, takes it
     }
@@ -57,17 +59,29 @@ bool ChargingModelLifecycle::TakeOver(const Parameter& parameter) {
     return true;
 }
 
-bool ChargingModelLifecycle::RequestReset() {
+bool ChargingModelLifecycle::TakeOver(const Parameter& parameter) {
     const Lock lock(m_mutex);
+    m_taken_over = parameter;
+    return Add(parameter);
+}
+
+ChargingModelLifecycle::Reset ChargingModelLifecycle::RequestReset(const std::function<bool()>& forget_stored_model) {
+    const Lock lock(m_mutex);
+    if (!forget_stored_model()) {
+        return Reset::kRefused;
+    }
     if (!m_requests.empty() || m_phase == Phase::kRebuilding || m_phase == Phase::kInstalling) {
-        return false;
+        return Reset::kOnItsWay;
     }
-    m_requests.emplace_back(std::nullopt);
-    if (m_phase != Phase::kIdle) {
-        return false;
+    return Add(std::nullopt) ? Reset::kPost : Reset::kOnItsWay;
+}
+
+std::optional<bool> ChargingModelLifecycle::SaveModel(const Parameter& current, const std::function<bool()>& save) {
+    const Lock lock(m_mutex);
+    if (Outdated(current)) {
+        return std::nullopt;
     }
-    m_phase = Phase::kPosted;
-    return true;
+    return save();
 }
 
 ChargingModelLifecycle::Rebuild ChargingModelLifecycle::TakeRequests() {

@@ -4,6 +4,7 @@
 #include "BasicFunctions/ltpv/parameter.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -16,10 +17,11 @@ namespace plom {
 /// requests carry and where the job is; the environment does the work.
 ///
 /// Every operation is one transition under the object's own lock, which is
-/// taken last: under the seeding and server mutexes, never around them, and
-/// held for no call out of this class. So it may be called from inside a
-/// queue job while another thread holds the seeding mutex and waits for that
-/// job.
+/// taken last: under the seeding and server mutexes, never around them. It
+/// is held for no call out of this class but the storage steps handed to
+/// RequestReset and SaveModel, which take the storage's lock alone. So it may
+/// be taken inside a queue job while another thread holds the seeding mutex
+/// and waits for that job.
 class ChargingModelLifecycle {
 public:
     /// Where the reset job is.
@@ -37,6 +39,13 @@ public:
         std::optional<basic_functions::ltpv::Parameter> parameter;
     };
 
+    /// What became of a reset asked for.
+    enum class Reset {
+        kPost,      ///< asked for: the caller posts the job
+        kOnItsWay,  ///< asked for: a job waiting or running does it
+        kRefused,   ///< the stored model could not be removed: nothing changed
+    };
+
     Phase GetPhase() const;
 
     /// A seeding object has been made once.
@@ -52,17 +61,23 @@ public:
     /// The set a coding data set is compared with: the last one taken over,
     /// whether or not its rebuild has run yet, else `current`.
     basic_functions::ltpv::Parameter InForce(const basic_functions::ltpv::Parameter& current) const;
-    /// The model in memory was seeded from a set before the one taken over:
-    /// the rebuild on its way drops it.
+    /// A rebuild on its way drops the model in memory, seeded from `current`:
+    /// a reset waits, or a set taken over is not yet seeded.
     bool ModelOutdated(const basic_functions::ltpv::Parameter& current) const;
 
     /// Takes `parameter` over and asks for its rebuild; true when the caller
     /// is to post the job, none being on its way.
     bool TakeOver(const basic_functions::ltpv::Parameter& parameter);
-    /// Asks for a rebuild with the current set; true when the caller is to
-    /// post the job. A request waiting or a rebuild running already does all
-    /// that this one would: then nothing is added.
-    bool RequestReset();
+    /// Asks for a rebuild with the current set, once `forget_stored_model`
+    /// has removed the stored model (run under the lock, so that no save of
+    /// the model comes between). A request waiting or a rebuild running
+    /// already does all that this one would: nothing is added then.
+    Reset RequestReset(const std::function<bool()>& forget_stored_model);
+    /// kPrepSD's save of the model seeded from `current`: none when a rebuild
+    /// on its way drops it (its stored copy is gone and stays gone), else
+    /// what `save` answered. Under the lock, so that no reset removes the
+    /// stored model between the check and the save.
+    std::optional<bool> SaveModel(const basic_functions::ltpv::Parameter& current, const std::function<bool()>& save);
 
     /// The job starts: it takes every request waiting (kPosted to kRebuilding).
     Rebuild TakeRequests();
@@ -84,6 +99,11 @@ public:
     bool ServicesAwaitReset() const;
 
 private:
+    /// ModelOutdated, lock held.
+    bool Outdated(const basic_functions::ltpv::Parameter& current) const;
+    /// Adds a request and posts the job when none is on its way. Lock held.
+    bool Add(std::optional<basic_functions::ltpv::Parameter> request);
+
     mutable std::mutex m_mutex;
     Phase m_phase{Phase::kIdle};
     bool m_seeded{false};

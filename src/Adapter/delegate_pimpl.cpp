@@ -539,20 +539,22 @@ void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsign
         {
             std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
             seeded = m_seeding_object != nullptr;
-            // Seeded from a set before the one taken over: the reset on its
-            // way drops it, and its stored copy is gone, which the next start
-            // takes for what the reset makes. Saved, it would come back under
-            // a set that refuses it.
-            const bool outdated = seeded && m_lifecycle.ModelOutdated(CurrentParameter());
             // The vehicle may cut the power after the answer: the statistic goes too.
             Queue().Sync(
-                [this, &saved, outdated] {
-                    if (outdated) {
-                        PLOM_LOG(LogLevel::kInfo)
-                            << "Charging model not saved: the coding data set taken over resets it";
-                        saved = true;
-                    } else if (m_seeding_object) {
-                        saved = m_seeding_object->SaveModelData();
+                [this, &saved] {
+                    if (m_seeding_object) {
+                        // A reset on its way (a factory reset, a coding data
+                        // set taken over) drops the model and has removed
+                        // its stored copy, which the next start takes for
+                        // what the reset makes. Saved, the model would come
+                        // back after a reset answered as done, or under a
+                        // set that refuses it.
+                        const std::optional<bool> model = m_lifecycle.SaveModel(
+                            CurrentParameter(), [this] { return m_seeding_object->SaveModelData(); });
+                        if (!model) {
+                            PLOM_LOG(LogLevel::kInfo) << "Charging model not saved: the reset on its way drops it";
+                        }
+                        saved = model.value_or(true);
                     }
                     // Confirmed only when both reached the storage.
                     const bool statistic = SaveStatistic();
@@ -654,10 +656,20 @@ void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes)
     }
 }
 
-void Delegate_Pimpl::ResetChargingManagementExtended() {
-    if (m_lifecycle.RequestReset()) {
+bool Delegate_Pimpl::ResetChargingManagementExtended() {
+    // Removed before the answer: a reset answered as done leaves no stored
+    // model that a kill before its rebuild would bring back.
+    const auto reset =
+        m_lifecycle.RequestReset([this] { return m_persistency_manager->ClearChargingManagementExtended(); });
+    if (reset == ChargingModelLifecycle::Reset::kRefused) {
+        PLOM_LOG(LogLevel::kError) << "Charging model not reset: its stored copy cannot be removed; the model and the "
+                                      "storage stay as they were";
+        return false;
+    }
+    if (reset == ChargingModelLifecycle::Reset::kPost) {
         PostResetJob();
     }
+    return true;
 }
 
 // Each step durable before the next: a process ended after the first starts
@@ -687,14 +699,14 @@ void Delegate_Pimpl::ResetJob() {
     std::size_t dropped = 0;  // profiles
     {
         std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
+        // The requests so far, in one rebuild with the last set taken over.
+        rebuild = m_lifecycle.TakeRequests();
         dropped = m_seeding_object ? m_seeding_object->ProfileCount() : 0;
         m_seeding_object.reset();
-        m_persistency_manager->ClearChargingManagementExtended();
-        // The requests so far, in one rebuild with the last set taken over.
         // The stored data set stays: it is the one in force, and a start
         // without it would take the vehicle's unchanged set over again and
         // clear the model built since.
-        rebuild = m_lifecycle.TakeRequests();
+        m_persistency_manager->ClearChargingManagementExtended();
     }
     if (!m_stopping) {
         init_ltpv(rebuild.parameter ? &*rebuild.parameter : nullptr);

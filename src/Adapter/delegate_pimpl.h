@@ -47,7 +47,7 @@ public:
 
     // Environment
     PersistencyManager& GetPersistencyManager() override;
-    void ResetChargingManagementExtended() override;
+    bool ResetChargingManagementExtended() override;
     void ResetSmartChargingStatistic() override;
 
     // Life-cycle, in the order the application calls them.

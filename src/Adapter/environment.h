@@ -18,9 +18,11 @@ public:
     /// call before the manager exists ends the process with status 255.
     virtual PersistencyManager& GetPersistencyManager() = 0;
 
-    /// Returns at once; the rebuild of the charging model runs later as a job
-    /// on the shared queue, which may destroy the caller.
-    virtual void ResetChargingManagementExtended() = 0;
+    /// Removes the stored charging model, then returns; the rebuild of the
+    /// charging model runs later as a job on the shared queue, which may
+    /// destroy the caller. False when the stored model could not be removed:
+    /// then nothing changed and no rebuild comes.
+    virtual bool ResetChargingManagementExtended() = 0;
 
     /// Replaces the session recorder (saving the statistic), removes the stored
     /// statistic and starts an empty one.

@@ -65,11 +65,11 @@ ZUL__OBRA1_Sys_Rudureve_01* ApplicationDelegate() {
     return dynamic_cast<ZUL__OBRA1_Sys_Rudureve_01*>(Application::Instance().GetDelegate());
 }
 
-// The diagnostic reset of the charging profiles goes to the application's delegate.
-void ResetChargingManagementThroughTheDelegate() {
-    if (auto* delegate = ApplicationDelegate()) {
-        delegate->ResetChargingManagementExtended();
-    }
+// The diagnostic reset of the charging profiles goes to the application's
+// delegate; false when it refuses it. Without one there is nothing to reset.
+bool ResetChargingManagementThroughTheDelegate() {
+    auto* delegate = ApplicationDelegate();
+    return delegate == nullptr || delegate->ResetChargingManagementExtended();
 }
 
 class ProcessDiagnostics final : public Diagnostics {

@@ -56,8 +56,8 @@ basic_functions::ecs::ECS* ZUL__OBRA1_Sys_Rudureve_01::GetECS() {
     return m_pimpl->GetECS();
 }
 
-void ZUL__OBRA1_Sys_Rudureve_01::ResetChargingManagementExtended() {
-    m_pimpl->ResetChargingManagementExtended();
+bool ZUL__OBRA1_Sys_Rudureve_01::ResetChargingManagementExtended() {
+    return m_pimpl->ResetChargingManagementExtended();
 }
 
 std::string BuildTimestamp() {

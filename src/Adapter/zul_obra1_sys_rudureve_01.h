@@ -42,7 +42,8 @@ public:
 
     void SetAllDtcsPassed();
     basic_functions::ecs::ECS* GetECS();
-    void ResetChargingManagementExtended();
+    /// False when the stored charging model could not be removed: nothing changed.
+    bool ResetChargingManagementExtended();
 
     Delegate_Pimpl& Environment() { return *m_pimpl; }
 

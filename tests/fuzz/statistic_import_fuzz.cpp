@@ -42,7 +42,7 @@ public:
 class Environment : public plom::Environment {
 public:
     PersistencyManager& GetPersistencyManager() override { return persistency; }
-    void ResetChargingManagementExtended() override {}
+    bool ResetChargingManagementExtended() override { return true; }
     void ResetSmartChargingStatistic() override {}
 
     Persistency persistency;

@@ -33,6 +33,14 @@ inline eb::com::Future<void> Answer() {
     return promise.get_future();
 }
 
+/// A future that holds the application error `error`, which the call answers.
+template <typename Error>
+eb::com::Future<void> Refuse(const Error& error) {
+    eb::com::Promise<void> promise;
+    promise.set_exception(std::make_exception_ptr(error));
+    return promise.get_future();
+}
+
 /// Logs at error level that the platform failed `operation` of a
 /// diagnostic service or monitor (`who`), with the failure's text.
 void LogPlatformFailure(const std::string& who, const char* operation, const char* what) noexcept;

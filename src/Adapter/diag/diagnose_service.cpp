@@ -43,7 +43,7 @@ void OfferLogged(Service& service) noexcept {
 
 class DiagnoseService::Pimpl {
 public:
-    explicit Pimpl(const std::function<void()>& reset_charging_management)
+    explicit Pimpl(const std::function<bool()>& reset_charging_management)
         : m_reset_charging_profiles(eb::com::runtime::Instance_id("1"), kProcessingMode, reset_charging_management),
           m_reset_charging_statistics(eb::com::runtime::Instance_id("1"), kProcessingMode),
           m_reset_charging_timers(eb::com::runtime::Instance_id("1"), kProcessingMode) {}
@@ -99,7 +99,7 @@ private:
         m_naro_incorrect_encoding;
 };
 
-DiagnoseService::DiagnoseService(std::function<void()> reset_charging_management)
+DiagnoseService::DiagnoseService(std::function<bool()> reset_charging_management)
     : m_reset_charging_management(std::move(reset_charging_management)) {}
 
 DiagnoseService::~DiagnoseService() {

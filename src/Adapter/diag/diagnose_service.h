@@ -15,8 +15,9 @@ namespace diag {
 class DiagnoseService {
 public:
     /// `reset_charging_management` is what the profiles routine's Start
-    /// asks for: it posts the reset and returns at once.
-    explicit DiagnoseService(std::function<void()> reset_charging_management = {});
+    /// asks for: it posts the reset and returns at once, false when the reset
+    /// is refused (Start then answers its error).
+    explicit DiagnoseService(std::function<bool()> reset_charging_management = {});
     ~DiagnoseService();
     DiagnoseService(const DiagnoseService&) = delete;
     DiagnoseService& operator=(const DiagnoseService&) = delete;
@@ -33,7 +34,7 @@ public:
     class Pimpl;
 
 private:
-    std::function<void()> m_reset_charging_management;
+    std::function<bool()> m_reset_charging_management;
     // Held across each whole call: a report never walks monitors being destroyed.
     std::mutex m_mutex;
     std::unique_ptr<Pimpl> m_pimpl;

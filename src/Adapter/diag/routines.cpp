@@ -3,11 +3,10 @@
 namespace plom {
 namespace diag {
 
-void routineservice_toskresetchargingprofiles_skel_impl::Started() {
-    if (m_reset_charging_management) {
-        m_reset_charging_management();
-    }
+bool routineservice_toskresetchargingprofiles_skel_impl::Started() {
+    const bool reset = !m_reset_charging_management || m_reset_charging_management();
     LogCall(LogName(), "ResetChargingManagementExtended");
+    return reset;
 }
 
 }  // namespace diag

@@ -3,10 +3,12 @@
 
 #include "Adapter/diag/answering_service.h"
 #include "Adapter/someip/generated/interfaces/diag/routines.h"
+#include "com/dm/types.h"
 #include "com/runtime/binding_types.h"
 #include "com/runtime/future.h"
 #include "com/runtime/instance_id.h"
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -17,7 +19,8 @@ using qel::services::diag::Meta_information;
 using qel::services::diag::Routine_start_argument;
 
 /// A routine that logs each call and answers at once: nothing for Start,
-/// Stop and Cancel, the result byte 0 for RequestResults. Never an error.
+/// Stop and Cancel, the result byte 0 for RequestResults. Start answers the
+/// interface's error only when the work it asks for is refused.
 template <typename Interface, typename Skeleton>
 class Answering_routine : public Skeleton {
 public:
@@ -42,7 +45,11 @@ public:
     }
     eb::com::Future<void> Start(const Meta_information& /*meta*/, const Routine_start_argument& /*argument*/) override {
         LogCall(m_log_name, "Start");
-        Started();
+        if (!Started()) {
+            // The permanent memory could not be changed: UDS generalProgrammingFailure.
+            const auto code = ac::dm::types::UDSResponseCodeType{kStorageRefused};
+            return Refuse(typename Interface::UDSServiceFailed(code, code, code));
+        }
         return Answer();
     }
     eb::com::Future<void> Stop(const Meta_information& /*meta*/) override {
@@ -52,9 +59,13 @@ public:
 
     const char* LogName() const { return m_log_name; }
 
+    /// The response code of a Start whose work the storage refused.
+    static constexpr std::uint8_t kStorageRefused = 0x72;
+
 protected:
-    /// Work of Start, after its message and before its answer.
-    virtual void Started() {}
+    /// Work of Start, after its message and before its answer; false when
+    /// it was refused.
+    virtual bool Started() { return true; }
 
 private:
     const char* m_log_name;
@@ -88,19 +99,20 @@ class routineservice_toskresetchargingprofiles_skel_impl final
     : public Answering_routine<routines::r_0301::RoutineService_ToskResetChargingProfiles,
                                routines::r_0301::skeleton::RoutineService_ToskResetChargingProfilesSkeleton> {
 public:
-    /// `reset_charging_management` posts the reset and returns at once.
+    /// `reset_charging_management` posts the reset and returns at once,
+    /// false when it was refused.
     routineservice_toskresetchargingprofiles_skel_impl(eb::com::runtime::Instance_id instance,
                                                        ac::com::cpp_binding::Method_call_processing_mode mode,
-                                                       std::function<void()> reset_charging_management)
+                                                       std::function<bool()> reset_charging_management)
         : Answering_routine("routineservice_toskresetchargingprofiles_impl", std::move(instance), mode),
           m_reset_charging_management(std::move(reset_charging_management)) {}
     ~routineservice_toskresetchargingprofiles_skel_impl() override { WithdrawOffer(*this, LogName()); }
 
 protected:
-    void Started() override;
+    bool Started() override;
 
 private:
-    std::function<void()> m_reset_charging_management;
+    std::function<bool()> m_reset_charging_management;
 };
 
 }  // namespace diag

@@ -151,14 +151,24 @@ bool PersistencyManager::WriteToKvs(const std::string& key, const ara::per::KvsT
 }
 
 bool PersistencyManager::ClearFromKvs(const std::string& key, bool sync) noexcept {
+    std::optional<ara::per::KvsType> before;
     const auto failure = ChangeStorage(
         key,
         [&] {
             if (m_kvs.HasKey(key)) {
+                before = m_kvs.GetValue(key);
                 m_kvs.RemoveKey(key);
             }
         },
-        sync);
+        sync,
+        [&] {
+            // Taken back: answered as failed, the removal must not go out
+            // with the next sync of another key. A value that could not be
+            // read stays removed in memory, as before.
+            if (before && before->GetStatus() == ara::per::KvsType::Status::kSuccess) {
+                m_kvs.SetValue(key, *before);
+            }
+        });
     if (failure) {
         PLOM_LOG(LogLevel::kError) << "ClearFromKvs operation failed. exception e.what() = " << *failure;
         return false;
@@ -172,7 +182,8 @@ bool PersistencyManager::Stored(const std::string& key) const noexcept {
 }
 
 std::optional<std::string> PersistencyManager::ChangeStorage(const std::string& key,
-                                                             const std::function<void()>& change, bool sync) {
+                                                             const std::function<void()>& change, bool sync,
+                                                             const std::function<void()>& undo) {
     std::unique_lock<std::shared_mutex> lock(m_mutex);
     try {
         change();
@@ -190,6 +201,9 @@ std::optional<std::string> PersistencyManager::ChangeStorage(const std::string& 
         // The sync retries every key's pending change: another key's failure
         // is reported by that key's own save, not by this one.
         if (const auto own = m_kvs.SyncError(key)) {
+            if (undo) {
+                undo();
+            }
             return std::string(own->what());
         }
     }

@@ -119,7 +119,8 @@ public:
     /// False, with an error message, on a physical storage error.
     bool WriteToKvs(const std::string& key, const ara::per::KvsType& value, bool remove_first, bool sync) noexcept;
     /// Removes the key when it exists and, when sync is true, syncs the
-    /// storage. False, with an error message, on a physical storage error.
+    /// storage. False, with an error message, on a physical storage error;
+    /// the value then stays as it was, on the storage and for the next sync.
     bool ClearFromKvs(const std::string& key, bool sync) noexcept;
     /// False while the value that the key's last write or clear asked for is
     /// not on the storage: the storage refused it, or its sync failed and no
@@ -131,8 +132,10 @@ private:
     [[noreturn]] void StopUnread(const std::string& key, const ara::per::KvsType& read) const noexcept;
     /// Runs the change of the key and, when sync is true, the sync under the
     /// exclusive lock; the text of the physical storage error that the change
-    /// raised or that the sync raised for this key.
-    std::optional<std::string> ChangeStorage(const std::string& key, const std::function<void()>& change, bool sync);
+    /// raised or that the sync raised for this key, after `undo` (when given)
+    /// has taken back the change the sync did not write.
+    std::optional<std::string> ChangeStorage(const std::string& key, const std::function<void()>& change, bool sync,
+                                             const std::function<void()>& undo = {});
 
     ara::per::KeyValueStorage m_kvs;
     ReadFailureReport m_report_read_failure;

@@ -103,6 +103,12 @@ public:
     /// written. Every element comes after the elements it refers to.
     std::pair<std::string, bool> ExportResources() const;
 
+    /// The owner of the reset element refused the factory reset that a write
+    /// of origin asked for (its stored copy could not be removed) and set the
+    /// element back: the writer takes the note and answers the write as failed.
+    void NoteResetRefused() { m_reset_refused = true; }
+    bool TakeResetRefused() { return std::exchange(m_reset_refused, false); }
+
 private:
     ChargingManagementExtendedModel();
     // Members go in reverse order: serializer, basic profile, the model's
@@ -167,6 +173,7 @@ private:
     std::unique_ptr<model::ElementObserverReference> m_reset_to_factory_data_observer;
     std::shared_ptr<ChargingProfileElement> m_basic_profile;
     std::unique_ptr<model::serialize::Serializer> m_serializer;
+    bool m_reset_refused{false};  // see NoteResetRefused
 
     static ChargingManagementExtendedModel* m_instance;
 };

@@ -218,6 +218,7 @@ void LTPV::Init() {
     // changes; only a seeded one is as the factory left it.
     m_cme_model->GetResetToFactoryData()->SetResetToFactoryData(imported ? ResetToFactoryData::notOrigin
                                                                          : ResetToFactoryData::origin);
+    m_reset_origin = !imported;
     m_dates_as_stored = imported;
     m_cme_model->SetGenericChangeCallback(
         [this](model::ObserverCallback, const std::string& id) { OnModelChanged(id); });
@@ -288,10 +289,17 @@ void LTPV::OnModelChanged(const std::string& id) {
 }
 
 void LTPV::OnResetToFactoryDataChanged() {
+    const std::shared_ptr<ResetToFactoryDataElement> reset = m_cme_model->GetResetToFactoryData();
+    const bool was_origin = std::exchange(m_reset_origin, reset->GetResetToFactoryData() == ResetToFactoryData::origin);
     // Posts the rebuild, which destroys this object later, on the queue.
-    if (m_environment != nullptr &&
-        m_cme_model->GetResetToFactoryData()->GetResetToFactoryData() == ResetToFactoryData::origin) {
-        m_environment->ResetChargingManagementExtended();
+    if (m_environment == nullptr || !m_reset_origin || m_environment->ResetChargingManagementExtended()) {
+        return;
+    }
+    // Refused, the stored model staying: so does the element, and the write
+    // that asked for the reset is answered as failed.
+    m_cme_model->NoteResetRefused();
+    if (!was_origin) {
+        reset->SetResetToFactoryData(ResetToFactoryData::notOrigin);
     }
 }
 

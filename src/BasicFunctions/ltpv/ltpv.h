@@ -142,7 +142,9 @@ private:
     std::int64_t Now() const;
     /// Notes the change and sets notOrigin when another element of the model changed.
     void OnModelChanged(const std::string& id);
-    /// Rebuilds the charging model when a client wrote origin.
+    /// Rebuilds the charging model when a client wrote origin; when the
+    /// environment refuses, the element reads as before and the model notes
+    /// the refusal for the writer.
     void OnResetToFactoryDataChanged();
     void RouteActiveChargingProfile(bool preferred_times_only);
     /// Notes that a skip moves timer on from the occurrence at skipped.
@@ -176,6 +178,8 @@ private:
     bool m_changed_since_save{false};
     /// The last save handed the storage the model as it is, and failed there.
     bool m_save_failed_in_storage{false};
+    /// The reset element read origin after its last notification.
+    bool m_reset_origin{false};
 };
 
 }  // namespace ltpv

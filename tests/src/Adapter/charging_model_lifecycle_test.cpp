@@ -31,8 +31,17 @@ struct Step {
     bool services_await;
 };
 
+using ResetAnswer = ChargingModelLifecycle::Reset;
+
+// Answers whether the caller posts the job; the stored model removed first.
 std::function<std::optional<bool>(ChargingModelLifecycle&)> Reset() {
-    return [](ChargingModelLifecycle& lifecycle) { return lifecycle.RequestReset(); };
+    return [](ChargingModelLifecycle& lifecycle) {
+        bool forgotten = false;
+        const ResetAnswer answer = lifecycle.RequestReset([&forgotten] { return forgotten = true; });
+        EXPECT_TRUE(forgotten);
+        EXPECT_NE(answer, ResetAnswer::kRefused);
+        return std::optional<bool>(answer == ResetAnswer::kPost);
+    };
 }
 std::function<std::optional<bool>(ChargingModelLifecycle&)> TakeOver(std::uint8_t minor) {
     return [minor](ChargingModelLifecycle& lifecycle) { return lifecycle.TakeOver(Minor(minor)); };
@@ -142,7 +151,8 @@ TEST(ChargingModelLifecycleTest, DroppedJobTakesItsRequestsAlong) {
 }
 
 // The set taken over is in force at once for what comes after it; the model
-// seeded before it is outdated until the rebuild has seeded that set.
+// in memory is outdated while its rebuild waits, and, seeded from another
+// set, until a rebuild has seeded that set.
 TEST(ChargingModelLifecycleTest, SetTakenOverIsInForceBeforeItsRebuild) {
     ChargingModelLifecycle lifecycle;
     EXPECT_EQ(lifecycle.InForce(Minor(3)).p_u8MinorVersion, 3);
@@ -150,9 +160,49 @@ TEST(ChargingModelLifecycleTest, SetTakenOverIsInForceBeforeItsRebuild) {
     lifecycle.TakeOver(Minor(4));
     EXPECT_EQ(lifecycle.InForce(Minor(3)).p_u8MinorVersion, 4);
     EXPECT_TRUE(lifecycle.ModelOutdated(Minor(3)));
-    EXPECT_FALSE(lifecycle.ModelOutdated(Minor(4))) << "seeded from the set taken over";
+    EXPECT_TRUE(lifecycle.ModelOutdated(Minor(4))) << "the rebuild waits";
     lifecycle.JobDropped();
     EXPECT_EQ(lifecycle.InForce(Minor(3)).p_u8MinorVersion, 4) << "a dropped job does not undo the takeover";
+    EXPECT_TRUE(lifecycle.ModelOutdated(Minor(3)));
+    EXPECT_FALSE(lifecycle.ModelOutdated(Minor(4))) << "seeded from the set taken over";
+}
+
+// A reset whose removal of the stored model fails adds nothing: no job, no
+// outdated model, the waiting requests as they were.
+TEST(ChargingModelLifecycleTest, ResetThatCannotForgetTheStoredModelChangesNothing) {
+    ChargingModelLifecycle lifecycle;
+    EXPECT_EQ(lifecycle.RequestReset([] { return false; }), ResetAnswer::kRefused);
+    EXPECT_EQ(lifecycle.GetPhase(), Phase::kIdle);
+    EXPECT_FALSE(lifecycle.ServicesAwaitReset());
+    EXPECT_FALSE(lifecycle.ModelOutdated(Minor(0)));
+
+    EXPECT_TRUE(lifecycle.TakeOver(Minor(3)));
+    EXPECT_EQ(lifecycle.RequestReset([] { return false; }), ResetAnswer::kRefused);
+    EXPECT_EQ(lifecycle.TakeRequests().parameter->p_u8MinorVersion, 3) << "the takeover alone";
+}
+
+// kPrepSD saves the model unless a rebuild on its way drops it.
+TEST(ChargingModelLifecycleTest, SaveOfTheModelIsLeftOutWhileARebuildWillDropIt) {
+    ChargingModelLifecycle lifecycle;
+    int saves = 0;
+    const auto save = [&saves] {
+        ++saves;
+        return saves != 2;  // the second save fails
+    };
+    EXPECT_EQ(lifecycle.SaveModel(Minor(0), save), true);
+    EXPECT_EQ(lifecycle.RequestReset([] { return true; }), ResetAnswer::kPost);
+    EXPECT_EQ(lifecycle.SaveModel(Minor(0), save), std::nullopt);
+    lifecycle.TakeRequests();
+    lifecycle.Rebuilt();
+    EXPECT_EQ(lifecycle.SaveModel(Minor(0), save), false) << "the rebuilt model, its save failing";
+    lifecycle.Resuming();
+    lifecycle.Resumed();
+    lifecycle.TakeOver(Minor(4));
+    EXPECT_EQ(lifecycle.SaveModel(Minor(0), save), std::nullopt);
+    lifecycle.JobDropped();
+    EXPECT_EQ(lifecycle.SaveModel(Minor(0), save), std::nullopt) << "still seeded from the set before";
+    EXPECT_EQ(lifecycle.SaveModel(Minor(4), save), true);
+    EXPECT_EQ(saves, 3);
 }
 
 // Before the first seeding a data set waits (the last one), and only once.

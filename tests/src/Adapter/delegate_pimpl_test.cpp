@@ -10,6 +10,7 @@
 #include "com/runtime/proxy_impl.h"
 #include "com/testing/test_client.h"
 #include "support/file_size_limit.h"
+#include "support/immutable_folder.h"
 #include "support/log_capture.h"
 #include "support/temporary_storage_root.h"
 #include "verbatim_texts.h"
@@ -774,7 +775,7 @@ TEST_F(DelegatePimplTest, PrepareShutdownBeforeTheTakeoverResetSavesNoOutdatedMo
     test_support::LogCapture capture;
     EXPECT_EQ(Ask("kPrepSD"), "kSuccess");
     EXPECT_EQ(m_journal.Entries(), std::vector<std::string>{"recorder.Save"});
-    EXPECT_TRUE(capture.Contains("Charging model not saved: the coding data set taken over resets it"));
+    EXPECT_TRUE(capture.Contains("Charging model not saved: the reset on its way drops it"));
     EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
 }
 
@@ -974,7 +975,7 @@ TEST_F(DelegatePimplTest, EqualDataSetDuringAResetLeavesTheInstallToTheResetJob)
 /// The diagnostic service with its profiles reset going to the environment.
 class ServiceDiagnostics final : public Diagnostics {
 public:
-    explicit ServiceDiagnostics(std::function<void()> reset) : m_service(std::move(reset)) {}
+    explicit ServiceDiagnostics(std::function<bool()> reset) : m_service(std::move(reset)) {}
     void Start() override { m_service.Start(); }
     void Stop() override { m_service.Stop(); }
     void SetAllDtcsPassed() override { m_service.SetAllDtcsPassed(); }
@@ -989,7 +990,7 @@ TEST_F(DelegatePimplTest, DiagnosticProfilesResetIsAnsweredAtOnceAndWaitingReset
     ac::com::runtime::Component_singleton::set_transport(std::make_shared<ac::com::runtime::In_process_transport>());
     Make([this](Seams& seams) {
         seams.make_diagnostics = [this] {
-            return std::make_unique<ServiceDiagnostics>([this] { m_pimpl->ResetChargingManagementExtended(); });
+            return std::make_unique<ServiceDiagnostics>([this] { return m_pimpl->ResetChargingManagementExtended(); });
         };
     });
     m_pimpl->will_start();
@@ -1151,6 +1152,65 @@ TEST_F(DelegatePimplTest, StopRefusesTakeoversFromItsStart) {
     EXPECT_EQ(m_journal.IndexOf("seeding.make"), -1);
     EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
     EXPECT_EQ(StoredDataSet(), DataSet(2, 3, false, true));
+}
+
+// A reset answers only once the stored model is gone. One that cannot
+// remove it is refused and changes nothing: no job, the model in memory and
+// stored as before; tried again with the storage writable, it resets.
+TEST_F(DelegatePimplTest, ResetThatCannotRemoveTheStoredModelIsRefusedAndChangesNothing) {
+    StoreDataSet(DataSet(2, 3));
+    StartUp();
+    ASSERT_TRUE(m_pimpl->GetPersistencyManager().SaveChargingManagementExtended("model", true));
+    m_journal.Clear();
+    {
+        test_support::ImmutableFolder frozen(m_root.Path() / adapter::persistency::kStoragePort);
+        if (!frozen.Applied()) {
+            GTEST_SKIP() << "no folder can be made immutable here (needs root and ext4 or the like)";
+        }
+        test_support::LogCapture capture;
+        EXPECT_FALSE(m_pimpl->ResetChargingManagementExtended());
+        Drain();
+        EXPECT_EQ(m_journal.Entries(), std::vector<std::string>{});
+        EXPECT_TRUE(capture.Contains("Charging model not reset: its stored copy cannot be removed"));
+    }
+    Exit();
+    EXPECT_EQ(adapter::persistency::PersistencyManager().GetChargingManagementExtended().first, "model");
+    StartUp();
+    m_journal.Clear();
+    EXPECT_TRUE(m_pimpl->ResetChargingManagementExtended());
+    EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second)
+        << "removed before the answer";
+    Drain();
+    EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"cme.RemoveServices", "seeding.destroy", "seeding.make",
+                                                             "seeding.Init", "cme.InitServices"}));
+}
+
+// Between a reset answered as done and its rebuild, a kPrepSD saves the
+// statistic but not the model the rebuild drops, whose stored copy is gone:
+// a process ended then starts as the reset leaves it.
+TEST_F(DelegatePimplTest, PrepareShutdownBeforeTheResetRunsSavesNoModel) {
+    StartUp();
+    ASSERT_TRUE(m_pimpl->GetPersistencyManager().SaveChargingManagementExtended("model", true));
+    m_journal.Clear();
+    test_support::LogCapture capture;
+    std::optional<QueueHold> before_prepare(std::in_place);
+    const auto accepted = async::SerialDispatchQueue::JobCounter();
+    auto answer = std::async(std::launch::async, [this] { return Ask("kPrepSD"); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (async::SerialDispatchQueue::JobCounter() == accepted && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    ASSERT_GT(async::SerialDispatchQueue::JobCounter(), accepted) << "kPrepSD's job not queued";
+    QueueHold before_reset;
+    EXPECT_TRUE(m_pimpl->ResetChargingManagementExtended());
+    before_prepare.reset();
+    EXPECT_EQ(answer.get(), "kSuccess");
+    EXPECT_EQ(m_journal.Entries(), std::vector<std::string>{"recorder.Save"});
+    EXPECT_TRUE(capture.Contains("Charging model not saved: the reset on its way drops it"));
+    EXPECT_FALSE(adapter::persistency::PersistencyManager().GetChargingManagementExtended().second);
+    before_reset.Release();
+    Drain();
+    EXPECT_GE(m_journal.IndexOf("seeding.make"), 0);
 }
 
 }  // namespace

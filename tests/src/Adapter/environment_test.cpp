@@ -16,7 +16,7 @@ class TestEnvironment : public Environment {
 public:
     explicit TestEnvironment(PersistencyManager* manager) : m_manager(manager) {}
     PersistencyManager& GetPersistencyManager() override { return RequirePersistencyManager(m_manager); }
-    void ResetChargingManagementExtended() override {}
+    bool ResetChargingManagementExtended() override { return true; }
     void ResetSmartChargingStatistic() override {}
 
 private:

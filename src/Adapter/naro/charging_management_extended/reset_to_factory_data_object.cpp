@@ -30,6 +30,18 @@ ResetToFactoryDataObject::RequestElement ResetToFactoryDataObject::BasicElementF
     return mapping::ReadResetToFactoryData(mapping::CopyOrNew(FindModelElement(), GetUuid().ToString()), request);
 }
 
+ResetToFactoryDataObject::Result ResetToFactoryDataObject::UpdateBasicElement(const Reset& element) {
+    auto* const model =
+        basic_functions::charging_management_extended_model::ChargingManagementExtendedModel::Instance();
+    model->TakeResetRefused();  // only what this write leaves counts
+    const Result result = UpdateModelElement(element);
+    if (std::get<0>(result) && model->TakeResetRefused()) {
+        return Result{false, basic_functions::error_code::Builder()
+                                 << Reset::ErrorType() << basic_functions::error_code::Reason::UpdateFailed};
+    }
+    return result;
+}
+
 }  // namespace charging_management_extended
 }  // namespace naro
 }  // namespace adapter

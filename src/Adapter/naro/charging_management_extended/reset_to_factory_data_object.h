@@ -30,6 +30,10 @@ public:
     ~ResetToFactoryDataObject() override;
 
     RequestElement BasicElementFromRequest(const ara::rest::ogm::Object& request) const override;
+    /// A write of origin whose factory reset the model refused (its stored
+    /// copy could not be removed) changed nothing: answered as a failed update.
+    Result UpdateBasicElement(
+        const basic_functions::charging_management_extended_model::ResetToFactoryDataElement& element) override;
     /// Appends the set properties of element in property order, references
     /// expanded while level is 1 or more; returns the names of the unset ones.
     static std::vector<std::string> StaticAssignToOGM(

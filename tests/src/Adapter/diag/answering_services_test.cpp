@@ -61,13 +61,17 @@ const RoutineCase kRoutines[] = {
 };
 
 // Each operation of each routine, in any order and without a Start first:
-// its one message, an answer at once, the result byte 00, never an error.
+// its one message, an answer at once, the result byte 00, no error while
+// the reset is not refused.
 TEST_F(AnsweringServices, RoutinesLogEachCallAndAnswerWithoutError) {
     std::atomic<int> resets{0};
     plom::diag::routineservice_toskresetchargingstatistics_skel_impl statistics(eb::com::runtime::Instance_id("1"),
                                                                                 kMode);
     plom::diag::routineservice_toskresetchargingprofiles_skel_impl profiles(eb::com::runtime::Instance_id("1"), kMode,
-                                                                            [&resets] { ++resets; });
+                                                                            [&resets] {
+                                                                                ++resets;
+                                                                                return true;
+                                                                            });
     plom::diag::routineservice_toskresetchargingtimers_skel_impl timers(eb::com::runtime::Instance_id("1"), kMode);
     statistics.OfferService();
     profiles.OfferService();
@@ -115,6 +119,7 @@ TEST_F(AnsweringServices, ProfilesResetIsPostedOnceAndAnsweredBeforeItRuns) {
         eb::com::runtime::Instance_id("1"), kMode, [&] {
             ++posted;
             queue.Async(__FILE__, __LINE__, [&ran] { ++ran; }, {});
+            return true;
         });
     profiles.OfferService();
     zul::com_testing::Test_client client(kRoutines[1].interface, "1");
@@ -130,6 +135,23 @@ TEST_F(AnsweringServices, ProfilesResetIsPostedOnceAndAnsweredBeforeItRuns) {
     release.set_value();
     queue.Sync([] {}, __FILE__, __LINE__, {});
     EXPECT_EQ(ran, 1);
+}
+
+// A reset refused (its stored copy cannot be removed) is answered with the
+// routine's error: UDSServiceFailed, generalProgrammingFailure three times.
+TEST_F(AnsweringServices, RefusedProfilesResetIsAnsweredWithTheRoutinesError) {
+    plom::diag::routineservice_toskresetchargingprofiles_skel_impl profiles(eb::com::runtime::Instance_id("1"), kMode,
+                                                                            [] { return false; });
+    profiles.OfferService();
+    zul::com_testing::Test_client client(kRoutines[1].interface, "1");
+    m_log.Clear();
+    const Reply reply = client.call(kStart, Request(kStart, {}));
+    EXPECT_EQ(reply.kind, Reply::Kind::application_error);
+    EXPECT_EQ(reply.return_code, 2);
+    EXPECT_EQ(reply.payload, Hex("727272"));
+    EXPECT_EQ(m_log.Texts(), (std::vector<std::string>{"routineservice_toskresetchargingprofiles_impl: Start",
+                                                       "routineservice_toskresetchargingprofiles_impl: "
+                                                       "ResetChargingManagementExtended"}));
 }
 
 const char* const kDataIdentifiers[][2] = {
@@ -234,7 +256,10 @@ TEST_F(AnsweringServices, DestroyingAServiceWhileItIsCalledIsSafe) {
         kRoutines[1].interface, kStart,
         [resets] {
             return std::make_unique<plom::diag::routineservice_toskresetchargingprofiles_skel_impl>(
-                eb::com::runtime::Instance_id("1"), kMode, [resets] { ++*resets; });
+                eb::com::runtime::Instance_id("1"), kMode, [resets] {
+                    ++*resets;
+                    return true;
+                });
         },
         m_log);
 }

@@ -2,6 +2,7 @@
 
 #include "support/descriptors_used_up.h"
 #include "support/file_size_limit.h"
+#include "support/immutable_folder.h"
 #include "support/log_capture.h"
 #include "support/temporary_storage_root.h"
 
@@ -359,6 +360,26 @@ TEST_F(PersistencyManagerTest, StoredSaysWhetherTheModelLastSavedIsOnTheStorage)
         EXPECT_TRUE(m_manager->SaveChargingManagementExtended("after", true));
         EXPECT_TRUE(m_manager->ChargingManagementExtendedStored());
     }
+}
+
+// A removal answered as failed leaves the value as it was: readable now,
+// and not removed by the next sync of another value.
+TEST_F(PersistencyManagerTest, RemovalTheStorageRefusesLeavesTheValueAsItWas) {
+    ASSERT_TRUE(m_manager->SaveChargingManagementExtended("model", true));
+    test_support::LogCapture log;
+    {
+        test_support::ImmutableFolder frozen(m_root.Path() / kStoragePort);
+        if (!frozen.Applied()) {
+            GTEST_SKIP() << "no folder can be made immutable here (needs root and ext4 or the like)";
+        }
+        EXPECT_FALSE(m_manager->ClearChargingManagementExtended());
+        EXPECT_EQ(m_manager->GetChargingManagementExtended(), Result("model", true));
+    }
+    EXPECT_TRUE(log.Contains(std::string("ClearFromKvs operation failed. exception e.what() = key ") +
+                             kKeyChargingManagementExtended + " not removed: "));
+    EXPECT_TRUE(m_manager->SaveSmartChargingStatistic("statistic", false));
+    m_manager = std::make_unique<PersistencyManager>();
+    EXPECT_EQ(m_manager->GetChargingManagementExtended(), Result("model", true));
 }
 
 TEST_F(PersistencyManagerTest, OversizedTextIsRefusedWithoutLosingTheStoredOne) {

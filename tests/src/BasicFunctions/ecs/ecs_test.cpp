@@ -64,7 +64,7 @@ public:
 class FakeEnvironment : public plom::Environment {
 public:
     PersistencyManager& GetPersistencyManager() override { return persistency; }
-    void ResetChargingManagementExtended() override {}
+    bool ResetChargingManagementExtended() override { return true; }
     void ResetSmartChargingStatistic() override {}
 
     FakePersistency persistency;

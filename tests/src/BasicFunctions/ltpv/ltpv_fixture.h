@@ -42,7 +42,10 @@ using SwitchValue = cme::SwitchControlElement::SwitchValue;
 class FakeEnvironment : public plom::Environment, public plom::Environment::PersistencyManager {
 public:
     plom::Environment::PersistencyManager& GetPersistencyManager() override { return *this; }
-    void ResetChargingManagementExtended() override { ++resets; }
+    bool ResetChargingManagementExtended() override {
+        ++resets;
+        return !reset_refused;
+    }
     void ResetSmartChargingStatistic() override {}
 
     Result GetChargingManagementExtended() override { return {stored, found}; }
@@ -76,6 +79,7 @@ public:
     bool save_pending = false;
     bool saved_with_remove_first = false;
     int resets = 0;
+    bool reset_refused = false;  // the stored model cannot be removed
 };
 
 using test_support::Notifications;

@@ -267,6 +267,32 @@ TEST_F(LtpvTest, AFailedSaveCountsOnceTheStorageWritesIt) {
     }
 }
 
+// A reset the environment refuses (the stored model stays) leaves the
+// element as it was and notes the refusal for the writer, once; the element's
+// own notification of its way back asks for nothing.
+TEST_F(LtpvTest, RefusedResetLeavesTheFlagAsItWasAndIsNoted) {
+    for (const auto before : {ResetToFactoryData::notOrigin, ResetToFactoryData::origin}) {
+        SCOPED_TRACE(before == ResetToFactoryData::origin ? "from origin" : "from notOrigin");
+        Start();
+        environment.resets = 0;
+        environment.reset_refused = true;
+        const auto reset = Model().GetResetToFactoryData();
+        reset->SetResetToFactoryData(before);
+        EXPECT_EQ(Model().TakeResetRefused(), before == ResetToFactoryData::origin);
+        reset->SetResetToFactoryData("origin");
+        EXPECT_EQ(environment.resets, before == ResetToFactoryData::origin ? 2 : 1);
+        EXPECT_EQ(ResetFlag(), before);
+        EXPECT_TRUE(Model().TakeResetRefused());
+        EXPECT_FALSE(Model().TakeResetRefused());
+
+        environment.reset_refused = false;
+        reset->SetResetToFactoryData("origin");
+        EXPECT_EQ(ResetFlag(), ResetToFactoryData::origin);
+        EXPECT_FALSE(Model().TakeResetRefused());
+        ltpv.reset();
+    }
+}
+
 TEST_F(LtpvTest, WritingOriginAsksForOneReset) {
     Start();
     EXPECT_EQ(environment.resets, 0);  // seeding sets origin before anyone listens

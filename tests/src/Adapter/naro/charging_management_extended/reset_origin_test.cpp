@@ -59,4 +59,19 @@ TEST_F(ResetOriginTest, FieldDeleteOfTheFlagIsRefusedAndResetsNothing) {
     OnWorker([] { EXPECT_EQ(Model::Instance()->GetResetToFactoryData()->GetResetToFactoryDataString(), "notOrigin"); });
 }
 
+// A reset the environment refuses (the stored model cannot be removed) is
+// answered as a failed update, and the element reads as before; the next
+// write of origin, with the reset taken, is answered 200 again.
+TEST_F(ResetOriginTest, RefusedResetIsAnsweredAsFailedAndChangesNothing) {
+    environment.reset_refused = true;
+    test_support::ExpectAnswer(Send("PUT", path, R"({"resetToFactoryData":"notOrigin"})"), "", "notOrigin");
+    test_support::ExpectAnswer(Send("POST", path, R"({"resetToFactoryData":"origin"})"),
+                               cme_loopback::Error(2, 5, 3, 0), "refused");
+    EXPECT_EQ(environment.resets, 1);
+    EXPECT_NE(Send("GET", path).body.find(R"("resetToFactoryData":"notOrigin")"), std::string::npos);
+    environment.reset_refused = false;
+    test_support::ExpectAnswer(Send("POST", path, R"({"resetToFactoryData":"origin"})"), "", "taken");
+    EXPECT_EQ(environment.resets, 2);
+}
+
 }  // namespace
