@@ -1,5 +1,6 @@
 #include "Adapter/charging_model_lifecycle.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace plom {
@@ -36,13 +37,28 @@ std::optional<std::vector<std::uint8_t>> ChargingModelLifecycle::TakeDeferred() 
     return std::exchange(m_deferred, std::nullopt);
 }
 
+void ChargingModelLifecycle::StandIn() {
+    const Lock lock(m_mutex);
+    m_stands_in = true;
+}
+
+bool ChargingModelLifecycle::StandsIn() const {
+    const Lock lock(m_mutex);
+    return m_stands_in;
+}
+
 Parameter ChargingModelLifecycle::InForce(const Parameter& current) const {
     const Lock lock(m_mutex);
-    return m_taken_over ? *m_taken_over : current;
+    return m_in_force ? *m_in_force : current;
+}
+
+bool ChargingModelLifecycle::DiscardWaiting() const {
+    return std::any_of(m_requests.begin(), m_requests.end(),
+                       [](const Request& request) { return !request.keeps_model; });
 }
 
 bool ChargingModelLifecycle::Outdated(const Parameter& current) const {
-    return !m_requests.empty() || (m_taken_over && *m_taken_over != current);
+    return DiscardWaiting() || (m_discarding && *m_discarding != current);
 }
 
 bool ChargingModelLifecycle::ModelOutdated(const Parameter& current) const {
@@ -50,7 +66,7 @@ bool ChargingModelLifecycle::ModelOutdated(const Parameter& current) const {
     return Outdated(current);
 }
 
-bool ChargingModelLifecycle::Add(std::optional<Parameter> request) {
+bool ChargingModelLifecycle::Add(Request request) {
     m_requests.push_back(std::move(request));
     if (m_phase != Phase::kIdle) {
         return false;  // the job on its way, or the next one it posts, takes it
@@ -61,8 +77,12 @@ bool ChargingModelLifecycle::Add(std::optional<Parameter> request) {
 
 bool ChargingModelLifecycle::TakeOver(const Parameter& parameter) {
     const Lock lock(m_mutex);
-    m_taken_over = parameter;
-    return Add(parameter);
+    m_in_force = parameter;
+    const bool keeps_model = std::exchange(m_stands_in, false);
+    if (!keeps_model) {
+        m_discarding = parameter;
+    }
+    return Add(Request{parameter, keeps_model});
 }
 
 ChargingModelLifecycle::Reset ChargingModelLifecycle::RequestReset(const std::function<bool()>& forget_stored_model) {
@@ -70,10 +90,11 @@ ChargingModelLifecycle::Reset ChargingModelLifecycle::RequestReset(const std::fu
     if (!forget_stored_model()) {
         return Reset::kRefused;
     }
-    if (!m_requests.empty() || m_phase == Phase::kRebuilding || m_phase == Phase::kInstalling) {
+    const bool running = m_phase == Phase::kRebuilding || m_phase == Phase::kInstalling;
+    if (DiscardWaiting() || (running && !m_running_keeps_model)) {
         return Reset::kOnItsWay;
     }
-    return Add(std::nullopt) ? Reset::kPost : Reset::kOnItsWay;
+    return Add(Request{}) ? Reset::kPost : Reset::kOnItsWay;
 }
 
 std::optional<bool> ChargingModelLifecycle::SaveModel(const Parameter& current, const std::function<bool()>& save) {
@@ -87,12 +108,14 @@ std::optional<bool> ChargingModelLifecycle::SaveModel(const Parameter& current, 
 ChargingModelLifecycle::Rebuild ChargingModelLifecycle::TakeRequests() {
     const Lock lock(m_mutex);
     Rebuild rebuild;
+    rebuild.keeps_model = !m_requests.empty() && !DiscardWaiting();
     for (const auto& request : m_requests) {
-        if (request) {
-            rebuild.parameter = request;
+        if (request.parameter) {
+            rebuild.parameter = request.parameter;
         }
     }
     m_requests.clear();
+    m_running_keeps_model = rebuild.keeps_model;
     m_phase = Phase::kRebuilding;
     return rebuild;
 }

@@ -34,9 +34,12 @@ public:
     };
 
     /// What one job rebuilds with: the last set taken over among its
-    /// requests, or none for the current set.
+    /// requests, or none for the current set; and whether the stored model
+    /// stays to be imported, which only a set that stands in for a stored one
+    /// that could not be read asks for.
     struct Rebuild {
         std::optional<basic_functions::ltpv::Parameter> parameter;
+        bool keeps_model{false};
     };
 
     /// What became of a reset asked for.
@@ -58,20 +61,29 @@ public:
     /// The data set that waited for the first seeding, once.
     std::optional<std::vector<std::uint8_t>> TakeDeferred();
 
+    /// The stored data set could not be read: the built-in set stands in for
+    /// it until a set is taken over.
+    void StandIn();
+    /// The built-in set stands in: the next set taken over keeps the stored
+    /// model, as the set that could not be read would have.
+    bool StandsIn() const;
+
     /// The set a coding data set is compared with: the last one taken over,
     /// whether or not its rebuild has run yet, else `current`.
     basic_functions::ltpv::Parameter InForce(const basic_functions::ltpv::Parameter& current) const;
     /// A rebuild on its way drops the model in memory, seeded from `current`:
-    /// a reset waits, or a set taken over is not yet seeded.
+    /// a reset waits, or a set taken over that discards it is not yet seeded.
     bool ModelOutdated(const basic_functions::ltpv::Parameter& current) const;
 
     /// Takes `parameter` over and asks for its rebuild; true when the caller
-    /// is to post the job, none being on its way.
+    /// is to post the job, none being on its way. The rebuild discards the
+    /// model, unless the built-in set stood in (which this ends).
     bool TakeOver(const basic_functions::ltpv::Parameter& parameter);
     /// Asks for a rebuild with the current set, once `forget_stored_model`
     /// has removed the stored model (run under the lock, so that no save of
-    /// the model comes between). A request waiting or a rebuild running
-    /// already does all that this one would: nothing is added then.
+    /// the model comes between). A request waiting or a rebuild running that
+    /// discards the model already does all that this one would: nothing is
+    /// added then.
     Reset RequestReset(const std::function<bool()>& forget_stored_model);
     /// kPrepSD's save of the model seeded from `current`: none when a rebuild
     /// on its way drops it (its stored copy is gone and stays gone), else
@@ -99,18 +111,27 @@ public:
     bool ServicesAwaitReset() const;
 
 private:
+    struct Request {
+        std::optional<basic_functions::ltpv::Parameter> parameter;  // a set taken over
+        bool keeps_model{false};
+    };
+
+    /// A waiting request drops the model in memory. Lock held.
+    bool DiscardWaiting() const;
     /// ModelOutdated, lock held.
     bool Outdated(const basic_functions::ltpv::Parameter& current) const;
     /// Adds a request and posts the job when none is on its way. Lock held.
-    bool Add(std::optional<basic_functions::ltpv::Parameter> request);
+    bool Add(Request request);
 
     mutable std::mutex m_mutex;
     Phase m_phase{Phase::kIdle};
     bool m_seeded{false};
+    bool m_stands_in{false};
+    bool m_running_keeps_model{false};  // of the job past kPosted
     std::optional<std::vector<std::uint8_t>> m_deferred;
-    std::optional<basic_functions::ltpv::Parameter> m_taken_over;
-    // In the order they came, each with the set taken over, if any.
-    std::vector<std::optional<basic_functions::ltpv::Parameter>> m_requests;
+    std::optional<basic_functions::ltpv::Parameter> m_in_force;    // the last set taken over
+    std::optional<basic_functions::ltpv::Parameter> m_discarding;  // the last one whose rebuild drops the model
+    std::vector<Request> m_requests;                               // in the order they came
 };
 
 }  // namespace plom

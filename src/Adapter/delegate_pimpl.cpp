@@ -258,19 +258,26 @@ void Delegate_Pimpl::will_start_ara() {
 }
 
 std::optional<Parameter> Delegate_Pimpl::ReadStoredDataSet() {
-    const auto stored = m_persistency_manager->GetLTPVDatensatzData();
-    if (!stored.second) {
-        return std::nullopt;
+    const bool present = m_persistency_manager->HasLTPVDatensatzData();
+    const auto stored = m_persistency_manager->GetLTPVDatensatzData();  // keeps aside what is no file
+    std::optional<Parameter> parameter;
+    if (stored.second) {
+        const auto created =
+            basic_functions::ltpv::CreateParameter(std::vector<std::uint8_t>(stored.first.begin(), stored.first.end()));
+        if (created.second) {
+            parameter = created.first;
+        } else {
+            m_persistency_manager->KeepAsideLTPVDatensatzData(
+                std::to_string(stored.first.size()) + " bytes, fewer than the " +
+                std::to_string(basic_functions::ltpv::kCodingDataSetSize) + " of a coding data set");
+        }
     }
-    const auto created =
-        basic_functions::ltpv::CreateParameter(std::vector<std::uint8_t>(stored.first.begin(), stored.first.end()));
-    if (!created.second) {
-        m_persistency_manager->KeepAsideLTPVDatensatzData(
-            std::to_string(stored.first.size()) + " bytes, fewer than the " +
-            std::to_string(basic_functions::ltpv::kCodingDataSetSize) + " of a coding data set");
-        return std::nullopt;
+    if (present && !parameter) {
+        // The model stored beside it was made under a set this start does
+        // not know: the vehicle's set, when it comes, is taken for it.
+        m_lifecycle.StandIn();
     }
-    return created.first;
+    return parameter;
 }
 
 void Delegate_Pimpl::did_start() {
@@ -634,7 +641,13 @@ void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes)
         if (take_over) {
             // Under the seeding mutex: a kPrepSD saves the model before this
             // or, once it is outdated, not at all (see ChangeState).
-            StoreTakenOverDataSet(bytes);
+            if (m_lifecycle.StandsIn()) {
+                // In place of a stored set that could not be read: the model
+                // stored beside that set stays, as at an ordinary start.
+                m_persistency_manager->SaveLTPVDatensatzData(std::string(bytes.begin(), bytes.end()));
+            } else {
+                StoreTakenOverDataSet(bytes);
+            }
             post = m_lifecycle.TakeOver(incoming);
         }
     }
@@ -701,17 +714,27 @@ void Delegate_Pimpl::ResetJob() {
         std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
         // The requests so far, in one rebuild with the last set taken over.
         rebuild = m_lifecycle.TakeRequests();
-        dropped = m_seeding_object ? m_seeding_object->ProfileCount() : 0;
+        if (rebuild.keeps_model) {
+            SaveBeforeRebuild();
+        } else {
+            dropped = m_seeding_object ? m_seeding_object->ProfileCount() : 0;
+        }
         m_seeding_object.reset();
-        // The stored data set stays: it is the one in force, and a start
-        // without it would take the vehicle's unchanged set over again and
-        // clear the model built since.
-        m_persistency_manager->ClearChargingManagementExtended();
+        if (!rebuild.keeps_model) {
+            // The stored data set stays: it is the one in force, and a start
+            // without it would take the vehicle's unchanged set over again and
+            // clear the model built since.
+            m_persistency_manager->ClearChargingManagementExtended();
+        }
     }
+    const Parameter* const parameter = rebuild.parameter ? &*rebuild.parameter : nullptr;
     if (!m_stopping) {
-        init_ltpv(rebuild.parameter ? &*rebuild.parameter : nullptr);
+        init_ltpv(parameter);
+        if (rebuild.keeps_model) {
+            KeepAsideUnfitModel(parameter);
+        }
     }
-    if (rebuild.parameter) {
+    if (rebuild.parameter && !rebuild.keeps_model) {
         // The user's profiles, timers and preferred times are gone: said, not only done.
         PLOM_LOG(LogLevel::kInfo) << text::kDataSetTakenOver
                                   << ": the stored charging model was reset to the defaults of the new DS, " << dropped
@@ -732,6 +755,44 @@ void Delegate_Pimpl::ResetJob() {
     if (m_lifecycle.Resumed()) {
         PostResetJob();
     }
+}
+
+void Delegate_Pimpl::SaveBeforeRebuild() {
+    if (!m_seeding_object || !m_seeding_object->ChangedSinceSave()) {
+        return;  // what is stored is what the model holds
+    }
+    const std::optional<bool> saved =
+        m_lifecycle.SaveModel(CurrentParameter(), [this] { return m_seeding_object->SaveModelData(); });
+    if (saved == false) {
+        PLOM_LOG(LogLevel::kError) << "Charging model changes since the start not kept: they cannot be stored before "
+                                      "the model is read under the coding data set taken over";
+    }
+}
+
+void Delegate_Pimpl::KeepAsideUnfitModel(const Parameter* parameter) {
+    std::optional<std::string> breach;
+    std::size_t profiles = 0;
+    {
+        std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
+        if (m_seeding_object) {
+            breach = m_seeding_object->BreachOfParameterSet();
+            profiles = m_seeding_object->ProfileCount();
+        }
+        if (breach) {
+            // On the worker: no job uses the model meanwhile.
+            m_seeding_object.reset();
+            m_persistency_manager->KeepAsideChargingManagementExtended("does not fit the coding data set taken over: " +
+                                                                       *breach);
+        }
+    }
+    if (breach) {
+        init_ltpv(parameter);  // nothing stored now: the set's defaults
+    }
+    PLOM_LOG(LogLevel::kInfo) << "Coding data set taken over in place of a stored one that could not be read: "
+                              << (breach ? std::string("the stored charging model does not fit it, kept aside; its "
+                                                       "defaults seeded")
+                                         : "the stored charging model kept, " + std::to_string(profiles) +
+                                               (profiles == 1 ? " profile" : " profiles"));
 }
 
 void Delegate_Pimpl::ResetSmartChargingStatistic() {

@@ -104,6 +104,12 @@ private:
     void PostResetJob();
     /// Applies every reset request waiting when it takes them, in one rebuild.
     void ResetJob();
+    /// Before a rebuild that reads the stored model again: stores the model
+    /// in memory when it changed since. Seeding mutex held, on the worker.
+    void SaveBeforeRebuild();
+    /// After a rebuild that kept the stored model: keeps it aside and seeds
+    /// `parameter`'s defaults when it breaks a limit or rule of that set.
+    void KeepAsideUnfitModel(const basic_functions::ltpv::Parameter* parameter);
     /// Runs `job` on the shared queue. A job the queue refuses because a reset
     /// pauses it is tried again, with `held` (when it holds the seeding mutex)
     /// let go meanwhile, until it runs, the queue is found unhealthy, a stop is

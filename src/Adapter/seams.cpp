@@ -92,6 +92,7 @@ public:
     bool ChangedSinceSave() const override { return m_ltpv.ChangedSinceSave(); }
     bool SavedLater() const override { return m_ltpv.SavedLater(); }
     std::size_t ProfileCount() const override { return m_ltpv.ProfileCount(); }
+    std::optional<std::string> BreachOfParameterSet() const override { return m_ltpv.BreachOfParameterSet(); }
 
 private:
     basic_functions::ltpv::LTPV m_ltpv;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,8 @@ public:
     virtual bool SavedLater() const = 0;
     /// The profiles in the charging model.
     virtual std::size_t ProfileCount() const = 0;
+    /// Why the charging model breaks a limit or rule of its parameter set, or none.
+    virtual std::optional<std::string> BreachOfParameterSet() const = 0;
 };
 
 /// Makes a seeding object, which makes `parameter` the current parameter set.

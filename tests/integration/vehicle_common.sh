@@ -110,6 +110,15 @@ peer_subscribed() {
   check "the application subscribed to the seven services" '[ ! -s "${peer_out%.out}.err" ]'
 }
 
+# stored_set [N]: the first N bytes (default 3) of the stored coding data set, in hex.
+stored_set() { od -An -tx1 -N"${1:-3}" "$ZUL_KVS_ROOT/ZUL_Key_Value_Port/dataset_ds_ltpv" 2>/dev/null | tr -d ' '; }
+# prep_sd WHAT: asks for kPrepSD through "$state_request"; WHAT fails unless kSuccess.
+prep_sd() {
+  local answer
+  answer=$("$state_request" -w 30 kPrepSD)
+  check "$1: kPrepSD answered kSuccess (got '$answer')" '[ "$answer" = kSuccess ]'
+}
+
 # jobs_done SOURCE: the number of queue jobs the application has finished
 # that the user code file SOURCE posted (its debug log).
 jobs_done() { grep -c "End Job:[0-9]*:[^ ]*$1" "$app_log"; }

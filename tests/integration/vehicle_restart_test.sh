@@ -13,13 +13,11 @@ state_request="$3"
 config="$4"
 passed="a factory reset, a skip and a session across kPrepSD and restarts: kept as the user left them"
 source "$(dirname "$0")/vehicle_common.sh"
-stored="$ZUL_KVS_ROOT/ZUL_Key_Value_Port/dataset_ds_ltpv"
 history="$scs/chargingHistories"
 # The built-in data set with a higher minor version (offset 1), room for
 # eight profiles (offset 2) and the basic profile seeded (offset 53).
 coding="1=05 2=08 53=01"
 
-stored_set() { od -An -tx1 -N3 "$stored" 2>/dev/null | tr -d ' '; }
 reset_flag_is() { get_holds "$cme/resetToFactoryData" ".items[0].resetToFactoryData == \"$1\""; }
 # profile_names: the names of the profiles, "-" for the basic profile's none.
 profile_names() { request GET "$cme/chargingProfiles" && jq -c '[.items[] | .customName // "-"]' "$tmp/body"; }
@@ -35,11 +33,6 @@ controls_alike() {
   vehicle=$(peer_last '.field == "activeChargingProfiles"' |
     jq -c '.value[0] | {targetSoc, targetRange, minSoc, maxChargeCurrent, autounlockAc, autounlockDc}')
   [ -n "$vehicle" ] && [ "$rest" = "$vehicle" ]
-}
-prep_sd() {
-  local answer
-  answer=$("$state_request" -w 30 kPrepSD)
-  check "$1: kPrepSD answered kSuccess (got '$answer')" '[ "$answer" = kSuccess ]'
 }
 
 start_app first

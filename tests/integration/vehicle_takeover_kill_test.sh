@@ -15,14 +15,11 @@ kill_on_entry="$5"
 passed="a takeover killed after each storage step: the next start takes the set over, every profile changes"
 source "$(dirname "$0")/vehicle_common.sh"
 folder="$ZUL_KVS_ROOT/ZUL_Key_Value_Port"
-stored="$folder/dataset_ds_ltpv"
 # Room for ten profiles (offset 2), then also one timer a profile (offset 3:
 # at most, 16: made with each profile).
 before="2=0A"
 after="2=0A 3=01 16=01"
 
-# stored_set: the first four bytes of the stored data set.
-stored_set() { od -An -tx1 -N4 "$stored" 2>/dev/null | tr -d ' '; }
 # all_renamed: each profile takes a new name.
 all_renamed() {
   local id
@@ -39,7 +36,7 @@ for step in "removed dataset_ChargingManagementExtended" "replaced dataset_ds_lt
   rm -rf "$ZUL_KVS_ROOT"
   peer_do "coding $before"
   start_app "before-$event"
-  wait_for "$event: the first set taken over" '[ "$(stored_set)" = 02000a03 ] && grep -q "Save new DS" "$app_log"'
+  wait_for "$event: the first set taken over" '[ "$(stored_set 4)" = 02000a03 ] && grep -q "Save new DS" "$app_log"'
   request POST "$cme/chargingProfiles" '{"customName":"A"}'
   request POST "$cme/chargingProfiles" '{"customName":"B"}'
   check "$event: two profiles made (got $code)" '[ "$code" = 201 ]'
@@ -58,7 +55,7 @@ for step in "removed dataset_ChargingManagementExtended" "replaced dataset_ds_lt
   app_pid=
 
   start_app "after-$event"
-  wait_for "$event: the new set in force" '[ "$(stored_set)" = 02000a01 ]'
+  wait_for "$event: the new set in force" '[ "$(stored_set 4)" = 02000a01 ]'
   wait_for "$event: the profiles made under the old set gone" \
     "get_holds $cme/chargingProfiles '[.items[] | select(.customName == \"A\" or .customName == \"B\")] == []'"
   request POST "$cme/chargingProfiles" '{"customName":"C"}'

@@ -88,6 +88,10 @@ bool PersistencyManager::ClearSmartChargingStatistic() noexcept {
     return ClearFromKvs(m_key_smart_charging_statistic, true);
 }
 
+bool PersistencyManager::HasLTPVDatensatzData() const noexcept {
+    return GetFromKvs(m_key_ltpv_datensatz).GetStatus() != ara::per::KvsType::Status::kNotFound;
+}
+
 bool PersistencyManager::ClearLTPVDatensatzData() noexcept {
     return ClearFromKvs(m_key_ltpv_datensatz, true);
 }

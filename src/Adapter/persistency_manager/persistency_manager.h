@@ -99,6 +99,9 @@ public:
     void KeepAsideSmartChargingStatistic(const std::string& reason) noexcept override;
 
     Result GetLTPVDatensatzData() noexcept;
+    /// Something stands under the data set's key: a value, or what the
+    /// storage refuses as one (a folder, say).
+    bool HasLTPVDatensatzData() const noexcept;
     bool SaveLTPVDatensatzData(const std::string& text) noexcept;
     void KeepAsideLTPVDatensatzData(const std::string& reason) noexcept;
 

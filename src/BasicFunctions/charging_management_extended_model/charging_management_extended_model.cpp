@@ -15,7 +15,9 @@
 #include "BasicFunctions/model/serializer.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <string>
 #include <type_traits>
 #include <unordered_set>
 
@@ -88,6 +90,24 @@ struct Attached<PreferredChargingTimeElement> {
     }
     static void DetachAll(ChargingProfileElement& profile) { profile.ClearPreferredChargingTimes(); }
 };
+
+// How many timers (preferred times) the model holds at most: the parameter
+// set's count per profile when each profile has its own.
+template <typename T>
+unsigned Limit(const ltpv::Parameter& parameter) {
+    return Attached<T>::PerProfile(parameter) ? Attached<T>::Max(parameter) * parameter.p_u8MaxChargingProfiles
+                                              : Attached<T>::Max(parameter);
+}
+
+// Why `count` elements (named `what`) exceed `limit`, with the reason a
+// client's add would have been refused with.
+std::optional<std::string> Excess(std::size_t count, unsigned limit, const char* what, const char* reason) {
+    if (count <= limit) {
+        return std::nullopt;
+    }
+    return std::to_string(count) + " " + what + ", more than the " + std::to_string(limit) +
+           " the coding data set allows (" + reason + ")";
+}
 
 // Replaces the profile's references by references to every element of the
 // collection, in insertion order (shared mode).
@@ -283,9 +303,7 @@ Result ChargingManagementExtendedModel::AddAttached(const T& element) {
         return Failed(resource, Reason::ElementAlreadyExists);
     }
     const bool per_profile = Rules::PerProfile(parameter);
-    const unsigned limit =
-        per_profile ? Rules::Max(parameter) * parameter.p_u8MaxChargingProfiles : Rules::Max(parameter);
-    if (collection.GetElements().size() >= limit) {
+    if (collection.GetElements().size() >= Limit<T>(parameter)) {
         return Failed(resource, Rules::kTooMany);
     }
     if (Rules::Fix(parameter) && !parameter.p_blGrundprofil) {
@@ -421,6 +439,31 @@ std::pair<std::string, bool> ChargingManagementExtendedModel::ExportResources() 
     elements.push_back(m_next_charging_timer);
     elements.push_back(m_reset_to_factory_data);
     return m_serializer->Serialize(elements);
+}
+
+std::optional<std::string> ChargingManagementExtendedModel::BreachOfParameterSet() const {
+    const ltpv::Parameter& parameter = ltpv::CurrentParameter();
+    const auto profiles = GetResource<ChargingProfileElement>().GetAll();
+    for (auto breach :
+         {Excess(profiles.size(), parameter.p_u8MaxChargingProfiles, "charging profiles", "TooManyProfiles"),
+          Excess(GetResource<ChargingTimerElement>().GetElements().size(), Limit<ChargingTimerElement>(parameter),
+                 "charging timers", "TooManyTimers"),
+          Excess(GetResource<PreferredChargingTimeElement>().GetElements().size(),
+                 Limit<PreferredChargingTimeElement>(parameter), "preferred charging times",
+                 "TooManyPreferredTimes")}) {
+        if (breach) {
+            return breach;
+        }
+    }
+    for (const auto& profile : profiles) {
+        const Result valid = Validator::Add(*profile);
+        if (!std::get<0>(valid)) {
+            return "charging profile " + profile->GetID() +
+                   " refused by the rules of the coding data set (error code " + std::to_string(std::get<1>(valid)) +
+                   ")";
+        }
+    }
+    return std::nullopt;
 }
 
 bool ChargingManagementExtendedModel::ImportResources(const std::string& data) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -102,6 +103,12 @@ public:
     /// The stored form of the whole model, and whether every element was
     /// written. Every element comes after the elements it refers to.
     std::pair<std::string, bool> ExportResources() const;
+
+    /// Why the content breaks a limit or rule of the current parameter set
+    /// that a client's add would meet (more profiles, timers or preferred
+    /// times than it allows, a profile the validator refuses), or none. For a
+    /// stored model read under another set than the one it was made under.
+    std::optional<std::string> BreachOfParameterSet() const;
 
     /// The owner of the reset element refused the factory reset that a write
     /// of origin asked for (its stored copy could not be removed) and set the

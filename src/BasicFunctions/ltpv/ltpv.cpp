@@ -288,6 +288,10 @@ void LTPV::OnModelChanged(const std::string& id) {
     }
 }
 
+std::optional<std::string> LTPV::BreachOfParameterSet() const {
+    return m_cme_model->BreachOfParameterSet();
+}
+
 void LTPV::OnResetToFactoryDataChanged() {
     const std::shared_ptr<ResetToFactoryDataElement> reset = m_cme_model->GetResetToFactoryData();
     const bool was_origin = std::exchange(m_reset_origin, reset->GetResetToFactoryData() == ResetToFactoryData::origin);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ public:
 
     /// The profiles in the charging model.
     std::size_t ProfileCount() const;
+    /// Why the charging model breaks a limit or rule of the current set, or none.
+    std::optional<std::string> BreachOfParameterSet() const;
 
     // Default profile. add: put it, its timers and preferred times into the
     // model; otherwise it holds them itself and stays outside the model.

@@ -46,10 +46,13 @@ std::function<std::optional<bool>(ChargingModelLifecycle&)> Reset() {
 std::function<std::optional<bool>(ChargingModelLifecycle&)> TakeOver(std::uint8_t minor) {
     return [minor](ChargingModelLifecycle& lifecycle) { return lifecycle.TakeOver(Minor(minor)); };
 }
-// Answers whether the rebuild carries a set, and checks which.
-std::function<std::optional<bool>(ChargingModelLifecycle&)> Take(std::optional<std::uint8_t> minor) {
-    return [minor](ChargingModelLifecycle& lifecycle) {
+// Answers whether the rebuild carries a set, and checks which and whether it
+// keeps the stored model.
+std::function<std::optional<bool>(ChargingModelLifecycle&)> Take(std::optional<std::uint8_t> minor,
+                                                                 bool keeps_model = false) {
+    return [minor, keeps_model](ChargingModelLifecycle& lifecycle) {
         const auto rebuild = lifecycle.TakeRequests();
+        EXPECT_EQ(rebuild.keeps_model, keeps_model);
         EXPECT_EQ(rebuild.parameter.has_value(), minor.has_value());
         if (rebuild.parameter && minor) {
             EXPECT_EQ(rebuild.parameter->p_u8MinorVersion, *minor);
@@ -68,6 +71,16 @@ std::function<std::optional<bool>(ChargingModelLifecycle&)> Resuming() {
 }
 std::function<std::optional<bool>(ChargingModelLifecycle&)> Resumed() {
     return [](ChargingModelLifecycle& lifecycle) { return lifecycle.Resumed(); };
+}
+std::function<std::optional<bool>(ChargingModelLifecycle&)> StandIn() {
+    return [](ChargingModelLifecycle& lifecycle) {
+        lifecycle.StandIn();
+        return std::nullopt;
+    };
+}
+// Answers whether the model in memory is outdated for a current set of 0.
+std::function<std::optional<bool>(ChargingModelLifecycle&)> Outdated() {
+    return [](ChargingModelLifecycle& lifecycle) { return lifecycle.ModelOutdated(Minor(0)); };
 }
 std::function<std::optional<bool>(ChargingModelLifecycle&)> Dropped() {
     return [](ChargingModelLifecycle& lifecycle) {
@@ -167,6 +180,30 @@ TEST(ChargingModelLifecycleTest, SetTakenOverIsInForceBeforeItsRebuild) {
     EXPECT_FALSE(lifecycle.ModelOutdated(Minor(4))) << "seeded from the set taken over";
 }
 
+// The set that stands in for a stored one that could not be read is
+// followed by a takeover that keeps the stored model; only the first, and a
+// reset then still gets a rebuild of its own.
+TEST(ChargingModelLifecycleTest, TakeoverInPlaceOfAnUnreadableSetKeepsTheModel) {
+    RunSteps({
+        {"stand in", StandIn(), std::nullopt, Phase::kIdle, false},
+        {"takeover 3", TakeOver(3), true, Phase::kPosted, true},
+        {"kept: not outdated", Outdated(), false, Phase::kPosted, true},
+        {"the job keeps the model", Take(3, true), true, Phase::kRebuilding, true},
+        {"reset while it rebuilds: not done by it", Reset(), false, Phase::kRebuilding, true},
+        {"outdated by the reset", Outdated(), true, Phase::kRebuilding, true},
+        {"rebuilt: the reset waits", Rebuilt(), false, Phase::kInstalling, true},
+        {"resuming", Resuming(), std::nullopt, Phase::kResuming, true},
+        {"resumed: post it", Resumed(), true, Phase::kPosted, true},
+        {"the reset's own rebuild", Take(std::nullopt), false, Phase::kRebuilding, true},
+        {"rebuilt", Rebuilt(), true, Phase::kInstalling, false},
+        {"resuming", Resuming(), std::nullopt, Phase::kResuming, false},
+        {"resumed", Resumed(), false, Phase::kIdle, false},
+        {"the next takeover discards", TakeOver(4), true, Phase::kPosted, true},
+        {"outdated", Outdated(), true, Phase::kPosted, true},
+        {"its job drops the model", Take(4), true, Phase::kRebuilding, true},
+    });
+}
+
 // A reset whose removal of the stored model fails adds nothing: no job, no
 // outdated model, the waiting requests as they were.
 TEST(ChargingModelLifecycleTest, ResetThatCannotForgetTheStoredModelChangesNothing) {
@@ -176,9 +213,11 @@ TEST(ChargingModelLifecycleTest, ResetThatCannotForgetTheStoredModelChangesNothi
     EXPECT_FALSE(lifecycle.ServicesAwaitReset());
     EXPECT_FALSE(lifecycle.ModelOutdated(Minor(0)));
 
+    lifecycle.StandIn();
     EXPECT_TRUE(lifecycle.TakeOver(Minor(3)));
     EXPECT_EQ(lifecycle.RequestReset([] { return false; }), ResetAnswer::kRefused);
-    EXPECT_EQ(lifecycle.TakeRequests().parameter->p_u8MinorVersion, 3) << "the takeover alone";
+    EXPECT_FALSE(lifecycle.ModelOutdated(Minor(0))) << "only the takeover that keeps the model waits";
+    EXPECT_TRUE(lifecycle.TakeRequests().keeps_model);
 }
 
 // kPrepSD saves the model unless a rebuild on its way drops it.

@@ -80,7 +80,9 @@ struct FakeSettings {
     std::function<void()> on_seeding_init;
     bool model_saves{true};
     bool statistic_saves{true};
-    std::size_t profiles{0};  // in the charging model of each seeding object
+    std::size_t profiles{0};            // in the charging model of each seeding object
+    bool changed{false};                // each seeding object's model changed since it was seeded
+    std::optional<std::string> breach;  // of the charging model against its parameter set
 };
 
 class FakeRestServer final : public RestServer {
@@ -208,9 +210,10 @@ public:
         m_journal.Add("seeding.Save");
         return m_settings.model_saves;
     }
-    bool ChangedSinceSave() const override { return false; }
+    bool ChangedSinceSave() const override { return m_settings.changed; }
     bool SavedLater() const override { return false; }
     std::size_t ProfileCount() const override { return m_settings.profiles; }
+    std::optional<std::string> BreachOfParameterSet() const override { return m_settings.breach; }
 
 private:
     Journal& m_journal;
@@ -259,6 +262,7 @@ public:
     bool ChangedSinceSave() const override { return m_seeding->ChangedSinceSave(); }
     bool SavedLater() const override { return m_seeding->SavedLater(); }
     std::size_t ProfileCount() const override { return m_seeding->ProfileCount(); }
+    std::optional<std::string> BreachOfParameterSet() const override { return m_seeding->BreachOfParameterSet(); }
 
 private:
     std::unique_ptr<SeedingObject> m_seeding;
@@ -1211,6 +1215,75 @@ TEST_F(DelegatePimplTest, PrepareShutdownBeforeTheResetRunsSavesNoModel) {
     before_reset.Release();
     Drain();
     EXPECT_GE(m_journal.IndexOf("seeding.make"), 0);
+}
+
+// A stored data set that cannot be read (cut short, a folder in its place):
+// the vehicle's set is taken over without removing the stored model, which
+// the rebuild reads under it (after storing the model in memory, when it
+// changed); one that breaks the set's limits is kept aside instead.
+TEST_F(DelegatePimplTest, VehiclesSetInPlaceOfAnUnreadableOneKeepsTheStoredModel) {
+    struct Case {
+        const char* name;
+        bool folder;                        // in place of the stored set, else 40 of its bytes
+        bool changed;                       // the model in memory changed since the start
+        std::optional<std::string> breach;  // of the model read under the vehicle's set
+    };
+    const Case cases[] = {
+        {"cut short", false, false, std::nullopt},
+        {"a folder", true, false, std::nullopt},
+        {"changed since the start", false, true, std::nullopt},
+        {"too many profiles", false, false, "9 charging profiles, more than the 8 (TooManyProfiles)"},
+    };
+    const auto vehicle = DataSet(2, 3);
+    const auto port = m_root.Path() / adapter::persistency::kStoragePort;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.folder) {
+            std::filesystem::create_directories(port / adapter::persistency::kKeyLTPVDatensatz / "inner");
+        } else {
+            StoreDataSet(std::vector<std::uint8_t>(vehicle.begin(), vehicle.begin() + 40));
+        }
+        adapter::persistency::PersistencyManager().SaveChargingManagementExtended("model", true);
+        m_settings.changed = c.changed;
+        StartUp();
+        EXPECT_EQ(basic_functions::ltpv::CurrentParameter().p_u8MinorVersion, 0) << "the built-in set stands in";
+        m_settings.breach = c.breach;
+        m_journal.Clear();
+        test_support::LogCapture capture;
+        m_data_set_callback(vehicle);
+        Drain();
+        EXPECT_EQ(StoredDataSet(), vehicle);
+        EXPECT_EQ(basic_functions::ltpv::CurrentParameter().p_u8MinorVersion, 3);
+        std::vector<std::string> expected = {"cme.RemoveServices", "seeding.destroy", "seeding.make", "seeding.Init"};
+        if (c.changed) {
+            expected.insert(expected.begin() + 1, "seeding.Save");
+        }
+        if (c.breach) {
+            expected.insert(expected.end(), {"seeding.destroy", "seeding.make", "seeding.Init"});
+        }
+        expected.push_back("cme.InitServices");
+        EXPECT_EQ(m_journal.Entries(), expected);
+        EXPECT_FALSE(capture.Contains("Save new DS")) << "taken over as a change";
+        const auto stored = m_pimpl->GetPersistencyManager().GetChargingManagementExtended();
+        EXPECT_EQ(stored.second, !c.breach) << "the stored model";
+        if (c.breach) {
+            EXPECT_TRUE(
+                capture.Contains("Stored value of key dataset_ChargingManagementExtended refused (does not fit "
+                                 "the coding data set taken over: " +
+                                 *c.breach + "); kept aside as "));
+        } else {
+            EXPECT_TRUE(capture.Contains("the stored charging model kept"));
+        }
+        // Taken over once: a later set is a change, which resets.
+        m_journal.Clear();
+        m_data_set_callback(DataSet(2, 4));
+        Drain();
+        EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
+        Exit();
+        std::filesystem::remove_all(port);
+        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+        m_settings = FakeSettings{};
+    }
 }
 
 }  // namespace

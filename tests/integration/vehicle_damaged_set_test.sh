@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# End to end over SOME/IP: the stored coding data set damaged while the
+# process is down (cut short, a folder in its place). It is kept aside and
+# the vehicle's set, the same as before, is taken over without a reset: the
+# stored profiles stay, also after the next restart. A stored model that does
+# not fit the vehicle's set is kept aside, not deleted.
+#   vehicle_damaged_set_test.sh APP PEER STATE_REQUEST CONFIG
+set -u
+app="$1"
+peer="$2"
+state_request="$3"
+config="$4"
+passed="a damaged coding data set file: the vehicle's set taken over, the stored profiles kept or kept aside"
+source "$(dirname "$0")/vehicle_common.sh"
+folder="$ZUL_KVS_ROOT/ZUL_Key_Value_Port"
+stored="$folder/dataset_ds_ltpv"
+model="$folder/dataset_ChargingManagementExtended"
+
+names() { request GET "$cme/chargingProfiles" && jq -c '[.items[].customName] | sort' "$tmp/body"; }
+# damage HOW: the stored data set cut to 40 bytes, or a folder in its place.
+damage() {
+  if [ "$1" = folder ]; then
+    rm -f "$stored" && mkdir -p "$stored/inner"
+  else
+    truncate -s 40 "$stored"
+  fi
+}
+
+# The model: made under the vehicle's set (minor version 5, room for N
+# profiles), with the profiles named, stored by kPrepSD; the storage saved
+# aside for each case.
+start_peer peer
+# make_model ROOM NAMES...: a storage with NAMES stored under ROOM profiles.
+make_model() {
+  local room="$1" name
+  shift
+  rm -rf "$ZUL_KVS_ROOT"
+  peer_do "coding 1=05 2=$room"
+  start_app "made-$room"
+  wait_for "made-$room: the vehicle's set taken over" '[ "$(stored_set)" = "0205${room,,}" ] && grep -q "Save new DS" "$app_log"'
+  for name in "$@"; do
+    request POST "$cme/chargingProfiles" "{\"customName\":\"$name\"}"
+    check "made-$room: profile $name made (got $code)" '[ "$code" = 201 ]'
+  done
+  prep_sd "made-$room"
+  stop_app
+}
+
+# Damaged, the vehicle serving the same set: its profiles kept, the set stored again.
+make_model 08 A B C
+rm -rf "$tmp/kept" && cp -a "$folder" "$tmp/kept"
+for how in cut folder; do
+  rm -rf "$folder" && cp -a "$tmp/kept" "$folder"
+  damage "$how"
+  start_app "$how"
+  check "$how: the damaged set kept aside" 'grep -q "Stored value of key dataset_ds_ltpv refused" "$app_log"'
+  wait_for "$how: the vehicle's set stored again" '[ "$(stored_set)" = 020508 ]'
+  wait_for "$how: taken over with the stored model" 'grep -q "the stored charging model kept" "$app_log"'
+  check "$how: no reset" '! grep -q "Save new DS" "$app_log"'
+  check "$how: the profiles kept (got $(names))" '[ "$(names)" = "[\"A\",\"B\",\"C\"]" ]'
+  request POST "$cme/chargingProfiles" '{"customName":"D"}'
+  check "$how: a profile made under the set (got $code)" '[ "$code" = 201 ]'
+  prep_sd "$how"
+  stop_app
+  start_app "$how-again"
+  check "$how-again: the stored set read" '! grep -q "key dataset_ds_ltpv refused" "$app_log"'
+  check "$how-again: the profiles kept (got $(names))" '[ "$(names)" = "[\"A\",\"B\",\"C\",\"D\"]" ]'
+  stop_app
+  check "$how: no crash" '! crashes'
+done
+
+# Damaged, the vehicle serving a set with room for fewer profiles than stored:
+# the model is kept aside whole, the set's defaults seeded.
+make_model 0A A B C D E F G H I
+damage cut
+peer_do "coding 1=05 2=08"
+start_app smaller
+wait_for "smaller: the vehicle's set stored" '[ "$(stored_set)" = 020508 ]'
+wait_for "smaller: the model kept aside" \
+  'grep -q "Stored value of key dataset_ChargingManagementExtended refused (.*TooManyProfiles" "$app_log"'
+check "smaller: the set's defaults seeded (got $(names))" '[ "$(names)" = "[]" ]'
+stop_app
+copies=("$model".damaged-*)
+check "smaller: one copy kept aside, the name free" '[ "${#copies[@]}" -eq 1 ] && [ -f "${copies[0]}" ] && [ ! -e "$model" ]'
+# The copy is whole: put back under a set with room for it, it is the model again.
+mv "${copies[0]}" "$model"
+write_data_set "$ZUL_KVS_ROOT" 1=05 2=0A
+peer_do "coding 1=05 2=0A"
+start_app restored
+check "restored: the nine profiles back (got $(names))" \
+  '[ "$(names)" = "[\"A\",\"B\",\"C\",\"D\",\"E\",\"F\",\"G\",\"H\",\"I\"]" ]'
+stop_app
+check "no crash" '! crashes'
+finish
