@@ -30,7 +30,11 @@ constexpr std::array<Line_record, static_cast<std::size_t>(Line_limiter::Line::c
 
 }  // namespace
 
-Line_limiter::Line_limiter(std::function<Time()> clock) : m_clock(std::move(clock)) {}
+Line_limiter::Line_limiter(std::function<Time()> clock) : m_clock(std::move(clock)) {
+    for (std::size_t line = 0; line < m_records.size(); ++line) {
+        m_records[line] = k_line_records[line].name;
+    }
+}
 
 const char* Line_limiter::record(Line line) {
     return k_line_records[static_cast<std::size_t>(line)].name;
@@ -47,7 +51,7 @@ std::optional<Line_limiter::Left_out> Line_limiter::admit(Line line, std::uint32
         ++last.second;
         return std::nullopt;
     }
-    const auto all_peers = m_record_rates.Admit(record(line), now);
+    const auto all_peers = m_record_rates.Admit(m_records[static_cast<std::size_t>(line)], now);
     if (!all_peers) {
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 #include "com/someip/someip_bounds.h"
 #include "com/someip/transport_types.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <tuple>
 
 namespace ac {
@@ -53,6 +55,9 @@ private:
     // When each line went out last, and how many were left out since.
     std::map<std::tuple<std::uint32_t, Line, std::uint32_t>, std::pair<Time, std::size_t>> m_logged;
     ara::log::LineRate m_record_rates;  // by record, on the transport's clock
+    // The records' names as the rates are keyed by, made once: lines are
+    // admitted at the rate of the traffic that causes them.
+    std::array<std::string, static_cast<std::size_t>(Line::count)> m_records;
 };
 
 }  // namespace someip
