@@ -6,21 +6,6 @@ namespace someip {
 
 Server_subscription_table::Server_subscription_table(std::size_t capacity) : m_capacity(capacity) {}
 
-const Server_subscription* Server_subscription_table::find(const Subscription_key& key) const {
-    const auto found = m_entries.find(key);
-    return found == m_entries.end() ? nullptr : &found->second.subscription;
-}
-
-Server_subscription_table::Range Server_subscription_table::of(const Group_key& group) const {
-    return {m_entries.lower_bound(Subscription_key{group, Peer{}, Peer{}}),
-            m_entries.upper_bound(Subscription_key{group, Peer{0xFFFFFFFFU, 0xFFFF}, Peer{0xFFFFFFFFU, 0xFFFF}})};
-}
-
-Server_subscription_table::Range Server_subscription_table::of(const Group_key& group, std::uint32_t address) const {
-    return {m_entries.lower_bound(Subscription_key{group, Peer{address, 0}, Peer{}}),
-            m_entries.upper_bound(Subscription_key{group, Peer{address, 0xFFFF}, Peer{0xFFFFFFFFU, 0xFFFF}})};
-}
-
 std::set<Peer> Server_subscription_table::tcp_subscribers() const {
     std::set<Peer> subscribers;
     for (const auto& entry : m_entries) {

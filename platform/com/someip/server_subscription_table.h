@@ -98,9 +98,18 @@ public:
 
     std::size_t size() const { return m_entries.size(); }
     bool full() const { return m_entries.size() >= m_capacity; }
-    const Server_subscription* find(const Subscription_key& key) const;
-    Range of(const Group_key& group) const;
-    Range of(const Group_key& group, std::uint32_t address) const;
+    const Server_subscription* find(const Subscription_key& key) const {
+        const auto found = m_entries.find(key);
+        return found == m_entries.end() ? nullptr : &found->second.subscription;
+    }
+    Range of(const Group_key& group) const {
+        return {m_entries.lower_bound(Subscription_key{group, Peer{}, Peer{}}),
+                m_entries.upper_bound(Subscription_key{group, Peer{0xFFFFFFFFU, 0xFFFF}, Peer{0xFFFFFFFFU, 0xFFFF}})};
+    }
+    Range of(const Group_key& group, std::uint32_t address) const {
+        return {m_entries.lower_bound(Subscription_key{group, Peer{address, 0}, Peer{}}),
+                m_entries.upper_bound(Subscription_key{group, Peer{address, 0xFFFF}, Peer{0xFFFFFFFFU, 0xFFFF}})};
+    }
     /// The endpoints that TCP subscriptions name.
     std::set<Peer> tcp_subscribers() const;
     /// The addresses whose SD peers hold subscriptions.
