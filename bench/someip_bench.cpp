@@ -8,13 +8,16 @@
 // floor's (aim: at most 3); the time from a transport's start to its first
 // offer on the wire; an SD datagram of 64 subscribe entries against a
 // full table of subscriptions, beside one of 64 find entries (aim: about
-// the same); and a peer's calls while another address floods the process
-// with requests, one or 4,094 to a datagram. The program starts a copy of
+// the same); a peer's calls while another address floods the process
+// with requests, one or 4,094 to a datagram; and a reader's calls beside a
+// flood from 64 addresses at a link's rate, with the rate the served port
+// is drained at as fast as they send. The program starts a copy of
 // itself as the peer (ZUL_SOMEIP_BENCH_PEER in its environment); both read
 // steady_clock, which is one clock for every process of the machine.
 #include "com/runtime/component_singleton.h"
 #include "com/someip/someip_transport.h"
 #include "com/testing/fake_provider.h"
+#include "integration/udp_flood.h"
 #include "platform/com/runtime/demo_service.h"
 #include "platform/com/someip/raw_peer.h"
 
@@ -512,5 +515,53 @@ void BM_CallsBesideAFlood(benchmark::State& state) {
     state.counters["lost"] = static_cast<double>(lost) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CallsBesideAFlood)->Arg(0)->Arg(1)->Arg(4094)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+/// Demo's add from a reader at 127.0.0.12 every 20 ms, with 1 s to answer,
+/// 500 times, while 64 addresses from 127.65.0.1 send it to the served port
+/// at 150,000 datagrams a second in all (argument 150000: a 100 Mbit/s
+/// link's rate of smallest frames) or as fast as they go (0). `lost`: the
+/// reader's share not answered, or refused; `drained_per_s`: the datagrams a
+/// second the transport read, served or refused (what was sent less what the
+/// kernel dropped at the socket).
+void BM_ReaderBesideAFloodFrom64Addresses(benchmark::State& state) {
+    const char* const address = "127.0.0.11";
+    auto transport =
+        std::make_shared<Someip_transport>(someip_test::TestDeployment(address, someip_test::FreeUdpPort(), 0x0F01));
+    const auto previous = Component_singleton::transport();
+    Component_singleton::set_transport(transport);
+    auto skeleton = OfferDemo();
+    Component_singleton::set_transport(previous);
+
+    const sockaddr_in served = udp_flood::Address(address, transport->udp_port());
+    const Bytes request = someip_test::DemoRequest(1);
+    for (auto _ : state) {
+        const auto before = udp_flood::CountsOf(address, transport->udp_port());
+        const auto begun = udp_flood::Clock::now();
+        udp_flood::Flood flood("127.65.0.1", 64, served, request, static_cast<double>(state.range(0)), 2);
+        const udp_flood::Reads reads = udp_flood::ReadEvery(
+            "127.0.0.12", served, request, std::chrono::milliseconds(20), 500, std::chrono::seconds(1));
+        flood.Stop();
+        udp_flood::Socket_counts after = udp_flood::CountsOf(address, transport->udp_port());
+        for (int i = 0; i < 500 && after.queued > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            after = udp_flood::CountsOf(address, transport->udp_port());
+        }
+        const double seconds = std::chrono::duration<double>(udp_flood::Clock::now() - begun).count();
+        const auto sent = static_cast<double>(flood.sent());
+        state.counters["sent_per_s"] = sent / seconds;
+        state.counters["drained_per_s"] = (sent - static_cast<double>(after.drops - before.drops)) / seconds;
+        state.counters["lost"] = static_cast<double>(reads.lost()) / static_cast<double>(reads.sent);
+        if (!reads.latencies_ms.empty()) {
+            state.counters["median_us"] = reads.latencies_ms[reads.latencies_ms.size() / 2] * 1000.0;
+            state.counters["p99_us"] = reads.latencies_ms[reads.latencies_ms.size() * 99 / 100] * 1000.0;
+        }
+    }
+    skeleton.reset();
+}
+BENCHMARK(BM_ReaderBesideAFloodFrom64Addresses)->Arg(150000)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The application's served SOME/IP port under a flood of data identifier
+# Reads from 64 loopback addresses, beside a diagnostic reader at another
+# address that reads every 20 ms and gives each read 1 s (500 reads):
+#   - at 150,000 datagrams a second in all (a 100 Mbit/s link's rate of
+#     smallest frames), at 60,000, and at 60,000 from one address: the
+#     reader's lost share (aim: at most 1 %) and its answers' median and p99;
+#   - as fast as the flood goes: the rate the application drains the port
+#     at (datagrams a second, refused and answered alike), from what was
+#     sent less what the kernel dropped at the socket.
+# Each run prints one JSON line of tests/integration/someip_flood.cpp.
+#
+#   bench/someip_flood.sh [build folder, default build-test]
+#     (cmake --preset test && cmake --build --preset test -j "${JOBS:-$(nproc)}")
+#
+# SOMEIP_FLOOD_SECONDS sets each run's time (default 10).
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${1:-"$ROOT/build-test"}
+APP="$BUILD/ZUL__OBRA1_Sys_Rudureve_01"
+FLOOD="$BUILD/tests/integration/zul_someip_flood"
+SECONDS_EACH=${SOMEIP_FLOOD_SECONDS:-10}
+for program in "$APP" "$FLOOD"; do
+    [ -x "$program" ] || {
+        echo "build $program first (cmake --preset test && cmake --build --preset test -j \"\${JOBS:-\$(nproc)}\")" >&2
+        exit 1
+    }
+done
+
+work=$(mktemp -d)
+app_pid=""
+cleanup() {
+    if [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null; then
+        wait "$app_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_udp_port() {
+    python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+port=$(free_udp_port)
+jq --argjson port "$port" '.udp_port = $port | .tcp_port = 0 |
+    (.services[].instances[] | select(has("port")) | .port) |= 0' \
+    "$ROOT/src/Adapter/someip/someip_deployment.json" >"$work/someip.json"
+export ZUL_COM_CONFIG="$work/someip.json"
+ZUL_COM_SD_PORT=$(free_udp_port)
+export ZUL_COM_SD_PORT
+export ZUL_KVS_ROOT="$work/kvs"
+export ZUL_STM_SOCKET="$work/state_request.sock"
+export NARO_LISTEN='[::1]:0'
+"$APP" -m console -l warn >"$work/app.log" 2>&1 &
+app_pid=$!
+for _ in $(seq 1 100); do
+    grep -q "$(printf '%08X:%04X' 16777343 "$port")" /proc/net/udp && break
+    sleep 0.1
+done
+read_service=$(jq -r '.services[] | select(.interface | contains("::d_1170::")) | .service_id' "$ZUL_COM_CONFIG")
+# Read of the data identifier 1170 with empty meta information.
+flood() {
+    "$FLOOD" --to "127.0.0.1:$port" --service "$read_service" --method 2 --payload 00000000 \
+        --seconds "$SECONDS_EACH" "$@"
+}
+
+echo "reader alone:                   $(flood --addresses 0)"
+echo "64 addresses, 150,000 a second: $(flood --addresses 64 --rate 150000)"
+echo "64 addresses, 60,000 a second:  $(flood --addresses 64 --rate 60000)"
+echo "one address, 60,000 a second:   $(flood --addresses 1 --rate 60000 --threads 1)"
+echo "64 addresses, as fast as sent:  $(flood --addresses 64 --rate 0 --threads 4)"
+echo "application's RSS: $(awk '/VmRSS/ {print $2, $3}' "/proc/$app_pid/status"), threads: $(ls "/proc/$app_pid/task" | wc -l)"
