@@ -407,9 +407,9 @@ private:
 double g_finds_median = 0;
 
 /// One datagram of 64 find entries (argument 0) or of 64 subscribe entries
-/// for endpoints of one address (argument 1: four are acknowledged, the
-/// first time in the places of those renewed longest ago, and the others,
-/// beyond the four endpoints an address may hold, answered with a Nack),
+/// for endpoints of one address (argument 1: each answered with a Nack, the
+/// first four because the addresses in the table were served before this
+/// one came, the others beyond the four endpoints an address may hold),
 /// from send to the last answer.
 void BM_SdDatagramOf64EntriesAgainstFullTable(benchmark::State& state) {
     Full_table& table = Full_table::Instance();

@@ -20,9 +20,20 @@ loopback address, built by hand from the deployment configuration.
       From ADDRESS, one Read of data identifier 1170 a datagram to the
       application's UDP_PORT, as fast as they go, for SECONDS; prints
       {"messages": N}.
+  fill CONFIG APPLICATION SD_PORT FIRST_ADDRESS COUNT RATE SECONDS
+      From COUNT addresses in turn, FIRST_ADDRESS and those after it, one
+      message each that subscribes an endpoint of the address to one
+      eventgroup the application offers (the address's number modulo their
+      count) for 60 s, over and over, so that each renews its subscription
+      while it lasts: at most RATE messages a second, and at most 256
+      unanswered, until SIGTERM or for SECONDS. Prints {"filled": true} once
+      as many answers as addresses have come, and at the end
+      {"messages": N, "acknowledged": N, "refused": N}: the answers read.
 """
 import ipaddress
 import json
+import select
+import signal
 import socket
 import struct
 import sys
@@ -31,6 +42,7 @@ import time
 OFFER, SUBSCRIBE, SUBSCRIBE_ACK = 0x01, 0x06, 0x07
 TTL_FOR_EVER = 0xFFFFFF
 UDP, TCP = 0x11, 0x06
+IP_PKTINFO = 8  # Linux; the socket module of Debian's python3 does not name it
 OFFERED_BY_THE_APPLICATION = ("ChargingManagementExtendedSync", "DiagnosticMonitor")
 
 
@@ -114,6 +126,80 @@ def offer(services, application, sd_port, address):
         sd.sendto(sd_message(1, consumed_offers(services), options), (application, sd_port))
 
 
+def offered_eventgroups(services):
+    """(service, instance, major version, eventgroup) of every eventgroup the application offers."""
+    return [(number(service["service_id"]), number(instance["instance_id"]), service["major_version"], eventgroup)
+            for service in filter(offered, services) for instance in service["instances"]
+            for eventgroup in sorted({number(event["eventgroup"]) for event in service.get("events", [])})]
+
+
+def answers_of(datagram, answers):
+    """Counts the SubscribeEventgroupAck entries of an SD datagram in `answers`."""
+    if len(datagram) < 24:
+        return
+    (length,) = struct.unpack(">I", datagram[20:24])
+    for i in range(24, min(len(datagram), 24 + length) - 15, 16):
+        if datagram[i] == SUBSCRIBE_ACK:
+            answers["refused" if datagram[i + 9 : i + 12] == bytes(3) else "acknowledged"] += 1
+
+
+def send_as(sock, address, datagram, destination):
+    """Sends from ADDRESS through a socket bound to 0.0.0.0; False when the kernel has no room."""
+    source = struct.pack("@I4s4s", 0, socket.inet_aton(address), bytes(4))
+    try:
+        sock.sendmsg([datagram], [(socket.IPPROTO_IP, IP_PKTINFO, source)], 0, destination)
+        return True
+    except BlockingIOError:
+        return False
+
+
+def paced(rate, seconds, stopped=lambda: False):
+    """Yields how many messages are due, every 5 ms, at RATE a second for SECONDS."""
+    begun = time.monotonic()
+    done = 0
+    while not stopped() and time.monotonic() < begun + seconds:
+        due = int((time.monotonic() - begun) * rate) - done
+        if due > 0:
+            yield due
+            done += due
+        time.sleep(0.005)
+
+
+def fill(services, application, sd_port, first, count, rate, seconds):
+    groups = offered_eventgroups(services)
+    stopped = []
+    signal.signal(signal.SIGTERM, lambda *_: stopped.append(True))
+    answers = {"acknowledged": 0, "refused": 0}
+    sent = lost = 0
+    filled = False
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sd:
+        sd.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 22)
+        sd.bind(("0.0.0.0", 0))
+        sd.setblocking(False)
+        for due in paced(rate, seconds, lambda: stopped):
+            for _ in range(due):
+                # No more unanswered than the application's SD socket holds
+                # easily: it is filled, not flooded.
+                while sent - lost - answers["acknowledged"] - answers["refused"] >= 256 and not stopped:
+                    if not select.select([sd], [], [], 1)[0]:
+                        lost = sent - answers["acknowledged"] - answers["refused"]
+                    while select.select([sd], [], [], 0)[0]:
+                        answers_of(sd.recv(65536), answers)
+                n = sent % count
+                address = str(ipaddress.IPv4Address(first) + n)
+                service, instance, major, eventgroup = groups[n % len(groups)]
+                message = sd_message(sent // count % 0xFFFF + 1,
+                                     entry(SUBSCRIBE, 0, service, instance, major, eventgroup, ttl=60),
+                                     endpoint_option(address, UDP, 9))
+                sent += send_as(sd, address, message, (application, sd_port))
+            while select.select([sd], [], [], 0)[0]:
+                answers_of(sd.recv(65536), answers)
+            if not filled and answers["acknowledged"] + answers["refused"] >= count:
+                filled = True
+                print(json.dumps({"filled": True}), flush=True)
+    print(json.dumps({"messages": sent, **answers}), flush=True)
+
+
 def flood(messages, seconds):
     """Sends (socket, datagram, destination) of `messages` round robin for
     SECONDS; a datagram the kernel has no room for is left out."""
@@ -173,6 +259,8 @@ def main():
         churn(services, application, port, sys.argv[5], int(sys.argv[6]), float(sys.argv[7]))
     elif command == "reads":
         reads(services, application, port, sys.argv[5], float(sys.argv[6]))
+    elif command == "fill":
+        fill(services, application, port, sys.argv[5], int(sys.argv[6]), float(sys.argv[7]), float(sys.argv[8]))
     else:
         offer(services, application, port, sys.argv[5])
     return 0

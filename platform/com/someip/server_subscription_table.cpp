@@ -1,10 +1,14 @@
 #include "com/someip/server_subscription_table.h"
 
+#include <algorithm>
+
 namespace ac {
 namespace com {
 namespace someip {
 
-Server_subscription_table::Server_subscription_table(std::size_t capacity) : m_capacity(capacity) {}
+Server_subscription_table::Server_subscription_table(std::size_t capacity,
+                                                     std::function<bool(std::uint32_t)> holds_state)
+    : m_capacity(capacity), m_holds_state(std::move(holds_state)) {}
 
 std::set<Peer> Server_subscription_table::tcp_subscribers() const {
     std::set<Peer> subscribers;
@@ -25,11 +29,34 @@ std::vector<std::uint32_t> Server_subscription_table::holders() const {
     return addresses;
 }
 
-void Server_subscription_table::insert(const Server_subscription& subscription) {
+Server_subscription_table::Insertion Server_subscription_table::insert(const Server_subscription& subscription) {
+    Insertion insertion;
+    const std::uint32_t address = subscription.sd_peer.address;
+    const bool room = !full();
+    if (!room) {
+        const auto victim = room_for(address);
+        if (!victim) {
+            return insertion;
+        }
+        insertion.displaced = (*victim)->second.subscription;
+        drop(*victim);
+    }
     const Subscription_key key = Subscription_key::of(subscription);
     Entry& entry = m_entries.emplace(key, Entry{subscription, 0}).first->second;
+    if (m_held.count(address) == 0) {
+        m_held[address].established = room;
+    }
     lapses_at(subscription);
     renewed(key, entry);
+    insertion.inserted = true;
+    if (room && full()) {
+        // The table filled: those who came while it was full were served before.
+        for (const Holder& newcomer : m_newcomers) {
+            m_held[newcomer.address].established = true;
+        }
+        m_newcomers.clear();
+    }
+    return insertion;
 }
 
 void Server_subscription_table::renew(const Subscription_key& key, Time expiry, bool infinite) {
@@ -44,11 +71,48 @@ void Server_subscription_table::renew(const Subscription_key& key, Time expiry, 
     renewed(key, found->second);
 }
 
-Server_subscription Server_subscription_table::evict() {
-    const auto victim = m_entries.find(m_renewals.lower_bound({m_holders.begin()->address, 0})->second);
-    const Server_subscription dropped = victim->second.subscription;
-    drop(victim);
-    return dropped;
+Standing Server_subscription_table::standing(std::uint32_t address) const {
+    if (holds_state(address)) {
+        return Standing::held;
+    }
+    const auto held = m_held.find(address);
+    return held != m_held.end() && held->second.established ? Standing::established : Standing::newcomer;
+}
+
+std::optional<Server_subscription_table::Entries::const_iterator> Server_subscription_table::room_for(
+    std::uint32_t address) const {
+    const Standing own = standing(address);
+    const auto held = m_held.find(address);
+    const std::size_t count = held == m_held.end() ? 0 : held->second.rank.count;
+    // Those who stand lowest first: newcomers, established subscribers (the
+    // unheld that are left), then the held.
+    const Holder* victim = first_unheld(m_newcomers, address);
+    Standing theirs = Standing::newcomer;
+    if (victim == nullptr) {
+        victim = first_unheld(m_holders, address);
+        theirs = Standing::established;
+    }
+    if (victim == nullptr) {
+        const auto other = std::find_if(m_holders.begin(), m_holders.end(),
+                                        [&](const Holder& holder) { return holder.address != address; });
+        victim = other == m_holders.end() ? nullptr : &*other;
+        theirs = Standing::held;
+    }
+    if (victim == nullptr || !(theirs < own || (theirs == own && victim->count > count + 1))) {
+        return std::nullopt;
+    }
+    return m_entries.find(m_renewals.lower_bound({victim->address, 0})->second);
+}
+
+const Server_subscription_table::Holder* Server_subscription_table::first_unheld(const Holders& holders,
+                                                                                 std::uint32_t address) const {
+    // Held addresses are few: the providers this process uses and its connections.
+    for (const Holder& holder : holders) {
+        if (holder.address != address && !holds_state(holder.address)) {
+            return &holder;
+        }
+    }
+    return nullptr;
 }
 
 std::vector<Server_subscription> Server_subscription_table::take_initial_due(const Peer& subscriber) {
@@ -98,8 +162,12 @@ Server_subscription_table::Entries::iterator Server_subscription_table::drop(Ent
 }
 
 void Server_subscription_table::rank_holder(std::uint32_t address, int added) {
-    Holder& holder = m_held[address];
+    Held& held = m_held[address];
+    Holder& holder = held.rank;
     m_holders.erase(holder);
+    if (!held.established) {
+        m_newcomers.erase(holder);
+    }
     holder.count = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(holder.count) + added);
     if (holder.count == 0) {
         m_held.erase(address);
@@ -108,6 +176,9 @@ void Server_subscription_table::rank_holder(std::uint32_t address, int added) {
     holder.address = address;
     holder.oldest = m_renewals.lower_bound({address, 0})->first.second;
     m_holders.insert(holder);
+    if (!held.established) {
+        m_newcomers.insert(holder);
+    }
 }
 
 void Server_subscription_table::lapses_at(const Server_subscription& subscription) {

@@ -8,8 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -45,10 +47,23 @@ struct Subscription_key {
     }
 };
 
+/// How much an address's subscriptions count at a full table: an address
+/// gives way to one that stands higher.
+enum class Standing : std::uint8_t {
+    newcomer,     // came in while the table was full
+    established,  // served since before the table last filled
+    held,         // this process holds state with it: a provider it uses, a TCP connection
+};
+
 /// The subscriptions of remote subscribers, with the order in which they
-/// were renewed and, per address, how many it holds: at a full table the
-/// address holding the most makes room for a new one with its entry renewed
-/// longest ago (of addresses holding as many, the one whose entry is older).
+/// were renewed and, per address, how many it holds and since when. At a
+/// full table a new subscription takes the place of an entry of an address
+/// that stands lower (`Standing`), or, between addresses that stand alike,
+/// of one that holds at least two more than the new one's address (so that
+/// shares even out and never swap back): of those, the address holding the
+/// most gives up its entry renewed longest ago. Otherwise it is not taken.
+/// One address thus cannot take what many need, nor many addresses of one
+/// entry each the place of a subscriber served before they came.
 /// Not thread-safe: the transport's lock guards it.
 class Server_subscription_table {
     struct Entry {
@@ -94,7 +109,10 @@ public:
         Entries::const_iterator m_last;
     };
 
-    explicit Server_subscription_table(std::size_t capacity = Someip_bounds::server_subscriptions);
+    /// `holds_state`: whether this process holds state with an address (its
+    /// subscriptions then stand `held`), asked at a full table.
+    explicit Server_subscription_table(std::size_t capacity = Someip_bounds::server_subscriptions,
+                                       std::function<bool(std::uint32_t)> holds_state = nullptr);
 
     std::size_t size() const { return m_entries.size(); }
     bool full() const { return m_entries.size() >= m_capacity; }
@@ -115,13 +133,18 @@ public:
     /// The addresses whose SD peers hold subscriptions.
     std::vector<std::uint32_t> holders() const;
 
+    /// What `insert` did.
+    struct Insertion {
+        bool inserted{false};
+        std::optional<Server_subscription> displaced;  // the entry whose place it took
+    };
     /// A new subscription (its key not in the table), last in the renewal
-    /// order; a full table makes room with `evict` first.
-    void insert(const Server_subscription& subscription);
+    /// order; at a full table in the place of another's entry, or not at all.
+    Insertion insert(const Server_subscription& subscription);
     /// A subscription renewed: its new TTL, and last in the renewal order.
     void renew(const Subscription_key& key, Time expiry, bool infinite);
-    /// Drops the subscription that makes room at a full table and returns it.
-    Server_subscription evict();
+    /// How the subscriptions of `address` count at a full table.
+    Standing standing(std::uint32_t address) const;
     /// Drops the subscriptions `which` selects; returns how many.
     template <typename Which>
     std::size_t drop_if(Which which) {
@@ -155,6 +178,18 @@ private:
             return std::tie(b.count, a.oldest, a.address) < std::tie(a.count, b.oldest, b.address);
         }
     };
+    using Holders = std::set<Holder, Holder_order>;
+    struct Held {
+        Holder rank;  // as in `m_holders`
+        bool established{false};
+    };
+
+    /// The entry whose place a new subscription of `address` takes at a
+    /// full table; none when no address gives way to it.
+    std::optional<Entries::const_iterator> room_for(std::uint32_t address) const;
+    /// The first of `holders` that is neither `address` nor held.
+    const Holder* first_unheld(const Holders& holders, std::uint32_t address) const;
+    bool holds_state(std::uint32_t address) const { return m_holds_state && m_holds_state(address); }
 
     template <typename Which>
     std::size_t drop_between(Entries::const_iterator first, Entries::const_iterator last, Which which) {
@@ -178,13 +213,15 @@ private:
     void lapses_at(const Server_subscription& subscription);
 
     const std::size_t m_capacity;
+    const std::function<bool(std::uint32_t)> m_holds_state;
     Entries m_entries;
     // The subscriptions by their SD peer's address and latest renewal, the
     // one renewed longest ago first; the addresses holding any, the one that
     // makes room at a full table first.
     std::map<std::pair<std::uint32_t, std::uint64_t>, Subscription_key> m_renewals;
-    std::map<std::uint32_t, Holder> m_held;  // by address
-    std::set<Holder, Holder_order> m_holders;
+    std::map<std::uint32_t, Held> m_held;  // by address
+    Holders m_holders;
+    Holders m_newcomers;  // those not established
     std::uint64_t m_next_renewal{1};
     Time m_lapse{Time::max()};  // no subscription lapses before this
 };

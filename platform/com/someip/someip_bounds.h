@@ -66,10 +66,10 @@ struct Someip_bounds {
 
     // ---- Subscriptions served
 
-    /// Subscriptions of all subscribers: at a full table, the address
-    /// holding the most makes room for a new one with its entry renewed
-    /// longest ago. A present subscriber renews on every offer of this
-    /// process, and one with a few entries keeps them.
+    /// Subscriptions of all subscribers: at a full table, a new one takes
+    /// the place of an entry of an address that stands lower or holds two
+    /// more (see `Server_subscription_table`), else it is answered
+    /// SubscribeEventgroupNack.
     static constexpr std::size_t server_subscriptions = 4096;
     /// Subscriber endpoints per eventgroup and address (the processes of one
     /// host): one more is answered SubscribeEventgroupNack, so that no

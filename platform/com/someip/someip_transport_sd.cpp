@@ -177,6 +177,16 @@ Sd_peer& Someip_transport::Impl::sd_peer_locked(std::uint32_t address) {
     return m_sd_peers.at(address, now());
 }
 
+bool Someip_transport::Impl::holds_state_locked(std::uint32_t address) const {
+    const auto at = [address](const std::map<Peer, Tcp_connection_ptr>& connections) {
+        const auto first = connections.lower_bound(Peer{address, 0});
+        return first != connections.end() && first->first.address == address;
+    };
+    return at(m_accepted) || at(m_client_connections) ||
+           std::any_of(m_remote_offers.begin(), m_remote_offers.end(),
+                       [address](const Remote_offer& offer) { return offer.sd_peer.address == address; });
+}
+
 std::set<std::uint32_t> Someip_transport::Impl::addresses_with_state_locked() const {
     std::set<std::uint32_t> addresses;
     for (const auto& offer : m_remote_offers) {
@@ -308,8 +318,11 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
     }
     const Subscription_key where{key, subscriber, from};
     const bool is_new = !has_endpoint || m_server_subscriptions.find(where) == nullptr;
+    const Time expiry = now() + std::chrono::seconds(entry.ttl);
     // Events go only to the address the subscription came from, and to a port that can be reached.
-    const char* refusal = nullptr;
+    std::optional<std::string> refusal;
+    Server_subscription_table::Insertion insertion;
+    Server_subscription subscription{key, Protocol::udp, subscriber, from, expiry, entry.ttl == k_ttl_infinite, false};
     if (!group_known || entry.major_version != offer->config->major_version) {
         refusal = "";
     } else if (!has_endpoint || subscriber.address != from.address) {
@@ -319,22 +332,30 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
     } else if (is_new && m_server_subscriptions.of(key, from.address).size() >= Someip_bounds::subscriber_endpoints) {
         // Accepted subscriptions name the sender's address: these are all it holds of the group.
         refusal = ": no room for another endpoint of its address";
+    } else if (is_new) {
+        subscription.protocol = offer->config->protocol;
+        // The first values go out once the acknowledgements have (deferred).
+        subscription.initial_sent = subscription.protocol == Protocol::udp || m_accepted.count(subscriber) != 0;
+        insertion = m_server_subscriptions.insert(subscription);
+        if (!insertion.inserted) {
+            refusal = ": the table of " + std::to_string(Someip_bounds::server_subscriptions) +
+                      " subscriptions is full, and no address there stands lower than its own or holds two more";
+        }
     }
-    if (refusal != nullptr) {
+    if (refusal) {
         refuse(from, "subscription to " + hex16(entry.service_id) + "." + hex16(entry.instance_id) + " eventgroup " +
-                         hex16(entry.eventgroup_id) + " refused" + refusal);
+                         hex16(entry.eventgroup_id) + " refused" + *refusal);
         answer.ttl = 0;  // Nack
         reply.entries.push_back(answer);
         return;
     }
     reply.entries.push_back(answer);
-    const Time expiry = now() + std::chrono::seconds(entry.ttl);
     if (!is_new) {
         m_server_subscriptions.renew(where, expiry, entry.ttl == k_ttl_infinite);
         return;
     }
-    if (m_server_subscriptions.full()) {
-        const Server_subscription dropped = m_server_subscriptions.evict();
+    if (insertion.displaced) {
+        const Server_subscription& dropped = *insertion.displaced;
         trace_limited(Line::dropped, dropped.sd_peer, instance_key(dropped.group.service_id, dropped.group.instance_id),
                       [&] {
                           return nlohmann::json{
@@ -344,19 +365,14 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
                               {"instance", hex16(dropped.group.instance_id)},
                               {"eventgroup", hex16(dropped.group.eventgroup)},
                               {"reason",
-                               "renewed longest ago of the address holding the most, dropped for a "
-                               "new one: the table of " +
+                               "dropped for a new one of an address that stands higher, or holds two "
+                               "fewer: the table of " +
                                    std::to_string(Someip_bounds::server_subscriptions) + " subscriptions is full"}};
                       });
     }
-    Server_subscription subscription{key,    offer->config->protocol,     subscriber, from,
-                                     expiry, entry.ttl == k_ttl_infinite, false};
-    // The first values go out once the acknowledgements have (deferred).
-    if (subscription.protocol == Protocol::udp || m_accepted.count(subscriber) != 0) {
+    if (subscription.initial_sent) {
         send_initial_values_locked(subscription, deferred);
-        subscription.initial_sent = true;
     }
-    m_server_subscriptions.insert(subscription);
 }
 
 void Someip_transport::Impl::on_subscribe_ack(const Sd_entry& entry, const Peer& from) {

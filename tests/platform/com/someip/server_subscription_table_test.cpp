@@ -1,7 +1,9 @@
 #include "com/someip/server_subscription_table.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace server_subscription_table_test {
@@ -33,44 +35,135 @@ std::string Name(const Server_subscription& s) {
     return std::to_string(s.sd_peer.address) + ":" + std::to_string(s.subscriber.port);
 }
 
-TEST(ServerSubscriptionTableTest, AtAFullTableTheAddressHoldingTheMostGivesUpItsEntryRenewedLongestAgo) {
-    Server_subscription_table table(5);
+/// A table whose `held` addresses are those this process holds state with.
+struct Held_table {
+    explicit Held_table(std::size_t capacity)
+        : table(capacity, [this](std::uint32_t address) { return held.count(address) != 0; }) {}
+    std::set<std::uint32_t> held;
+    Server_subscription_table table;
+
+    /// Inserts a subscription of `address` at `port`; the entry whose place it took ("" none, "refused").
+    std::string Insert(std::uint32_t address, std::uint16_t port) {
+        const auto insertion = table.insert(Subscription(address, port));
+        return !insertion.inserted ? "refused" : insertion.displaced ? Name(*insertion.displaced) : "";
+    }
+    /// Inserts `entries` subscriptions (ports 1, 2, ...) of `address`, a
+    /// provider from now on; the entries whose places they took.
+    std::vector<std::string> InsertAsProvider(std::uint32_t address, std::uint16_t entries) {
+        held.insert(address);
+        std::vector<std::string> displaced;
+        for (std::uint16_t port = 1; port <= entries; ++port) {
+            displaced.push_back(Insert(address, port));
+        }
+        return displaced;
+    }
+};
+
+TEST(ServerSubscriptionTableTest, OfAddressesThatStandAlikeTheOneHoldingTheMostGivesUpItsEntryRenewedLongestAgo) {
+    Held_table held(5);
     for (const std::uint16_t port : {std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{3}}) {
-        table.insert(Subscription(1, port));
+        held.Insert(1, port);
     }
     for (const std::uint16_t port : {std::uint16_t{1}, std::uint16_t{2}}) {
-        table.insert(Subscription(2, port));
+        held.Insert(2, port);
     }
-    table.renew(Subscription_key::of(Subscription(1, 1)), k_start, true);
-    ASSERT_TRUE(table.full());
-    // Address 1 holds three, its oldest is port 2 now; then both hold two and
-    // address 1's oldest (port 3) is older than address 2's; then address 2
-    // holds the most; then both hold one, and address 1's was renewed last.
-    std::vector<std::string> evicted;
-    for (int i = 0; i < 4; ++i) {
-        evicted.push_back(Name(table.evict()));
-    }
-    EXPECT_EQ(evicted, (std::vector<std::string>{"1:2", "1:3", "2:1", "2:2"}));
-    EXPECT_EQ(table.size(), 1U);
-    EXPECT_EQ(table.holders(), std::vector<std::uint32_t>{1});
+    held.table.renew(Subscription_key::of(Subscription(1, 1)), k_start, true);
+    ASSERT_TRUE(held.table.full());
+    // Address 9, a provider: address 1 holds three, its oldest is port 2
+    // now; then both hold two and address 1's oldest (port 3) is older than
+    // address 2's; then address 2 holds the most; then both hold one, and
+    // address 1's was renewed last.
+    EXPECT_EQ(held.InsertAsProvider(9, 4), (std::vector<std::string>{"1:2", "1:3", "2:1", "2:2"}));
+    EXPECT_EQ(held.table.size(), 5U);
+    EXPECT_EQ(held.table.holders(), (std::vector<std::uint32_t>{1, 9}));
 }
 
 TEST(ServerSubscriptionTableTest, DroppedSubscriptionsNoLongerCountForTheirAddress) {
-    Server_subscription_table table(4);
+    Held_table held(6);
     for (const std::uint16_t port : {std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{3}}) {
-        table.insert(Subscription(1, port));
+        held.Insert(1, port);
     }
-    table.insert(Subscription(2, 1));
+    held.Insert(2, 1);
     // Two of address 1 go by StopSubscribe and it renews its third: then
     // address 3 holds the most, and address 2's entry is older than address 1's.
-    EXPECT_EQ(table.drop_if(k_group, 1, [](const Server_subscription& s) { return s.subscriber.port != 3; }), 2U);
-    EXPECT_EQ(table.of(k_group, 1).size(), 1U);
-    table.renew(Subscription_key::of(Subscription(1, 3)), k_start, true);
-    table.insert(Subscription(3, 1));
-    table.insert(Subscription(3, 2));
-    EXPECT_EQ(Name(table.evict()), "3:1");
-    EXPECT_EQ(Name(table.evict()), "2:1");
-    EXPECT_EQ(Name(table.evict()), "1:3");
+    EXPECT_EQ(held.table.drop_if(k_group, 1, [](const Server_subscription& s) { return s.subscriber.port != 3; }), 2U);
+    EXPECT_EQ(held.table.of(k_group, 1).size(), 1U);
+    held.table.renew(Subscription_key::of(Subscription(1, 3)), k_start, true);
+    for (const std::uint16_t port : {std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{3}, std::uint16_t{4}}) {
+        held.Insert(3, port);
+    }
+    ASSERT_TRUE(held.table.full());
+    EXPECT_EQ(held.InsertAsProvider(9, 4), (std::vector<std::string>{"3:1", "3:2", "3:3", "2:1"}));
+}
+
+TEST(ServerSubscriptionTableTest, AtAFullTableANewSubscriptionTakesAPlaceOnlyOfAnAddressThatStandsLowerOrHoldsTwoMore) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint32_t, int>> table;  // address, entries: served before the table filled
+        std::set<std::uint32_t> held;
+        std::uint32_t subscriber;
+        std::string displaced;
+    };
+    const std::vector<Case> cases = {
+        {"a new address does not take the place of subscribers served before it came",
+         {{1, 1}, {2, 1}},
+         {},
+         9,
+         "refused"},
+        {"nor of one that holds many", {{1, 3}, {2, 1}}, {}, 9, "refused"},
+        {"of addresses served before, one takes from another holding two more", {{1, 1}, {2, 3}}, {}, 1, "2:1"},
+        {"but not from one holding one more: shares even out and do not swap back", {{1, 1}, {2, 2}}, {}, 1, "refused"},
+        {"an address this process holds state with takes from those holding the most", {{1, 1}, {2, 2}}, {9}, 9, "2:1"},
+        {"and keeps its own against those it holds no state with", {{1, 3}, {2, 1}}, {1}, 2, "refused"},
+        {"of addresses it holds state with, one takes from another holding two more",
+         {{1, 3}, {2, 1}},
+         {1, 2},
+         2,
+         "1:1"},
+        {"but not from one holding one more", {{1, 2}, {2, 1}}, {1, 2}, 2, "refused"},
+    };
+    for (const Case& c : cases) {
+        std::size_t capacity = 0;
+        for (const auto& address : c.table) {
+            capacity += static_cast<std::size_t>(address.second);
+        }
+        Held_table held(capacity);
+        for (const auto& address : c.table) {
+            for (int port = 1; port <= address.second; ++port) {
+                held.Insert(address.first, static_cast<std::uint16_t>(port));
+            }
+        }
+        held.held = c.held;
+        EXPECT_EQ(held.Insert(c.subscriber, 100), c.displaced) << c.what;
+        EXPECT_EQ(held.table.size(), capacity) << c.what;
+    }
+}
+
+TEST(ServerSubscriptionTableTest, AddressesThatCameWhileTheTableWasFullCountAsServedBeforeOnceItFillsAgain) {
+    Held_table held(5);
+    held.Insert(1, 1);
+    for (std::uint16_t port = 1; port <= 4; ++port) {
+        held.Insert(2, port);
+    }
+    // Address 9 comes while the table is full, as a provider, and takes
+    // three places; then it is a provider no longer.
+    EXPECT_EQ(held.InsertAsProvider(9, 3), (std::vector<std::string>{"2:1", "2:2", "2:3"}));
+    held.held.clear();
+    EXPECT_EQ(held.table.standing(9), sip::Standing::newcomer);
+    EXPECT_EQ(held.table.standing(2), sip::Standing::established);
+    // New addresses take from it while it holds two more than they; not
+    // from those served before.
+    EXPECT_EQ(held.Insert(7, 1), "9:1");
+    EXPECT_EQ(held.Insert(8, 1), "9:2");
+    EXPECT_EQ(held.Insert(6, 1), "refused") << "the newcomers hold one each";
+    EXPECT_EQ(held.Insert(7, 2), "refused");
+    // An entry goes and the table fills again: all there are served before those who come next.
+    held.table.drop_if([](const Server_subscription& s) { return s.sd_peer.address == 1; });
+    EXPECT_EQ(held.Insert(6, 1), "");
+    for (const std::uint32_t address : {2U, 6U, 7U, 8U, 9U}) {
+        EXPECT_EQ(held.table.standing(address), sip::Standing::established) << address;
+    }
+    EXPECT_EQ(held.Insert(5, 1), "refused");
 }
 
 TEST(ServerSubscriptionTableTest, RangesHoldTheSubscriptionsOfOneEventgroupAndOneAddress) {

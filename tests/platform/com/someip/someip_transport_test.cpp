@@ -1339,46 +1339,52 @@ TEST_F(SomeipTransportTest, OneAddressHoldsAFewEndpointsPerEventgroupAndNoMore) 
     EXPECT_EQ(Bytes(datagram.begin() + sip::k_header_size, datagram.end()), Encode(Counted(1)));
 }
 
-TEST_F(SomeipTransportTest, AtAFullTableTheAddressHoldingTheMostMakesRoomWithItsEntryRenewedLongestAgo) {
+TEST_F(SomeipTransportTest, AtAFullTableThoseServedBeforeKeepTheirPlacesAProviderTakesOneAndANewcomerIsRefused) {
     test_support::LogCapture log;
     Fake_provider one(k_demo_name, "1", server);
     Fake_provider two(k_demo_name, "2", server);
     one.offer();
     two.offer();
-    // A subscriber with one entry, which it does not renew, then silent
-    // ones with four endpoints of each eventgroup each, for ever, from 300
-    // addresses: 704 more than the table of 4,096 holds.
+    // A subscriber with one entry, which it does not renew, then silent ones
+    // with four endpoints of each eventgroup each, for ever, from 256
+    // addresses, the last with one entry fewer: the table of 4,096 is full.
     someip_test::Raw_peer present("127.0.0.5", 0);
     someip_test::Raw_peer present_events("127.0.0.5", 0);
     ASSERT_TRUE(SubscribeAll(present, "127.0.0.5", {present_events.port()}, 60, 1));
-    for (unsigned i = 0; i < 300; ++i) {
+    for (unsigned i = 0; i < 256; ++i) {
         const std::string address = "127.2." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
         someip_test::Raw_peer silent(address, 0);
-        ASSERT_TRUE(SubscribeAll(silent, address, {1, 2, 3, 4}, sip::k_ttl_infinite, 16)) << address;
+        ASSERT_TRUE(SubscribeAll(silent, address, {1, 2, 3, 4}, sip::k_ttl_infinite, i < 255 ? 16 : 15)) << address;
     }
-    // A new one is acknowledged, in the place of a silent one, and so is one
-    // that comes after it.
+    // A new address is refused, and told so; one that offers a service
+    // takes the places of silent ones, the first of the address whose entry
+    // was renewed longest ago of those holding the most.
     someip_test::Raw_peer newcomer("127.0.0.6", 0);
-    someip_test::Raw_peer newcomer_events("127.0.0.6", 0);
-    someip_test::Raw_peer next("127.0.0.7", 0);
-    EXPECT_TRUE(SubscribeAll(newcomer, "127.0.0.6", {newcomer_events.port()}, 60, 4));
-    EXPECT_TRUE(SubscribeAll(next, "127.0.0.7", {7}, 60, 4));
+    EXPECT_FALSE(SubscribeAll(newcomer, "127.0.0.6", {6}, 60, 1));
+    someip_test::Raw_peer provider("127.0.0.7", 0);
+    someip_test::Raw_peer provider_events("127.0.0.7", 0);
+    Tcp_listener provider_tcp("127.0.0.7");
+    const auto bulk = someip_test::Endpoint("127.0.0.7", provider_tcp.port(), sip::L4_protocol::tcp);
+    provider.Send(
+        someip_test::SdDatagram(someip_test::SdEntry(sip::Entry_type::offer_service, 0x4002, 0x0001, 3, 60, &bulk), 1),
+        "127.0.0.1", m_sd_port);
+    EXPECT_TRUE(SubscribeAll(provider, "127.0.0.7", {provider_events.port()}, 60, 4));
     std::vector<std::string> dropped;
+    std::size_t refused = 0;
     for (const auto& text : log.Texts()) {
-        EXPECT_EQ(text.find("no room for another endpoint"), std::string::npos) << text;
         if (text.find("Someip_subscription_dropped") != std::string::npos) {
             dropped.push_back(text);
             EXPECT_NE(text.find("\"peer\":\"127.2."), std::string::npos) << text;
-            EXPECT_NE(text.find("the table of 4096 subscriptions is full"), std::string::npos) << text;
         }
+        refused += text.find("subscriptions is full, and no address there stands lower") != std::string::npos ? 1U : 0U;
     }
     ASSERT_FALSE(dropped.empty());
-    EXPECT_NE(dropped.front().find("\"peer\":\"127.2.0.1:"), std::string::npos)
-        << "of addresses holding as many, the one whose entry was renewed longest ago: " << dropped.front();
+    EXPECT_NE(dropped.front().find("\"peer\":\"127.2.0.1:"), std::string::npos) << dropped.front();
+    EXPECT_GT(refused, 0U);
     // Both are served.
     one.set_field(0, Counted(7));
     Bytes datagram;
-    for (const auto* events : {&present_events, &newcomer_events}) {
+    for (const auto* events : {&present_events, &provider_events}) {
         ASSERT_TRUE(events->Receive(datagram)) << "dropped";
         EXPECT_EQ(Bytes(datagram.begin() + sip::k_header_size, datagram.end()), Encode(Counted(7)));
     }
