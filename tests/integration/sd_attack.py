@@ -29,6 +29,18 @@ loopback address, built by hand from the deployment configuration.
       unanswered, until SIGTERM or for SECONDS. Prints {"filled": true} once
       as many answers as addresses have come, and at the end
       {"messages": N, "acknowledged": N, "refused": N}: the answers read.
+  stranger CONFIG APPLICATION SD_PORT ADDRESS RATE SECONDS
+      In the name of ADDRESS, a host that sends nothing itself (as root:
+      what reaches it is counted by raw sockets), RATE messages a second for
+      SECONDS each: offers of the seven consumed services on a UDP and a TCP
+      port of ADDRESS that nothing serves; then subscriptions of an endpoint
+      of ADDRESS to the eventgroups of the application's fields, in turn,
+      each as a restarted peer's (session 1), so that each is new and brings
+      the field's value. Prints for each
+      {"phase": "offers"|"subscriptions", "sent": N, "received": N,
+      "connects": N, "seconds": S}: the bytes of SOME/IP sent in its name,
+      the UDP payload bytes that reached it and the TCP connection attempts
+      to it, until the application had answered all (S seconds).
 """
 import ipaddress
 import json
@@ -37,6 +49,7 @@ import signal
 import socket
 import struct
 import sys
+import threading
 import time
 
 OFFER, SUBSCRIBE, SUBSCRIBE_ACK = 0x01, 0x06, 0x07
@@ -44,6 +57,7 @@ TTL_FOR_EVER = 0xFFFFFF
 UDP, TCP = 0x11, 0x06
 IP_PKTINFO = 8  # Linux; the socket module of Debian's python3 does not name it
 OFFERED_BY_THE_APPLICATION = ("ChargingManagementExtendedSync", "DiagnosticMonitor")
+SERVED_DIAGNOSTICS = "qel::services::diag::"  # data identifiers and routines the application serves
 
 
 def number(value):
@@ -111,7 +125,8 @@ def consumed_offers(services, ttl=TTL_FOR_EVER):
     ones on the first option, the TCP one on the second; TTL 0 withdraws them."""
     entries = b""
     for service in services:
-        if service["interface"].startswith("qel::") and not offered(service):
+        if service["interface"].startswith("qel::") and not offered(service) and \
+                not service["interface"].startswith(SERVED_DIAGNOSTICS):
             entries += entry(OFFER, 0 if service["protocol"] == "udp" else 1, number(service["service_id"]),
                              number(service["instances"][0]["instance_id"]), service["major_version"],
                              service["minor_version"], ttl)
@@ -126,11 +141,14 @@ def offer(services, application, sd_port, address):
         sd.sendto(sd_message(1, consumed_offers(services), options), (application, sd_port))
 
 
-def offered_eventgroups(services):
-    """(service, instance, major version, eventgroup) of every eventgroup the application offers."""
+def offered_eventgroups(services, fields_only=False):
+    """(service, instance, major version, eventgroup) of every eventgroup the
+    application offers; with `fields_only`, of those that hold fields, whose
+    values go to a new subscriber."""
     return [(number(service["service_id"]), number(instance["instance_id"]), service["major_version"], eventgroup)
             for service in filter(offered, services) for instance in service["instances"]
-            for eventgroup in sorted({number(event["eventgroup"]) for event in service.get("events", [])})]
+            for eventgroup in sorted({number(event["eventgroup"]) for event in service.get("events", [])
+                                      if event.get("field", True) or not fields_only})]
 
 
 def answers_of(datagram, answers):
@@ -200,6 +218,84 @@ def fill(services, application, sd_port, first, count, rate, seconds):
     print(json.dumps({"messages": sent, **answers}), flush=True)
 
 
+class Counter:
+    """Counts, through raw sockets, the UDP payload bytes and the TCP connection attempts that reach ADDRESS."""
+
+    def __init__(self, address):
+        self.address = socket.inet_aton(address)
+        self.received = self.connects = 0
+        self.last = time.monotonic()  # when the last packet was read
+        self.sockets = [socket.socket(socket.AF_INET, socket.SOCK_RAW, protocol) for protocol in (UDP, TCP)]
+        for sock in self.sockets:
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 24)
+        self.running = True
+        self.thread = threading.Thread(target=self.run)
+        self.thread.start()
+
+    def run(self):
+        while self.running:
+            for sock in select.select(self.sockets, [], [], 0.1)[0]:
+                packet = sock.recv(65536)
+                self.last = time.monotonic()
+                header = (packet[0] & 0x0F) * 4
+                if packet[16:20] != self.address:
+                    continue
+                if packet[9] == UDP:
+                    self.received += len(packet) - header - 8
+                elif packet[9] == TCP and packet[header + 13] & 0x12 == 0x02:  # SYN without ACK
+                    self.connects += 1
+
+    def take(self):
+        """The counts since the last call, once the raw sockets have been read to their end."""
+        deadline = time.monotonic() + 5
+        while time.monotonic() - self.last < 0.2 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        counts = {"received": self.received, "connects": self.connects}
+        self.received = self.connects = 0
+        return counts
+
+    def close(self):
+        self.running = False
+        self.thread.join()
+        for sock in self.sockets:
+            sock.close()
+
+
+def stranger(services, application, sd_port, address, rate, seconds):
+    udp_port, tcp_port = unused_port(socket.SOCK_DGRAM, address), unused_port(socket.SOCK_STREAM, address)
+    offers = sd_message(1, consumed_offers(services),
+                        endpoint_option(address, UDP, udp_port) + endpoint_option(address, TCP, tcp_port))
+    subscriptions = [sd_message(1, entry(SUBSCRIBE, 0, *group, ttl=3), endpoint_option(address, UDP, udp_port))
+                     for group in offered_eventgroups(services, fields_only=True)]
+    counter = Counter(address)
+    marker = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    marker.bind(("127.0.0.9", 0))
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sd, marker:
+        sd.bind((address, 0))
+        sd.setblocking(False)
+        for phase, messages in (("offers", [offers]), ("subscriptions", subscriptions)):
+            sent = count = 0
+            begun = time.monotonic()
+            for due in paced(rate, seconds):
+                for _ in range(due):
+                    message = messages[count % len(messages)]
+                    try:
+                        sd.sendto(message, (application, sd_port))
+                        sent += len(message)
+                        count += 1
+                    except BlockingIOError:
+                        pass
+            # A subscription to a service nobody offers is refused once all
+            # sent before it have been read and answered.
+            marker.sendto(sd_message(1, entry(SUBSCRIBE, 0, 0x7777, 1, 1, 1, ttl=3),
+                                     endpoint_option(marker.getsockname()[0], UDP, 9)), (application, sd_port))
+            marker.settimeout(60)
+            marker.recv(65536)
+            print(json.dumps({"phase": phase, "sent": sent, **counter.take(),
+                              "seconds": round(time.monotonic() - begun, 1)}), flush=True)
+    counter.close()
+
+
 def flood(messages, seconds):
     """Sends (socket, datagram, destination) of `messages` round robin for
     SECONDS; a datagram the kernel has no room for is left out."""
@@ -261,6 +357,8 @@ def main():
         reads(services, application, port, sys.argv[5], float(sys.argv[6]))
     elif command == "fill":
         fill(services, application, port, sys.argv[5], int(sys.argv[6]), float(sys.argv[7]), float(sys.argv[8]))
+    elif command == "stranger":
+        stranger(services, application, port, sys.argv[5], float(sys.argv[6]), float(sys.argv[7]))
     else:
         offer(services, application, port, sys.argv[5])
     return 0

@@ -34,7 +34,7 @@ struct Sd_relation {
 
 /// What this process knows of the SD peer at one address: the sessions of
 /// its senders (a restart shows in them), this process's unicast session to
-/// it and what it may still be sent in answer to finds in its name.
+/// it and what it may still be sent in answer to SD traffic in its name.
 class Sd_peer {
 public:
     Time heard{};
@@ -49,7 +49,11 @@ public:
     /// what finds in its name may still bring it.
     std::size_t credit() const { return m_credit; }
     void credit(std::size_t bytes) { m_credit = std::min(Someip_bounds::sd_credit, m_credit + bytes); }
-    void spend(std::size_t bytes) { m_credit -= std::min(m_credit, bytes); }
+    /// Whether it may be sent `bytes` more at `now` in answer to SD traffic
+    /// in its name: its credit, and beyond it what is left of its allowance.
+    bool affords(std::size_t bytes, Time now) const { return bytes <= m_credit + allowance(now); }
+    /// Bytes sent to it at `now`: of its credit first, then of its allowance.
+    void spend(std::size_t bytes, Time now);
 
     /// Whether it was sent the offer of `instance` (instance_key) in answer
     /// to finds within `Someip_bounds::unicast_answer_interval` before `now`.
@@ -57,12 +61,18 @@ public:
     void answered(std::uint32_t instance, Time now) { m_answered[instance] = now; }
 
 private:
+    /// What is left of the allowance at `now`, which comes back in
+    /// `Someip_bounds::sd_allowance_return` once spent.
+    std::size_t allowance(Time now) const;
+
     struct Session {
         std::uint16_t session;
         bool reboot;
     };
     std::map<std::pair<std::uint16_t, bool>, Session> m_sessions;  // by SD port and channel (multicast)
     std::size_t m_credit{0};
+    std::size_t m_allowance{Someip_bounds::sd_allowance};  // at `m_allowance_at`
+    Time m_allowance_at{};
     std::map<std::uint32_t, Time> m_answered;  // unicast offers in answer to finds, by instance
 };
 

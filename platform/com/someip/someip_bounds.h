@@ -53,9 +53,23 @@ struct Someip_bounds {
     /// from ever more ports loses only its own.
     static constexpr std::size_t sd_senders_per_peer = 8;
     /// Bytes of SD that came from an address and may bring it offers in
-    /// answer to finds in its name: more is not credited; an offer beyond the
-    /// credit goes to the SD group instead.
+    /// answer to finds in its name, and other answers: more is not credited;
+    /// an offer beyond the credit goes to the SD group instead.
     static constexpr std::size_t sd_credit = 16384;
+    /// Bytes an address may be sent beyond what came from it in answer to SD
+    /// traffic in its name (not to finds): a peer's start, whose first offer
+    /// brings subscriptions before its acknowledgements come back, and whose
+    /// first subscriptions bring the fields' values (a vehicle's start takes
+    /// about 1 KiB). Beyond it an answer is not sent: an offer is not taken,
+    /// a field's first value is dropped. Spent, it comes back within
+    /// `sd_allowance_return`, for a peer's next start and for what its
+    /// answers fall short of ours (a subscription carries an endpoint option
+    /// per entry, which its acknowledgement does not).
+    static constexpr std::size_t sd_allowance = 4096;
+    static constexpr std::chrono::milliseconds sd_allowance_return{60000};
+    /// What a connection attempt to an address spends of what it may be
+    /// sent: three SYNs of 60 bytes, as many as the kernel sends within 3 s.
+    static constexpr std::size_t connect_cost = 180;
     /// An instance's offer goes to one address in answer to finds at most
     /// once in this time: finds within it are not answered again.
     static constexpr std::chrono::milliseconds unicast_answer_interval{100};
@@ -87,6 +101,14 @@ struct Someip_bounds {
     /// within `tcp_first_byte_timeout` or a subscription names it.
     static constexpr std::size_t tcp_filling(std::size_t accepted) { return accepted * 3 / 4; }
     static constexpr std::chrono::milliseconds tcp_first_byte_timeout{1000};
+    /// After a connection attempt to a provider's endpoint, its offers are
+    /// not taken for this long unless the connection is made; doubled with
+    /// each attempt in a row that makes none, up to `connect_backoff_limit`.
+    static constexpr std::chrono::milliseconds connect_backoff{1000};
+    static constexpr std::chrono::milliseconds connect_backoff_limit{32000};
+    /// Endpoints whose attempts are kept: one more forgets those whose wait
+    /// has passed, and if none has, the one whose wait ends first.
+    static constexpr std::size_t connect_backoffs = 1024;
     /// No accepting for this long after accept failed (EMFILE, ENFILE, ...):
     /// the connection waiting stays readable, so accepting again at once would spin.
     static constexpr std::chrono::milliseconds accept_backoff = posix::kAcceptBackoff;

@@ -565,7 +565,7 @@ void Someip_transport::Impl::call(const std::string& service, const Instance_id&
                 sent = error == 0;
             } else {
                 pending.connection = client_connection_locked(remote->endpoint);
-                sent = pending.connection->send(message);
+                sent = pending.connection != nullptr && pending.connection->send(message);
             }
             if (sent) {
                 // The timer is moved only for a deadline before the one it waits for.

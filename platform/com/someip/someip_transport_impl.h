@@ -2,6 +2,7 @@
 #define AC_COM_SOMEIP_SOMEIP_TRANSPORT_IMPL_H
 
 #include "com/runtime/trace_logger.h"
+#include "com/someip/connect_backoff.h"
 #include "com/someip/datagram_socket.h"
 #include "com/someip/find_table.h"
 #include "com/someip/line_limiter.h"
@@ -172,7 +173,10 @@ private:
     /// Sends `offers` to `to` as far as its credit goes; the others are
     /// answered on the SD group.
     void answer_finds_locked(const Sd_message& offers, const Peer& to);
-    void on_offer(const Sd_message& message, const Sd_entry& entry, const Peer& from, Deferred& deferred);
+    /// `reserved`: bytes its subscriptions leave of what may be sent to the
+    /// sender, for the acknowledgements its message asks for.
+    void on_offer(const Sd_message& message, const Sd_entry& entry, const Peer& from, std::size_t reserved,
+                  Deferred& deferred);
     void on_stop_offer(const Sd_entry& entry, const Peer& from, Deferred& deferred);
     void on_subscribe(const Sd_message& message, const Sd_entry& entry, const Peer& from, Sd_message& reply,
                       Deferred& deferred);
@@ -193,23 +197,33 @@ private:
     bool send_to(const Source& source, const Bytes& bytes);
     /// Sends one datagram; what the kernel refuses is logged (`what` names it).
     int send_datagram_to(int socket, const Peer& to, const Bytes& bytes, const char* what);
-    /// Sends to one peer, or (null) to the SD group.
-    void send_sd_locked(Sd_message message, const Peer* unicast_to);
+    /// Sends to one peer, or (null) to the SD group. To a peer only as far
+    /// as what came from its address and its allowance go, beyond
+    /// `reserved` bytes kept for other answers: else nothing is sent and
+    /// false is returned.
+    bool send_sd_locked(Sd_message message, const Peer* unicast_to, std::size_t reserved = 0);
     void send_notification_locked(const Local_offer& offer, const Event_config& event,
                                   const Server_subscription& subscriber, const std::shared_ptr<const Bytes>& message);
     std::shared_ptr<const Bytes> notification_message_locked(const Service_config& service, const Event_config& event,
                                                              const Payload& sample);
-    /// Subscribes the eventgroups in use of an offer in one message; with
-    /// `unsent_only`, those not subscribed since they were asked for.
-    void subscribe_offer_locked(Remote_offer& offer, bool unsent_only = false);
+    /// Subscribes the eventgroups in use of an offer in one message (over
+    /// TCP once connected); with `unsent_only`, those not subscribed since
+    /// they were asked for. False when what came from the provider's address
+    /// and its allowance do not pay for the message (or the connection
+    /// attempt) beyond `reserved` bytes: nothing is sent.
+    bool subscribe_offer_locked(Remote_offer& offer, bool unsent_only = false, std::size_t reserved = 0);
     void stop_subscription_locked(const Remote_offer& offer, const Group_key& key);
     /// Sends `offer`'s provider the entries of `eventgroups` (TTL 0: StopSubscribe),
-    /// naming the endpoint `own` they go to.
-    void send_subscriptions_locked(const Remote_offer& offer, const Peer& own,
-                                   const std::vector<std::uint16_t>& eventgroups, std::uint32_t ttl);
+    /// naming the endpoint `own` they go to; false when they were not sent
+    /// (see `send_sd_locked`).
+    bool send_subscriptions_locked(const Remote_offer& offer, const Peer& own,
+                                   const std::vector<std::uint16_t>& eventgroups, std::uint32_t ttl,
+                                   std::size_t reserved = 0);
 
     // TCP
     Tcp_connection_ptr new_connection(const Endpoint_ptr& served, const Peer& remote = Peer{});
+    /// The connection to a provider's endpoint, opened now if there is none;
+    /// null while the endpoint waits out its back-off (`Connect_backoff`).
     Tcp_connection_ptr client_connection_locked(const Peer& target);
     /// How long a provider has to accept a connection or answer a subscription:
     /// the TTL the process subscribes with.
@@ -330,6 +344,7 @@ private:
 
     Sd_relation m_multicast_relation;
     Sd_peer_table m_sd_peers{[this] { return addresses_with_state_locked(); }};
+    Connect_backoff m_connect_backoff;
     std::uint64_t m_next_id{1};
     std::uint16_t m_notification_session{0};
     std::minstd_rand m_random{std::random_device{}()};

@@ -28,10 +28,10 @@ std::vector<Sd_message> sd_parts(const Sd_message& message) {
     return parts;
 }
 
-/// The bytes `message` goes out in.
-std::size_t sd_bytes(const Sd_message& message) {
+/// The bytes `parts` go out in.
+std::size_t sd_bytes(const std::vector<Sd_message>& parts) {
     std::size_t bytes = 0;
-    for (const Sd_message& part : sd_parts(message)) {
+    for (const Sd_message& part : parts) {
         bytes += k_header_size + encode_sd(part).size();
     }
     return bytes;
@@ -54,6 +54,20 @@ public:
         Local_offer* offer = impl->m_local_offers.on_wire(m_key.service_id, m_key.instance_id);
         if (offer == nullptr || impl->m_stopping) {
             return;
+        }
+        // A subscription over UDP may have come in a stranger's name: its
+        // first values go out as far as what came from that address allows.
+        if (m_target.protocol == Protocol::udp) {
+            Sd_peer& peer = impl->sd_peer_locked(m_target.subscriber.address);
+            const std::size_t bytes = k_header_size + sample.size();
+            if (!peer.affords(bytes, impl->now())) {
+                impl->refuse(m_target.sd_peer, "first value of event " + hex16(m_event.id) + " of " +
+                                                   hex16(m_key.service_id) + " not sent to " +
+                                                   m_target.subscriber.to_string() +
+                                                   ": more than came from its address, beyond its allowance");
+                return;
+            }
+            peer.spend(bytes, impl->now());
         }
         impl->send_notification_locked(*offer, m_event, m_target,
                                        impl->notification_message_locked(*offer->config, m_event, sample));
@@ -139,6 +153,15 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::size_
             }
         }
     }
+    // What came from the sender pays for the acknowledgements of its
+    // subscriptions first (entries without options: never more than those),
+    // though its offers bring subscriptions before they go out.
+    Sd_message acknowledgements;
+    acknowledgements.entries.resize(
+        static_cast<std::size_t>(std::count_if(message.entries.begin(), message.entries.end(), [](const Sd_entry& e) {
+            return e.kind() == Entry_type::subscribe_eventgroup && e.ttl > 0;
+        })));
+    const std::size_t reserved = sd_bytes(sd_parts(acknowledgements));
     Sd_message reply;
     Sd_message offers;  // in answer to finds
     for (const auto& entry : message.entries) {
@@ -150,7 +173,7 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::size_
                 break;
             case Entry_type::offer_service:
                 if (entry.ttl > 0) {
-                    on_offer(message, entry, from, deferred);
+                    on_offer(message, entry, from, reserved, deferred);
                 } else {
                     on_stop_offer(entry, from, deferred);
                 }
@@ -224,7 +247,7 @@ void Someip_transport::Impl::answer_finds_locked(const Sd_message& offers, const
             for (const Sd_option* option : offers.options_of(entry)) {
                 more.options.push_back(*option);
             }
-            fits = sd_bytes(more) <= peer.credit();
+            fits = sd_bytes(sd_parts(more)) <= peer.credit();
             if (fits) {
                 answer = std::move(more);
                 peer.answered(instance_key(entry.service_id, entry.instance_id), now);
@@ -237,7 +260,7 @@ void Someip_transport::Impl::answer_finds_locked(const Sd_message& offers, const
 }
 
 void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry& entry, const Peer& from,
-                                      Deferred& deferred) {
+                                      std::size_t reserved, Deferred& deferred) {
     const Service_config* config = m_deployment.service_with_id(entry.service_id);
     if (config == nullptr) {
         return;  // a service this process does not use
@@ -261,6 +284,14 @@ void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry&
     }
     const Time now = this->now();
     const Time expiry = now + std::chrono::seconds(entry.ttl);
+    const bool connects = config->protocol == Protocol::tcp && m_client_connections.count(endpoint) == 0;
+    const auto wait = connects ? m_connect_backoff.wait(endpoint, now) : Clock::duration{};
+    if (wait > Clock::duration::zero()) {
+        refuse(from, "offer of " + config->interface + " on " + endpoint.to_string() +
+                         " not taken: a connection to it was tried and not made, the next is tried in " +
+                         std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()) + " ms");
+        return;
+    }
     Remote_offer* known = m_remote_offers.find(config->id, instance->id);
     // An instance offered, alive and not restarted keeps its provider: another
     // host takes it over once it is withdrawn, runs out or restarts.
@@ -273,21 +304,32 @@ void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry&
         remove_remote_offers([&](const Remote_offer& o) { return &o == known; }, "offered elsewhere", false, deferred);
         known = nullptr;
     }
-    if (known == nullptr) {
+    const bool is_new = known == nullptr;
+    if (is_new) {
         known =
             &m_remote_offers.add(Remote_offer{config, instance, endpoint, from, expiry, entry.ttl == k_ttl_infinite});
+    }
+    // Every offer renews the subscriptions made on it; one that cannot
+    // (they would send its address more than came from it) is not taken.
+    if (!subscribe_offer_locked(*known, false, reserved)) {
+        if (is_new) {
+            m_remote_offers.take_if([&](const Remote_offer& o) { return &o == known; });
+        }
+        refuse(from, "offer of " + config->interface + " instance " + instance->name +
+                         " not taken: answering it would send its address more than came from it, beyond its "
+                         "allowance");
+        return;
+    }
+    known->expiry = expiry;
+    known->infinite = entry.ttl == k_ttl_infinite;
+    if (is_new) {
         m_finds.stop(config->id);
         trace_limited(Line::found, from, instance_key(config->id, instance->id), [&] {
             return nlohmann::json{
                 {"service", config->interface}, {"instance", instance->name}, {"endpoint", endpoint.to_string()}};
         });
         announce_locked(config->interface, deferred);
-    } else {
-        known->expiry = expiry;
-        known->infinite = entry.ttl == k_ttl_infinite;
     }
-    // Every offer renews the subscriptions made on it.
-    subscribe_offer_locked(*known);
 }
 
 void Someip_transport::Impl::on_stop_offer(const Sd_entry& entry, const Peer& from, Deferred& deferred) {
@@ -417,16 +459,20 @@ void Someip_transport::Impl::deliver_initial_values_locked(const Tcp_connection_
     }
 }
 
-void Someip_transport::Impl::send_sd_locked(Sd_message message, const Peer* unicast_to) {
+bool Someip_transport::Impl::send_sd_locked(Sd_message message, const Peer* unicast_to, std::size_t reserved) {
     if (message.entries.empty()) {
-        return;
+        return true;
     }
     // A counter started again looks like a reboot of this process to its
     // peer: one is kept per address for as long as the peer is known.
     Sd_peer* peer = unicast_to != nullptr ? &sd_peer_locked(unicast_to->address) : nullptr;
     Sd_relation* relation = peer != nullptr ? &peer->unicast : &m_multicast_relation;
     const Peer to = unicast_to ? *unicast_to : m_sd_group;
-    for (Sd_message& part : sd_parts(message)) {
+    std::vector<Sd_message> parts = sd_parts(message);
+    if (peer != nullptr && !peer->affords(sd_bytes(parts) + reserved, now())) {
+        return false;
+    }
+    for (Sd_message& part : parts) {
         part.reboot = relation->reboot;
         part.unicast = true;
         const Header header = make_header(k_sd_service_id, k_sd_method_id, Message_type::notification,
@@ -437,38 +483,60 @@ void Someip_transport::Impl::send_sd_locked(Sd_message message, const Peer* unic
         append_message(datagram, header, payload.data(), payload.size());
         send_datagram_to(m_sd_socket.native_handle(), to, datagram, "SD");
         if (peer != nullptr) {
-            peer->spend(datagram.size());
+            peer->spend(datagram.size(), now());
         }
     }
+    return true;
 }
 
-void Someip_transport::Impl::subscribe_offer_locked(Remote_offer& offer, bool unsent_only) {
+bool Someip_transport::Impl::subscribe_offer_locked(Remote_offer& offer, bool unsent_only, std::size_t reserved) {
     const auto named = [&](const std::pair<const Group_key, Client_group>& group) {
         return group.first.service_id == offer.config->id && group.first.instance_id == offer.instance->id &&
                group.second.users > 0 && (group.second.unsent || !unsent_only);
     };
     if (unsent_only && std::none_of(m_groups.begin(), m_groups.end(), named)) {
-        return;
+        return true;
     }
     Peer own{m_unicast.to_uint(), m_client_udp->port};
     if (offer.config->protocol == Protocol::tcp) {
+        const bool opens = m_client_connections.count(offer.endpoint) == 0;
+        Sd_peer& peer = sd_peer_locked(offer.sd_peer.address);
+        if (opens && !peer.affords(Someip_bounds::connect_cost + reserved, now())) {
+            return false;
+        }
         const Tcp_connection_ptr connection = client_connection_locked(offer.endpoint);
+        if (connection == nullptr) {
+            return false;  // the endpoint waits out its back-off
+        }
+        if (opens) {
+            peer.spend(Someip_bounds::connect_cost, now());
+        }
         if (!connection->is_open()) {
-            return;  // subscribed once connected: the subscription names the connection
+            return true;  // subscribed once connected: the subscription names the connection
         }
         own = connection->local();
     }
     std::vector<std::uint16_t> eventgroups;
-    for (auto& group : m_groups) {
+    for (const auto& group : m_groups) {
         if (named(group)) {
-            group.second.unsent = false;
             eventgroups.push_back(group.first.eventgroup);
         }
     }
-    if (!eventgroups.empty() && offer.unanswered_since == Time::max()) {
+    if (eventgroups.empty()) {
+        return true;
+    }
+    if (!send_subscriptions_locked(offer, own, eventgroups, m_deployment.service_discovery.ttl_s, reserved)) {
+        return false;
+    }
+    for (auto& group : m_groups) {
+        if (named(group)) {
+            group.second.unsent = false;
+        }
+    }
+    if (offer.unanswered_since == Time::max()) {
         offer.unanswered_since = now();
     }
-    send_subscriptions_locked(offer, own, eventgroups, m_deployment.service_discovery.ttl_s);
+    return true;
 }
 
 void Someip_transport::Impl::stop_subscription_locked(const Remote_offer& offer, const Group_key& key) {
@@ -483,9 +551,9 @@ void Someip_transport::Impl::stop_subscription_locked(const Remote_offer& offer,
     send_subscriptions_locked(offer, own, {key.eventgroup}, 0);
 }
 
-void Someip_transport::Impl::send_subscriptions_locked(const Remote_offer& offer, const Peer& own,
-                                                       const std::vector<std::uint16_t>& eventgroups,
-                                                       std::uint32_t ttl) {
+bool Someip_transport::Impl::send_subscriptions_locked(const Remote_offer& offer, const Peer& own,
+                                                       const std::vector<std::uint16_t>& eventgroups, std::uint32_t ttl,
+                                                       std::size_t reserved) {
     Sd_message message;
     message.options.push_back(endpoint_option(offer.config->protocol, own));
     for (const std::uint16_t eventgroup : eventgroups) {
@@ -494,7 +562,7 @@ void Someip_transport::Impl::send_subscriptions_locked(const Remote_offer& offer
         entry.count_1 = 1;  // the endpoint option, first of the message
         message.entries.push_back(entry);
     }
-    send_sd_locked(std::move(message), &offer.sd_peer);
+    return send_sd_locked(std::move(message), &offer.sd_peer, reserved);
 }
 
 // ---- Remote offers and searches

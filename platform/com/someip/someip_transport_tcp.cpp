@@ -16,17 +16,26 @@ Tcp_connection_ptr Someip_transport::Impl::new_connection(const Endpoint_ptr& se
 }
 
 Tcp_connection_ptr Someip_transport::Impl::client_connection_locked(const Peer& target) {
-    auto& slot = m_client_connections[target];
-    if (!slot) {
-        slot = new_connection(nullptr, target);
-        slot->connect(m_unicast, answer_time());
+    const auto found = m_client_connections.find(target);
+    if (found != m_client_connections.end()) {
+        return found->second;
     }
+    // Offers naming the endpoint, which may come in the name of a host that
+    // never offered, bring no other attempt before its back-off has passed.
+    if (m_connect_backoff.wait(target, now()) > Clock::duration::zero()) {
+        return nullptr;
+    }
+    m_connect_backoff.attempt(target, now());
+    auto& slot = m_client_connections[target];
+    slot = new_connection(nullptr, target);
+    slot->connect(m_unicast, answer_time());
     return slot;
 }
 
 void Someip_transport::Impl::on_tcp_connected(const Tcp_connection_ptr& connection) {
     std::lock_guard<std::mutex> lock(m_mutex);
     connection->open();
+    m_connect_backoff.connected(connection->remote());
     for (auto& offer : m_remote_offers) {
         if (offer.config->protocol == Protocol::tcp && offer.endpoint == connection->remote()) {
             subscribe_offer_locked(offer);

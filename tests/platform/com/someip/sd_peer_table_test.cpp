@@ -85,9 +85,9 @@ TEST(SdPeerTableTest, AnAddressSendingFromEverMorePortsLosesOnlyItsOwnSessions) 
 TEST(SdPeerTableTest, CreditGrowsWithWhatCameUpToItsCapAndAnswersSpendIt) {
     Sd_peer peer;
     peer.credit(100);
-    peer.spend(56);
+    peer.spend(56, k_start);
     EXPECT_EQ(peer.credit(), 44U);
-    peer.spend(100);
+    peer.spend(100, k_start);
     EXPECT_EQ(peer.credit(), 0U);
     peer.credit(sip::Someip_bounds::sd_credit + 1);
     EXPECT_EQ(peer.credit(), sip::Someip_bounds::sd_credit);
@@ -98,6 +98,33 @@ TEST(SdPeerTableTest, CreditGrowsWithWhatCameUpToItsCapAndAnswersSpendIt) {
     EXPECT_TRUE(peer.answered_lately(instance, k_start + std::chrono::milliseconds(99)));
     EXPECT_FALSE(peer.answered_lately(instance, k_start + sip::Someip_bounds::unicast_answer_interval));
     EXPECT_FALSE(peer.answered_lately(sip::instance_key(0x4001, 2), k_start));
+}
+
+TEST(SdPeerTableTest, BeyondWhatCameFromItAnAddressMayBeSentAnAllowanceThatComesBackWithinAMinute) {
+    const std::size_t allowance = sip::Someip_bounds::sd_allowance;
+    const auto back = sip::Someip_bounds::sd_allowance_return;
+    Sd_peer peer;
+    EXPECT_EQ(peer.credit(), 0U) << "the allowance is no credit for offers in answer to finds";
+    EXPECT_TRUE(peer.affords(allowance, k_start));
+    EXPECT_FALSE(peer.affords(allowance + 1, k_start));
+    // What came is spent first, then the allowance.
+    peer.credit(100);
+    EXPECT_TRUE(peer.affords(allowance + 100, k_start));
+    peer.spend(150, k_start);
+    EXPECT_EQ(peer.credit(), 0U);
+    EXPECT_TRUE(peer.affords(allowance - 50, k_start));
+    EXPECT_FALSE(peer.affords(allowance - 49, k_start));
+    // Spent, only what comes from the address pays, and what of the allowance has come back.
+    peer.spend(allowance, k_start);
+    EXPECT_FALSE(peer.affords(1, k_start));
+    peer.credit(56);
+    EXPECT_TRUE(peer.affords(56, k_start));
+    EXPECT_FALSE(peer.affords(57, k_start));
+    const auto quarter = k_start + back / 4;
+    EXPECT_TRUE(peer.affords(56 + allowance / 4, quarter));
+    EXPECT_FALSE(peer.affords(57 + allowance / 4, quarter));
+    EXPECT_TRUE(peer.affords(56 + allowance, k_start + back));
+    EXPECT_FALSE(peer.affords(57 + allowance, k_start + 2 * back)) << "no more than the allowance comes back";
 }
 
 }  // namespace sd_peer_table_test

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# End to end over SOME/IP, SD messages in the name of a host that sends
+# nothing itself, 1,000 a second for 2 s each: offers of the seven consumed
+# services on its endpoints, then subscriptions of its endpoint to the
+# application's eventgroups, each new. What reaches that host in answer
+# (subscriptions, acknowledgements, fields' values) is at most what was sent
+# in its name and the allowance of a peer's start (4,096 bytes, which comes
+# back within a minute), and its TCP endpoint, which refuses connections, is
+# tried again only after a wait that doubles (1 s, 2 s, 4 s, ...). A vehicle
+# peer that starts afterwards is served.
+# Counting what reaches the host takes raw sockets: without root the test is
+# skipped.
+#   vehicle_sd_stranger_test.sh APP PEER STATE_REQUEST CONFIG
+set -u
+app="$1"
+peer="$2"
+config="$4"
+passed="SD traffic in a stranger's name brings it no more than was sent, and a connection attempt a wait"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: counting what reaches an address takes raw sockets, which need root"
+  exit 77
+fi
+source "$(dirname "$0")/vehicle_common.sh"
+allowance=4096
+
+# An address of this test's own, from its SD port: what reaches it is this test's.
+stranger="127.5.$((sd_port / 256)).$((sd_port % 256))"
+
+start_app first info
+/usr/bin/python3 "$(dirname "$0")/sd_attack.py" stranger "$ZUL_COM_CONFIG" 127.0.0.1 "$sd_port" "$stranger" 1000 2 \
+  >"$tmp/stranger.out"
+cat "$tmp/stranger.out"
+# printed PHASE FILTER: FILTER holds for what the stranger printed of PHASE.
+printed() { jq -se --arg phase "$1" "map(select(.phase == \$phase))[0] | $2" "$tmp/stranger.out" >/dev/null; }
+# The allowance comes back within a minute once spent.
+check "no more reached it than was sent in its name and the allowance" \
+  "jq -se 'map(.sent) | add > 0' '$tmp/stranger.out' >/dev/null &&
+   jq -se '(map(.received) | add) <= (map(.sent) | add) + $allowance * (1 + (map(.seconds) | add) / 60)' \
+     '$tmp/stranger.out' >/dev/null"
+# Attempts at 0, 1, 3, 7, ... s: one and one per doubling of the time since.
+check "its TCP endpoint tried again only after a wait that doubles" \
+  "printed offers '.connects >= 1 and .connects <= 1 + ((.seconds + 1) | log2 | floor)'"
+
+start_peer peer
+peer_subscribed
+wait_for "the sync service's values at the peer" "[ \"\$(peer_lines '.field == \"activeChargingProfiles\"')\" -ge 1 ]"
+stop_app
+check "no crash" '! crashes'
+finish

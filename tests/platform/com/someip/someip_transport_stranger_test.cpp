@@ -1,0 +1,283 @@
+// What the transport sends to an address in answer to SD traffic in its
+// name, from a host that is not that address: bounded by what came in its
+// name beyond an allowance, and connection attempts spaced.
+#include "com/someip/someip_bounds.h"
+#include "com/someip/someip_transport.h"
+#include "com/testing/fake_provider.h"
+#include "platform/com/runtime/demo_service.h"
+#include "platform/com/someip/raw_peer.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <netinet/ip.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using ac::com::runtime::Instance_id;
+using ac::com::runtime::Payload;
+using ac::com::someip::Someip_transport;
+using someip_test::Bytes;
+using someip_test::Raw_peer;
+namespace sip = ac::com::someip;
+
+constexpr std::uint16_t k_stranger_demo = 0x4001;
+const char* const k_stranger_demo_name = "zul::test::Demo";
+const char* const k_stranger_bulk_name = "zul::test::Bulk";
+
+class Ignored_samples : public ac::com::runtime::Event_receiver {
+public:
+    void receive(const Payload&) override {}
+};
+
+/// Counts the TCP connection attempts (SYN without ACK) that reach one
+/// endpoint, through a raw socket (root) that the kernel filters to its address.
+class Syn_counter {
+public:
+    Syn_counter(const char* address, std::uint16_t port)
+        : m_fd(::socket(AF_INET, SOCK_RAW, IPPROTO_TCP)), m_port(port) {
+        if (m_fd < 0) {
+            return;
+        }
+        in_addr target{};
+        ::inet_pton(AF_INET, address, &target);
+        // ld [16] (destination address); equal: keep the packet, else none of it.
+        sock_filter code[] = {{BPF_LD | BPF_W | BPF_ABS, 0, 0, 16},
+                              {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, ntohl(target.s_addr)},
+                              {BPF_RET | BPF_K, 0, 0, 0xFFFF},
+                              {BPF_RET | BPF_K, 0, 0, 0}};
+        sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
+    }
+    ~Syn_counter() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Syn_counter(const Syn_counter&) = delete;
+    Syn_counter& operator=(const Syn_counter&) = delete;
+
+    bool ready() const { return m_fd >= 0; }
+    /// The attempts seen so far.
+    std::size_t Count() {
+        std::uint8_t packet[256];
+        ssize_t size = 0;
+        while ((size = ::recv(m_fd, packet, sizeof packet, MSG_DONTWAIT)) > 0) {
+            const std::size_t header = std::size_t{packet[0] & 0x0FU} * 4U;
+            if (static_cast<std::size_t>(size) > header + 13 &&
+                (packet[header + 2] << 8U | packet[header + 3]) == m_port && (packet[header + 13] & 0x12U) == 0x02U) {
+                ++m_syns;
+            }
+        }
+        return m_syns;
+    }
+
+private:
+    int m_fd;
+    std::uint16_t m_port;
+    std::size_t m_syns{0};
+};
+
+/// A transport on 127.0.0.1 on a clock that stands, one host in whose name
+/// others send SD messages, and an address whose subscription to a service
+/// nobody offers marks the SD messages before it as read.
+class SomeipStrangerTest : public ::testing::Test {
+protected:
+    /// The transport, on `m_clock`; it offers nothing while the clock stands.
+    std::shared_ptr<Someip_transport> Transport() {
+        auto deployment = someip_test::TestDeployment("127.0.0.1", m_sd_port, 0x0A01);
+        deployment.service_discovery.initial_delay_min_ms = deployment.service_discovery.initial_delay_max_ms = 60000;
+        return std::make_shared<Someip_transport>(deployment, m_clock.function());
+    }
+
+    /// Sends `message` in the stranger's name; counts its bytes as sent.
+    void SendAsStranger(const Raw_peer& stranger, sip::Sd_message message) {
+        const Bytes datagram = someip_test::SdDatagram(message, m_session++);
+        stranger.Send(datagram, "127.0.0.1", m_sd_port);
+        m_sent += datagram.size();
+    }
+
+    /// Returns once the transport has read every SD message sent before.
+    bool AllRead() {
+        const auto endpoint = someip_test::Endpoint("127.0.0.9", 9, sip::L4_protocol::udp);
+        m_marker.Send(someip_test::SdDatagram(someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, 0x7777,
+                                                                   0x0001, 1, 3, &endpoint, 0x0001),
+                                              m_session++),
+                      "127.0.0.1", m_sd_port);
+        sip::Sd_message nack;
+        return m_marker.ReceiveSd(
+            [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack; }, nack);
+    }
+
+    /// The bytes of the datagrams waiting at `sockets`, read.
+    static std::size_t Received(std::initializer_list<const Raw_peer*> sockets) {
+        std::size_t bytes = 0;
+        Bytes datagram;
+        for (const Raw_peer* socket : sockets) {
+            while (socket->Pending() && socket->Receive(datagram)) {
+                bytes += datagram.size();
+            }
+        }
+        return bytes;
+    }
+
+    someip_test::Manual_clock m_clock;
+    std::uint16_t m_sd_port{someip_test::FreeUdpPort()};
+    std::uint16_t m_session{1};
+    std::size_t m_sent{0};
+    Raw_peer m_marker{"127.0.0.9", 0};
+};
+
+/// The SubscribeEventgroupAck entries of an SD datagram (not Nack).
+std::size_t AcknowledgedIn(const Bytes& datagram) {
+    std::size_t acknowledged = 0;
+    for (const auto& view : sip::split_datagram(datagram.data(), datagram.size()).messages) {
+        sip::Sd_message message;
+        if (sip::is_sd_header(view.header) && sip::parse_sd(view.payload, view.payload_size, message) == nullptr) {
+            acknowledged += static_cast<std::size_t>(
+                std::count_if(message.entries.begin(), message.entries.end(), [](const sip::Sd_entry& e) {
+                    return e.kind() == sip::Entry_type::subscribe_eventgroup_ack && e.ttl > 0;
+                }));
+        }
+    }
+    return acknowledged;
+}
+
+/// Offers of Demo "1" and "2" on a UDP endpoint of `address`, and of Bulk
+/// "1" on a TCP one, at ports nothing serves.
+sip::Sd_message OffersOf(const std::string& address) {
+    static const std::uint16_t udp = someip_test::FreeUdpPort();
+    static const std::uint16_t tcp = someip_test::FreeUdpPort();
+    sip::Sd_message message;
+    message.reboot = true;
+    message.options = {someip_test::Endpoint(address, udp, sip::L4_protocol::udp),
+                       someip_test::Endpoint(address, tcp, sip::L4_protocol::tcp)};
+    for (const auto& offered :
+         {std::make_tuple(k_stranger_demo, std::uint16_t{1}, std::uint8_t{1}, std::uint8_t{0}),
+          std::make_tuple(k_stranger_demo, std::uint16_t{2}, std::uint8_t{1}, std::uint8_t{0}),
+          std::make_tuple(std::uint16_t{0x4002}, std::uint16_t{1}, std::uint8_t{3}, std::uint8_t{1})}) {
+        sip::Sd_entry entry = someip_test::SdEntry(sip::Entry_type::offer_service, std::get<0>(offered),
+                                                   std::get<1>(offered), std::get<2>(offered), 60)
+                                  .entries.front();
+        entry.index_1 = std::get<3>(offered);
+        entry.count_1 = 1;
+        message.entries.push_back(entry);
+    }
+    return message;
+}
+
+TEST_F(SomeipStrangerTest, OffersInTheNameOfAnAddressBringItNoMoreThanCameFromIt) {
+    auto consumer = Transport();
+    auto receiver = std::make_shared<Ignored_samples>();
+    for (const char* instance : {"1", "2"}) {
+        for (const std::uint16_t event : {std::uint16_t{0}, std::uint16_t{1}}) {
+            consumer->subscribe(k_stranger_demo_name, Instance_id(instance), event, receiver);
+        }
+    }
+    consumer->subscribe(k_stranger_bulk_name, Instance_id("1"), 0, receiver);
+    // The offers are 100 bytes; each would bring the address two
+    // subscriptions of 72 bytes.
+    Raw_peer stranger("127.5.0.1", 0);
+    std::size_t received = 0;
+    for (int round = 0; round < 10; ++round) {  // read in rounds, before the socket's buffer fills
+        for (int i = 0; i < 50; ++i) {
+            SendAsStranger(stranger, OffersOf("127.5.0.1"));
+        }
+        ASSERT_TRUE(AllRead());
+        received += Received({&stranger});
+    }
+    EXPECT_GT(received, 0U) << "the first offers not answered: a real provider's start needs them";
+    EXPECT_LE(received, m_sent + sip::Someip_bounds::sd_allowance);
+}
+
+TEST_F(SomeipStrangerTest, ConnectionsToAnEndpointThatRefusesThemAreTriedAgainAfterAGrowingWait) {
+    const std::uint16_t port = someip_test::FreeUdpPort();  // where nothing listens on this address
+    Syn_counter attempts("127.5.0.4", port);
+    if (!attempts.ready()) {
+        GTEST_SKIP() << "a raw socket needs root";
+    }
+    auto consumer = Transport();
+    consumer->subscribe(k_stranger_bulk_name, Instance_id("1"), 0, std::make_shared<Ignored_samples>());
+    Raw_peer stranger("127.5.0.4", 0);
+    const auto closed = someip_test::Endpoint("127.5.0.4", port, sip::L4_protocol::tcp);
+    const auto offer = someip_test::SdEntry(sip::Entry_type::offer_service, 0x4002, 0x0001, 3, 60, &closed);
+    // Offers the instance `times`, back to back, each as a peer that
+    // restarted (session 1) or not, and waits until its endpoint has refused
+    // the connection, or the offer was not taken; the attempts made so far.
+    const auto offered = [&](int times, bool restarted) {
+        for (int i = 0; i < times; ++i) {
+            m_session = restarted ? 1 : m_session;
+            SendAsStranger(stranger, offer);
+        }
+        EXPECT_TRUE(AllRead());
+        EXPECT_TRUE(demo::WaitUntil(
+            [&] { return consumer->offered_instances(k_stranger_bulk_name, Instance_id("*")).empty(); }));
+        return attempts.Count();
+    };
+    std::vector<std::size_t> counts;
+    for (int i = 0; i < 5; ++i) {
+        counts.push_back(offered(1, false));
+    }
+    EXPECT_EQ(counts, std::vector<std::size_t>(5, 1)) << "tried again within the wait";
+    // A restart of the peer ends a connection attempt, but does not end its wait.
+    const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(sip::Someip_bounds::connect_backoff);
+    m_clock.advance(wait);
+    EXPECT_EQ(offered(20, true), 2U) << "not tried again after the wait, or again within it";
+    m_clock.advance(wait);
+    EXPECT_EQ(offered(1, false), 2U) << "the wait did not grow";
+    m_clock.advance(wait);
+    EXPECT_EQ(offered(1, false), 3U);
+}
+
+TEST_F(SomeipStrangerTest, SubscriptionsInTheNameOfAnAddressBringItNoMoreThanCameFromIt) {
+    auto server = Transport();
+    zul::com_testing::Fake_provider provider(k_stranger_demo_name, "1", server);
+    provider.set_field_bytes(0, Payload(200, 0x5A));
+    provider.offer();
+    // Each a restarted peer's subscription, so that each is new: 56 bytes,
+    // answered with an acknowledgement (44) and the field's value (216).
+    const auto subscribe = [&](const Raw_peer& sd, const Raw_peer& events, const std::string& address) {
+        const auto endpoint = someip_test::Endpoint(address, events.port(), sip::L4_protocol::udp);
+        auto message = someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_stranger_demo, 0x0001, 1, 3,
+                                            &endpoint, 0x0001);
+        m_session = 1;
+        SendAsStranger(sd, message);
+    };
+    Raw_peer stranger("127.5.0.2", 0);
+    Raw_peer stranger_events("127.5.0.2", 0);
+    std::size_t received = 0;
+    std::size_t acknowledged = 0;
+    for (int round = 0; round < 10; ++round) {
+        for (int i = 0; i < 20; ++i) {
+            subscribe(stranger, stranger_events, "127.5.0.2");
+        }
+        ASSERT_TRUE(AllRead());
+        Bytes datagram;
+        while (stranger.Pending() && stranger.Receive(datagram)) {
+            received += datagram.size();
+            acknowledged += AcknowledgedIn(datagram);
+        }
+        received += Received({&stranger_events});
+    }
+    EXPECT_EQ(acknowledged, 200U) << "a subscription left unanswered";
+    EXPECT_LE(received, m_sent + sip::Someip_bounds::sd_allowance);
+
+    // Another address's start is served whole: acknowledged, with the value.
+    Raw_peer newcomer("127.5.0.3", 0);
+    Raw_peer newcomer_events("127.5.0.3", 0);
+    subscribe(newcomer, newcomer_events, "127.5.0.3");
+    sip::Sd_message ack;
+    ASSERT_TRUE(newcomer.ReceiveSd(
+        [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack; }, ack));
+    EXPECT_EQ(ack.entries.front().ttl, 3U);
+    Bytes value;
+    ASSERT_TRUE(newcomer_events.Receive(value));
+    EXPECT_EQ(value.size(), sip::k_header_size + 200U);
+}
+
+}  // namespace
