@@ -26,6 +26,7 @@ constexpr std::array<Line_record, static_cast<std::size_t>(Line_limiter::Line::c
     {ara::log::LogLevel::kWarn, "Someip_subscription_refused"},
     {ara::log::LogLevel::kWarn, "Someip_subscription_dropped"},
     {ara::log::LogLevel::kWarn, "Someip_send_failed"},
+    {ara::log::LogLevel::kWarn, "Someip_socket_failed"},
 }};
 
 }  // namespace

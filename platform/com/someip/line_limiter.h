@@ -29,7 +29,17 @@ namespace someip {
 /// Safe to call from any thread.
 class Line_limiter {
 public:
-    enum class Line : std::uint8_t { refused, found, lost, rebooted, nacked, dropped, send_failed, count };
+    enum class Line : std::uint8_t {
+        refused,
+        found,
+        lost,
+        rebooted,
+        nacked,
+        dropped,
+        send_failed,
+        socket_failed,
+        count
+    };
 
     /// What a line that goes out reports of those left out before it.
     struct Left_out {

@@ -13,16 +13,21 @@ namespace ac {
 namespace com {
 namespace someip {
 
-/// A socket of the transport's own: a UDP socket with the buffer its
-/// datagrams are read into, or a TCP acceptor.
+/// What a UDP socket of the transport is for, which decides how a backlog
+/// in it is read.
+enum class Udp_role : std::uint8_t {
+    served,     // requests to the process's offers: in-flight bounds and backlog triage
+    consuming,  // the port the process consumes on: backlog triage
+};
+
+/// A socket of the transport's own: a UDP socket, or a TCP acceptor.
 struct Local_endpoint {
     Protocol protocol{Protocol::udp};
+    Udp_role role{Udp_role::served};
     std::uint16_t port{0};
     std::unique_ptr<boost::asio::ip::udp::socket> socket;
     std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor;
     std::unique_ptr<boost::asio::steady_timer> accept_delay;  // after a failed accept
-    Bytes buffer;
-    boost::asio::ip::udp::endpoint sender;
 };
 using Endpoint_ptr = std::shared_ptr<Local_endpoint>;
 

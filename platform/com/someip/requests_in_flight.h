@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 namespace ac {
 namespace com {
@@ -14,17 +15,23 @@ namespace someip {
 /// The requests the process serves that are not answered yet, in all and by
 /// the address they came from (`Someip_bounds::requests_in_flight` and
 /// `requests_per_sender`): one beyond either bound is refused, so that one
-/// host cannot keep the others' requests out. Not thread-safe: the
-/// transport's lock guards it.
+/// host cannot keep the others' requests out. Safe to call from any thread:
+/// the threads that answer and the one that reads the served sockets use it
+/// without the transport's lock.
 class Requests_in_flight {
 public:
     /// Whether a request from `address` may be served now; counted if so.
     bool admit(std::uint32_t address);
+    /// Whether a request from `address` would be admitted now.
+    bool has_room(std::uint32_t address) const;
     /// A request admitted from `address` is answered.
     void answered(std::uint32_t address);
-    std::size_t size() const { return m_in_flight; }
+    std::size_t size() const;
 
 private:
+    bool has_room_locked(std::uint32_t address) const;
+
+    mutable std::mutex m_mutex;
     std::size_t m_in_flight{0};
     std::map<std::uint32_t, std::size_t> m_by_sender;  // by address, while some are in flight
 };

@@ -2,6 +2,7 @@
 #define AC_COM_SOMEIP_SOMEIP_BOUNDS_H
 
 #include "ara/log/line_rate.h"
+#include "com/someip/sender_rates.h"
 #include "posix/connection_admission.h"
 
 #include <chrono>
@@ -27,6 +28,35 @@ struct Someip_bounds {
     /// logged), so that one datagram cannot hold the I/O thread from the
     /// other senders' for long.
     static constexpr std::size_t messages_per_datagram = 64;
+
+    // ---- Datagrams read
+
+    /// Datagrams one read of a UDP socket takes at once (recvmmsg).
+    static constexpr std::size_t datagrams_per_read = 32;
+    /// A socket holds a backlog when a read takes `datagrams_per_read` and
+    /// what it still holds takes more than this share of its receive buffer
+    /// (1/32: some 256 KiB, hundreds of small datagrams, of the 8 MiB the
+    /// kernel books for the 4 MiB asked for), more than its thread reads
+    /// soon; a burst below it is read whole.
+    static constexpr std::size_t backlog_share_denominator = 32;
+    /// Of a read that leaves a backlog, the datagrams read (on the served
+    /// and the consuming sockets): those of the senders with the
+    /// fewest messages read this second; the others are refused unread, so
+    /// that the socket drains faster than a flood fills it and a sender
+    /// outside the flood is read.
+    static constexpr std::size_t read_while_backlogged = 2;
+    /// Reads of one socket in a row: then the thread's other sockets and
+    /// jobs have their turn.
+    static constexpr std::size_t reads_per_turn = 8;
+    /// Senders whose messages read this second, or whose refusals answered,
+    /// are counted: those beyond share one count.
+    static constexpr std::size_t counted_senders = 4096;
+    /// Refusals answered to one address over UDP (an ERROR, or E_NOT_READY
+    /// for a datagram refused unread): more are dropped unanswered.
+    static constexpr Rate refusal_answers_per_sender = per_second(16, 16);
+    /// Refusals answered over UDP to all addresses together: more are
+    /// dropped unanswered.
+    static constexpr Rate refusal_answers = per_second(1024, 1024);
 
     // ---- Calls made
 

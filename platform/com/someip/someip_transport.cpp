@@ -68,8 +68,8 @@ Someip_transport::Impl::Impl(Deployment deployment, std::function<Time()> clock)
         ::freeifaddrs(interfaces);
     }
 
-    m_udp = open_udp(m_deployment.udp_port, m_io);
-    m_client_udp = open_udp(m_deployment.client_udp_port, m_client_io);
+    m_udp = open_udp(m_deployment.udp_port, m_io, Udp_role::served);
+    m_client_udp = open_udp(m_deployment.client_udp_port, m_client_io, Udp_role::consuming);
     const bool any_tcp = std::any_of(m_deployment.services.begin(), m_deployment.services.end(),
                                      [](const Service_config& s) { return s.protocol == Protocol::tcp; });
     if (any_tcp) {
@@ -128,8 +128,8 @@ Someip_transport::Impl::~Impl() {
 
 void Someip_transport::Impl::start() {
     keep_reserve();
-    receive_udp(m_udp);
-    receive_udp(m_client_udp);
+    m_reader.start(m_udp);
+    m_client_reader.start(m_client_udp);
     if (m_tcp) {
         accept_tcp(m_tcp);
     }
@@ -177,11 +177,11 @@ void Someip_transport::Impl::shutdown() {
     }
 }
 
-Endpoint_ptr Someip_transport::Impl::open_udp(std::uint16_t port, asio::io_context& io) {
+Endpoint_ptr Someip_transport::Impl::open_udp(std::uint16_t port, asio::io_context& io, Udp_role role) {
     auto endpoint = std::make_shared<Local_endpoint>();
     endpoint->protocol = Protocol::udp;
+    endpoint->role = role;
     endpoint->socket = std::make_unique<udp::socket>(io);
-    endpoint->buffer.resize(k_udp_buffer);
     boost::system::error_code error;
     endpoint->socket->open(udp::v4(), error);
     if (!error) {
@@ -263,7 +263,8 @@ Endpoint_ptr Someip_transport::Impl::endpoint_for(const Service_config& service,
     }
     Endpoint_ptr endpoint;
     try {
-        endpoint = service.protocol == Protocol::udp ? open_udp(instance.port, m_io) : open_tcp(instance.port);
+        endpoint = service.protocol == Protocol::udp ? open_udp(instance.port, m_io, Udp_role::served)
+                                                     : open_tcp(instance.port);
     } catch (const Start_error& e) {
         trace(ara::log::LogLevel::kError, "Someip_offer_not_on_wire",
               {{"service", service.interface}, {"instance", instance.name}, {"what", e.what()}});
@@ -272,25 +273,12 @@ Endpoint_ptr Someip_transport::Impl::endpoint_for(const Service_config& service,
     m_instance_endpoints.emplace(key, endpoint);
     asio::post(m_io, [this, endpoint] {
         if (endpoint->protocol == Protocol::udp) {
-            receive_udp(endpoint);
+            m_reader.start(endpoint);
         } else {
             accept_tcp(endpoint);
         }
     });
     return endpoint;
-}
-
-void Someip_transport::Impl::receive_udp(const Endpoint_ptr& endpoint) {
-    endpoint->socket->async_receive_from(asio::buffer(endpoint->buffer), endpoint->sender,
-                                         [this, endpoint](const boost::system::error_code& error, std::size_t size) {
-                                             if (error == asio::error::operation_aborted) {
-                                                 return;
-                                             }
-                                             if (!error) {
-                                                 on_datagram(endpoint, size);
-                                             }
-                                             receive_udp(endpoint);
-                                         });
 }
 
 void Someip_transport::Impl::receive_sd(udp::socket& socket, Bytes& buffer, udp::endpoint& sender, bool multicast) {

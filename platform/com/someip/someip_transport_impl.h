@@ -15,11 +15,13 @@
 #include "com/someip/requests_in_flight.h"
 #include "com/someip/sd_message.h"
 #include "com/someip/sd_peer_table.h"
+#include "com/someip/sender_rates.h"
 #include "com/someip/server_subscription_table.h"
 #include "com/someip/someip_bounds.h"
 #include "com/someip/someip_transport.h"
 #include "com/someip/tcp_connection.h"
 #include "com/someip/transport_types.h"
+#include "com/someip/udp_reader.h"
 #include "posix/connection_admission.h"
 #include "posix/descriptor_budget.h"
 #include "posix/error_name.h"
@@ -146,7 +148,7 @@ private:
     class Subscriber_receiver;
 
     // Set-up
-    Endpoint_ptr open_udp(std::uint16_t port, asio::io_context& io);
+    Endpoint_ptr open_udp(std::uint16_t port, asio::io_context& io, Udp_role role);
     /// Asks for `udp_receive_buffer` on `socket`; the first socket granted
     /// less is logged.
     void ask_receive_buffer(udp::socket& socket, const Peer& where);
@@ -154,12 +156,18 @@ private:
     /// multicast, broadcast or unspecified address, or port 0.
     bool unanswerable_source(const Peer& from) const;
     Endpoint_ptr open_tcp(std::uint16_t port);
-    void receive_udp(const Endpoint_ptr& endpoint);
+    /// What the UDP sockets read on `io`'s thread hand over.
+    Udp_reader::Handlers udp_handlers();
     void receive_sd(udp::socket& socket, Bytes& buffer, udp::endpoint& sender, bool multicast);
     Endpoint_ptr endpoint_for(const Service_config& service, const Instance_config& instance);
 
     // Incoming
-    void on_datagram(const Endpoint_ptr& endpoint, std::size_t size);
+    /// Reads a datagram's messages; returns how many were read.
+    std::size_t on_datagram(const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data, std::size_t size);
+    /// A datagram not read: a request at its start is answered E_NOT_READY
+    /// (within the refusal answers), the rest dropped.
+    void refuse_unread(const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data, std::size_t size,
+                       const char* reason);
     void dispatch(const Message_view& message, const Source& source);
     void on_request(const Message_view& message, const Source& source);
     void on_notification(const Message_view& message, const Source& source);
@@ -193,6 +201,7 @@ private:
 
     // Outgoing
     void answer(const Source& source, const Header& request, const Reply& reply);
+    /// Over UDP within `m_refusal_answers`; the others are dropped.
     void send_error(const Source& source, Header header, Platform_error code);
     bool send_to(const Source& source, const Bytes& bytes);
     /// Sends one datagram; what the kernel refuses is logged (`what` names it).
@@ -303,6 +312,10 @@ private:
     Endpoint_ptr m_udp;
     Endpoint_ptr m_client_udp;  // on `m_client_io`
     Endpoint_ptr m_tcp;
+    Udp_reader m_reader{udp_handlers()};         // on the I/O thread
+    Udp_reader m_client_reader{udp_handlers()};  // on `m_client_io`'s thread
+    Sender_rates m_refusal_answers{Someip_bounds::refusal_answers_per_sender, Someip_bounds::refusal_answers,
+                                   Someip_bounds::counted_senders};
     udp::socket m_sd_socket;
     udp::socket m_sd_multicast_socket;
     Bytes m_sd_buffer;

@@ -9,13 +9,30 @@ namespace someip {
 
 // ---- Incoming messages
 
-void Someip_transport::Impl::on_datagram(const Endpoint_ptr& endpoint, std::size_t size) {
-    const Peer from = peer_of(endpoint->sender);
+Udp_reader::Handlers Someip_transport::Impl::udp_handlers() {
+    return Udp_reader::Handlers{
+        [this] { return now(); }, [this](std::uint32_t address) { return m_requests.has_room(address); },
+        [this](const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data, std::size_t size) {
+            return on_datagram(endpoint, from, data, size);
+        },
+        [this](const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data, std::size_t size,
+               const char* reason) { refuse_unread(endpoint, from, data, size, reason); },
+        [this](const Endpoint_ptr& endpoint, int error) {
+            const Peer own{m_unicast.to_uint(), endpoint->port};
+            trace_limited(Line::socket_failed, own, 0, [&] {
+                return nlohmann::json{
+                    {"socket", own.to_string()}, {"what", "recvmmsg"}, {"error", posix::ErrorName(error)}};
+            });
+        }};
+}
+
+std::size_t Someip_transport::Impl::on_datagram(const Endpoint_ptr& endpoint, const Peer& from,
+                                                const std::uint8_t* data, std::size_t size) {
     if (unanswerable_source(from)) {
         refuse(from, "datagram from an address or port that cannot be answered dropped unread");
-        return;
+        return 0;
     }
-    const Datagram datagram = split_datagram(endpoint->buffer.data(), size);
+    const Datagram datagram = split_datagram(data, size);
     const Source source{Protocol::udp, from, endpoint, nullptr};
     if (datagram.messages.size() > Someip_bounds::messages_per_datagram) {
         refuse(from, "datagram of " + std::to_string(datagram.messages.size()) + " messages: those after the first " +
@@ -26,11 +43,26 @@ void Someip_transport::Impl::on_datagram(const Endpoint_ptr& endpoint, std::size
         dispatch(datagram.messages[i], source);
     }
     if (datagram.error == nullptr || read < datagram.messages.size()) {
-        return;
+        return read;
     }
     refuse(from, datagram.error);
     if (datagram.bad_header_read && unanswerable(datagram.bad) == nullptr) {
         send_error(source, datagram.bad, Platform_error::malformed_message);
+    }
+    return read + 1;
+}
+
+void Someip_transport::Impl::refuse_unread(const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data,
+                                           std::size_t size, const char* reason) {
+    trace_limited(Line::refused, from, 0, [&] {
+        return nlohmann::json{{"peer", from.to_string()},
+                              {"reason", std::string("datagram refused unread: ") + reason}};
+    });
+    if (size >= k_header_size && !unanswerable_source(from)) {
+        const Header header = read_header(data);
+        if (unanswerable(header) == nullptr) {
+            send_error(Source{Protocol::udp, from, endpoint, nullptr}, header, Platform_error::not_ready);
+        }
     }
 }
 
@@ -107,10 +139,7 @@ void Someip_transport::Impl::on_request(const Message_view& message, const Sourc
         if (!self || answered->exchange(true)) {
             return;
         }
-        {
-            std::lock_guard<std::mutex> lock(self->m_mutex);
-            self->m_requests.answered(source.peer.address);
-        }
+        self->m_requests.answered(source.peer.address);
         self->answer(source, header, answer);
     };
     // A provider that throws still has its request answered, and the I/O thread goes on.
@@ -252,6 +281,11 @@ void Someip_transport::Impl::answer(const Source& source, const Header& request,
 }
 
 void Someip_transport::Impl::send_error(const Source& source, Header header, Platform_error code) {
+    // Answering every refusal would cost a flood's sender more time than
+    // refusing it; over TCP the connection's own bounds hold.
+    if (source.protocol == Protocol::udp && !m_refusal_answers.take(source.peer.address, now())) {
+        return;
+    }
     header.message_type = static_cast<std::uint8_t>(Message_type::error);
     header.return_code = static_cast<std::uint8_t>(code);
     header.protocol_version = k_protocol_version;

@@ -32,6 +32,12 @@ std::string Span(Duration duration) {
     return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
+/// A rate as the docs give it: "16, then 16 a second".
+std::string Rate_text(const ac::com::someip::Rate& rate) {
+    return Count(rate.burst) + ", then " + Count(static_cast<std::size_t>(std::chrono::seconds(1) / rate.period)) +
+           " a second";
+}
+
 /// The rows of the table of bounds in the docs: name, value.
 std::map<std::string, std::string> DocumentedBounds() {
     std::ifstream doc(ZUL_WIRE_DOC);
@@ -53,6 +59,13 @@ TEST(SomeipBoundsTest, TheDocsTableGivesEveryBoundWithItsValue) {
         {"requests_in_flight", Count(B::requests_in_flight)},
         {"requests_per_sender", Count(B::requests_per_sender)},
         {"messages_per_datagram", Count(B::messages_per_datagram)},
+        {"datagrams_per_read", Count(B::datagrams_per_read)},
+        {"backlog_share_denominator", Count(B::backlog_share_denominator)},
+        {"read_while_backlogged", Count(B::read_while_backlogged)},
+        {"reads_per_turn", Count(B::reads_per_turn)},
+        {"counted_senders", Count(B::counted_senders)},
+        {"refusal_answers_per_sender", Rate_text(B::refusal_answers_per_sender)},
+        {"refusal_answers", Rate_text(B::refusal_answers)},
         {"pending_calls", Count(B::pending_calls)},
         {"send_wait", Span(B::send_wait)},
         {"sd_entries_per_message", Count(B::sd_entries_per_message)},

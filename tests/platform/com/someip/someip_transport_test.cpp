@@ -1,6 +1,7 @@
 #include "com/someip/someip_transport.h"
 
 #include "com/runtime/component_singleton.h"
+#include "com/someip/someip_bounds.h"
 #include "com/testing/fake_provider.h"
 #include "com/testing/test_client.h"
 #include "platform/com/runtime/demo_service.h"
@@ -31,6 +32,8 @@ using ac::com::runtime::Component_singleton;
 using ac::com::runtime::Instance_id;
 using ac::com::runtime::Payload;
 using ac::com::runtime::Reply;
+using ac::com::someip::Rate;
+using ac::com::someip::Someip_bounds;
 using ac::com::someip::Someip_transport;
 using demo::Counted;
 using demo::Value;
@@ -743,37 +746,40 @@ TEST_F(SomeipTransportTest, ProviderThatCannotBeReachedIsTakenAsWithdrawn) {
     }
 }
 
+/// The refusals waiting at `peer` with `code`; the others are read and dropped.
+std::size_t RefusalsAt(const someip_test::Raw_peer& peer, ac::com::runtime::Platform_error code) {
+    std::size_t refusals = 0;
+    for (Bytes answer; peer.Pending() && peer.Receive(answer);) {
+        refusals += answer.size() >= sip::k_header_size &&
+                    sip::read_header(answer.data()).return_code == static_cast<std::uint8_t>(code);
+    }
+    return refusals;
+}
+
 TEST_F(SomeipTransportTest, OneSendersRequestsInProgressLeaveRoomForTheOthers) {
     auto provider = std::make_shared<Holding_provider>();
     server->offer(k_demo_name, Instance_id("1"), provider);
     someip_test::Raw_peer flood("127.0.0.3", 0);
-    // 1,100 requests from one address, more than the process serves at once,
-    // each datagram taken or refused before the next goes.
+    const auto begun = std::chrono::steady_clock::now();
+    // 1,100 requests from one address, more than the process serves at once.
     std::uint16_t session = 0;
-    std::size_t refused = 0;
     for (int datagram = 0; datagram < 110; ++datagram) {
         Bytes requests;
         for (int i = 0; i < 10; ++i) {
             requests = requests + someip_test::DemoRequest(++session);
         }
         flood.Send(requests, "127.0.0.1", server->udp_port());
-        ASSERT_TRUE(WaitUntil([&] {
-            for (Bytes answer; flood.Pending() && flood.Receive(answer);) {
-                refused += answer.size() >= sip::k_header_size &&
-                           sip::read_header(answer.data()).return_code ==
-                               static_cast<std::uint8_t>(ac::com::runtime::Platform_error::not_ready);
-            }
-            return provider->calls() + refused == session;
-        })) << "datagram "
-            << datagram;
     }
-    EXPECT_EQ(provider->calls(), 64U);
-
-    // Another host's request is served beside them, and answered.
+    // Another host's request, read after them, is served beside them, and answered.
     someip_test::Raw_peer other("127.0.0.4", 0);
     other.Send(someip_test::DemoRequest(0x7777), "127.0.0.1", server->udp_port());
     ASSERT_TRUE(WaitUntil([&] { return provider->calls() == 65 || other.Pending(); }));
     ASSERT_EQ(provider->calls(), 65U) << "refused";
+    const std::size_t refused = RefusalsAt(flood, ac::com::runtime::Platform_error::not_ready);
+    EXPECT_GE(refused, 1U) << "the sender learns it is refused";
+    // Within the refusals answered to one address: a burst, and what the time since refilled.
+    const Rate rate = Someip_bounds::refusal_answers_per_sender;
+    EXPECT_LE(refused, rate.burst + static_cast<std::size_t>((std::chrono::steady_clock::now() - begun) / rate.period));
     provider->AnswerAll();
     Bytes answer;
     ASSERT_TRUE(other.Receive(answer));
@@ -782,6 +788,50 @@ TEST_F(SomeipTransportTest, OneSendersRequestsInProgressLeaveRoomForTheOthers) {
     // Answered requests make room again.
     flood.Send(someip_test::DemoRequest(++session), "127.0.0.1", server->udp_port());
     EXPECT_TRUE(WaitUntil([&] { return provider->calls() == 66; }));
+}
+
+TEST_F(SomeipTransportTest, ARefusedAddressIsAnsweredAtABoundedRateAndTheRestDroppedUnanswered) {
+    someip_test::Manual_clock clock;
+    auto served = std::make_shared<Someip_transport>(someip_test::TestDeployment("127.0.0.6", m_sd_port, 0x0D02),
+                                                     clock.function());
+    auto provider = std::make_shared<Holding_provider>();
+    served->offer(k_demo_name, Instance_id("1"), provider);
+    someip_test::Raw_peer flood("127.0.0.3", 0);
+    someip_test::Raw_peer other("127.0.0.4", 0);
+    std::uint16_t session = 0;
+    std::uint16_t other_session = 0;
+    // A request of another address, read after what was sent before it, is served.
+    const auto other_served = [&] {
+        const std::size_t calls = provider->calls();
+        other.Send(someip_test::DemoRequest(++other_session), "127.0.0.6", served->udp_port());
+        return WaitUntil([&] { return provider->calls() == calls + 1; });
+    };
+    for (int request = 0; request < 64; ++request) {
+        flood.Send(someip_test::DemoRequest(++session), "127.0.0.6", served->udp_port());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return provider->calls() == 64; }));
+    // From now on the address is refused: answered E_NOT_READY for a burst,
+    // then at the rate for one address, and no more.
+    const auto not_ready = ac::com::runtime::Platform_error::not_ready;
+    struct Round {
+        std::chrono::milliseconds after;
+        std::size_t at_most;
+    };
+    const Rate rate = Someip_bounds::refusal_answers_per_sender;
+    for (const Round round :
+         {Round{std::chrono::milliseconds(0), rate.burst},
+          Round{std::chrono::milliseconds(1000), static_cast<std::size_t>(std::chrono::seconds(1) / rate.period)},
+          Round{std::chrono::milliseconds(0), 0}}) {
+        clock.advance(round.after);
+        for (int request = 0; request < 1000; ++request) {
+            flood.Send(someip_test::DemoRequest(++session), "127.0.0.6", served->udp_port());
+        }
+        ASSERT_TRUE(other_served());
+        const std::size_t refusals = RefusalsAt(flood, not_ready);
+        EXPECT_LE(refusals, round.at_most) << "after " << round.after.count() << " ms";
+        EXPECT_GE(refusals, std::min<std::size_t>(round.at_most, 1)) << "after " << round.after.count() << " ms";
+    }
+    EXPECT_EQ(provider->calls(), 64U + 3U);
 }
 
 TEST_F(SomeipTransportTest, RequestsBeyondTheFirst64OfADatagramAreDropped) {
@@ -1475,21 +1525,18 @@ TEST_F(SomeipTransportTest, NotificationsCountOnlyFromTheOfferedEndpoint) {
     EXPECT_EQ(recorder->samples(), std::vector<Payload>{Bytes{3}});
 }
 
-/// Holds the thread that calls it until released (at most 10 s), then answers.
-class Blocking_provider : public ac::com::runtime::Service_provider {
+/// Holds the threads that come to it until released (at most 10 s).
+class Thread_hold {
 public:
-    void call(std::uint16_t, Payload, ac::com::runtime::Reply_handler reply) override {
+    void Hold() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_called = true;
+        m_held = true;
         m_changed.notify_all();
         m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_released; });
-        lock.unlock();
-        reply(Reply{});
     }
-    void send_initial_value(std::uint16_t, ac::com::runtime::Event_receiver&) override {}
-    bool WaitCalled() {
+    bool WaitHeld() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_called; });
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_held; });
     }
     void Release() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -1500,8 +1547,23 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    bool m_called{false};
+    bool m_held{false};
     bool m_released{false};
+};
+
+/// Holds the thread that calls it until released (at most 10 s), then answers.
+class Blocking_provider : public ac::com::runtime::Service_provider {
+public:
+    void call(std::uint16_t, Payload, ac::com::runtime::Reply_handler reply) override {
+        m_hold.Hold();
+        reply(Reply{});
+    }
+    void send_initial_value(std::uint16_t, ac::com::runtime::Event_receiver&) override {}
+    bool WaitCalled() { return m_hold.WaitHeld(); }
+    void Release() { m_hold.Release(); }
+
+private:
+    Thread_hold m_hold;
 };
 
 TEST_F(SomeipTransportTest, WhatTheProcessConsumesArrivesWhileServingHoldsItsThread) {
@@ -1532,6 +1594,52 @@ TEST_F(SomeipTransportTest, WhatTheProcessConsumesArrivesWhileServingHoldsItsThr
     provider->Release();
     Bytes served;
     EXPECT_TRUE(requester.Receive(served));
+}
+
+TEST_F(SomeipTransportTest, ABacklogIsReadForTheSendersOutsideAFloodAndTheFloodRefusedUnread) {
+    // A served port that queues some 150 small datagrams: a backlog from a
+    // quarter of that on.
+    someip_test::Manual_clock clock;
+    auto deployment = someip_test::TestDeployment("127.0.0.6", m_sd_port, 0x0D03);
+    deployment.udp_receive_buffer = 65536;
+    auto served = std::make_shared<Someip_transport>(deployment, clock.function());
+    auto provider = std::make_shared<Blocking_provider>();
+    served->offer(k_demo_name, Instance_id("1"), provider);
+    // A first request holds the thread that reads the port while the others queue.
+    someip_test::Raw_peer holder("127.0.0.5", 0);
+    holder.Send(someip_test::DemoRequest(1), "127.0.0.6", served->udp_port());
+    ASSERT_TRUE(provider->WaitCalled());
+    someip_test::Raw_peer flood("127.0.0.3", 0);
+    someip_test::Raw_peer other("127.0.0.4", 0);
+    std::uint16_t session = 0;
+    for (int request = 0; request < 40; ++request) {
+        flood.Send(someip_test::DemoRequest(++session), "127.0.0.6", served->udp_port());
+    }
+    other.Send(someip_test::DemoRequest(0x7777), "127.0.0.6", served->udp_port());
+    for (int request = 0; request < 100; ++request) {
+        flood.Send(someip_test::DemoRequest(++session), "127.0.0.6", served->udp_port());
+    }
+    provider->Release();
+
+    Bytes answer;
+    ASSERT_TRUE(other.Receive(answer));
+    EXPECT_EQ(sip::read_header(answer.data()).session_id, 0x7777);
+    EXPECT_EQ(sip::read_header(answer.data()).return_code, 0) << "refused";
+    // The flood's last datagrams, read once the backlog is gone, are served.
+    std::size_t served_requests = 0;
+    std::size_t refused = 0;
+    while (flood.Receive(answer, std::chrono::milliseconds(500))) {
+        const sip::Header header = sip::read_header(answer.data());
+        served_requests += header.return_code == 0 ? 1 : 0;
+        refused += header.return_code == static_cast<std::uint8_t>(ac::com::runtime::Platform_error::not_ready);
+        if (header.session_id == session) {
+            break;
+        }
+    }
+    // At least the datagrams of the first read beyond those read of a backlog are refused.
+    EXPECT_LE(served_requests, 140U - (Someip_bounds::datagrams_per_read - Someip_bounds::read_while_backlogged));
+    EXPECT_GE(refused, 1U);
+    EXPECT_LE(refused, Someip_bounds::refusal_answers_per_sender.burst);
 }
 
 /// The receive buffers (as the kernel reports them) of this process's UDP

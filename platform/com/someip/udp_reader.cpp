@@ -1,0 +1,74 @@
+#include "com/someip/udp_reader.h"
+
+#include "com/someip/someip_bounds.h"
+
+#include <utility>
+
+namespace ac {
+namespace com {
+namespace someip {
+
+Udp_reader::Udp_reader(Handlers handlers)
+    : m_handlers(std::move(handlers)), m_triage(Someip_bounds::read_while_backlogged, Someip_bounds::counted_senders) {}
+
+void Udp_reader::start(const Endpoint_ptr& endpoint) {
+    // Asio's reactor wakes on edges: each wait follows a read that emptied
+    // the socket, and the socket's own thread runs the reactor, so no edge
+    // comes between that read and the wait.
+    endpoint->socket->async_wait(boost::asio::ip::udp::socket::wait_read,
+                                 [this, endpoint](const boost::system::error_code& error) {
+                                     if (!error) {
+                                         read(endpoint);
+                                     }
+                                 });
+}
+
+void Udp_reader::read(const Endpoint_ptr& endpoint) {
+    if (!endpoint->socket->is_open()) {
+        return;  // closed since
+    }
+    for (std::size_t turn = 0; turn < Someip_bounds::reads_per_turn; ++turn) {
+        int error = 0;
+        const std::size_t count = m_batch.receive(endpoint->socket->native_handle(), error);
+        if (error != 0) {
+            m_handlers.failed(endpoint, error);
+        }
+        read_batch(endpoint, count);
+        if (count < Datagram_batch::k_slots) {
+            start(endpoint);
+            return;
+        }
+    }
+    // More may wait: the thread's other sockets and jobs go first.
+    boost::asio::post(endpoint->socket->get_executor(), [this, endpoint] { read(endpoint); });
+}
+
+void Udp_reader::read_batch(const Endpoint_ptr& endpoint, std::size_t count) {
+    m_senders.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        m_senders[i] = m_batch.sender(i).address;
+    }
+    const bool backlogged =
+        count == Datagram_batch::k_slots && Datagram_batch::backlog_left(endpoint->socket->native_handle());
+    m_read = m_triage.choose(m_senders.data(), count, backlogged, m_handlers.now());
+    if (endpoint->role == Udp_role::served) {
+        // Whatever requests a sender at its bound sends would be refused.
+        for (std::size_t i = 0; i < count; ++i) {
+            m_read[i] = m_read[i] && m_handlers.has_room(m_senders[i]);
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const Peer from = m_batch.sender(i);
+        if (!m_read[i]) {
+            m_handlers.refuse(endpoint, from, m_batch.data(i), m_batch.size(i),
+                              backlogged ? "a backlog: the datagrams of senders with fewer messages read are read first"
+                                         : "requests in progress at their bound");
+        } else {
+            m_triage.read(from.address, m_handlers.read(endpoint, from, m_batch.data(i), m_batch.size(i)));
+        }
+    }
+}
+
+}  // namespace someip
+}  // namespace com
+}  // namespace ac

@@ -1,0 +1,65 @@
+#ifndef AC_COM_SOMEIP_UDP_READER_H
+#define AC_COM_SOMEIP_UDP_READER_H
+
+#include "com/someip/backlog_triage.h"
+#include "com/someip/datagram_batch.h"
+#include "com/someip/local_endpoint.h"
+#include "com/someip/peer.h"
+#include "com/someip/transport_types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace ac {
+namespace com {
+namespace someip {
+
+/// Reads the UDP sockets of one thread (those of one I/O context) in
+/// batches, and chooses what of a backlog is read: a socket that holds more
+/// than its thread reads soon has `Someip_bounds::read_while_backlogged` of
+/// each batch read, those of the senders with the fewest messages read this
+/// second, and the rest refused unread, so that it drains faster than a
+/// flood fills it and a sender outside the flood is read. A served socket
+/// refuses unread what a sender at its bound of requests in progress sends.
+/// Used on its thread only.
+class Udp_reader {
+public:
+    struct Handlers {
+        std::function<Time()> now;
+        /// Whether a request from the address would be admitted now (served sockets).
+        std::function<bool(std::uint32_t address)> has_room;
+        /// Reads a datagram's messages: how many were read.
+        std::function<std::size_t(const Endpoint_ptr&, const Peer& from, const std::uint8_t*, std::size_t)> read;
+        /// A datagram not read, for `reason`.
+        std::function<void(const Endpoint_ptr&, const Peer& from, const std::uint8_t*, std::size_t, const char* reason)>
+            refuse;
+        /// A read that failed (errno).
+        std::function<void(const Endpoint_ptr&, int error)> failed;
+    };
+
+    explicit Udp_reader(Handlers handlers);
+
+    /// Reads `endpoint` on its socket's executor once it holds a datagram,
+    /// and so on until the socket is closed. Call on that executor.
+    void start(const Endpoint_ptr& endpoint);
+
+private:
+    /// Reads what `endpoint` holds, a batch at a time, for at most
+    /// `Someip_bounds::reads_per_turn` batches in a row.
+    void read(const Endpoint_ptr& endpoint);
+    void read_batch(const Endpoint_ptr& endpoint, std::size_t count);
+
+    const Handlers m_handlers;
+    Datagram_batch m_batch;
+    Backlog_triage m_triage;
+    std::vector<std::uint32_t> m_senders;  // of the batch
+    std::vector<bool> m_read;              // of the batch: read, or refused unread
+};
+
+}  // namespace someip
+}  // namespace com
+}  // namespace ac
+
+#endif  // AC_COM_SOMEIP_UDP_READER_H
