@@ -17,7 +17,8 @@ namespace someip {
 /// in it is read.
 enum class Udp_role : std::uint8_t {
     served,     // requests to the process's offers: in-flight bounds and backlog triage
-    consuming,  // the port the process consumes on: backlog triage
+    consuming,  // the port the process consumes on, for any sender: backlog triage
+    provider,   // that port, connected to one provider: all of it read
 };
 
 /// A socket of the transport's own: a UDP socket, or a TCP acceptor.

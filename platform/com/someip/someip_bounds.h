@@ -40,7 +40,7 @@ struct Someip_bounds {
     /// soon; a burst below it is read whole.
     static constexpr std::size_t backlog_share_denominator = 32;
     /// Of a read that leaves a backlog, the datagrams read (on the served
-    /// and the consuming sockets): those of the senders with the
+    /// and the shared consuming sockets): those of the senders with the
     /// fewest messages read this second; the others are refused unread, so
     /// that the socket drains faster than a flood fills it and a sender
     /// outside the flood is read.

@@ -1,6 +1,7 @@
 #include "com/someip/someip_transport.h"
 
 #include "com/someip/someip_transport_impl.h"
+#include "posix/socket_calls.h"
 
 #include <ifaddrs.h>
 
@@ -186,6 +187,14 @@ Endpoint_ptr Someip_transport::Impl::open_udp(std::uint16_t port, asio::io_conte
     endpoint->socket->open(udp::v4(), error);
     if (!error) {
         endpoint->socket->bind(udp::endpoint(m_unicast, port), error);
+    }
+    // The providers' sockets join the consuming port once it is bound: a
+    // port another process holds still refuses the start, and only sockets
+    // of this user may join (SO_REUSEPORT), not any process that asks for
+    // address reuse.
+    if (!error && role == Udp_role::consuming) {
+        const int failed = posix::SetSocketOption(endpoint->socket->native_handle(), SOL_SOCKET, SO_REUSEPORT, 1);
+        error.assign(failed, boost::system::system_category());
     }
     if (error) {
         throw Start_error("cannot bind UDP " + Peer{m_unicast.to_uint(), port}.to_string() + ": " + error.message());

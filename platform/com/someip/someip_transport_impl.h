@@ -11,6 +11,7 @@
 #include "com/someip/message.h"
 #include "com/someip/peer.h"
 #include "com/someip/pending_calls.h"
+#include "com/someip/provider_sockets.h"
 #include "com/someip/remote_offer_table.h"
 #include "com/someip/requests_in_flight.h"
 #include "com/someip/sd_message.h"
@@ -158,6 +159,10 @@ private:
     Endpoint_ptr open_tcp(std::uint16_t port);
     /// What the UDP sockets read on `io`'s thread hand over.
     Udp_reader::Handlers udp_handlers();
+    /// A socket of its own for what the provider at `endpoint` sends over
+    /// UDP (`Provider_sockets`). Without one (no descriptor left, ...) it
+    /// comes on the shared consuming socket.
+    void open_provider_socket_locked(const Peer& endpoint);
     void receive_sd(udp::socket& socket, Bytes& buffer, udp::endpoint& sender, bool multicast);
     Endpoint_ptr endpoint_for(const Service_config& service, const Instance_config& instance);
 
@@ -310,7 +315,7 @@ private:
     Peer m_sd_group;
 
     Endpoint_ptr m_udp;
-    Endpoint_ptr m_client_udp;  // on `m_client_io`
+    Endpoint_ptr m_client_udp;  // on `m_client_io`, like the providers' sockets
     Endpoint_ptr m_tcp;
     Udp_reader m_reader{udp_handlers()};         // on the I/O thread
     Udp_reader m_client_reader{udp_handlers()};  // on `m_client_io`'s thread
@@ -339,6 +344,7 @@ private:
         Someip_bounds::server_subscriptions, [this](std::uint32_t address) { return holds_state_locked(address); }};
     Pending_calls m_pending{std::chrono::milliseconds(m_deployment.request_timeout_ms)};
     Requests_in_flight m_requests;
+    Provider_sockets m_provider_sockets{m_client_io};
     std::map<Peer, Tcp_connection_ptr> m_client_connections;
     std::map<Peer, Tcp_connection_ptr> m_accepted;
     // On the I/O thread only.

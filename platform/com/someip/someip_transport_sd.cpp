@@ -259,6 +259,25 @@ void Someip_transport::Impl::answer_finds_locked(const Sd_message& offers, const
     send_sd_locked(std::move(answer), &to);
 }
 
+void Someip_transport::Impl::open_provider_socket_locked(const Peer& endpoint) {
+    if (m_stopping) {
+        return;
+    }
+    const Peer own{m_unicast.to_uint(), m_client_udp->port};
+    std::string failed;
+    if (Endpoint_ptr socket = m_provider_sockets.open(own, endpoint, failed)) {
+        ask_receive_buffer(*socket->socket, own);
+        asio::post(m_client_io, [this, socket] { m_client_reader.start(socket); });
+    } else if (!failed.empty()) {
+        trace_limited(Line::socket_failed, endpoint, 0, [&] {
+            return nlohmann::json{{"socket", own.to_string()},
+                                  {"provider", endpoint.to_string()},
+                                  {"error", failed},
+                                  {"then", "what the provider sends comes on the consuming port's shared socket"}};
+        });
+    }
+}
+
 void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry& entry, const Peer& from,
                                       std::size_t reserved, Deferred& deferred) {
     const Service_config* config = m_deployment.service_with_id(entry.service_id);
@@ -323,6 +342,9 @@ void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry&
     known->expiry = expiry;
     known->infinite = entry.ttl == k_ttl_infinite;
     if (is_new) {
+        if (config->protocol == Protocol::udp) {
+            open_provider_socket_locked(endpoint);
+        }
         m_finds.stop(config->id);
         trace_limited(Line::found, from, instance_key(config->id, instance->id), [&] {
             return nlohmann::json{
@@ -596,13 +618,17 @@ void Someip_transport::Impl::remote_offers_gone_locked(const std::vector<Remote_
         }
         announce_locked(config->interface, deferred);
     }
-    // The connection to an endpoint no offer names any more is let go.
+    // The connection to, or the socket for, an endpoint no offer names any more is let go.
     for (const Peer& endpoint : endpoints) {
+        if (m_remote_offers.names(endpoint)) {
+            continue;
+        }
         const auto connection = m_client_connections.find(endpoint);
-        if (!m_remote_offers.names(endpoint) && connection != m_client_connections.end()) {
+        if (connection != m_client_connections.end()) {
             close_later_locked(connection->second, reason);
             m_client_connections.erase(connection);
         }
+        m_provider_sockets.close(endpoint);
     }
 }
 

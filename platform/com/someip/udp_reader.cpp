@@ -25,7 +25,7 @@ void Udp_reader::start(const Endpoint_ptr& endpoint) {
 
 void Udp_reader::read(const Endpoint_ptr& endpoint) {
     if (!endpoint->socket->is_open()) {
-        return;  // closed since
+        return;  // a provider's socket closed since
     }
     for (std::size_t turn = 0; turn < Someip_bounds::reads_per_turn; ++turn) {
         int error = 0;
@@ -48,8 +48,9 @@ void Udp_reader::read_batch(const Endpoint_ptr& endpoint, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         m_senders[i] = m_batch.sender(i).address;
     }
-    const bool backlogged =
-        count == Datagram_batch::k_slots && Datagram_batch::backlog_left(endpoint->socket->native_handle());
+    // What one provider sends is all read: it is the one the socket is for.
+    const bool backlogged = count == Datagram_batch::k_slots && endpoint->role != Udp_role::provider &&
+                            Datagram_batch::backlog_left(endpoint->socket->native_handle());
     m_read = m_triage.choose(m_senders.data(), count, backlogged, m_handlers.now());
     if (endpoint->role == Udp_role::served) {
         // Whatever requests a sender at its bound sends would be refused.

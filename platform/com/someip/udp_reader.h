@@ -21,9 +21,9 @@ namespace someip {
 /// than its thread reads soon has `Someip_bounds::read_while_backlogged` of
 /// each batch read, those of the senders with the fewest messages read this
 /// second, and the rest refused unread, so that it drains faster than a
-/// flood fills it and a sender outside the flood is read. A served socket
-/// refuses unread what a sender at its bound of requests in progress sends.
-/// Used on its thread only.
+/// flood fills it and a sender outside the flood is read. A provider's own
+/// socket is read whole; a served socket refuses unread what a sender at
+/// its bound of requests in progress sends. Used on its thread only.
 class Udp_reader {
 public:
     struct Handlers {

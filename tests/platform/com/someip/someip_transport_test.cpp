@@ -1481,7 +1481,7 @@ std::uint16_t SubscribeToHandOffer(Someip_transport& client, someip_test::Raw_pe
     const auto endpoint = someip_test::Endpoint("127.0.0.3", service.port(), sip::L4_protocol::udp);
     sd.Send(someip_test::SdDatagram(
                 someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &endpoint), 1),
-            "127.0.0.2", sd_port);
+            client.deployment().unicast, sd_port);
     sip::Sd_message subscribe;
     client.subscribe(k_demo_name, Instance_id("2"), 1, recorder);
     if (!sd.ReceiveSd(
@@ -1640,6 +1640,69 @@ TEST_F(SomeipTransportTest, ABacklogIsReadForTheSendersOutsideAFloodAndTheFloodR
     EXPECT_LE(served_requests, 140U - (Someip_bounds::datagrams_per_read - Someip_bounds::read_while_backlogged));
     EXPECT_GE(refused, 1U);
     EXPECT_LE(refused, Someip_bounds::refusal_answers_per_sender.burst);
+}
+
+/// Keeps every sample; holds the thread that delivers them until released
+/// (at most 10 s).
+class Holding_recorder : public Raw_recorder {
+public:
+    void receive(const Payload& sample) override {
+        Raw_recorder::receive(sample);
+        m_hold.Hold();
+    }
+    bool WaitHolding() { return m_hold.WaitHeld(); }
+    void Release() { m_hold.Release(); }
+
+private:
+    Thread_hold m_hold;
+};
+
+TEST_F(SomeipTransportTest, WhatAProviderSendsArrivesWhileAnotherAddressFillsTheConsumingPort) {
+    // A consumer whose port queues a few dozen datagrams, so that another
+    // address fills it with a few thousand.
+    auto deployment = someip_test::TestDeployment("127.0.0.5", m_sd_port, 0x0D01);
+    deployment.udp_receive_buffer = 16384;
+    auto consumer = std::make_shared<Someip_transport>(deployment);
+    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
+    someip_test::Raw_peer service("127.0.0.3", 0);
+    auto recorder = std::make_shared<Holding_recorder>();
+    const std::uint16_t port = SubscribeToHandOffer(*consumer, sd, service, m_sd_port, recorder);
+    ASSERT_EQ(port, consumer->client_udp_port());
+
+    // The first sample holds the thread that reads the consuming port while
+    // the queue fills, and while the provider sends samples and a reply.
+    const sip::Header notification = DemoValuesNotification();
+    service.Send(someip_test::Message(notification, Bytes{1}), "127.0.0.5", port);
+    ASSERT_TRUE(recorder->WaitHolding());
+    someip_test::Raw_peer stranger("127.0.0.4", 0);
+    for (std::uint16_t session = 1; session <= 3000; ++session) {
+        stranger.Send(someip_test::DemoRequest(session), "127.0.0.5", port);
+    }
+    for (std::uint8_t value = 2; value <= 10; ++value) {
+        service.Send(someip_test::Message(notification, Bytes{value}), "127.0.0.5", port);
+    }
+    auto replied = std::make_shared<std::atomic<bool>>(false);
+    consumer->call(k_demo_name, Instance_id("2"), 3, Encode(std::uint32_t{2}) + Encode(std::uint32_t{3}),
+                   [replied](Reply reply) { *replied = reply.kind == Reply::Kind::ok; });
+    Bytes request;
+    ASSERT_TRUE(service.Receive(request));
+    sip::Header answer = sip::read_header(request.data());
+    answer.message_type = static_cast<std::uint8_t>(sip::Message_type::response);
+    service.Send(someip_test::Message(answer, Bytes{0, 0, 0, 5}), "127.0.0.5", port);
+    recorder->Release();
+
+    EXPECT_TRUE(WaitUntil([&] { return recorder->samples().size() == 10 && *replied; }))
+        << recorder->samples().size() << " samples";
+    std::vector<Payload> expected;
+    for (std::uint8_t value = 1; value <= 10; ++value) {
+        expected.push_back(Bytes{value});
+    }
+    EXPECT_EQ(recorder->samples(), expected);
+    // The stranger's datagrams are still read, and refused, on the port.
+    Bytes refusal;
+    ASSERT_TRUE(stranger.Receive(refusal));
+    EXPECT_EQ(sip::read_header(refusal.data()).return_code,
+              static_cast<std::uint8_t>(ac::com::runtime::Platform_error::unknown_service));
 }
 
 /// The receive buffers (as the kernel reports them) of this process's UDP
