@@ -272,9 +272,15 @@ std::optional<Parameter> Delegate_Pimpl::ReadStoredDataSet() {
                 std::to_string(basic_functions::ltpv::kCodingDataSetSize) + " of a coding data set");
         }
     }
-    if (present && !parameter) {
-        // The model stored beside it was made under a set this start does
-        // not know: the vehicle's set, when it comes, is taken for it.
+    // The model stored beside it was made under a set this start does not
+    // know: the vehicle's set, when it comes, is taken for it. So too when an
+    // earlier start kept the set aside and ended before the vehicle's set took
+    // its place (killed, or its store failed): without a model there is
+    // nothing to keep, and without a copy kept aside the set is missing as on
+    // a first start.
+    if (present ? !parameter
+                : m_persistency_manager->HasChargingManagementExtended() &&
+                      m_persistency_manager->LTPVDatensatzDataKeptAside()) {
         m_lifecycle.StandIn();
     }
     return parameter;

@@ -2,8 +2,9 @@
 # End to end over SOME/IP: the stored coding data set damaged while the
 # process is down (cut short, a folder in its place). It is kept aside and
 # the vehicle's set, the same as before, is taken over without a reset: the
-# stored profiles stay, also after the next restart. A stored model that does
-# not fit the vehicle's set is kept aside, not deleted.
+# stored profiles stay, also after the next restart, and also when the process
+# was killed after keeping the set aside and before the vehicle's set came. A
+# stored model that does not fit the vehicle's set is kept aside, not deleted.
 #   vehicle_damaged_set_test.sh APP PEER STATE_REQUEST CONFIG
 set -u
 app="$1"
@@ -68,6 +69,26 @@ for how in cut folder; do
   stop_app
   check "$how: no crash" '! crashes'
 done
+
+# Damaged, the process killed before the vehicle's set came (the vehicle
+# serves one too short to take over): the next start finds no stored set but
+# its copy kept aside, and takes the vehicle's set over as the first would have.
+rm -rf "$folder" && cp -a "$tmp/kept" "$folder"
+damage cut
+peer_do "coding 00"
+start_app killed
+check "killed: the damaged set kept aside" 'grep -q "Stored value of key dataset_ds_ltpv refused" "$app_log"'
+kill -9 "$app_pid"
+wait "$app_pid" 2>/dev/null
+app_pid=
+check "killed: no set stored" '[ ! -e "$stored" ] && [ -f "$model" ]'
+peer_do "coding 1=05 2=08"
+start_app after-kill
+wait_for "after-kill: the vehicle's set stored" '[ "$(stored_set)" = 020508 ]'
+wait_for "after-kill: taken over with the stored model" 'grep -q "the stored charging model kept" "$app_log"'
+check "after-kill: no reset" '! grep -q "Save new DS" "$app_log"'
+check "after-kill: the profiles kept (got $(names))" '[ "$(names)" = "[\"A\",\"B\",\"C\"]" ]'
+stop_app
 
 # Damaged, the vehicle serving a set with room for fewer profiles than stored:
 # the model is kept aside whole, the set's defaults seeded.

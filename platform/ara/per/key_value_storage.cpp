@@ -138,5 +138,9 @@ std::string KeyValueStorage::KeepAside(const std::string& key) {
     return m_folder.KeepAside(FileNameOf(key));
 }
 
+bool KeyValueStorage::HasKeptAside(const std::string& key) const {
+    return m_folder.HasKeptAside(FileNameOf(key));
+}
+
 }  // namespace per
 }  // namespace ara

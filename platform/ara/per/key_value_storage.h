@@ -79,6 +79,10 @@ public:
     /// A pending change of the key stays pending.
     std::string KeepAside(const std::string& key);
 
+    /// True when a copy that KeepAside made of the key's file is in the
+    /// folder (StorageFolder::HasKeptAside, which throws when it cannot tell).
+    bool HasKeptAside(const std::string& key) const;
+
     /// The port's folder.
     const std::string& Folder() const noexcept { return m_folder.Path(); }
 

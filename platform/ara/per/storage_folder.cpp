@@ -272,6 +272,16 @@ std::string StorageFolder::KeepAside(const std::string& name) {
     ThrowError("keep aside", m_path + "/" + name, EEXIST);
 }
 
+bool StorageFolder::HasKeptAside(const std::string& name) const {
+    std::vector<std::string> names;
+    if (const int error_number = ListNames(m_fd.Get(), names)) {
+        ThrowError("list", m_path, error_number);
+    }
+    std::string const prefix = name + kKeptAsideMark;
+    return std::any_of(names.begin(), names.end(),
+                       [&prefix](const std::string& entry) { return entry.compare(0, prefix.size(), prefix) == 0; });
+}
+
 void StorageFolder::DeleteOldKeptAsideCopies(const std::string& name, const std::string& newest) {
     std::vector<std::string> names;
     ListNames(m_fd.Get(), names);  // best effort: an unlisted copy stays

@@ -74,6 +74,11 @@ public:
     /// renamed.
     std::string KeepAside(const std::string& name);
 
+    /// True when a copy that KeepAside made of the name is in the folder,
+    /// whatever it is. Throws ExceptionPhysicalStorageError when the folder
+    /// cannot be listed (no descriptor left, say): none found is no answer then.
+    bool HasKeptAside(const std::string& name) const;
+
     std::size_t MaxValueSize() const noexcept { return m_max_value_size; }
 
     /// Replaces the file's content in one step: a temporary file in this folder

@@ -92,6 +92,23 @@ bool PersistencyManager::HasLTPVDatensatzData() const noexcept {
     return GetFromKvs(m_key_ltpv_datensatz).GetStatus() != ara::per::KvsType::Status::kNotFound;
 }
 
+bool PersistencyManager::LTPVDatensatzDataKeptAside() const noexcept {
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
+    try {
+        return m_kvs.HasKeptAside(m_key_ltpv_datensatz);
+    } catch (const ara::per::ExceptionPhysicalStorageError& e) {
+        lock.unlock();
+        Stop("storage folder " + m_kvs.Folder() + " cannot be searched for copies of key " + m_key_ltpv_datensatz +
+                 " kept aside",
+             e.what(), e.ErrorNumber());
+    }
+}
+
+bool PersistencyManager::HasChargingManagementExtended() const noexcept {
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
+    return m_kvs.HasKey(m_key_charging_management_extended);
+}
+
 bool PersistencyManager::ClearLTPVDatensatzData() noexcept {
     return ClearFromKvs(m_key_ltpv_datensatz, true);
 }
@@ -116,12 +133,16 @@ ara::per::KvsType PersistencyManager::GetFromKvs(const std::string& key) const n
 }
 
 void PersistencyManager::StopUnread(const std::string& key, const ara::per::KvsType& read) const noexcept {
-    std::string advice = ResourceAdvice(read.GetErrorNumber());
+    Stop("stored value of key " + key + " in " + m_kvs.Folder() + " cannot be read", read.GetReason(),
+         read.GetErrorNumber());
+}
+
+void PersistencyManager::Stop(const std::string& what, const std::string& cause, int error_number) const noexcept {
+    std::string advice = ResourceAdvice(error_number);
     if (advice.empty()) {
         advice = "make it readable (the storage folder is below ZUL_KVS_ROOT) and start again";
     }
-    m_report_read_failure("stored value of key " + key + " in " + m_kvs.Folder() + " cannot be read (" +
-                          read.GetReason() + "); it stays as it is; " + advice);
+    m_report_read_failure(what + " (" + cause + "); it stays as it is; " + advice);
     // No destructor may run: the session recorder's would save its empty
     // statistic over the stored one.
     std::fflush(nullptr);

@@ -102,6 +102,12 @@ public:
     /// Something stands under the data set's key: a value, or what the
     /// storage refuses as one (a folder, say).
     bool HasLTPVDatensatzData() const noexcept;
+    /// A copy of the data set's value was kept aside, at this start or an
+    /// earlier one. A folder that cannot be listed now ends the process as a
+    /// value that cannot be read does (see above).
+    bool LTPVDatensatzDataKeptAside() const noexcept;
+    /// A charging model is stored, or its write is pending; it is not read.
+    bool HasChargingManagementExtended() const noexcept;
     bool SaveLTPVDatensatzData(const std::string& text) noexcept;
     void KeepAsideLTPVDatensatzData(const std::string& reason) noexcept;
 
@@ -133,6 +139,10 @@ public:
 
 private:
     [[noreturn]] void StopUnread(const std::string& key, const ara::per::KvsType& read) const noexcept;
+    /// Reports `what` (the start's want that storage could not serve now)
+    /// with its cause and what to do about `error_number`, and ends the
+    /// process (see above).
+    [[noreturn]] void Stop(const std::string& what, const std::string& cause, int error_number) const noexcept;
     /// Runs the change of the key and, when sync is true, the sync under the
     /// exclusive lock; the text of the physical storage error that the change
     /// raised or that the sync raised for this key, after `undo` (when given)

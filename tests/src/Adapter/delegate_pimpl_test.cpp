@@ -1286,5 +1286,54 @@ TEST_F(DelegatePimplTest, VehiclesSetInPlaceOfAnUnreadableOneKeepsTheStoredModel
     }
 }
 
+// No stored data set, but a copy of it kept aside at an earlier start that
+// ended before the vehicle's set was stored in its place (killed, or the store
+// failed): with a model stored beside it, the vehicle's set is taken for the
+// set that could not be read, the model kept. Without a copy of the set, or
+// without a model, it is a change, as on a first start.
+TEST_F(DelegatePimplTest, VehiclesSetAfterAStartThatKeptTheSetAsideKeepsTheStoredModel) {
+    struct Case {
+        const char* name;
+        const char* copy;  // the entry in the port folder, none when empty
+        bool folder;       // the copy is a folder
+        bool model;        // a model stored
+        bool kept;         // the vehicle's set keeps the stored model
+    };
+    const Case cases[] = {
+        {"the set kept aside", "dataset_ds_ltpv.damaged-20261216T043000.000000000Z", false, true, true},
+        {"a folder in its place kept aside", "dataset_ds_ltpv.damaged-20261216T043000.000000000Z", true, true, true},
+        {"nothing kept aside", "", false, true, false},
+        {"only the model's copy kept aside", "dataset_ChargingManagementExtended.damaged-20261216T043000.000000000Z",
+         false, true, false},
+        {"no model beside the copy", "dataset_ds_ltpv.damaged-20261216T043000.000000000Z", false, false, false},
+    };
+    const auto vehicle = DataSet(2, 3);
+    const auto port = m_root.Path() / adapter::persistency::kStoragePort;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.model) {
+            adapter::persistency::PersistencyManager().SaveChargingManagementExtended("model", true);
+        }
+        if (c.folder) {
+            std::filesystem::create_directories(port / c.copy / "inner");
+        } else if (*c.copy != '\0') {
+            std::filesystem::create_directories(port);
+            test_support::TemporaryStorageRoot::WriteFile(port / c.copy, "cut short");
+        }
+        StartUp();
+        test_support::LogCapture capture;
+        m_data_set_callback(vehicle);
+        Drain();
+        EXPECT_EQ(StoredDataSet(), vehicle);
+        EXPECT_EQ(basic_functions::ltpv::CurrentParameter().p_u8MinorVersion, 3);
+        EXPECT_EQ(capture.Contains("the stored charging model kept"), c.kept);
+        EXPECT_EQ(capture.Contains("Save new DS"), !c.kept) << "taken over as a change";
+        EXPECT_EQ(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second, c.kept) << "the model";
+        Exit();
+        std::filesystem::remove_all(port);
+        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+    }
+}
+
 }  // namespace
 }  // namespace plom

@@ -149,6 +149,8 @@ TEST_F(StorageFolderTest, WithoutDescriptorsAFileIsUnreadNotRefused) {
         } catch (const ExceptionPhysicalStorageError& error) {
             write_failure = error.what();
         }
+        // Unlisted, no copy kept aside is no answer.
+        EXPECT_THROW(folder.HasKeptAside("value"), ExceptionPhysicalStorageError);
     }
     EXPECT_EQ(read.GetStatus(), KvsType::Status::kPhysicalStorageError);
     EXPECT_EQ(read.GetReason(), "cannot be opened: EMFILE");
@@ -231,6 +233,21 @@ TEST_F(StorageFolderTest, KeepAsideKeepsTheNewestCopiesOnly) {
     EXPECT_TRUE(fs::exists(m_path / later[1]));
     EXPECT_FALSE(fs::exists(m_path / later[0]));
     EXPECT_FALSE(fs::exists(m_path / aside));
+}
+
+// A copy kept aside is found whatever it is, and only a copy of the name:
+// not the name's own file, nor a copy of another name that begins alike.
+TEST_F(StorageFolderTest, CopiesKeptAsideAreFoundByTheirName) {
+    StorageFolder folder(m_path.string());
+    TemporaryStorageRoot::WriteFile(m_path / "key", "value");
+    TemporaryStorageRoot::WriteFile(m_path / "key_2.damaged-20200101T000000.000000000Z", "another key's");
+    TemporaryStorageRoot::WriteFile(m_path / "other.damaged-20200101T000000.000000000Z", "another key's");
+    EXPECT_FALSE(folder.HasKeptAside("key"));
+    fs::create_directories(m_path / "dir.damaged-20200101T000000.000000000Z" / "inner");
+    EXPECT_TRUE(folder.HasKeptAside("dir")) << "a folder kept aside";
+    folder.KeepAside("key");
+    EXPECT_TRUE(folder.HasKeptAside("key"));
+    EXPECT_FALSE(folder.HasKeptAside("ke"));
 }
 
 TEST_F(StorageFolderTest, ValueOfExactlyTheLimitIsRead) {

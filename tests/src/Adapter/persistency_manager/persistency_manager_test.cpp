@@ -253,6 +253,37 @@ TEST_F(PersistencyManagerTest, ValueThatCannotBeOpenedStopsTheProcessAndStaysAsI
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 0) << "an entry was added";
 }
 
+// A copy of the coding data set kept aside is found, at a later start too;
+// a folder that cannot be listed for one ends the process as a value that
+// cannot be read does, where "none" would be taken for an answer.
+TEST_F(PersistencyManagerTest, CopyOfTheDataSetKeptAsideIsFound) {
+    EXPECT_FALSE(m_manager->LTPVDatensatzDataKeptAside());
+    EXPECT_FALSE(m_manager->HasChargingManagementExtended());
+    ASSERT_TRUE(m_manager->SaveChargingManagementExtended("model", true));
+    EXPECT_TRUE(m_manager->HasChargingManagementExtended());
+    m_manager->KeepAsideChargingManagementExtended("damaged");
+    EXPECT_FALSE(m_manager->HasChargingManagementExtended());
+    EXPECT_FALSE(m_manager->LTPVDatensatzDataKeptAside()) << "the model's copy";
+    ASSERT_TRUE(m_manager->SaveLTPVDatensatzData("cut short"));
+    m_manager->KeepAsideLTPVDatensatzData("damaged");
+    m_manager = std::make_unique<PersistencyManager>();
+    EXPECT_TRUE(m_manager->LTPVDatensatzDataKeptAside());
+    EXPECT_FALSE(m_manager->HasLTPVDatensatzData());
+#ifndef ZUL_UBSAN_NEEDS_DESCRIPTORS
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const fs::path folder = m_root.Path() / kStoragePort;
+    EXPECT_EXIT(
+        {
+            test_support::DescriptorsUsedUp used_up;
+            m_manager->LTPVDatensatzDataKeptAside();
+        },
+        testing::ExitedWithCode(1),
+        "storage folder " + folder.string() +
+            " cannot be searched for copies of key dataset_ds_ltpv kept aside \\(list " + folder.string() +
+            ": EMFILE\\); it stays as it is; raise the process's limit of open files \\(ulimit -n\\)");
+#endif
+}
+
 TEST_F(PersistencyManagerTest, WriteWithoutSyncIsLostWhenClosed) {
     EXPECT_TRUE(m_manager->WriteToKvs(kKeyLTPVDatensatz, std::string("unsynced"), false, false));
     EXPECT_EQ(m_manager->GetLTPVDatensatzData(), Result("unsynced", true));
