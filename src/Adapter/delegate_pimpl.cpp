@@ -287,7 +287,12 @@ std::optional<Parameter> Delegate_Pimpl::ReadStoredDataSet() {
 }
 
 void Delegate_Pimpl::did_start() {
-    init_ltpv(m_stored_parameter ? &*m_stored_parameter : nullptr);
+    // A stored model is checked against the set in force, which a kill before
+    // a takeover's rebuild may have stored beside a model it does not fit;
+    // against the set standing in for one that could not be read it is not:
+    // the vehicle's set decides.
+    init_ltpv(m_stored_parameter ? &*m_stored_parameter : nullptr,
+              m_lifecycle.StandsIn() ? nullptr : "the coding data set in force");
     // Seeded or not, and whichever services the parameter set turns on.
     OpenRestServices();
     // A data set that came before the first seeding is compared with what was
@@ -335,23 +340,36 @@ bool Delegate_Pimpl::RunOnWorker(std::unique_lock<std::timed_mutex>& held, const
     }
 }
 
-void Delegate_Pimpl::init_ltpv(const Parameter* parameter) {
+bool Delegate_Pimpl::init_ltpv(const Parameter* parameter, const char* fit_to) {
     std::unique_lock<std::timed_mutex> seeding(m_seeding_mutex);
     const Parameter wanted = parameter != nullptr ? *parameter : CurrentParameter();
+    bool kept_aside = false;
     if (!m_seeding_object || wanted != CurrentParameter()) {
         const bool seeded = RunOnWorker(
             seeding,
-            [this, &wanted] {
+            [this, &wanted, fit_to, &kept_aside] {
                 // On the worker, so that no job touches the models meanwhile.
                 m_seeding_object.reset();
                 auto seeding_object = m_seams.make_seeding_object(wanted, this);
                 seeding_object->Init();
+                // One pass over at most the set's limits of each kind; a
+                // model this process stored under the set never breaks them.
+                const auto breach = fit_to != nullptr ? seeding_object->BreachOfParameterSet() : std::nullopt;
+                if (breach) {
+                    seeding_object.reset();
+                    m_persistency_manager->KeepAsideChargingManagementExtended(std::string("does not fit ") + fit_to +
+                                                                               ": " + *breach);
+                    // Nothing stored now: the set's defaults.
+                    seeding_object = m_seams.make_seeding_object(wanted, this);
+                    seeding_object->Init();
+                    kept_aside = true;
+                }
                 m_seeding_object = std::move(seeding_object);
             },
             std::chrono::steady_clock::time_point::max());
         if (!seeded) {
             PLOM_LOG(LogLevel::kError) << "Charging model not seeded: the queue does not run jobs";
-            return;
+            return false;
         }
         m_lifecycle.MarkSeeded();
     }
@@ -359,6 +377,7 @@ void Delegate_Pimpl::init_ltpv(const Parameter* parameter) {
     // installing here would wait for its paused queue while holding the
     // seeding mutex that it needs.
     Install(CmeServer(), CurrentParameter().p_blStartCmeServer && !m_lifecycle.ServicesAwaitReset());
+    return kept_aside;
 }
 
 Delegate_Pimpl::ServerSlot Delegate_Pimpl::CmeServer() {
@@ -640,7 +659,10 @@ void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes)
         }
         // A set still waiting for its reset is in force for what comes after it.
         const Parameter current = m_lifecycle.InForce(CurrentParameter());
-        equal = incoming == current;
+        // The built-in set standing in for a stored one that could not be
+        // read is no set of the vehicle's: one equal to it is taken over all
+        // the same, stored and the model checked against it.
+        equal = incoming == current && !m_lifecycle.StandsIn();
         take_over = !equal && CheckMajorMinorVersion(incoming);
         cme_was = current.p_blStartCmeServer;
         ecs_was = current.p_blStartEcsServer;
@@ -735,9 +757,9 @@ void Delegate_Pimpl::ResetJob() {
     }
     const Parameter* const parameter = rebuild.parameter ? &*rebuild.parameter : nullptr;
     if (!m_stopping) {
-        init_ltpv(parameter);
+        const bool kept_aside = init_ltpv(parameter, rebuild.keeps_model ? "the coding data set taken over" : nullptr);
         if (rebuild.keeps_model) {
-            KeepAsideUnfitModel(parameter);
+            ReportModelKept(kept_aside);
         }
     }
     if (rebuild.parameter && !rebuild.keeps_model) {
@@ -775,30 +797,17 @@ void Delegate_Pimpl::SaveBeforeRebuild() {
     }
 }
 
-void Delegate_Pimpl::KeepAsideUnfitModel(const Parameter* parameter) {
-    std::optional<std::string> breach;
+void Delegate_Pimpl::ReportModelKept(bool kept_aside) {
     std::size_t profiles = 0;
     {
         std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
-        if (m_seeding_object) {
-            breach = m_seeding_object->BreachOfParameterSet();
-            profiles = m_seeding_object->ProfileCount();
-        }
-        if (breach) {
-            // On the worker: no job uses the model meanwhile.
-            m_seeding_object.reset();
-            m_persistency_manager->KeepAsideChargingManagementExtended("does not fit the coding data set taken over: " +
-                                                                       *breach);
-        }
-    }
-    if (breach) {
-        init_ltpv(parameter);  // nothing stored now: the set's defaults
+        profiles = m_seeding_object ? m_seeding_object->ProfileCount() : 0;
     }
     PLOM_LOG(LogLevel::kInfo) << "Coding data set taken over in place of a stored one that could not be read: "
-                              << (breach ? std::string("the stored charging model does not fit it, kept aside; its "
-                                                       "defaults seeded")
-                                         : "the stored charging model kept, " + std::to_string(profiles) +
-                                               (profiles == 1 ? " profile" : " profiles"));
+                              << (kept_aside ? std::string("the stored charging model does not fit it, kept aside; its "
+                                                           "defaults seeded")
+                                             : "the stored charging model kept, " + std::to_string(profiles) +
+                                                   (profiles == 1 ? " profile" : " profiles"));
 }
 
 void Delegate_Pimpl::ResetSmartChargingStatistic() {

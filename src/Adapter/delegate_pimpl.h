@@ -76,7 +76,12 @@ private:
     /// The stored coding data set; none when nothing is stored or what is
     /// stored is too short (then kept aside).
     std::optional<basic_functions::ltpv::Parameter> ReadStoredDataSet();
-    void init_ltpv(const basic_functions::ltpv::Parameter* parameter);
+    /// Seeds the charging model with `parameter` (none: the current set)
+    /// unless it is seeded with that set already. When `fit_to` names the set,
+    /// a stored model that the seeding imported and that breaks a limit or
+    /// rule of it is kept aside, the reason logged, and the set's defaults are
+    /// seeded in its place before the REST services serve it: true then.
+    bool init_ltpv(const basic_functions::ltpv::Parameter* parameter, const char* fit_to = nullptr);
     void StartNaroServerCME();
     void StartNaroServerECS();
     void StopNaroServerCME();
@@ -107,9 +112,9 @@ private:
     /// Before a rebuild that reads the stored model again: stores the model
     /// in memory when it changed since. Seeding mutex held, on the worker.
     void SaveBeforeRebuild();
-    /// After a rebuild that kept the stored model: keeps it aside and seeds
-    /// `parameter`'s defaults when it breaks a limit or rule of that set.
-    void KeepAsideUnfitModel(const basic_functions::ltpv::Parameter* parameter);
+    /// After a rebuild that kept the stored model: says whether it stayed
+    /// or, breaking the set taken over, was kept aside.
+    void ReportModelKept(bool kept_aside);
     /// Runs `job` on the shared queue. A job the queue refuses because a reset
     /// pauses it is tried again, with `held` (when it holds the seeding mutex)
     /// let go meanwhile, until it runs, the queue is found unhealthy, a stop is

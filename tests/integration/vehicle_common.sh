@@ -119,6 +119,25 @@ prep_sd() {
   check "$1: kPrepSD answered kSuccess (got '$answer')" '[ "$answer" = kSuccess ]'
 }
 
+# kill_when WHAT ENTRY EVENT COMMAND: the application killed (by
+# "$kill_on_entry") the moment ENTRY of its port folder is EVENT (replaced or
+# removed) once the peer has been given COMMAND; WHAT fails, and the test
+# ends, when that does not happen within 60 s (a takeover on a loaded machine
+# has taken over 30).
+kill_when() {
+  local killer killed
+  "$kill_on_entry" "$app_pid" "$ZUL_KVS_ROOT/ZUL_Key_Value_Port" "$2" "$3" 60 >"$tmp/kill.out" &
+  killer=$!
+  wait_for "$1: the watch is set" 'grep -q watching "$tmp/kill.out"'
+  peer_do "$4"
+  wait "$killer"
+  killed=$?
+  check "$1: killed the moment $2 was $3" '[ "$killed" -eq 0 ]'
+  [ "$killed" -eq 0 ] || { kill -9 "$app_pid"; finish; }
+  wait "$app_pid" 2>/dev/null
+  app_pid=
+}
+
 # jobs_done SOURCE: the number of queue jobs the application has finished
 # that the user code file SOURCE posted (its debug log).
 jobs_done() { grep -c "End Job:[0-9]*:[^ ]*$1" "$app_log"; }

@@ -4,13 +4,15 @@
 # the vehicle's set, the same as before, is taken over without a reset: the
 # stored profiles stay, also after the next restart, and also when the process
 # was killed after keeping the set aside and before the vehicle's set came. A
-# stored model that does not fit the vehicle's set is kept aside, not deleted.
-#   vehicle_damaged_set_test.sh APP PEER STATE_REQUEST CONFIG
+# stored model that does not fit the vehicle's set is kept aside, not deleted,
+# also when the process was killed the moment that set was stored.
+#   vehicle_damaged_set_test.sh APP PEER STATE_REQUEST CONFIG KILL_ON_ENTRY
 set -u
 app="$1"
 peer="$2"
 state_request="$3"
 config="$4"
+kill_on_entry="$5"
 passed="a damaged coding data set file: the vehicle's set taken over, the stored profiles kept or kept aside"
 source "$(dirname "$0")/vehicle_common.sh"
 folder="$ZUL_KVS_ROOT/ZUL_Key_Value_Port"
@@ -93,6 +95,7 @@ stop_app
 # Damaged, the vehicle serving a set with room for fewer profiles than stored:
 # the model is kept aside whole, the set's defaults seeded.
 make_model 0A A B C D E F G H I
+rm -rf "$tmp/nine" && cp -a "$folder" "$tmp/nine"
 damage cut
 peer_do "coding 1=05 2=08"
 start_app smaller
@@ -111,5 +114,24 @@ start_app restored
 check "restored: the nine profiles back (got $(names))" \
   '[ "$(names)" = "[\"A\",\"B\",\"C\",\"D\",\"E\",\"F\",\"G\",\"H\",\"I\"]" ]'
 stop_app
+
+# The same, the process killed the moment the vehicle's set is stored, before
+# the rebuild that checks the model: the next start checks it against the
+# stored set and keeps it aside.
+rm -rf "$folder" && cp -a "$tmp/nine" "$folder"
+damage cut
+peer_do "coding 00"
+start_app stored-killed
+kill_when stored-killed dataset_ds_ltpv replaced "coding 1=05 2=08"
+copies=("$model".damaged-*)
+check "stored-killed: the model stored, not yet checked" '[ -f "$model" ] && [ ! -e "${copies[0]}" ]'
+start_app checked
+check "checked: the stored set read" '[ "$(stored_set)" = 020508 ] && ! grep -q "key dataset_ds_ltpv refused" "$app_log"'
+check "checked: the model kept aside" \
+  'grep -q "Stored value of key dataset_ChargingManagementExtended refused (does not fit the coding data set in force: 9 charging profiles.*TooManyProfiles" "$app_log"'
+check "checked: the set's defaults seeded (got $(names))" '[ "$(names)" = "[]" ]'
+stop_app
+copies=("$model".damaged-*)
+check "checked: one copy kept aside, the name free" '[ "${#copies[@]}" -eq 1 ] && [ -f "${copies[0]}" ] && [ ! -e "$model" ]'
 check "no crash" '! crashes'
 finish

@@ -43,16 +43,7 @@ for step in "removed dataset_ChargingManagementExtended" "replaced dataset_ds_lt
   answer=$("$state_request" -w 30 kPrepSD)
   check "$event: kPrepSD answered kSuccess (got '$answer')" '[ "$answer" = kSuccess ] && [ -f "$folder/$entry" ]'
 
-  "$kill_on_entry" "$app_pid" "$folder" "$entry" "$event" 30 >"$tmp/kill.out" &
-  killer=$!
-  wait_for "$event: the watch is set" 'grep -q watching "$tmp/kill.out"'
-  peer_do "coding $after"
-  wait "$killer"
-  killed=$?
-  check "$event: killed the moment $entry was $event" '[ "$killed" -eq 0 ]'
-  [ "$killed" -eq 0 ] || { kill -9 "$app_pid"; finish; }
-  wait "$app_pid" 2>/dev/null
-  app_pid=
+  kill_when "$event" "$entry" "$event" "coding $after"
 
   start_app "after-$event"
   wait_for "$event: the new set in force" '[ "$(stored_set 4)" = 02000a01 ]'

@@ -1335,5 +1335,71 @@ TEST_F(DelegatePimplTest, VehiclesSetAfterAStartThatKeptTheSetAsideKeepsTheStore
     }
 }
 
+// A stored model is checked against the set in force at the start: one that
+// breaks it (a kill between a takeover's store of the set and the rebuild
+// that checks the model) is kept aside and the set's defaults seeded before
+// the REST services serve it. A set that stands in for one that
+// could not be read does not judge it: the vehicle's set does, even one
+// equal to it.
+TEST_F(DelegatePimplTest, StartKeepsAsideAStoredModelThatBreaksTheSetInForce) {
+    const std::string breach = "9 charging profiles, more than the 8 the coding data set allows (TooManyProfiles)";
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> stored_set;  // the stored set's bytes, none for none
+        std::optional<std::string> breach;
+        bool kept_aside;
+    };
+    const Case cases[] = {
+        {"fits the stored set", 73, std::nullopt, false},
+        {"breaks the stored set", 73, breach, true},
+        {"breaks the built-in set, nothing stored", std::nullopt, breach, true},
+        {"the built-in set stands in", 40, breach, false},
+    };
+    const auto stored = DataSet(2, 3);
+    const auto port = m_root.Path() / adapter::persistency::kStoragePort;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored_set) {
+            StoreDataSet(std::vector<std::uint8_t>(stored.begin(), stored.begin() + static_cast<long>(*c.stored_set)));
+        }
+        adapter::persistency::PersistencyManager().SaveChargingManagementExtended("model", true);
+        m_settings.breach = c.breach;
+        m_journal.Clear();
+        test_support::LogCapture capture;
+        StartUp();
+        const auto entries = m_journal.Entries();
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), "seeding.make"), c.kept_aside ? 2 : 1)
+            << "seeded again with the defaults";
+        if (c.kept_aside) {
+            EXPECT_GT(m_journal.IndexOf("cme.InitServices"), m_journal.IndexOf("seeding.destroy"))
+                << "served before it was kept aside";
+        }
+        EXPECT_EQ(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second, !c.kept_aside);
+        EXPECT_EQ(capture.Contains("Stored value of key dataset_ChargingManagementExtended refused (does not fit the "
+                                   "coding data set in force: " +
+                                   breach + "); kept aside as "),
+                  c.kept_aside);
+        Exit();
+        std::filesystem::remove_all(port);
+        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+    }
+
+    // Standing in, the vehicle's set equal to the built-in one: taken over,
+    // stored, and the model checked against it.
+    const auto built_in = DataSet(2, 0);
+    ASSERT_EQ(basic_functions::ltpv::CreateParameter(built_in).first, Parameter{});
+    StoreDataSet(std::vector<std::uint8_t>(built_in.begin(), built_in.begin() + 40));
+    adapter::persistency::PersistencyManager().SaveChargingManagementExtended("model", true);
+    m_settings.breach = breach;
+    StartUp();
+    test_support::LogCapture capture;
+    m_data_set_callback(built_in);
+    Drain();
+    EXPECT_EQ(StoredDataSet(), built_in);
+    EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
+    EXPECT_TRUE(capture.Contains("does not fit the coding data set taken over: " + breach));
+    EXPECT_FALSE(capture.Contains("Save new DS"));
+}
+
 }  // namespace
 }  // namespace plom
