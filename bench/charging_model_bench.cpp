@@ -1,6 +1,7 @@
-// Export and import of a full charging model: the most profiles, timers and
-// preferred times of the default parameter set (6, 3 x 6, 4 x 6), every
-// profile with its texts and controls set.
+// Export, import and the check against its parameter set of a full charging
+// model: the most profiles, timers and preferred times of the default
+// parameter set (6, 3 x 6, 4 x 6), every profile with its texts and controls
+// set.
 
 #include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
 #include "BasicFunctions/charging_management_extended_model/setting_element.h"
@@ -95,5 +96,23 @@ void BM_ImportFullChargingModel(benchmark::State& state) {
     ChargingManagementExtendedModel::Reset();
 }
 BENCHMARK(BM_ImportFullChargingModel);
+
+// The check a start makes of a stored model against the set in force: for a
+// model at the set's limits, which it does not break, every count and every
+// profile's rules.
+void BM_CheckFullChargingModelAgainstItsSet(benchmark::State& state) {
+    const ChargingManagementExtendedModel& model = FullModel();
+    CountElements(state, model);
+    for (auto _ : state) {
+        const auto breach = model.BreachOfParameterSet();
+        if (breach) {
+            state.SkipWithError(breach->c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(breach);
+    }
+    ChargingManagementExtendedModel::Reset();
+}
+BENCHMARK(BM_CheckFullChargingModelAgainstItsSet);
 
 }  // namespace
