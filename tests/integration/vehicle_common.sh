@@ -122,11 +122,11 @@ prep_sd() {
 # kill_when WHAT ENTRY EVENT COMMAND: the application killed (by
 # "$kill_on_entry") the moment ENTRY of its port folder is EVENT (replaced or
 # removed) once the peer has been given COMMAND; WHAT fails, and the test
-# ends, when that does not happen within 60 s (a takeover on a loaded machine
-# has taken over 30).
+# ends, when that does not happen within 30 s.
 kill_when() {
   local killer killed
-  "$kill_on_entry" "$app_pid" "$ZUL_KVS_ROOT/ZUL_Key_Value_Port" "$2" "$3" 60 >"$tmp/kill.out" &
+  rm -f "$tmp/kill.out"  # an earlier watch's line is not this one's
+  "$kill_on_entry" "$app_pid" "$ZUL_KVS_ROOT/ZUL_Key_Value_Port" "$2" "$3" 30 >"$tmp/kill.out" &
   killer=$!
   wait_for "$1: the watch is set" 'grep -q watching "$tmp/kill.out"'
   peer_do "$4"
