@@ -68,14 +68,11 @@ inline int BoundSocket(const std::string& address, const sockaddr_in* to = nullp
 /// One SOME/IP request.
 inline Bytes Request(std::uint16_t service, std::uint16_t method, std::uint8_t interface_version, std::uint16_t client,
                      std::uint16_t session, const Bytes& payload) {
-    ac::com::someip::Header header;
-    header.service_id = service;
-    header.method_id = method;
-    header.client_id = client;
-    header.session_id = session;
-    header.interface_version = interface_version;
+    namespace sip = ac::com::someip;
+    const sip::Header header =
+        sip::make_header(service, method, sip::Message_type::request, interface_version, client, session);
     Bytes out;
-    ac::com::someip::append_message(out, header, payload.data(), payload.size());
+    sip::append_message(out, header, payload.data(), payload.size());
     return out;
 }
 
