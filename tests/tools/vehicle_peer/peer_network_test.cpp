@@ -1,15 +1,14 @@
 #include "vehicle_peer/peer_network.h"
 
 #include "com/someip/someip_transport.h"
+#include "support/taken_port.h"
 #include "support/temporary_path.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -29,21 +28,11 @@ std::string ShippedConfiguration() {
     return path.substr(0, path.rfind('/') + 1) + "someip_deployment.json";
 }
 
-std::string FreeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return std::to_string(ntohs(address.sin_port));
-}
-
 class PeerNetworkTest : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("ZUL_COM_SD_PORT", FreeUdpPort().c_str(), 1); }
+    void SetUp() override {
+        ::setenv("ZUL_COM_SD_PORT", std::to_string(test_support::TakePort(SOCK_DGRAM)).c_str(), 1);
+    }
     void TearDown() override {
         ::unsetenv("ZUL_COM_CONFIG");
         ::unsetenv("ZUL_COM_SD_PORT");

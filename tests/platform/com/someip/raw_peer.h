@@ -4,6 +4,7 @@
 #include "com/someip/deployment.h"
 #include "com/someip/message.h"
 #include "com/someip/sd_message.h"
+#include "support/taken_port.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -25,17 +26,9 @@ namespace someip_test {
 using Bytes = std::vector<std::uint8_t>;
 using namespace ac::com::someip;
 
-/// A UDP port free on every loopback address now; the kernel hands out
-/// each ephemeral port once, so parallel tests do not meet.
+/// A UDP port for this test process alone.
 inline std::uint16_t FreeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    return test_support::TakePort(SOCK_DGRAM);
 }
 
 /// Demo (UDP: fields counters and values, method add; instance "1" on the
