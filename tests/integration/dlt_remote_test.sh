@@ -3,6 +3,8 @@
 # receives the start-up banner of the application.
 set -u
 app="$1"
+# shellcheck source=tests/integration/common.sh
+source "$(dirname "$0")/common.sh"
 tmp=$(mktemp -d)
 pids=()
 cleanup() {
@@ -16,7 +18,8 @@ for tool in dlt-daemon dlt-receive dlt-convert python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool"; exit 1; }
 done
 
-port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET6); s.bind(("::1",0)); print(s.getsockname()[1])')
+take_port tcp || exit 1
+port=$taken_port
 mkdir -p "$tmp/run"
 cat > "$tmp/dlt.conf" <<CONF
 SendContextRegistration = 1
