@@ -6,6 +6,7 @@
 #include "com/testing/fake_provider.h"
 #include "platform/com/runtime/demo_service.h"
 #include "platform/com/someip/raw_peer.h"
+#include "support/taken_port.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -152,7 +153,7 @@ std::size_t AcknowledgedIn(const Bytes& datagram) {
 /// "1" on a TCP one, at ports nothing serves.
 sip::Sd_message OffersOf(const std::string& address) {
     static const std::uint16_t udp = someip_test::FreeUdpPort();
-    static const std::uint16_t tcp = someip_test::FreeUdpPort();
+    static const std::uint16_t tcp = test_support::TakePort(SOCK_STREAM);
     sip::Sd_message message;
     message.reboot = true;
     message.options = {someip_test::Endpoint(address, udp, sip::L4_protocol::udp),
@@ -196,7 +197,7 @@ TEST_F(SomeipStrangerTest, OffersInTheNameOfAnAddressBringItNoMoreThanCameFromIt
 }
 
 TEST_F(SomeipStrangerTest, ConnectionsToAnEndpointThatRefusesThemAreTriedAgainAfterAGrowingWait) {
-    const std::uint16_t port = someip_test::FreeUdpPort();  // where nothing listens on this address
+    const std::uint16_t port = test_support::TakePort(SOCK_STREAM);  // where nothing listens on this address
     Syn_counter attempts("127.5.0.4", port);
     if (!attempts.ready()) {
         GTEST_SKIP() << "a raw socket needs root";
