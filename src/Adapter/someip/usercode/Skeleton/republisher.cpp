@@ -5,9 +5,34 @@
 namespace adapter {
 namespace someip {
 
-void Republisher::Start(Body body) {
+bool Republisher::Turn::Wait(std::chrono::milliseconds duration) const {
+    std::unique_lock<std::mutex> lock(m_owner.m_mutex);
+    return !m_owner.m_changed.wait_until(lock, std::chrono::steady_clock::now() + duration,
+                                         [this] { return !m_owner.IsNewest(m_change); });
+}
+
+bool Republisher::Turn::Publish(const std::function<void()>& publish) const {
+    std::lock_guard<std::mutex> lock(m_owner.m_mutex);
+    if (!m_owner.IsNewest(m_change)) {
+        return false;
+    }
+    publish();
+    return true;
+}
+
+void Republisher::Change(const std::function<void()>& publish_now, Body body) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopping) {
+        return;
+    }
+    // Under the lock: a thread's publication is either done or will see
+    // this change, so none follows the immediate one with older values.
+    const std::uint64_t change = ++m_latest;
+    m_changed.notify_all();
+    if (publish_now) {
+        publish_now();
+    }
+    if (!body) {
         return;
     }
     // Threads that have finished are joined here, so they do not pile up.
@@ -19,58 +44,17 @@ void Republisher::Start(Body body) {
             ++it;
         }
     }
-    const std::uint64_t number = ++m_latest;
-    // The turn goes in the order the threads are started: an idle
-    // republisher gives it at once, whenever the thread comes to run.
-    if (m_turn == 0) {
-        m_turn = number;
-    }
-    m_changed.notify_all();  // a thread waiting for its turn is superseded now
     m_workers.emplace_back();
     Worker* worker = &m_workers.back();
-    worker->thread = std::thread([this, number, worker, body = std::move(body)] { Run(number, worker, body); });
-}
-
-void Republisher::Run(std::uint64_t number, Worker* worker, const Body& body) {
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        const auto cancelled = [&] { return m_stopping || number <= m_cancelled; };
-        m_changed.wait(lock, [&] { return m_turn == number || m_turn == 0 || m_latest != number || cancelled(); });
-        if (m_turn != number) {
-            if (m_latest != number || cancelled()) {
-                worker->done = true;
-                return;
-            }
-            m_turn = number;
-        }
-        if (cancelled()) {
-            lock.unlock();
-            Finish(worker);
-            return;
-        }
-    }
-    body([this, number](std::chrono::milliseconds duration) { return WaitFor(number, duration); });
-    Finish(worker);
-}
-
-bool Republisher::WaitFor(std::uint64_t number, std::chrono::milliseconds duration) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return !m_changed.wait_until(lock, std::chrono::steady_clock::now() + duration,
-                                 [&] { return m_stopping || number <= m_cancelled; });
-}
-
-void Republisher::Cancel() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_cancelled = m_latest;
-    m_changed.notify_all();
-    m_changed.wait(lock, [this] { return m_turn == 0 || m_turn > m_cancelled; });
+    worker->thread = std::thread([this, change, worker, body = std::move(body)] {
+        body(Turn(*this, change));
+        Finish(worker);
+    });
 }
 
 void Republisher::Finish(Worker* worker) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_turn = 0;
     worker->done = true;
-    m_changed.notify_all();
 }
 
 void Republisher::Stop() {

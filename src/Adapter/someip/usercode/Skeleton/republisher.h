@@ -6,38 +6,49 @@
 #include <cstdint>
 #include <functional>
 #include <list>
-#include <memory>
 #include <mutex>
 #include <thread>
 
 namespace adapter {
 namespace someip {
 
-/// Runs delayed publications of one kind on short-lived threads, one at a
-/// time in the order they were started. A thread still waiting for its turn
-/// when a newer one starts ends without publishing, so the newest state is
-/// published last. `Cancel` ends every pending publication for a change that
-/// publishes nothing later; `Stop` ends every thread at once (a wait is cut
-/// short, a publication under way finishes) and joins them.
+/// The publications of one kind of change: each change publishes at once
+/// and may start a short-lived thread that publishes later. Only the newest
+/// change publishes: a change supersedes every thread started before it,
+/// whose wait is cut short and whose publications from then on do nothing,
+/// and a thread's publication runs in step with a change's immediate one, so
+/// the vehicle never gets a value older than one it was sent. `Stop` ends
+/// every thread at once (a publication under way finishes) and joins them.
 class Republisher {
 public:
-    /// Sleeps for the duration; false when cut short by `Cancel` or `Stop`.
-    using Wait = std::function<bool(std::chrono::milliseconds)>;
-    using Body = std::function<void(const Wait& wait)>;
+    /// What a thread's body is given.
+    class Turn {
+    public:
+        /// Sleeps for the duration; false when cut short by a newer change or `Stop`.
+        bool Wait(std::chrono::milliseconds duration) const;
+        /// Runs `publish` unless a newer change has come or `Stop`; false when it did not run.
+        bool Publish(const std::function<void()>& publish) const;
+
+    private:
+        friend class Republisher;
+        Turn(Republisher& owner, std::uint64_t change) : m_owner(owner), m_change(change) {}
+
+        Republisher& m_owner;
+        std::uint64_t m_change;
+    };
+    using Body = std::function<void(const Turn& turn)>;
 
     Republisher() = default;
     ~Republisher() { Stop(); }
     Republisher(const Republisher&) = delete;
     Republisher& operator=(const Republisher&) = delete;
 
-    /// Starts a thread that runs `body` in its turn; nothing after `Stop`.
-    void Start(Body body);
-    /// Ends the threads started so far without publishing: one waiting for
-    /// its turn ends, a wait under way is cut short. Returns once none of
-    /// them publishes any more.
-    void Cancel();
+    /// A change: supersedes the threads started so far, runs `publish_now`
+    /// (when given), then starts a thread that runs `body` (when given).
+    /// Nothing after `Stop`.
+    void Change(const std::function<void()>& publish_now, Body body);
     void Stop();
-    /// Accepts threads again after `Stop`.
+    /// Accepts changes again after `Stop`.
     void Restart();
 
 private:
@@ -46,16 +57,13 @@ private:
         bool done{false};
     };
 
-    void Run(std::uint64_t number, Worker* worker, const Body& body);
-    bool WaitFor(std::uint64_t number, std::chrono::milliseconds duration);
+    bool IsNewest(std::uint64_t change) const { return !m_stopping && change == m_latest; }
     void Finish(Worker* worker);
 
-    std::mutex m_mutex;
+    std::mutex m_mutex;  // held across every publication
     std::condition_variable m_changed;
     bool m_stopping{false};
-    std::uint64_t m_latest{0};     // threads are numbered from 1 as started
-    std::uint64_t m_turn{0};       // the thread whose turn it is; 0: none
-    std::uint64_t m_cancelled{0};  // threads up to this number end unpublished
+    std::uint64_t m_latest{0};  // changes are numbered from 1
     std::list<Worker> m_workers;
 };
 

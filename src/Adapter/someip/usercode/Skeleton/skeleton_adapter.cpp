@@ -41,8 +41,8 @@ std::mutex s_skeleton_mutex;
 sync::ChargingManagementExtendedSyncServiceSkeletonImpl* s_skeleton = nullptr;
 std::unique_ptr<basic_functions::model::ElementObserverReference> s_active_charging_profile_observer;
 std::unique_ptr<basic_functions::model::ElementObserverReference> s_next_charging_timer_observer;
-// In place of the two file-level mutexes: each runs its threads one at a
-// time, drops superseded waiting ones and can be stopped.
+// In place of the two file-level mutexes: only the newest change of each
+// kind publishes, and its threads can be stopped.
 Republisher s_active_charging_profiles_republisher;
 Republisher s_next_charging_timers_republisher;
 
@@ -101,11 +101,11 @@ TargetReachable MapTargetReachable(std::uint32_t value) {
     }
 }
 
-void RepublishActiveChargingProfiles(const Republisher::Wait& wait, const sync::PreferredChargingTimes& times,
+void RepublishActiveChargingProfiles(const Republisher::Turn& turn, const sync::PreferredChargingTimes& times,
                                      std::chrono::milliseconds delay, const std::vector<std::uint32_t>& activated_ids,
                                      const DT_activeChargingProfiles_struct& /*profile*/,
                                      const sync::ActiveChargingProfiles& profiles) {
-    if (!wait(delay)) {
+    if (!turn.Wait(delay)) {
         return;
     }
     sync::PreferredChargingTimes activated = times;
@@ -115,27 +115,29 @@ void RepublishActiveChargingProfiles(const Republisher::Wait& wait, const sync::
         }
     }
     sync::ActiveChargingProfiles republished = profiles;
-    WithSkeleton([&](sync::ChargingManagementExtendedSyncServiceSkeletonImpl& skeleton) {
-        skeleton.update_preferredChargingTimes(activated);
-        skeleton.update_activeChargingProfiles(republished);
+    turn.Publish([&] {
+        WithSkeleton([&](sync::ChargingManagementExtendedSyncServiceSkeletonImpl& skeleton) {
+            skeleton.update_preferredChargingTimes(activated);
+            skeleton.update_activeChargingProfiles(republished);
+        });
     });
 }
 
-void RepublishNextChargingTimers(const Republisher::Wait& wait, DT_nextChargingTimers_struct timer,
+void RepublishNextChargingTimers(const Republisher::Turn& turn, DT_nextChargingTimers_struct timer,
                                  std::chrono::milliseconds delay) {
     const bool activated = timer.isActivated.value();
     timer.isActivated = false;
     sync::NextChargingTimers timers{timer};
-    WithSkeleton([&](sync::ChargingManagementExtendedSyncServiceSkeletonImpl& skeleton) {
-        skeleton.update_nextChargingTimers(timers);
-    });
-    if (!activated || !wait(delay)) {
+    const auto publish = [&] {
+        WithSkeleton([&](sync::ChargingManagementExtendedSyncServiceSkeletonImpl& skeleton) {
+            skeleton.update_nextChargingTimers(timers);
+        });
+    };
+    if (!turn.Publish(publish) || !activated || !turn.Wait(delay)) {
         return;
     }
     timers.front().isActivated = true;
-    WithSkeleton([&](sync::ChargingManagementExtendedSyncServiceSkeletonImpl& skeleton) {
-        skeleton.update_nextChargingTimers(timers);
-    });
+    turn.Publish(publish);
 }
 
 void UpdateActiveChargingProfiles() {
@@ -143,17 +145,19 @@ void UpdateActiveChargingProfiles() {
     PLOM_LOG(LogLevel::kInfo) << " ... ";
     const auto& element = *sync_model::ChargingManagementExtendedSyncModel::Instance()->GetActiveChargingProfile();
     if (!element.IsAvailable()) {
-        // A change like any other: a re-publication still pending would
-        // publish the profile that is gone after it.
-        s_active_charging_profiles_republisher.Cancel();
-        DT_activeChargingProfiles_struct none;
-        none.id = 1U;
-        none.targetSoc = 1U;
-        none.maxChargeCurrent = MaxChargeCurrent{2};
-        sync::ActiveChargingProfiles profiles{none};
-        WithSkeleton([&](sync::ChargingManagementExtendedSyncServiceSkeletonImpl& skeleton) {
-            skeleton.update_activeChargingProfiles(profiles);
-        });
+        // A change like any other: a re-publication still pending publishes nothing.
+        s_active_charging_profiles_republisher.Change(
+            [] {
+                DT_activeChargingProfiles_struct none;
+                none.id = 1U;
+                none.targetSoc = 1U;
+                none.maxChargeCurrent = MaxChargeCurrent{2};
+                sync::ActiveChargingProfiles profiles{none};
+                WithSkeleton([&](sync::ChargingManagementExtendedSyncServiceSkeletonImpl& skeleton) {
+                    skeleton.update_activeChargingProfiles(profiles);
+                });
+            },
+            nullptr);
         return;
     }
     DT_activeChargingProfiles_struct profile;
@@ -185,15 +189,17 @@ void UpdateActiveChargingProfiles() {
     }
     profile.id = 1U;
     sync::ActiveChargingProfiles profiles{profile};
-    WithSkeleton([&](sync::ChargingManagementExtendedSyncServiceSkeletonImpl& skeleton) {
-        sync::PreferredChargingTimes published = times;
-        skeleton.update_preferredChargingTimes(published);
-        sync::ActiveChargingProfiles published_profiles = profiles;
-        skeleton.update_activeChargingProfiles(published_profiles);
-    });
-    s_active_charging_profiles_republisher.Start(
-        [times, activated_ids, profile, profiles](const Republisher::Wait& wait) {
-            RepublishActiveChargingProfiles(wait, times, kRepublishDelay, activated_ids, profile, profiles);
+    s_active_charging_profiles_republisher.Change(
+        [&] {
+            WithSkeleton([&](sync::ChargingManagementExtendedSyncServiceSkeletonImpl& skeleton) {
+                sync::PreferredChargingTimes published = times;
+                skeleton.update_preferredChargingTimes(published);
+                sync::ActiveChargingProfiles published_profiles = profiles;
+                skeleton.update_activeChargingProfiles(published_profiles);
+            });
+        },
+        [times, activated_ids, profile, profiles](const Republisher::Turn& turn) {
+            RepublishActiveChargingProfiles(turn, times, kRepublishDelay, activated_ids, profile, profiles);
         });
 }
 
@@ -211,8 +217,8 @@ void UpdateNextChargingTimers() {
     timer.nextChargingTimerMinute = element.GetNextChargingTimerMinute();
     timer.isClimatingNeeded = element.IsClimatingNeeded();
     timer.isChargingNeeded = element.IsChargingNeeded();
-    s_next_charging_timers_republisher.Start(
-        [timer](const Republisher::Wait& wait) { RepublishNextChargingTimers(wait, timer, kRepublishDelay); });
+    s_next_charging_timers_republisher.Change(
+        nullptr, [timer](const Republisher::Turn& turn) { RepublishNextChargingTimers(turn, timer, kRepublishDelay); });
 }
 
 void UpdateEstimatedTimesAndInfos(const DT_estimatedTimesAndInfos_struct& entry) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <vector>
 
 namespace adapter {
@@ -234,27 +235,73 @@ TEST_F(SkeletonAdapterTest, TheNextTimerIsPublishedOnceOrActivated400msLater) {
     EXPECT_GE(Ms(published[2].at - published[1].at), 400);
 }
 
-// Changes at 0, 100 and 200 ms: the first is re-published at 400 ms; the
-// second, still waiting for its turn when the third comes, never is; the
-// third follows 400 ms after the first, and the last state is the third's.
-TEST_F(SkeletonAdapterTest, ASupersededWaitingRepublicationEndsAndTheNewestIsPublishedLast) {
-    const auto start = Clock::now();
-    for (std::uint32_t soc : {10U, 20U, 30U}) {
-        RouteProfile({Time(soc / 10, true)}, soc);
-        std::this_thread::sleep_until(start + milliseconds(100) * static_cast<int>(soc / 10));
-    }
-    ASSERT_TRUE(Eventually([&] { return profiles->Published().size() == 5; }, milliseconds(3000)));
-    std::this_thread::sleep_for(kRepublishDelay + milliseconds(100));
-    const auto published = profiles->Published();
-    ASSERT_EQ(published.size(), 5U);
+/// The targetSoc of each active profile published.
+std::vector<std::uint32_t> Socs(const StampedRecorder<sync::ActiveChargingProfiles>& recorder) {
     std::vector<std::uint32_t> socs;
-    for (const auto& sample : published) {
+    for (const auto& sample : recorder.Published()) {
         socs.push_back(sample.value.front().targetSoc.value());
     }
-    EXPECT_EQ(socs, (std::vector<std::uint32_t>{10, 20, 30, 10, 30}));
-    EXPECT_GE(Ms(published[3].at - start), 400);
-    EXPECT_GE(Ms(published[4].at - published[3].at), 400);
-    EXPECT_TRUE(times->Published().back().value.front().isActivated.value());
+    return socs;
+}
+
+// Three changes 0 or 100 ms apart: each is published at once, and only the
+// third is re-published, 400 ms after it; a re-publication that a newer
+// change supersedes publishes nothing, so the vehicle never goes back to an
+// older value.
+TEST_F(SkeletonAdapterTest, ASupersededRepublicationPublishesNothing) {
+    for (const milliseconds gap : {milliseconds(0), milliseconds(100)}) {
+        SCOPED_TRACE(gap.count());
+        const auto before = profiles->Published().size();
+        const auto times_before = times->Published().size();
+        const auto start = Clock::now();
+        for (std::uint32_t soc : {10U, 20U, 30U}) {
+            RouteProfile({Time(soc / 10, true)}, soc);
+            std::this_thread::sleep_until(start + gap * static_cast<int>(soc / 10));
+        }
+        ASSERT_TRUE(Eventually([&] { return profiles->Published().size() == before + 4; }, milliseconds(3000)));
+        std::this_thread::sleep_for(kRepublishDelay + milliseconds(100));
+        const auto published = profiles->Published();
+        ASSERT_EQ(published.size(), before + 4);
+        const auto socs = Socs(*profiles);
+        EXPECT_EQ(std::vector<std::uint32_t>(socs.begin() + static_cast<long>(before), socs.end()),
+                  (std::vector<std::uint32_t>{10, 20, 30, 30}));
+        EXPECT_GE(Ms(published.back().at - published[before + 2].at), 400);
+        const auto pct = times->Published();
+        ASSERT_EQ(pct.size(), times_before + 4);
+        EXPECT_EQ(pct.back().value.front().startHour.value(), 3U);
+        EXPECT_TRUE(pct.back().value.front().isActivated.value());
+    }
+}
+
+// Changes at random moments: what the vehicle is sent follows the changes
+// in their order, never back to an earlier one, and ends with the last
+// change re-published.
+TEST_F(SkeletonAdapterTest, PublicationsFollowTheChangesInTheirOrder) {
+    std::mt19937 random(62);
+    std::uniform_int_distribution<int> gap_ms(0, 150);
+    constexpr std::uint32_t kChanges = 10;
+    for (std::uint32_t soc = 1; soc <= kChanges; ++soc) {
+        RouteProfile({Time(soc, soc % 2 == 0)}, soc);
+        std::this_thread::sleep_for(milliseconds(gap_ms(random)));
+    }
+    ASSERT_TRUE(Eventually(
+        [&] {
+            const auto socs = Socs(*profiles);
+            return std::count(socs.begin(), socs.end(), kChanges) == 2;
+        },
+        milliseconds(3000)));
+    std::this_thread::sleep_for(kRepublishDelay + milliseconds(100));
+    const auto socs = Socs(*profiles);
+    EXPECT_TRUE(std::is_sorted(socs.begin(), socs.end())) << ::testing::PrintToString(socs);
+    EXPECT_EQ(socs.back(), kChanges);
+    const auto pct = times->Published();
+    ASSERT_FALSE(pct.empty());
+    std::vector<std::uint32_t> hours;
+    for (const auto& sample : pct) {
+        hours.push_back(sample.value.front().startHour.value());
+    }
+    EXPECT_TRUE(std::is_sorted(hours.begin(), hours.end())) << ::testing::PrintToString(hours);
+    EXPECT_TRUE(pct.back().value.front().isActivated.value());
 }
 
 // Losing the active profile 100 ms after a change is a change like any
@@ -263,13 +310,6 @@ TEST_F(SkeletonAdapterTest, ASupersededWaitingRepublicationEndsAndTheNewestIsPub
 // so waiting for that is waiting for everything the first one could have
 // published.
 TEST_F(SkeletonAdapterTest, ThePlaceholderSupersedesAPendingRepublication) {
-    const auto socs = [&] {
-        std::vector<std::uint32_t> published;
-        for (const auto& sample : profiles->Published()) {
-            published.push_back(sample.value.front().targetSoc.value());
-        }
-        return published;
-    };
     const auto start = Clock::now();
     RouteProfile({Time(1, true)}, 50);
     std::this_thread::sleep_until(start + milliseconds(100));
@@ -277,11 +317,11 @@ TEST_F(SkeletonAdapterTest, ThePlaceholderSupersedesAPendingRepublication) {
     RouteProfile({Time(2, true)}, 60);
     ASSERT_TRUE(Eventually(
         [&] {
-            const auto published = socs();
+            const auto published = Socs(*profiles);
             return std::count(published.begin(), published.end(), 60U) == 2;
         },
         milliseconds(3000)));
-    EXPECT_EQ(socs(), (std::vector<std::uint32_t>{50, 1, 60, 60}));
+    EXPECT_EQ(Socs(*profiles), (std::vector<std::uint32_t>{50, 1, 60, 60}));
     EXPECT_EQ(times->Published().size(), 3U);
 }
 
