@@ -145,15 +145,18 @@ void UpdateActiveChargingProfiles() {
     PLOM_LOG(LogLevel::kInfo) << " ... ";
     const auto& element = *sync_model::ChargingManagementExtendedSyncModel::Instance()->GetActiveChargingProfile();
     if (!element.IsAvailable()) {
-        // A change like any other: a re-publication still pending publishes nothing.
+        // The vehicle holds no preferred window of a profile that is gone,
+        // as at a start; a re-publication still pending publishes nothing.
         s_active_charging_profiles_republisher.Change(
             [] {
                 DT_activeChargingProfiles_struct none;
                 none.id = 1U;
                 none.targetSoc = 1U;
                 none.maxChargeCurrent = MaxChargeCurrent{2};
+                sync::PreferredChargingTimes no_times;
                 sync::ActiveChargingProfiles profiles{none};
                 WithSkeleton([&](sync::ChargingManagementExtendedSyncServiceSkeletonImpl& skeleton) {
+                    skeleton.update_preferredChargingTimes(no_times);
                     skeleton.update_activeChargingProfiles(profiles);
                 });
             },

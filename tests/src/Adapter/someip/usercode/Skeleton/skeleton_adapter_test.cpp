@@ -137,18 +137,27 @@ protected:
     std::shared_ptr<StampedRecorder<sync::PreferredChargingTimes>> times;
 };
 
-TEST_F(SkeletonAdapterTest, WithoutAnActiveProfileOnlyThePlaceholderIsPublishedOnce) {
+// A profile that is gone leaves the vehicle no preferred window: the empty
+// list, then the placeholder, once, as at a start.
+TEST_F(SkeletonAdapterTest, WithoutAnActiveProfileNoPreferredTimesAndThePlaceholderArePublishedOnce) {
+    RouteProfile({Time(23, true)});
+    ASSERT_TRUE(Eventually([&] { return times->Published().size() == 2; }));
+    ASSERT_TRUE(times->Published().back().value.front().isActivated.value());
+
     Profile().SetIsAvailable(false);
     std::this_thread::sleep_for(kRepublishDelay + milliseconds(150));
     const auto published = profiles->Published();
-    ASSERT_EQ(published.size(), 1U);
+    const auto pct = times->Published();
+    ASSERT_EQ(published.size(), 3U);
+    ASSERT_EQ(pct.size(), 3U);
     sync::datatypes::DT_activeChargingProfiles_struct placeholder;
     placeholder.id = 1U;
     placeholder.targetSoc = 1U;
     placeholder.maxChargeCurrent =
         sync::datatypes::DT_ChargingManagementExtendedSync_activeChargingProfiles_maxChargeCurrent{2};
-    EXPECT_EQ(published.front().value, sync::ActiveChargingProfiles{placeholder});
-    EXPECT_TRUE(times->Published().empty());
+    EXPECT_EQ(published.back().value, sync::ActiveChargingProfiles{placeholder});
+    EXPECT_TRUE(pct.back().value.empty());
+    EXPECT_LE(pct.back().at, published.back().at);
 }
 
 TEST_F(SkeletonAdapterTest, PreferredTimesArePublishedNotActivatedThenActivated400msLater) {
@@ -322,7 +331,9 @@ TEST_F(SkeletonAdapterTest, ThePlaceholderSupersedesAPendingRepublication) {
         },
         milliseconds(3000)));
     EXPECT_EQ(Socs(*profiles), (std::vector<std::uint32_t>{50, 1, 60, 60}));
-    EXPECT_EQ(times->Published().size(), 3U);
+    const auto pct = times->Published();
+    ASSERT_EQ(pct.size(), 4U);
+    EXPECT_TRUE(pct[1].value.empty());
 }
 
 // Stopping while re-publications wait ends them at once; none reaches the
