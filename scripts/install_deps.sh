@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages needed to build, run and test the application.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config git python3 curl jq python3-scapy
+  build-essential cmake ninja-build pkg-config git python3 curl jq python3-scapy tzdata
   libdlt-dev dlt-daemon dlt-tools
   nlohmann-json3-dev uuid-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -199,7 +199,11 @@ std::pair<std::tm, bool> GetDepartureDateTime(const std::tm& now, const std::str
 }
 
 std::pair<std::tm, bool> GetDateTime(const std::string& text) {
-    return Read(text, kDateTimeLength, kDateTimePattern);
+    auto read = Read(text, kDateTimeLength, kDateTimePattern);
+    if (read.second) {
+        read.first.tm_isdst = -1;  // the zone's rule decides, or mktime takes a summer time an hour off
+    }
+    return read;
 }
 
 std::pair<std::tm, bool> GetTime(const std::string& text) {

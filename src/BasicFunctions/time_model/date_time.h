@@ -62,7 +62,8 @@ std::pair<std::tm, bool> GetDepartureDateTime(const std::tm& now, const std::str
 std::pair<std::tm, bool> GetDepartureDateTime(const std::tm& now, const std::string& time,
                                               const std::vector<std::string>& weekdays);
 
-/// The first 19 characters read with "%Y-%m-%dT%H:%M:%S", not normalised.
+/// The first 19 characters read with "%Y-%m-%dT%H:%M:%S", not normalised;
+/// the daylight-saving flag is -1, so that mktime takes the zone's rule.
 std::pair<std::tm, bool> GetDateTime(const std::string& text);
 
 /// The first eight characters read with "%H:%M:%S"; date fields stay 0.

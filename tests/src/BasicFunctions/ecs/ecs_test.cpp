@@ -14,6 +14,7 @@
 #include "support/log_capture.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -487,6 +488,28 @@ TEST_F(EcsTest, ResumedSessionUnpluggedBeforeTheFirstTimeClosesWithThatTime) {
     EXPECT_EQ(Counters(), (std::vector<std::int64_t>{5, 6}));
     EXPECT_EQ(Histories().front()->GetEndChargingSession(), "2024-03-01T10:00:00");
     EXPECT_EQ(Newest()->GetEndChargingSession(), "2024-03-01T10:01:00");
+}
+
+// Start and end are local times: under a zone with summer time a session
+// from 14:00 to 15:00 lasts 3600 s.
+TEST_F(EcsTest, AnHourInSummerTimeLastsAnHour) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the zone is set up once
+    EXPECT_EXIT(
+        {
+            setenv("TZ", "Europe/Berlin", 1);
+            tzset();
+            ECS recorder(nullptr);
+            Clock().SetUnix(1720612800);  // 2024-07-10 14:00 in Berlin
+            recorder.SetIsPlugConnected(true);
+            Clock().SetUnix(1720612800 + 3600);
+            recorder.SetIsPlugConnected(false);
+            const auto history = Newest();
+            std::exit(history && history->GetBeginnChargingSession() == "2024-07-10T14:00:00" &&
+                              history->GetChargingSessionDuration() == 3600
+                          ? 0
+                          : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -168,6 +168,23 @@ TEST(DatedDeparture, KeepsTheTimeOfDayInSummerTime) {
         testing::ExitedWithCode(0), "");
 }
 
+// A date-time read back is the instant it was written in, summer or winter:
+// 14:00 in Berlin is 12:00 UTC on 10 July and 13:00 UTC on 10 January.
+TEST(ReadDateTime, MktimeTakesTheZonesDaylightSavingRule) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the zone is set up once
+    EXPECT_EXIT(
+        {
+            setenv("TZ", "Europe/Berlin", 1);
+            tzset();
+            auto summer = GetDateTime("2024-07-10T14:00:00");
+            auto winter = GetDateTime("2024-01-10T14:00:00");
+            bool const right = summer.second && std::mktime(&summer.first) == 1720612800 && winter.second &&
+                               std::mktime(&winter.first) == 1704891600;
+            std::exit(right ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST(WeekdayDeparture, NextOccurrenceNotBeforeNow) {
     struct Case {
         std::uint8_t weekday;
