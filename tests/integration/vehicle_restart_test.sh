@@ -4,7 +4,7 @@
 # not taken over again at the next start and what the user made since stays;
 # a skipped cyclic timer keeps its date; the reset flag reads notOrigin after
 # a start with a stored model; a resumed session unplugged before the first
-# time closes with it.
+# time closes with it and with the readings of the vehicle's first exchange.
 #   vehicle_restart_test.sh APP PEER STATE_REQUEST CONFIG
 set -u
 app="$1"
@@ -119,15 +119,19 @@ peer_fd=
 start_app third
 check "a stored model imported: the reset flag reads notOrigin" 'reset_flag_is notOrigin'
 
-# A new peer, without a time: the unplug of the resumed session comes first.
+# A new peer, without a time: the unplug of the resumed session comes first,
+# then the first readings, then the time.
 start_peer second
 peer_subscribed
 run_job proxy_charging_management_core_user_code "plug out"
+run_job proxy_smart_charging_statistic_sync_user_code "soc 44"
 run_job proxy_smart_charging_statistic_sync_user_code "energy 10 2 1"
 run_job proxy_time_user_code "time 1767268800 +01:00" # 12:00 UTC
-check "the resumed session closed with the first time, without the feed after the unplug" \
+check "the resumed session closed with the first time and the readings of the first exchange" \
   "get_holds $history '.items | length == 1 and .[0].endChargingSession == \"2026-01-01T12:00:00\"
-     and (.[0] | has(\"chargingBatteryEnergy\") | not)'"
+     and .[0].endSoc == 44 and .[0].chargingBatteryEnergy == 10 and .[0].chargingEnergySum == 12'"
+run_job proxy_smart_charging_statistic_sync_user_code "soc 30"
+check "a reading after the first exchange belongs to no session" "get_holds $history '.items[0].endSoc == 44'"
 stop_app
 check "no crash in the third run" '! crashes'
 finish

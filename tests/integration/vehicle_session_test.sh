@@ -2,7 +2,9 @@
 # End to end over SOME/IP: the vehicle peer gives the time, plugs in, lets
 # the state of charge rise with energies, and unplugs; a client sees the
 # charging session over REST with its start and end values, and still sees
-# it after prepare-shutdown, a power cut and a restart.
+# it after prepare-shutdown, a power cut and a restart; a session cut so
+# closes with the vehicle's readings of its first exchange after the
+# restart, though they come after its plug state.
 #   vehicle_session_test.sh APP PEER STATE_REQUEST CONFIG
 set -u
 app="$1"
@@ -60,6 +62,32 @@ peer_subscribed
 request GET "$history"
 check "the values the peer holds start no second session" \
   'jq -e --slurpfile before "$tmp/recorded.json" ". == \$before[0]" "$tmp/body" >/dev/null'
-stop_app
+
+# A second session, cut by prepare-shutdown and a power cut.
+run_job proxy_charging_management_core_user_code "plug in"
+peer_do "soc 50"
+wait_for "plugged in again: a second session" "get_holds $history '.items | length == 2 and .[1].endSoc == 50'"
+prep_sd "second run"
 check "no crash in the second run" '! crashes'
+kill -9 "$app_pid"
+wait "$app_pid" 2>/dev/null
+app_pid=
+# A peer of its own for the third run: the vehicle's first exchange comes in
+# the order given, the plug state before the readings.
+kill -9 "$peer_pid"
+wait "$peer_pid" 2>/dev/null
+exec {peer_fd}>&-
+start_app third
+start_peer third
+peer_subscribed
+run_job proxy_time_user_code "time 1767268800" # 12:00 UTC
+run_job proxy_charging_management_core_user_code "plug out"
+run_job proxy_smart_charging_statistic_sync_user_code "soc 44"
+run_job proxy_smart_charging_statistic_sync_user_code "energy 30 5 1"
+check "the resumed session closed with the readings that came after its plug state" \
+  "get_holds $history '.items | length == 2 and .[1].endChargingSession == \"2026-01-01T12:00:00\"
+     and .[1].startSoc == 50 and .[1].endSoc == 44 and .[1].chargingBatteryEnergy == 30
+     and .[1].chargingComfortEnergy == 5 and .[1].chargingEnergySum == 35'"
+stop_app
+check "no crash in the third run" '! crashes'
 finish

@@ -10,7 +10,9 @@
 #include "BasicFunctions/time_model/time_model.h"
 #include "logger.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 namespace basic_functions {
 namespace ecs {
@@ -107,6 +109,13 @@ void ECS::Init() {
 }
 
 void ECS::SetIsPlugConnected(bool connected) {
+    if (std::exchange(m_first_plug_state_pending, false)) {
+        // Before the first plug state only a resumed session can be open.
+        m_first_plug_state_unplugged = m_current_history_entry && m_is_plug_connected && !connected;
+    } else if (connected) {
+        // The first exchange ends: readings go to the session this opens.
+        m_first_plug_state_unplugged = false;
+    }
     if (connected == m_is_plug_connected) {
         return;
     }
@@ -140,6 +149,7 @@ void ECS::OnTimeChanged() {
 
 void ECS::PlugIn(const std::tm& now) {
     SmartChargingStatisticModel::Instance();
+    m_closed_entry.reset();
     m_current_history_entry = std::make_unique<ChargingHistorieElement>("");
     ChargingHistorieElement& entry = *m_current_history_entry;
     ++m_charging_history_id;
@@ -171,19 +181,41 @@ void ECS::Unplug(const std::tm& now) {
     }
     m_current_history_entry->SetEndChargingSession(time_model::GetDateTimeString(now));
     UpdateDuration(*m_current_history_entry);
-    Publish();
+    Publish(*m_current_history_entry);
+    if (m_first_plug_state_unplugged && !AllFeedsRead()) {
+        m_closed_entry = std::move(m_current_history_entry);
+    }
     ClearCurrentHistoryEntry();
 }
 
-void ECS::Update(const std::function<void(ChargingHistorieElement&)>& filler) {
-    // An unplugged session waiting for the time to close it takes no more.
-    if (!m_current_history_entry || !m_is_plug_connected || !filler) {
+void ECS::Update(Feed feed, const Filler& filler) {
+    if (!filler) {
+        return;
+    }
+    const bool first_reading = !std::exchange(m_feed_read[static_cast<std::size_t>(feed)], true);
+    const bool of_unplugged_session = first_reading && m_first_plug_state_unplugged;
+    const auto fill = [&filler](ChargingHistorieElement& entry) {
+        filler(entry);
+        // A sum above 200 is refused and the earlier one stays.
+        entry.SetChargingEnergySum(entry.GetChargingBatteryEnergy() + entry.GetChargingComfortEnergy());
+    };
+    if (m_closed_entry) {
+        if (of_unplugged_session) {
+            fill(*m_closed_entry);
+            Publish(*m_closed_entry);
+        }
+        if (AllFeedsRead()) {
+            m_closed_entry.reset();
+        }
+        return;
+    }
+    // An unplugged session waiting for the time to close it takes no more
+    // than the first exchange's readings.
+    if (!m_current_history_entry || (!m_is_plug_connected && !of_unplugged_session)) {
         return;
     }
     ChargingHistorieElement& entry = *m_current_history_entry;
-    filler(entry);
-    // A sum above 200 is refused and the earlier one stays.
-    entry.SetChargingEnergySum(entry.GetChargingBatteryEnergy() + entry.GetChargingComfortEnergy());
+    fill(entry);
     UpdateDuration(entry);
 
     const std::int64_t soc = entry.GetEndSoc();
@@ -194,14 +226,18 @@ void ECS::Update(const std::function<void(ChargingHistorieElement&)>& filler) {
         return;
     }
     m_last_reported_soc = soc;
-    Publish();
+    Publish(entry);
 }
 
-void ECS::Publish() {
-    const std::string id = m_current_history_entry->GetID();
+bool ECS::AllFeedsRead() const {
+    return std::all_of(m_feed_read.begin(), m_feed_read.end(), [](bool read) { return read; });
+}
+
+void ECS::Publish(const ChargingHistorieElement& entry) {
+    const std::string& id = entry.GetID();
     const std::shared_ptr<ChargingHistorieElement> history = Histories().Get(id);
     if (history) {
-        history->Update(*m_current_history_entry);
+        history->Update(entry);
         NotifyHistory(model::ObserverCallback::Update, id);
     }
 }

@@ -3,6 +3,8 @@
 
 #include "BasicFunctions/smart_charging_statistic_model/charging_historie_element.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -41,6 +43,10 @@ void UpdateDuration(smart_charging_statistic_model::ChargingHistorieElement& ent
 /// Not thread-safe: used by one thread at a time (the shared queue's worker).
 class ECS {
 public:
+    using Filler = std::function<void(smart_charging_statistic_model::ChargingHistorieElement&)>;
+    /// The vehicle's two fields of the statistic feed.
+    enum class Feed : std::uint8_t { kCoreInformations, kExtendedInformations };
+
     static constexpr std::size_t kMaxHistories = 10;
     static constexpr std::int64_t kSocPublicationStep = 5;  // percentage points
 
@@ -60,10 +66,15 @@ public:
     /// unplug closes a resumed one, when the first time arrives, if the plug
     /// is still so then.
     void SetIsPlugConnected(bool connected);
-    /// Lets filler change the running entry, then publishes it when endSoc
-    /// has risen enough. Nothing without a running entry, while unplugged, or
-    /// without filler.
-    void Update(const std::function<void(smart_charging_statistic_model::ChargingHistorieElement&)>& filler);
+    /// A reading of `feed`: lets filler change the running entry, then
+    /// publishes it when endSoc has risen enough. Nothing without a running
+    /// entry, while unplugged, or without filler. The recorder is made before
+    /// the vehicle's services are subscribed, so the first reading of each
+    /// feed is of the vehicle's first exchange: when the first plug state
+    /// unplugs a resumed session, that reading belongs to the session, whether
+    /// it comes before the plug state, before the time that closes it, or
+    /// after (it is then published into the closed history).
+    void Update(Feed feed, const Filler& filler);
     /// Exports the model and stores it; true when stored.
     bool SaveModelData();
     /// Drops the running entry.
@@ -81,7 +92,8 @@ private:
     void Unplug(const std::tm& now);
     /// The entry's values into the model's history of the same id, then the
     /// Update notification; nothing when the model has no such history.
-    void Publish();
+    static void Publish(const smart_charging_statistic_model::ChargingHistorieElement& entry);
+    bool AllFeedsRead() const;
 
     plom::Environment* m_environment;
     bool m_is_plug_connected;
@@ -89,6 +101,13 @@ private:
     std::unique_ptr<smart_charging_statistic_model::ChargingHistorieElement> m_current_history_entry;
     std::int64_t m_charging_history_id;
     std::unique_ptr<model::ElementObserverReference> m_time_observer;
+    bool m_first_plug_state_pending{true};
+    /// The first plug state unplugged the session resumed at the start.
+    bool m_first_plug_state_unplugged{false};
+    static constexpr std::size_t kFeeds = 2;
+    std::array<bool, kFeeds> m_feed_read{};
+    /// That session, closed while a feed's first reading is still to come.
+    std::unique_ptr<smart_charging_statistic_model::ChargingHistorieElement> m_closed_entry;
 };
 
 }  // namespace ecs

@@ -13,6 +13,7 @@
 #include "BasicFunctions/time_model/time_model.h"
 #include "support/log_capture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -100,8 +101,18 @@ std::shared_ptr<History> StoredHistory(const std::string& id, std::int64_t count
     return history;
 }
 
-std::function<void(History&)> EndSoc(std::int64_t soc) {
+constexpr ECS::Feed kSoc = ECS::Feed::kExtendedInformations;
+constexpr ECS::Feed kEnergies = ECS::Feed::kCoreInformations;
+
+ECS::Filler EndSoc(std::int64_t soc) {
     return [soc](History& entry) { entry.SetEndSoc(soc); };
+}
+
+ECS::Filler Energies(std::int64_t battery, std::int64_t comfort) {
+    return [battery, comfort](History& entry) {
+        entry.SetChargingBatteryEnergy(battery);
+        entry.SetChargingComfortEnergy(comfort);
+    };
 }
 
 class EcsTest : public ::testing::Test {
@@ -224,7 +235,7 @@ TEST_F(EcsTest, EndSocIsPublishedInStepsOfFive) {
     std::vector<std::int64_t> published;
     for (const std::int64_t soc : {20, 22, 24, 25, 26, 29, 30}) {
         const std::size_t before = reports.size();
-        recorder->Update(EndSoc(soc));
+        recorder->Update(kSoc, EndSoc(soc));
         if (reports.size() != before) {
             published.push_back(Newest()->GetEndSoc());
         }
@@ -232,8 +243,8 @@ TEST_F(EcsTest, EndSocIsPublishedInStepsOfFive) {
     EXPECT_EQ(published, (std::vector<std::int64_t>{20, 25, 30}));
 
     reports.clear();
-    recorder->Update(EndSoc(60));
-    recorder->Update(EndSoc(50));
+    recorder->Update(kSoc, EndSoc(60));
+    recorder->Update(kSoc, EndSoc(50));
     EXPECT_EQ(reports, std::vector<std::string>{"update 1"}) << "a falling endSoc is not published";
     EXPECT_EQ(Newest()->GetEndSoc(), 60);
 }
@@ -245,7 +256,7 @@ TEST_F(EcsTest, FeedWithoutEndSocStaysInThePrivateEntryUntilUnplug) {
     reports.clear();
 
     Clock().SetUnix(kMarch1st10am + 600);
-    recorder->Update([](History& entry) {
+    recorder->Update(kEnergies, [](History& entry) {
         entry.SetChargingBatteryEnergy(12);
         entry.SetChargingComfortEnergy(3);
         entry.SetChargingType(History::ChargingType::ac_charging_active);
@@ -269,12 +280,12 @@ TEST_F(EcsTest, UnplugEndsThePublicationStepsOfItsSession) {
     Clock().SetUnix(kMarch1st10am);
     auto recorder = Start();
     recorder->SetIsPlugConnected(true);
-    recorder->Update(EndSoc(80));
+    recorder->Update(kSoc, EndSoc(80));
     recorder->SetIsPlugConnected(false);
 
     recorder->SetIsPlugConnected(true);
     reports.clear();
-    recorder->Update(EndSoc(40));
+    recorder->Update(kSoc, EndSoc(40));
     EXPECT_EQ(reports, std::vector<std::string>{"update 2"}) << "the next session's first endSoc is published at once";
     EXPECT_EQ(Newest()->GetEndSoc(), 40);
 }
@@ -284,12 +295,12 @@ TEST_F(EcsTest, RefusedSumAndDurationKeepTheirEarlierValues) {
     auto recorder = Start();
     recorder->SetIsPlugConnected(true);
 
-    recorder->Update([](History& entry) {
+    recorder->Update(kEnergies, [](History& entry) {
         entry.SetChargingBatteryEnergy(150);
         entry.SetChargingComfortEnergy(60);
     });
     Clock().SetUnix(kMarch1st10am + 172800);
-    recorder->Update([](History&) {});
+    recorder->Update(kEnergies, [](History&) {});
     Clock().SetUnix(kMarch1st10am + 172801);
     recorder->SetIsPlugConnected(false);
 
@@ -304,10 +315,10 @@ TEST_F(EcsTest, UpdateWithoutSessionOrFillerDoesNothing) {
     Clock().SetUnix(kMarch1st10am);
     auto recorder = Start();
     bool called = false;
-    recorder->Update([&called](History&) { called = true; });
+    recorder->Update(kEnergies, [&called](History&) { called = true; });
     EXPECT_FALSE(called);
     recorder->SetIsPlugConnected(true);
-    recorder->Update(nullptr);
+    recorder->Update(kEnergies, nullptr);
     EXPECT_EQ(reports, std::vector<std::string>{"add 1"});
 }
 
@@ -334,7 +345,7 @@ TEST_F(EcsTest, AnOpenStoredSessionIsResumedAndClosedByUnplug) {
     recorder->SetIsPlugConnected(true);
     EXPECT_TRUE(reports.empty()) << "plug-in during the resumed session changes nothing";
 
-    recorder->Update(EndSoc(32));
+    recorder->Update(kSoc, EndSoc(32));
     EXPECT_EQ(reports, std::vector<std::string>{"update 5"}) << "nothing published yet in this run";
 
     recorder->SetIsPlugConnected(false);
@@ -349,8 +360,8 @@ TEST_F(EcsTest, DestroyingDuringASessionSavesItOpenForTheNextStart) {
     Clock().SetUnix(kMarch1st10am);
     auto recorder = Start();
     recorder->SetIsPlugConnected(true);
-    recorder->Update(EndSoc(30));
-    recorder->Update([](History& entry) { entry.SetStartSoc(30); });
+    recorder->Update(kSoc, EndSoc(30));
+    recorder->Update(kSoc, [](History& entry) { entry.SetStartSoc(30); });
     recorder.reset();
 
     EXPECT_EQ(environment.persistency.saves, 1);
@@ -465,7 +476,8 @@ TEST_F(EcsTest, APlugInBeforeTheFirstTimeOpensItsSessionWithThatTime) {
 }
 
 // The unplug of a resumed session can come before the time as well: the
-// session takes no feed from then and closes with the first time.
+// session closes with the first time, and takes the first exchange's
+// readings in between, but no later ones.
 TEST_F(EcsTest, ResumedSessionUnpluggedBeforeTheFirstTimeClosesWithThatTime) {
     if (HasTime()) {
         GTEST_SKIP() << "an earlier test of this process set the vehicle time";
@@ -475,19 +487,81 @@ TEST_F(EcsTest, ResumedSessionUnpluggedBeforeTheFirstTimeClosesWithThatTime) {
     auto recorder = Start();
     recorder->SetIsPlugConnected(false);
     EXPECT_FALSE(recorder->IsPlugConnected());
-    recorder->Update(EndSoc(40));
-    EXPECT_TRUE(reports.empty());
+    recorder->Update(kSoc, EndSoc(40));
+    recorder->Update(kSoc, EndSoc(38));
+    recorder->Update(kEnergies, Energies(10, 2));
 
+    reports.clear();
     Clock().SetUnix(kMarch1st10am);
     EXPECT_EQ(reports, std::vector<std::string>{"update 5"});
     EXPECT_EQ(Newest()->GetEndChargingSession(), "2024-03-01T10:00:00");
-    EXPECT_FALSE(Newest()->IsPropertySet(History::Property::endSoc)) << "fed after the unplug";
+    EXPECT_EQ(Newest()->GetEndSoc(), 40) << "the second reading came after the first exchange";
+    EXPECT_EQ(Newest()->GetChargingEnergySum(), 12);
     Clock().SetUnix(kMarch1st10am + 60);
     recorder->SetIsPlugConnected(true);
     recorder->SetIsPlugConnected(false);
     EXPECT_EQ(Counters(), (std::vector<std::int64_t>{5, 6}));
     EXPECT_EQ(Histories().front()->GetEndChargingSession(), "2024-03-01T10:00:00");
     EXPECT_EQ(Newest()->GetEndChargingSession(), "2024-03-01T10:01:00");
+}
+
+// After a restart the vehicle's first plug state and first readings come in
+// any order: the readings belong to the resumed session the plug state
+// closes. Readings after that first exchange, while unplugged, belong to no
+// session.
+TEST_F(EcsTest, AResumedSessionClosesWithTheFirstExchangesReadingsInEveryOrder) {
+    auto open = StoredHistory("open", 5, false);
+    open->SetStartSoc(20);
+    open->SetEndSoc(40);
+    const std::string stored = Stored({open});
+    std::string order = "EPS";  // energies, plug out, state of charge: sorted, for next_permutation
+    do {
+        SCOPED_TRACE(order);
+        environment.persistency.stored = stored;
+        environment.persistency.has_stored = true;
+        Clock().SetUnix(kMarch1st10am);
+        auto recorder = Start();
+        for (const char step : order) {
+            if (step == 'P') {
+                recorder->SetIsPlugConnected(false);
+            } else if (step == 'S') {
+                recorder->Update(kSoc, EndSoc(44));
+            } else {
+                recorder->Update(kEnergies, Energies(30, 5));
+            }
+        }
+        recorder->Update(kSoc, EndSoc(43));
+        recorder->Update(kEnergies, Energies(31, 5));
+
+        ASSERT_EQ(Histories().size(), 1u);
+        const History& history = *Newest();
+        EXPECT_EQ(history.GetEndChargingSession(), "2024-03-01T10:00:00");
+        EXPECT_EQ(history.GetStartSoc(), 20);
+        EXPECT_EQ(history.GetEndSoc(), 44);
+        EXPECT_EQ(history.GetChargingBatteryEnergy(), 30);
+        EXPECT_EQ(history.GetChargingComfortEnergy(), 5);
+        EXPECT_EQ(history.GetChargingEnergySum(), 35);
+        recorder.reset();
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// A plug-in ends the first exchange: a feed's first reading after it goes
+// to the new session, not to the one the first plug state closed.
+TEST_F(EcsTest, APlugInTakesTheFirstReadingsLeftAfterAClosedSession) {
+    environment.persistency.stored = Stored({StoredHistory("open", 5, false)});
+    environment.persistency.has_stored = true;
+    Clock().SetUnix(kMarch1st10am);
+    auto recorder = Start();
+    recorder->SetIsPlugConnected(false);
+    recorder->Update(kSoc, EndSoc(44));
+    recorder->SetIsPlugConnected(true);
+    recorder->Update(kEnergies, Energies(7, 1));
+    recorder->SetIsPlugConnected(false);
+
+    ASSERT_EQ(Counters(), (std::vector<std::int64_t>{5, 6}));
+    EXPECT_EQ(Histories().front()->GetEndSoc(), 44);
+    EXPECT_FALSE(Histories().front()->IsPropertySet(History::Property::chargingBatteryEnergy));
+    EXPECT_EQ(Newest()->GetChargingEnergySum(), 8);
 }
 
 // Start and end are local times: under a zone with summer time a session

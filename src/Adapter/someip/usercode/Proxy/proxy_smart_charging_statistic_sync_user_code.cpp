@@ -16,25 +16,25 @@ namespace SmartChargingStatisticSync {
 
 namespace {
 
-using Filler = std::function<void(ChargingHistorieElement&)>;
+using basic_functions::ecs::ECS;
 
 std::mutex s_mutex;
 RecorderSource s_recorder_source;
 
-basic_functions::ecs::ECS* Recorder() {
+ECS* Recorder() {
     std::lock_guard<std::mutex> lock(s_mutex);
     return s_recorder_source ? s_recorder_source() : nullptr;
 }
 
-void PostFiller(Filler filler) {
+void PostFiller(ECS::Feed feed, ECS::Filler filler) {
     auto* queue = async::IDispatchQueue::SharedQueue();
     if (queue == nullptr) {
         return;
     }
     queue->Async(__FILE__, __LINE__,
-                 [filler = std::move(filler)] {
+                 [feed, filler = std::move(filler)] {
                      if (auto* recorder = Recorder()) {
-                         recorder->Update(filler);
+                         recorder->Update(feed, filler);
                      }
                  },
                  {});
@@ -78,16 +78,18 @@ void OnChargingCoreInformations(const std::vector<CoreInformation>& value) {
     if (value.empty()) {
         return;
     }
-    PostFiller(
-        [information = value.front()](ChargingHistorieElement& entry) { FillCoreInformation(information, entry); });
+    PostFiller(ECS::Feed::kCoreInformations, [information = value.front()](ChargingHistorieElement& entry) {
+        FillCoreInformation(information, entry);
+    });
 }
 
 void OnChargingExtendedInformations(const std::vector<ExtendedInformation>& value) {
     if (value.empty()) {
         return;
     }
-    PostFiller(
-        [information = value.front()](ChargingHistorieElement& entry) { FillStateOfCharge(information, entry); });
+    PostFiller(ECS::Feed::kExtendedInformations, [information = value.front()](ChargingHistorieElement& entry) {
+        FillStateOfCharge(information, entry);
+    });
 }
 
 }  // namespace SmartChargingStatisticSync
