@@ -119,7 +119,7 @@ void Endpoint::AddRoute(Route route) {
     m_routes->list.push_back(std::move(route));
 }
 
-void Endpoint::RemoveRoutes(const ServerCore* core) {
+void Endpoint::RemoveRoutes(const ServerCore* core, Ending ending) {
     const std::vector<std::string> segments = core->GetServiceSegments();
     const std::lock_guard<std::mutex> lock(m_routes->mutex);
     auto& list = m_routes->list;
@@ -129,10 +129,13 @@ void Endpoint::RemoveRoutes(const ServerCore* core) {
             continue;
         }
         for (const std::string& segment : segments) {
-            const bool known = std::any_of(stopped.begin(), stopped.end(), [&](const StoppedService& service) {
+            const auto known = std::find_if(stopped.begin(), stopped.end(), [&](const StoppedService& service) {
                 return service.base == route.base && service.segment == segment;
             });
-            if (!known) {
+            // A withdrawal also ends the 503 of an earlier stop of the service.
+            if (ending == Ending::kWithdrawal && known != stopped.end()) {
+                stopped.erase(known);
+            } else if (ending == Ending::kStop && known == stopped.end()) {
                 stopped.push_back(StoppedService{route.base, segment});
             }
         }

@@ -34,9 +34,10 @@ public:
     Endpoint(const Endpoint&) = delete;
     Endpoint& operator=(const Endpoint&) = delete;
 
-    /// The services of core answer 503 from here on, until the socket
-    /// closes or another server serves them there.
-    void RemoveRoutes(const ServerCore* core);
+    /// Takes the routes of core away. After a stop its services answer 503
+    /// until the socket closes or another server serves them there; after a
+    /// withdrawal 404, as services never served there.
+    void RemoveRoutes(const ServerCore* core, Ending ending);
     /// 0 until open.
     std::uint16_t GetPort() const;
 

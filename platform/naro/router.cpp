@@ -166,9 +166,10 @@ std::vector<std::string> ServerCore::GetServiceSegments() const {
     return segments;
 }
 
-void ServerCore::BeginStop() noexcept {
+void ServerCore::BeginStop(Ending ending) noexcept {
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_stopping = true;
+    m_ending = ending;
 }
 
 void ServerCore::Resume() noexcept {
@@ -185,7 +186,11 @@ void ServerCore::Handle(const std::vector<std::string>& segments, const ServerRe
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping) {
-            reply.SendError(text::kUnavailable, 503);
+            if (m_ending == Ending::kWithdrawal) {
+                reply.SendError(text::kNotFound, 404);
+            } else {
+                reply.SendError(text::kUnavailable, 503);
+            }
             return;
         }
         ++m_in_flight;

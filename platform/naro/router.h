@@ -17,6 +17,12 @@
 namespace naro {
 namespace detail {
 
+/// How a server stops serving, and so how its paths answer from then on.
+enum class Ending {
+    kStop,        // the process stops: 503 until the socket closes, never 404 for what exists
+    kWithdrawal,  // its services are turned off: 404, as paths never served
+};
+
 /// The services of one server and its requests in flight; shared with the
 /// listener, so that a request that outlives Stop still finds them.
 class ServerCore {
@@ -31,8 +37,8 @@ public:
     /// segments below the base URI (the first names a service of this core).
     void Handle(const std::vector<std::string>& segments, const ServerRequest& request, ServerReply& reply);
 
-    /// From now on requests get 503.
-    void BeginStop() noexcept;
+    /// From now on requests get 503, or 404 for a withdrawal.
+    void BeginStop(Ending ending) noexcept;
     void Resume() noexcept;
     /// Waits until no request runs, at most bound; false on timeout.
     bool WaitIdle(std::chrono::milliseconds bound);
@@ -44,6 +50,7 @@ private:
     std::condition_variable m_idle;
     std::vector<std::shared_ptr<ServerService>> m_services;
     bool m_stopping{false};
+    Ending m_ending{Ending::kStop};
     std::size_t m_in_flight{0};
 };
 

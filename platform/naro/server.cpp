@@ -44,6 +44,14 @@ void Server::Start(bool block) {
 }
 
 void Server::Stop(bool wait) {
+    End(wait, detail::Ending::kStop);
+}
+
+void Server::Withdraw(bool wait) {
+    End(wait, detail::Ending::kWithdrawal);
+}
+
+void Server::End(bool wait, detail::Ending ending) {
     std::vector<std::shared_ptr<detail::Endpoint>> endpoints;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -53,13 +61,13 @@ void Server::Stop(bool wait) {
         m_started = false;
         endpoints.swap(m_endpoints);
     }
-    m_core->BeginStop();
+    m_core->BeginStop(ending);
     if (wait && !m_core->WaitIdle(m_settings.bounds.stop_timeout)) {
         LogLibrary(ara::log::LogLevel::kWarn, "Server " + m_name + " stopped with requests still running after " +
                                                   std::to_string(m_settings.bounds.stop_timeout.count()) + " ms");
     }
     for (const auto& endpoint : endpoints) {
-        endpoint->RemoveRoutes(m_core.get());
+        endpoint->RemoveRoutes(m_core.get(), ending);
     }
     endpoints.clear();  // the last server of an address closes its socket
     m_stopped.notify_all();
@@ -92,7 +100,7 @@ void Server::Bind() {
     // shared socket does not close in between.
     auto previous = std::move(m_endpoints);
     for (const auto& endpoint : previous) {
-        endpoint->RemoveRoutes(m_core.get());
+        endpoint->RemoveRoutes(m_core.get(), detail::Ending::kStop);
     }
     m_endpoints.clear();
     for (const auto& base : m_bases) {

@@ -18,6 +18,7 @@ namespace naro {
 namespace detail {
 class ServerCore;
 class Endpoint;
+enum class Ending;
 }  // namespace detail
 
 /// An HTTP/1.1 server of services. Registered under a base URI
@@ -39,8 +40,13 @@ public:
     /// ListenHold is held, its Release throws instead).
     void Start(bool block);
     /// Withdraws the routes. true first waits for requests in flight, at
-    /// most the stop timeout; meanwhile new requests get 503.
+    /// most the stop timeout; meanwhile new requests get 503, and so do the
+    /// server's paths afterwards while another server keeps the socket open.
     void Stop(bool wait);
+    /// Stops as Stop does, for services that are turned off while the
+    /// process runs: their paths answer 404 from now on, as paths never
+    /// served, where an earlier stop left 503 too.
+    void Withdraw(bool wait);
 
     void Add(const std::shared_ptr<ServerService>& service);
     /// In the order added.
@@ -58,6 +64,7 @@ public:
 
 private:
     void Bind();
+    void End(bool wait, detail::Ending ending);
 
     std::string m_name;
     std::string m_config_path;

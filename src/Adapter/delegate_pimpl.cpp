@@ -124,8 +124,8 @@ Delegate_Pimpl::Delegate_Pimpl(yorn::Options options, Seams seams)
 Delegate_Pimpl::~Delegate_Pimpl() {
     // Servers that no stop released end their resources' subscriptions while
     // the queue still runs jobs.
-    StopNaroServerCME();
-    StopNaroServerECS();
+    StopAndTake(CmeServer(), ServerEnd::kProcessStop).reset();
+    StopAndTake(ScsServer(), ServerEnd::kProcessStop).reset();
     // Nothing may reach the recorder or the models once they go: no more
     // samples, no more jobs, and the running one finished (or given up on).
     m_vehicle_services->StopDeliveries();
@@ -398,12 +398,13 @@ void Delegate_Pimpl::StartServer(const ServerSlot& slot, bool install) {
 }
 
 // Stopped before its services are taken down, the server answers 503 from
-// then on: taken down while it still answered, they would read as deleted
-// elements (404) and empty collections. The server's resources end their
-// subscriptions on the queue's worker when it goes, which a reset job holds
-// paused until it gets the seeding and server mutexes: the caller releases
-// it with no lock held.
-std::shared_ptr<RestServer> Delegate_Pimpl::StopAndTake(const ServerSlot& slot) {
+// then on at a stop: taken down while it still answered, they would read as
+// deleted elements (404) and empty collections. A service turned off is not
+// found (404) from then on, as at a start under the set that turns it off.
+// The server's resources end their subscriptions on the queue's worker when
+// it goes, which a reset job holds paused until it gets the seeding and
+// server mutexes: the caller releases it with no lock held.
+std::shared_ptr<RestServer> Delegate_Pimpl::StopAndTake(const ServerSlot& slot, ServerEnd end) {
     const std::lock_guard<std::mutex> lock(slot.mutex);
     std::shared_ptr<RestServer> server = std::move(slot.server);
     slot.server.reset();
@@ -411,7 +412,11 @@ std::shared_ptr<RestServer> Delegate_Pimpl::StopAndTake(const ServerSlot& slot) 
         return server;
     }
     try {
-        server->Stop(true);
+        if (end == ServerEnd::kTurnedOff) {
+            server->Withdraw(true);
+        } else {
+            server->Stop(true);
+        }
     } catch (const std::system_error& e) {
         std::cout << text::kStopThrowed << std::endl
                   << "Caught system_error with code " << e.code() << " meaning " << e.what() << std::endl;
@@ -461,11 +466,11 @@ void Delegate_Pimpl::OpenRestServices() {
 }
 
 void Delegate_Pimpl::StopNaroServerCME() {
-    StopAndTake(CmeServer()).reset();
+    StopAndTake(CmeServer(), ServerEnd::kTurnedOff).reset();
 }
 
 void Delegate_Pimpl::StopNaroServerECS() {
-    StopAndTake(ScsServer()).reset();
+    StopAndTake(ScsServer(), ServerEnd::kTurnedOff).reset();
 }
 
 void Delegate_Pimpl::will_terminate_ara() {
@@ -483,8 +488,8 @@ void Delegate_Pimpl::will_terminate_ara() {
         std::unique_lock<std::timed_mutex> seeding(m_seeding_mutex, std::defer_lock);
         const auto deadline = std::chrono::steady_clock::now() + kStopWait;
         if (seeding.try_lock_until(deadline)) {
-            cme = StopAndTake(CmeServer());
-            scs = StopAndTake(ScsServer());
+            cme = StopAndTake(CmeServer(), ServerEnd::kProcessStop);
+            scs = StopAndTake(ScsServer(), ServerEnd::kProcessStop);
             const auto drop = [this] {
                 // A stop that comes without the kPrepSD before it loses what changed.
                 if (m_seeding_object && m_seeding_object->ChangedSinceSave()) {
@@ -499,8 +504,8 @@ void Delegate_Pimpl::will_terminate_ara() {
             }
         } else {
             PLOM_LOG(LogLevel::kError) << "Seeding object busy in a job that does not return; stopping without it";
-            cme = StopAndTake(CmeServer());
-            scs = StopAndTake(ScsServer());
+            cme = StopAndTake(CmeServer(), ServerEnd::kProcessStop);
+            scs = StopAndTake(ScsServer(), ServerEnd::kProcessStop);
         }
     }
     // Released with no lock held (see StopAndTake).

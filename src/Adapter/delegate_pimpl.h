@@ -93,9 +93,13 @@ private:
     /// Makes and starts the slot's server, then installs its services when
     /// `install`; what the two starts share.
     void StartServer(const ServerSlot& slot, bool install);
-    /// Takes the server's services down, stops it and hands it over; what the
+    /// Why a REST server stops, which decides how its paths answer while the
+    /// other server keeps the socket open: 503 for the process's stop, 404
+    /// for a service that the coding data set turned off.
+    enum class ServerEnd { kProcessStop, kTurnedOff };
+    /// Stops the server, takes its services down and hands it over; what the
     /// two stops share.
-    static std::shared_ptr<RestServer> StopAndTake(const ServerSlot& slot);
+    static std::shared_ptr<RestServer> StopAndTake(const ServerSlot& slot, ServerEnd end);
     /// Installs the slot's services when `wanted` and not yet installed.
     static void Install(const ServerSlot& slot, bool wanted);
     /// Withdraws the slot's services when installed.

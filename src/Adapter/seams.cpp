@@ -33,6 +33,7 @@ public:
     }
     void Start(bool wait) override { m_server->Start(wait); }
     void Stop(bool wait) override { m_server->Stop(wait); }
+    void Withdraw(bool wait) override { m_server->Withdraw(wait); }
     void InitServices() override {
         m_server->m_services_active = true;
         m_server->InitServices();

@@ -23,7 +23,7 @@ class Environment;
 
 /// The REST server of one service as the environment drives it: made not
 /// started, started, given its service and resources, stripped of them,
-/// stopped. `m_services_active` is set and cleared by the environment, under
+/// stopped or withdrawn. `m_services_active` is set and cleared by the environment, under
 /// the server's mutex, around InitServices and RemoveServices.
 class RestServer {
 public:
@@ -32,6 +32,10 @@ public:
     virtual void Start(bool wait) = 0;
     /// May throw std::system_error.
     virtual void Stop(bool wait) = 0;
+    /// Stops for a service that the coding data set turns off: its paths are
+    /// not found from then on, as at a start without it. May throw
+    /// std::system_error.
+    virtual void Withdraw(bool wait) = 0;
     virtual void InitServices() = 0;
     virtual void RemoveServices() = 0;
 

@@ -2,7 +2,9 @@
 # End to end over SOME/IP: a coding data set that the vehicle hands over
 # allows more charging profiles; the application takes it over, stores it,
 # rebuilds the charging model, and the larger limit holds over REST, also
-# after a restart.
+# after a restart. A set that turns a REST service off makes its paths not
+# found, as at a start under that set, never unavailable; a set that turns
+# it on again serves it again.
 #   vehicle_coding_test.sh APP PEER STATE_REQUEST CONFIG
 set -u
 app="$1"
@@ -54,6 +56,26 @@ wait_for "another major version refused" 'grep -q "Major Version has Changed" "$
 check "the stored data set kept" '[ "$(od -An -tx1 -N3 "$stored" | tr -d " ")" = 02010a ]'
 get_holds "$cme/chargingProfiles" '.items | length == 10'
 check "the profiles kept" '[ "$code" = 200 ]'
+
+# Each service turned off in turn (offset 71 the charging service's byte, 72
+# the statistic's) while the other serves on, then on again. A client reads
+# the service turned off until it is not found: answered as before (200) or
+# 404 on the way, never 503, which is for a stop.
+request GET "$scs/resetToFactoryDatas"
+statistic_element="$scs/resetToFactoryDatas/$(jq -r '.items[0].id' "$tmp/body")"
+for turn in "72=00 $statistic_element .id $cme/settings" "71=00 $cme/settings .items|length==1 $statistic_element"; do
+  read -r byte off_path served on_path <<<"$turn"
+  : >"$tmp/codes"
+  peer_do "coding 1=01 2=0A $byte"
+  wait_for "$byte: the service turned off is not found" \
+    "request GET $off_path; echo \"\$code\" >>\"\$tmp/codes\"; [ \"\$code\" = 404 ]"
+  check "$byte: answered as before until then (got $(sort "$tmp/codes" | uniq -c | tr -s ' \n' ' '))" \
+    '! grep -qv "^\(200\|404\)$" "$tmp/codes"'
+  request GET "$on_path"
+  check "$byte: the other service serves on (got $code)" '[ "$code" = 200 ]'
+  peer_do "coding 1=01 2=0A"
+  wait_for "$byte: turned on again, the service serves" "get_holds $off_path '$served'"
+done
 
 stop_app
 check "no crash in the first run" '! crashes'

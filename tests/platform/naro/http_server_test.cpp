@@ -92,6 +92,18 @@ protected:
         return answer;
     }
 
+    /// The service S, its collection and an element answer status with text,
+    /// a DELETE too, while the other server's service T is served.
+    void ExpectPathsOfS(RawClient& client, unsigned status, const std::string& text) {
+        for (const auto& path : {std::string("/S"), std::string("/S/items"), ElementPath(0)}) {
+            const auto answer = client.Exchange("GET", path);
+            EXPECT_EQ(answer.status, status) << path;
+            EXPECT_EQ(answer.body, text) << path;
+        }
+        EXPECT_EQ(client.Exchange("DELETE", ElementPath(0)).status, status);
+        EXPECT_EQ(client.Exchange("GET", "/T").status, 200u);
+    }
+
     std::string config;
     naro_test::TestTree tree;
     std::unique_ptr<naro::Server> server;
@@ -194,13 +206,7 @@ TEST_F(HttpServerTest, TwoServersShareOnePortUntilTheLastStops) {
     server->Stop(true);
     RawClient client(port);
     ASSERT_TRUE(client.Connected()) << "the other server keeps the socket";
-    for (const auto& path : {std::string("/S"), std::string("/S/items"), ElementPath(0)}) {
-        const auto stopped = client.Exchange("GET", path);
-        EXPECT_EQ(stopped.status, 503u) << path;
-        EXPECT_EQ(stopped.body, "Service unavailable") << path;
-    }
-    EXPECT_EQ(client.Exchange("DELETE", ElementPath(0)).status, 503u);
-    EXPECT_EQ(client.Exchange("GET", "/T").status, 200u);
+    ExpectPathsOfS(client, 503u, "Service unavailable");
     EXPECT_EQ(client.Exchange("GET", "/U").status, 404u) << "never served here";
 
     server->Start(false);
@@ -210,6 +216,21 @@ TEST_F(HttpServerTest, TwoServersShareOnePortUntilTheLastStops) {
 
     other->Stop(true);
     EXPECT_FALSE(RawClient(port).Connected());
+}
+
+// A service turned off while the process runs is not found, as one never
+// served there; only a stop answers 503 (above). A withdrawal also ends the
+// 503 that an earlier stop left for the service.
+TEST_F(HttpServerTest, AWithdrawnServerIsNotFoundWhileTheOtherKeepsTheSocket) {
+    auto other = MakeServer(std::make_shared<naro::ServerService>(ara::rest::Uuid(), naro_test::MakeUri("/T"), "T"));
+    RawClient client(Port());
+    server->Stop(true);
+    ASSERT_EQ(client.Exchange("GET", ElementPath(0)).status, 503u);
+    server = MakeServer(tree.service);
+    ASSERT_EQ(client.Exchange("GET", ElementPath(0)).status, 200u) << "served again";
+
+    server->Withdraw(true);
+    ExpectPathsOfS(client, 404u, "Not found");
 }
 
 TEST_F(HttpServerTest, UnderAListenHoldTheSharedSocketOpensOnReleaseWithEveryService) {
@@ -322,18 +343,28 @@ TEST_F(HttpServerTest, IdleSlowAndVanishingClientsDoNotStopTheOthers) {
     EXPECT_EQ(Once("GET", "/S").status, 200u);
 }
 
-TEST_F(HttpServerTest, StopWaitsForARequestInFlightAndAnswers503Meanwhile) {
-    std::promise<void> release;
-    const auto port = Port();
-    auto in_flight = StartStuckPut(release.get_future().share());
-    auto stopping = std::async(std::launch::async, [&] { server->Stop(true); });
-    EXPECT_EQ(stopping.wait_for(milliseconds(100)), std::future_status::timeout);
-    RawClient late(port);
-    EXPECT_EQ(late.Exchange("GET", "/S").status, 503u);
-    release.set_value();
-    stopping.get();
-    EXPECT_EQ(in_flight.get().status, 200u);
-    EXPECT_FALSE(RawClient(port).Connected());
+// While the requests in flight finish, a stop answers 503 and a withdrawal
+// 404, each as it answers once they have.
+TEST_F(HttpServerTest, EndingWaitsForARequestInFlightAndAnswersMeanwhileAsAfterwards) {
+    const struct {
+        const char* name;
+        void (naro::Server::*end)(bool);
+        unsigned meanwhile;
+    } endings[] = {{"stop", &naro::Server::Stop, 503u}, {"withdrawal", &naro::Server::Withdraw, 404u}};
+    for (const auto& ending : endings) {
+        server = MakeServer(tree.service);
+        std::promise<void> release;
+        const auto port = Port();
+        auto in_flight = StartStuckPut(release.get_future().share());
+        auto ended = std::async(std::launch::async, [&] { ((*server).*ending.end)(true); });
+        EXPECT_EQ(ended.wait_for(milliseconds(100)), std::future_status::timeout) << ending.name;
+        RawClient late(port);
+        EXPECT_EQ(late.Exchange("GET", "/S").status, ending.meanwhile) << ending.name;
+        release.set_value();
+        ended.get();
+        EXPECT_EQ(in_flight.get().status, 200u) << ending.name;
+        EXPECT_FALSE(RawClient(port).Connected()) << ending.name;
+    }
 }
 
 TEST_F(HttpServerTest, ARequestInFlightLeavesTheOtherThreadsServing) {

@@ -267,8 +267,11 @@ TEST(RouterDispatchTest, TwoServersShareOneBase) {
     const std::vector<naro::detail::Route> routes{{{}, first_core}, {{}, second_core}};
     EXPECT_EQ(naro::detail::Dispatch(Request("GET", "/S/items"), routes).status, 200u);
     EXPECT_EQ(naro::detail::Dispatch(Request("GET", "/T"), routes).status, 200u);
-    second_core->BeginStop();
+    second_core->BeginStop(naro::detail::Ending::kStop);
     EXPECT_EQ(naro::detail::Dispatch(Request("GET", "/T"), routes).status, 503u);
+    EXPECT_EQ(naro::detail::Dispatch(Request("GET", "/S"), routes).status, 200u);
+    second_core->BeginStop(naro::detail::Ending::kWithdrawal);
+    EXPECT_EQ(naro::detail::Dispatch(Request("GET", "/T"), routes).status, 404u);
     EXPECT_EQ(naro::detail::Dispatch(Request("GET", "/S"), routes).status, 200u);
 }
 

@@ -99,12 +99,8 @@ public:
             throw std::runtime_error("port taken");
         }
     }
-    void Stop(bool) override {
-        m_journal.Add(m_name + ".Stop");
-        if (m_stop_throws) {
-            throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor), "close");
-        }
-    }
+    void Stop(bool) override { End(".Stop"); }
+    void Withdraw(bool) override { End(".Withdraw"); }
     // Fills its resources on the queue's worker as the real server does,
     // asking a paused queue again until it runs the fill (at most 1 s).
     void InitServices() override {
@@ -134,6 +130,13 @@ public:
     }
 
 private:
+    void End(const char* how) {
+        m_journal.Add(m_name + how);
+        if (m_stop_throws) {
+            throw std::system_error(std::make_error_code(std::errc::bad_file_descriptor), "close");
+        }
+    }
+
     Journal& m_journal;
     std::string m_name;
     bool m_fail_start;
@@ -691,7 +694,10 @@ TEST_F(DelegatePimplTest, TakenOverServerFlagsStartAndStopTheServers) {
     m_journal.Clear();
     m_data_set_callback(DataSet(2, 1, false, true));
     Drain();
-    EXPECT_EQ(m_journal.IndexOf("cme.Stop") >= 0, true);
+    // Turned off, its service is not found from then on, as at a start under
+    // that set; 503 is for the process's stop.
+    EXPECT_GE(m_journal.IndexOf("cme.Withdraw"), 0);
+    EXPECT_EQ(m_journal.IndexOf("cme.Stop"), -1);
     m_journal.Clear();
     m_data_set_callback(DataSet(2, 2, true, true));
     Drain();
@@ -1050,8 +1056,8 @@ TEST_F(DelegatePimplTest, WaitingResetsTakeEffectInTheOrderTheyCame) {
                     basic_functions::ltpv::CreateParameter(taken_over).first);
         EXPECT_EQ(StoredDataSet(), taken_over);
         EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
-        // The charging server follows the set in force: stopped, and not served again.
-        EXPECT_GE(m_journal.IndexOf("cme.Stop"), 0);
+        // The charging server follows the set in force: withdrawn, and not served again.
+        EXPECT_GE(m_journal.IndexOf("cme.Withdraw"), 0);
         EXPECT_EQ(m_journal.IndexOf("cme.InitServices"), -1);
         EXPECT_GE(m_journal.IndexOf("seeding.Init"), 0);
         Exit();
