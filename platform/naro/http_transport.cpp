@@ -72,8 +72,18 @@ HttpRequest ToRequest(const http::request<http::string_body>& message) {
     return request;
 }
 
-// Takes the body over: collections run to tens of kilobytes.
-Response ToResponse(HttpResponse answer, unsigned version, bool keep_alive) {
+/// How long a kept-alive connection may stay idle before its next request:
+/// the head's deadline, or the first byte's when near capacity (see Read).
+std::chrono::milliseconds IdleTime(const Bounds& bounds, bool near) {
+    return near ? std::min(bounds.header_timeout, bounds.first_byte_timeout) : bounds.header_timeout;
+}
+
+// Takes the body over: collections run to tens of kilobytes. An answer that
+// keeps the connection says for how long it may stay idle in Keep-Alive,
+// whole seconds rounded down, so that a client gives the connection up
+// before it closes under a request; an HTTP/1.1 one names that field in
+// Connection as well, as a connection's own fields are.
+Response ToResponse(HttpResponse answer, unsigned version, bool keep_alive, std::chrono::milliseconds idle) {
     Response response{static_cast<http::status>(answer.status), version};
     response.set(http::field::server, "naro");
     if (!answer.content_type.empty()) {
@@ -84,6 +94,11 @@ Response ToResponse(HttpResponse answer, unsigned version, bool keep_alive) {
     }
     response.body() = std::move(answer.body);
     response.keep_alive(keep_alive);
+    if (keep_alive) {
+        response.set(http::field::connection, "keep-alive");
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(idle).count();
+        response.set(http::field::keep_alive, "timeout=" + std::to_string(seconds));
+    }
     response.prepare_payload();
     return response;
 }
@@ -299,12 +314,13 @@ private:
         } catch (...) {
             answer = TextResponse(500, "Internal server error");
         }
-        Write(ToResponse(std::move(answer), message.version(), keep_alive));
+        Write(ToResponse(std::move(answer), message.version(), keep_alive,
+                         IdleTime(m_state->bounds, m_state->admission.NearCapacity())));
     }
 
     void Fail(const beast::error_code& error) {
         if (const auto answer = ReadErrorAnswer(error)) {
-            return Write(ToResponse(*answer, 11, false));
+            return Write(ToResponse(*answer, 11, false, {}));
         }
         Close();
     }
@@ -531,13 +547,13 @@ std::string ServeBytes(const std::string& bytes, const Settings& settings, const
         }
         if (error || !parser->is_done()) {
             if (const auto answer = ReadErrorAnswer(error)) {
-                out << ToResponse(*answer, 11, false);
+                out << ToResponse(*answer, 11, false, {});
             }
             break;
         }
         const auto& message = parser->get();
         HttpResponse answer = handler(ToRequest(message));
-        out << ToResponse(std::move(answer), message.version(), message.keep_alive());
+        out << ToResponse(std::move(answer), message.version(), message.keep_alive(), IdleTime(settings.bounds, false));
         if (!message.keep_alive()) {
             break;
         }

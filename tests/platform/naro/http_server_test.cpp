@@ -291,6 +291,42 @@ TEST_F(HttpServerTest, KeepAliveAndPipelinedRequestsAnswerInOrder) {
     EXPECT_TRUE(client.ServerClosed());
 }
 
+// A client that knows the idle time gives a kept-alive connection up before
+// the server closes it under its next request: the head's deadline, the
+// first byte's near capacity, in whole seconds rounded down. An answer that
+// closes the connection says so and names none.
+TEST_F(HttpServerTest, KeepAliveAnswersNameTheIdleTimeInForce) {
+    const auto capped =
+        MakeServerWith(R"({"threads":4,"max_connections":8,"header_timeout_ms":7999,"first_byte_timeout_ms":2500})");
+    const auto port = capped->GetPort();
+    const struct {
+        const char* request;
+        const char* connection;
+        const char* keep_alive;  // "": absent
+    } cases[] = {
+        {"GET /S HTTP/1.1\r\nHost: t\r\n\r\n", "keep-alive", "timeout=7"},
+        {"GET /S/missing HTTP/1.1\r\nHost: t\r\n\r\n", "keep-alive", "timeout=7"},
+        {"GET /S HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", "keep-alive", "timeout=7"},
+        {"GET /S HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n", "close", ""},
+        {"GET /S HTTP/1.0\r\n\r\n", "", ""},
+    };
+    for (const auto& c : cases) {
+        RawClient client(port);
+        client.Send(c.request);
+        auto answer = client.Read();
+        EXPECT_EQ(answer.fields["connection"], c.connection) << c.request;
+        EXPECT_EQ(answer.fields["keep-alive"], c.keep_alive) << c.request;
+    }
+    // 6 of 8 open is near capacity: at the sixth connection at the latest.
+    std::vector<std::unique_ptr<RawClient>> open;
+    HttpAnswer sixth;
+    for (int i = 0; i < 6; ++i) {
+        open.push_back(std::make_unique<RawClient>(port));
+        sixth = open.back()->Exchange("GET", "/S");
+    }
+    EXPECT_EQ(sixth.fields["keep-alive"], "timeout=2");
+}
+
 TEST_F(HttpServerTest, MalformedRequestsAre4xxOrClosedAndOthersAreStillServed) {
     const std::string big_header = "GET /S HTTP/1.1\r\nHost: t\r\nX-Big: " + std::string(9000, 'a') + "\r\n\r\n";
     const std::string cases[] = {
