@@ -439,7 +439,8 @@ public:
             acceptor.listen(net::socket_base::max_listen_connections, error);
         }
         if (error) {
-            throw std::system_error(error, "naro: cannot listen on [" + address + "]:" + std::to_string(port));
+            // In the form of the start's "Listening on" line and NARO_LISTEN.
+            throw std::system_error(error, "naro: cannot listen on " + Settings::FormatListen(address, port));
         }
         m_port = acceptor.local_endpoint().port();
         Accept(m_state.get());

@@ -2,8 +2,10 @@
 #include "http_client.h"
 #include "naro/server.h"
 #include "naro_fixture.h"
+#include "posix/unique_fd.h"
 #include "support/temporary_path.h"
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -12,7 +14,9 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -31,6 +35,42 @@ std::vector<std::unique_ptr<RawClient>> Silent(std::uint16_t port, int count) {
         EXPECT_TRUE(clients.back()->Connected());
     }
     return clients;
+}
+
+/// A socket listening on a port the kernel picks on a loopback address, as
+/// another process's would.
+posix::UniqueFd ListenOnAFreePort(const std::string& address) {
+    const bool v6 = address.find(':') != std::string::npos;
+    posix::UniqueFd fd(::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0));
+    sockaddr_storage storage{};
+    socklen_t size = 0;
+    if (v6) {
+        auto& in6 = reinterpret_cast<sockaddr_in6&>(storage);
+        in6.sin6_family = AF_INET6;
+        ::inet_pton(AF_INET6, address.c_str(), &in6.sin6_addr);
+        size = sizeof in6;
+    } else {
+        auto& in4 = reinterpret_cast<sockaddr_in&>(storage);
+        in4.sin_family = AF_INET;
+        ::inet_pton(AF_INET, address.c_str(), &in4.sin_addr);
+        size = sizeof in4;
+    }
+    if (!fd.Valid() || ::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&storage), size) != 0 ||
+        ::listen(fd.Get(), 1) != 0) {
+        return posix::UniqueFd();
+    }
+    return fd;
+}
+
+/// The local port of a socket, 0 when it has none.
+std::uint16_t PortOf(int fd) {
+    sockaddr_storage storage{};
+    socklen_t size = sizeof storage;
+    if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &size) != 0) {
+        return 0;
+    }
+    return ntohs(storage.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6&>(storage).sin6_port
+                                               : reinterpret_cast<const sockaddr_in&>(storage).sin_port);
 }
 
 /// A server on a free loopback port with short deadlines.
@@ -270,6 +310,25 @@ TEST_F(HttpServerTest, AnAddressInUseFailsTheReleaseOnceAndANewStartListensThere
     first->Start(false);
     ASSERT_EQ(first->GetPort(), taken);
     EXPECT_EQ(RawClient(taken).Exchange("GET", "/T").status, 200u);
+}
+
+// A user who sets NARO_LISTEN from the message finds the address in the
+// form it takes and the start logs ("Listening on 127.0.0.1:8090").
+TEST_F(HttpServerTest, AnAddressInUseIsNamedAsNaroListenNamesIt) {
+    for (const std::string address : {"127.0.0.1", "::1"}) {
+        const posix::UniqueFd holder = ListenOnAFreePort(address);
+        const std::uint16_t taken = PortOf(holder.Get());
+        ASSERT_NE(taken, 0) << address;
+        const std::string listen = (address == "::1" ? "[::1]" : address) + ":" + std::to_string(taken);
+        ::setenv("NARO_LISTEN", listen.c_str(), 1);
+        std::string what;
+        try {
+            MakeServer(std::make_shared<naro::ServerService>(ara::rest::Uuid(), naro_test::MakeUri("/T"), "T"));
+        } catch (const std::system_error& error) {
+            what = error.what();
+        }
+        EXPECT_EQ(what.rfind("naro: cannot listen on " + listen + ": ", 0), 0u) << what;
+    }
 }
 
 TEST_F(HttpServerTest, KeepAliveAndPipelinedRequestsAnswerInOrder) {
