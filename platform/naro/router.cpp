@@ -80,6 +80,8 @@ std::string BodyRefusal(ServerRequest::BodyFault fault) {
                    " levels";
         case ServerRequest::BodyFault::kNumberOutOfRange:
             return "Body holds a number out of range";
+        case ServerRequest::BodyFault::kNameTwice:
+            return "Body names a field twice in one object";
         default:
             return "Body is no JSON object";
     }

@@ -19,6 +19,9 @@ ServerRequest::ServerRequest(ara::rest::Header header, std::string body)
         m_fault = error.GetLimit() == ara::rest::serialize::LimitException::Limit::kDepth
                       ? BodyFault::kTooDeep
                       : BodyFault::kNumberOutOfRange;
+    } catch (const ara::rest::serialize::DuplicateNameException&) {
+        m_error = std::current_exception();
+        m_fault = BodyFault::kNameTwice;
     } catch (...) {
         m_error = std::current_exception();
         m_fault = BodyFault::kNoObject;

@@ -18,7 +18,7 @@ namespace naro {
 class ServerRequest {
 public:
     /// What is wrong with a body that is refused.
-    enum class BodyFault : std::uint8_t { kNone, kNoObject, kTooDeep, kNumberOutOfRange };
+    enum class BodyFault : std::uint8_t { kNone, kNoObject, kTooDeep, kNumberOutOfRange, kNameTwice };
 
     /// An empty body reads as an empty object.
     ServerRequest(ara::rest::Header header, std::string body);

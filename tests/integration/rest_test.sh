@@ -394,6 +394,8 @@ POST|$p/$basic|{"profileType":"locationBased"}|409|error_code=(2011300) resource
 POST|$p/$basic|{"preferredChargingTime":["nope"]}|409|error_code=(2011417) resource=(chargingProfiles) reason=(Reference Missing) property=(preferredChargingTime)
 POST|$p/$basic|{"chargingTimer":["$basic_timer","$t/$basic_timer"]}|409|error_code=(2011403) resource=(chargingProfiles) reason=(Reference Missing) property=(chargingTimer)
 POST|$p/$basic|{"chargingTimer":[$timer_ref]}|409|error_code=(2011403) resource=(chargingProfiles) reason=(Reference Missing) property=(chargingTimer)
+POST|$p/$basic|{"customName":"a","customName":"b"}|400|Body names a field twice in one object
+POST|$cme/resetToFactoryData/$reset|{"resetToFactoryData":"origin","resetToFactoryData":"notOrigin"}|400|Body names a field twice in one object
 DELETE|$p/$basic|-|409|error_code=(3011900) resource=(chargingProfiles) reason=(BaseprofileDeletionForbidden)
 DELETE|$p/$basic|{"id":""}|409|error_code=(0011300) resource=(chargingProfiles) reason=(Parameter forbidden)
 DELETE|$p/$basic|{"profileType":""}|409|error_code=(0011318) resource=(chargingProfiles) reason=(Parameter forbidden) property=(profileType)

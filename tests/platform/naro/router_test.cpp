@@ -105,6 +105,7 @@ TEST_F(RouterTest, ABodyRefusedForALimitSaysWhich) {
     const std::string too_deep = "Body is nested deeper than 32 levels";
     const std::string out_of_range = "Body holds a number out of range";
     const std::string no_object = "Body is no JSON object";
+    const std::string twice = "Body names a field twice in one object";
     const struct {
         const char* method;
         std::string body;
@@ -122,13 +123,17 @@ TEST_F(RouterTest, ABodyRefusedForALimitSaysWhich) {
         {"PUT", R"({"a":1e400})", 400, out_of_range},
         {"PUT", "[]", 400, no_object},
         {"PUT", R"({"a":)", 400, no_object},
+        {"PUT", R"({"value":"x","value":"y"})", 400, twice},
+        {"POST", R"({"a":[{"b":1,"b":2}]})", 400, twice},
+        {"DELETE", R"({"value":null,"value":null})", 400, twice},
+        {"PUT", R"({"a":{"b":1},"b":{"a":1}})", 200, ""},
     };
     for (const auto& c : cases) {
         const auto response = Send(c.method, ElementPath(0), c.body);
         EXPECT_EQ(response.status, c.status) << c.method << " " << c.body.substr(0, 60);
         EXPECT_EQ(response.body, c.text) << c.method << " " << c.body.substr(0, 60);
     }
-    EXPECT_EQ(tree.elements[0]->updates, 2);
+    EXPECT_EQ(tree.elements[0]->updates, 3);
     EXPECT_EQ(tree.elements[0]->field_removes, 0);
 }
 

@@ -10,6 +10,8 @@
 #include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -54,16 +56,23 @@ public:
         if (!m_root) {
             m_root = Make<ogm::Object>();
             m_open.push_back(m_root.get());
+            m_names.emplace_back();
             return true;
         }
         return Open(Make<ogm::Object>());
     }
     bool key(string_t& name) override {
+        // Readers differ on which of the two values counts: none is taken.
+        if (!m_names.back().insert(name).second) {
+            Fail("an object names a field twice");
+            m_duplicate_name = true;
+            return false;
+        }
         m_key = std::move(name);
         return true;
     }
     bool end_object() override {
-        m_open.pop_back();
+        Close();
         return true;
     }
     bool start_array(std::size_t) override {
@@ -73,7 +82,7 @@ public:
         return Open(Make<ogm::Array>());
     }
     bool end_array() override {
-        m_open.pop_back();
+        Close();
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
@@ -85,6 +94,7 @@ public:
     Pointer<ogm::Object> TakeRoot() noexcept { return std::move(m_root); }
     const std::string& Error() const noexcept { return m_error; }
     std::optional<Limit> ReachedLimit() const noexcept { return m_limit; }
+    bool NamedTwice() const noexcept { return m_duplicate_name; }
 
 private:
     template <typename T, typename... Args>
@@ -132,15 +142,24 @@ private:
             return false;
         }
         m_open.push_back(raw);
+        m_names.emplace_back();
         return true;
+    }
+
+    void Close() {
+        m_open.pop_back();
+        m_names.pop_back();
     }
 
     Allocator* m_allocator;
     Pointer<ogm::Object> m_root;
     std::vector<ogm::Value*> m_open;
+    // The names met so far in each open container (none in an array).
+    std::vector<std::unordered_set<std::string>> m_names;
     std::string m_key;
     std::string m_error;
     std::optional<Limit> m_limit;
+    bool m_duplicate_name{false};
 };
 
 // Writes compact JSON. Strings and numbers go through nlohmann's own
@@ -251,6 +270,9 @@ Pointer<ogm::Object> JSONSerializer::Deserialize(std::string_view text) const {
         const std::string what = "JSON text refused: " + builder.Error();
         if (const auto limit = builder.ReachedLimit()) {
             throw LimitException(*limit, what);
+        }
+        if (builder.NamedTwice()) {
+            throw DuplicateNameException(what);
         }
         throw InvalidArgumentException(what);
     }

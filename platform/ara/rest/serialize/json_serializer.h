@@ -28,8 +28,15 @@ private:
     Limit m_limit;
 };
 
-/// JSON text to object graph and back. Keeps field order and repeated field
-/// names as they stand in the text.
+/// A JSON text refused because one of its objects names a field twice:
+/// readers disagree on which of the two values counts.
+class DuplicateNameException : public InvalidArgumentException {
+public:
+    using InvalidArgumentException::InvalidArgumentException;
+};
+
+/// JSON text to object graph and back. Keeps field order as it stands in the
+/// text; an object that names a field twice is refused.
 class JSONSerializer {
 public:
     /// Containers nested deeper than this are refused.
@@ -41,8 +48,10 @@ public:
     /// is not exactly one object: a syntax error, truncated or trailing text,
     /// invalid UTF-8; a LimitException for nesting deeper than kMaxDepth, an
     /// integer outside the signed 64-bit range or a number outside the double
-    /// range. Throws LogicException without an allocator and std::bad_alloc
-    /// when memory runs out.
+    /// range; a DuplicateNameException for an object, at any depth, that
+    /// names a field twice (names compared as read, so "a" and "\u0061" are
+    /// one name). Throws LogicException without an allocator and
+    /// std::bad_alloc when memory runs out.
     Pointer<ogm::Object> Deserialize(std::string_view text) const;
 
     /// Compact JSON (no blanks). Never fails on text content: bytes that are

@@ -27,12 +27,14 @@ std::string Nested(std::size_t depth) {
     return "{\"a\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
 }
 
-TEST(JSONSerializerTest, KeepsOrderAndDuplicatesAndWritesCompactly) {
+TEST(JSONSerializerTest, KeepsOrderAndWritesCompactly) {
     const struct {
         const char* in;
         const char* out;
     } cases[] = {
-        {R"({"b":1,"a":2,"b":"x"})", R"({"b":1,"a":2,"b":"x"})"},
+        {R"({"b":1,"a":2,"c":"x"})", R"({"b":1,"a":2,"c":"x"})"},
+        // One name in different objects, and names that differ in case.
+        {R"({"a":{"a":1},"b":[{"a":2},{"a":3}],"A":4})", R"({"a":{"a":1},"b":[{"a":2},{"a":3}],"A":4})"},
         {" {\n \"a\" : [ 1 , 2.5 , true , false , null , \"s\" ] ,\t\"o\" : { } , \"e\" : [ ] } \n",
          R"({"a":[1,2.5,true,false,null,"s"],"o":{},"e":[]})"},
         {R"({"r":1.0,"e":1e2,"n":-0,"f":0.1,"big":1.5e300})", R"({"r":1.0,"e":100.0,"n":0,"f":0.1,"big":1.5e+300})"},
@@ -111,6 +113,31 @@ TEST(JSONSerializerTest, RefusesWhatIsNotOneObjectAndNamesALimitReached) {
         } catch (const InvalidArgumentException&) {
         }
         EXPECT_EQ(limit, c.limit) << c.text.substr(0, 40);
+    }
+}
+
+// Readers differ on which value of a name given twice counts (the first, or,
+// as most do, the last): no value is taken, at any depth, also when the two
+// are written differently but read as one name.
+TEST(JSONSerializerTest, RefusesAnObjectThatNamesAFieldTwice) {
+    const char* const cases[] = {
+        R"({"a":1,"a":1})",
+        R"({"resetToFactoryData":"origin","resetToFactoryData":"notOrigin"})",
+        R"({"a":1,"b":2,"a":{}})",
+        R"({"o":{"x":[],"y":0,"x":null}})",
+        R"({"l":[1,{"k":"v","k":"w"}]})",
+        R"({"a":1,"\u0061":2})",
+        R"({"":1,"":2})",
+    };
+    for (const char* text : cases) {
+        try {
+            JSONSerializer().Deserialize(text);
+            ADD_FAILURE() << "taken: " << text;
+        } catch (const ara::rest::serialize::DuplicateNameException& error) {
+            EXPECT_NE(std::string(error.what()).find("names a field twice"), std::string::npos) << error.what();
+        } catch (const InvalidArgumentException& error) {
+            ADD_FAILURE() << text << " refused for another reason: " << error.what();
+        }
     }
 }
 

@@ -59,6 +59,24 @@ TEST_F(ResetOriginTest, FieldDeleteOfTheFlagIsRefusedAndResetsNothing) {
     OnWorker([] { EXPECT_EQ(Model::Instance()->GetResetToFactoryData()->GetResetToFactoryDataString(), "notOrigin"); });
 }
 
+// A client that names the flag twice cannot know which value counts (most
+// readers take the last): the body is refused as one that is no JSON, and
+// nothing is reset or written, whatever the method.
+TEST_F(ResetOriginTest, FlagNamedTwiceIsRefusedAndResetsNothing) {
+    test_support::ExpectAnswer(Send("PUT", path, R"({"resetToFactoryData":"notOrigin"})"), "", "notOrigin");
+    for (const char* method : {"POST", "PUT", "DELETE"}) {
+        for (const char* body : {R"({"resetToFactoryData":"origin","resetToFactoryData":"notOrigin"})",
+                                 R"({"resetToFactoryData":"notOrigin","resetToFactoryData":"origin"})"}) {
+            const auto answer = Send(method, path, body);
+            EXPECT_EQ(answer.status, 400u) << method << " " << body;
+            EXPECT_EQ(answer.body, "Body names a field twice in one object") << method << " " << body;
+        }
+    }
+    EXPECT_EQ(environment.resets, 0);
+    EXPECT_NE(Send("GET", path).body.find(R"("resetToFactoryData":"notOrigin")"), std::string::npos);
+    OnWorker([] { EXPECT_EQ(Model::Instance()->GetResetToFactoryData()->GetResetToFactoryDataString(), "notOrigin"); });
+}
+
 // A reset the environment refuses (the stored model cannot be removed) is
 // answered as a failed update, and the element reads as before; the next
 // write of origin, with the reset taken, is answered 200 again.
