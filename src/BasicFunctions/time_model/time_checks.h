@@ -15,6 +15,10 @@ bool CheckTime(const std::string& text);
 /// YYYY-MM-DD.
 bool CheckDate(const std::string& text);
 
+/// YYYY-MM-DD naming a day of the Gregorian calendar: year 0001 to 9999,
+/// month 01 to 12, a day its month has (29 February in leap years only).
+bool DateExists(const std::string& text);
+
 /// YYYY-MM-DD "T" and a time as `CheckTime` accepts it.
 bool CheckDateTime(const std::string& text);
 

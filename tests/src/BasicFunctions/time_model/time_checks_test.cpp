@@ -64,6 +64,21 @@ TEST(CheckDate, FormOnly) {
                             });
 }
 
+// Dates that JSON readers and the calendar know; the form alone lets
+// 1970-02-30 through, which the date arithmetic would read as 2 March.
+TEST(DateExists, DaysOfTheCalendarOnly) {
+    ExpectChecks(DateExists,
+                 {
+                     {"1970-01-01", true},  {"2024-12-31", true},  {"2024-02-29", true},  // leap year
+                     {"2000-02-29", true},                                                // divisible by 400
+                     {"0001-01-01", true},  {"9999-12-31", true},  {"2024-04-30", true},
+                     {"1970-02-30", false}, {"2023-02-29", false}, {"1900-02-29", false},  // divisible by 100
+                     {"2024-04-31", false}, {"2024-11-31", false}, {"2024-01-32", false},
+                     {"2024-13-01", false}, {"2024-00-10", false}, {"2024-05-00", false},
+                     {"0000-01-01", false}, {"2024-5-15", false},  {"", false},
+                 });
+}
+
 TEST(CheckDateTime, FormOnly) {
     ExpectChecks(CheckDateTime, {
                                     {"2024-05-15T07:30:00", true},
