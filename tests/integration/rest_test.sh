@@ -267,16 +267,28 @@ exercise() {
   get "$mode: read the changed timer" "$cme/chargingTimers/$timer"
   holds "$mode: changed timer" \
     '(.isTimerActivated | not) and (.departureTime | startswith("07:15:00")) and .cyclicWeekdays == ["tuesday", "thursday"]'
+  get "$mode: the basic profile's timers" "$cme/chargingProfiles/$basic"
+  local basic_timers
+  basic_timers=$(jq -c '[.chargingTimer[].id]' <<<"$body")
   req POST "$cme/chargingProfiles/$basic" "{\"chargingTimer\":[\"$cme/chargingTimers/$timer\"]}"
-  expect "$mode: reference the timer from the basic profile" 200
-  get "$mode: the basic profile with the timer" "$cme/chargingProfiles/$basic"
-  holds "$mode: the basic profile refers to exactly that timer" "[.chargingTimer[].id] == [\"$timer\"]"
+  if $shared; then
+    expect "$mode: reference the timer from the basic profile" 200
+    get "$mode: the basic profile with the timer" "$cme/chargingProfiles/$basic"
+    holds "$mode: the basic profile refers to exactly that timer" "[.chargingTimer[].id] == [\"$timer\"]"
+  else
+    # The active profile's own: handed on, it would go with either profile.
+    refusals <<<"POST|$cme/chargingProfiles/$basic|{\"chargingTimer\":[\"$timer\"]}|409|error_code=(2011403) resource=(chargingProfiles) reason=(Reference Missing) property=(chargingTimer)"
+  fi
   req DELETE "$cme/chargingTimers/$timer"
   expect "$mode: delete the new timer" 200
   req GET "$cme/chargingTimers/$timer"
   expect "$mode: the new timer is gone" 404
   get "$mode: the basic profile after the delete" "$cme/chargingProfiles/$basic"
-  holds "$mode: the basic profile refers to no timer" '(.chargingTimer // []) | length == 0'
+  if $shared; then
+    holds "$mode: the basic profile refers to no timer" '(.chargingTimer // []) | length == 0'
+  else
+    holds "$mode: the basic profile keeps its own timers" "[.chargingTimer[].id] == $basic_timers"
+  fi
 
   # Preferred times: the same walk.
   get "$mode: the active profile's preferred times" "$cme/chargingProfiles/$profile"
@@ -303,9 +315,16 @@ exercise() {
   get "$mode: read the changed preferred time" "$cme/preferredChargingTimes/$time"
   holds "$mode: changed preferred time" '(.isActivated | not) and (.startTime | startswith("21:00:00"))'
   req POST "$cme/chargingProfiles/$basic" "{\"preferredChargingTime\":[\"$time\"]}"
-  expect "$mode: reference the preferred time from the basic profile" 200
-  get "$mode: the basic profile with the preferred time" "$cme/chargingProfiles/$basic"
-  holds "$mode: the basic profile refers to exactly that preferred time" "[.preferredChargingTime[].id] == [\"$time\"]"
+  if $shared; then
+    expect "$mode: reference the preferred time from the basic profile" 200
+    get "$mode: the basic profile with the preferred time" "$cme/chargingProfiles/$basic"
+    holds "$mode: the basic profile refers to exactly that preferred time" \
+      "[.preferredChargingTime[].id] == [\"$time\"]"
+  else
+    expect "$mode: another profile's preferred time refused" 409
+    [ "$body" = "error_code=(2011417) resource=(chargingProfiles) reason=(Reference Missing) property=(preferredChargingTime)" ] ||
+      failed "$mode: the refusal of another profile's preferred time: $body"
+  fi
   req DELETE "$cme/preferredChargingTimes/$time"
   expect "$mode: delete the new preferred time" 200
   req GET "$cme/preferredChargingTimes/$time"
@@ -394,6 +413,8 @@ POST|$p/$basic|{"profileType":"locationBased"}|409|error_code=(2011300) resource
 POST|$p/$basic|{"preferredChargingTime":["nope"]}|409|error_code=(2011417) resource=(chargingProfiles) reason=(Reference Missing) property=(preferredChargingTime)
 POST|$p/$basic|{"chargingTimer":["$basic_timer","$t/$basic_timer"]}|409|error_code=(2011403) resource=(chargingProfiles) reason=(Reference Missing) property=(chargingTimer)
 POST|$p/$basic|{"chargingTimer":[$timer_ref]}|409|error_code=(2011403) resource=(chargingProfiles) reason=(Reference Missing) property=(chargingTimer)
+POST|$p|{"chargingTimer":["$basic_timer"]}|409|error_code=(1011403) resource=(chargingProfiles) reason=(Reference Missing) property=(chargingTimer)
+POST|$p|{"preferredChargingTime":["$basic_time"]}|409|error_code=(1011417) resource=(chargingProfiles) reason=(Reference Missing) property=(preferredChargingTime)
 POST|$p/$basic|{"customName":"a","customName":"b"}|400|Body names a field twice in one object
 POST|$cme/resetToFactoryData/$reset|{"resetToFactoryData":"origin","resetToFactoryData":"notOrigin"}|400|Body names a field twice in one object
 DELETE|$p/$basic|-|409|error_code=(3011900) resource=(chargingProfiles) reason=(BaseprofileDeletionForbidden)

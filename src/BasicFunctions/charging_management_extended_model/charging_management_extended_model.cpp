@@ -34,9 +34,9 @@ Result Succeeded() {
     return {true, 0u};
 }
 
-Result Failed(error_code::Resource resource, Reason reason) {
+Result Failed(error_code::Resource resource, Reason reason, std::uint8_t property = 0) {
     error_code::Builder code;
-    code << resource << reason;
+    code << resource << reason << property;
     return {false, code.GetCode()};
 }
 
@@ -50,6 +50,7 @@ struct Attached<ChargingTimerElement> {
     using T = ChargingTimerElement;
     static constexpr Reason kTooMany = Reason::TooManyTimers;
     static constexpr Reason kFix = Reason::NumberOfTimersFix;
+    static constexpr auto kList = ChargingProfileElement::Property::chargingTimer;
     static bool PerProfile(const ltpv::Parameter& p) { return p.p_blChargingTimersPerProfile; }
     static unsigned Max(const ltpv::Parameter& p) { return p.p_u8MaxChargingTimers; }
     static bool Fix(const ltpv::Parameter& p) { return p.p_blNumberOfTimersFix; }
@@ -71,6 +72,7 @@ struct Attached<PreferredChargingTimeElement> {
     using T = PreferredChargingTimeElement;
     static constexpr Reason kTooMany = Reason::TooManyPreferredTimes;
     static constexpr Reason kFix = Reason::NumberOfPreferredTimesFix;
+    static constexpr auto kList = ChargingProfileElement::Property::preferredChargingTime;
     static bool PerProfile(const ltpv::Parameter& p) { return p.p_blPreferredChargingTimesPerProfile; }
     static unsigned Max(const ltpv::Parameter& p) { return p.p_u8MaxPreferredChargingTimes; }
     static bool Fix(const ltpv::Parameter& p) { return p.p_blNumberOfPreferredTimesFix; }
@@ -90,6 +92,27 @@ struct Attached<PreferredChargingTimeElement> {
     }
     static void DetachAll(ChargingProfileElement& profile) { profile.ClearPreferredChargingTimes(); }
 };
+
+// Whether the profile's list names the timer (preferred time) of this id.
+template <typename T>
+bool Refers(const ChargingProfileElement& profile, const std::string& id) {
+    const auto list = Attached<T>::Of(profile);
+    return std::any_of(list.begin(), list.end(),
+                       [&id](const std::shared_ptr<T>& element) { return element && element->GetID() == id; });
+}
+
+// Whether a profile of the collection other than the one of `owner`'s id
+// names the timer (preferred time) of this id.
+template <typename T>
+bool HeldByAnother(const model::Resource<ChargingProfileElement>& profiles, const std::string& owner,
+                   const std::string& id) {
+    for (const auto& [other_id, other] : profiles.GetElements()) {
+        if (other_id != owner && Refers<T>(*other, id)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // How many timers (preferred times) the model holds at most: the parameter
 // set's count per profile when each profile has its own.
@@ -261,6 +284,12 @@ Result ChargingManagementExtendedModel::Add<ChargingProfileElement>(const Chargi
     if (!std::get<0>(valid)) {
         return valid;
     }
+    for (const Result& own :
+         {CanRefer<ChargingTimerElement>(element), CanRefer<PreferredChargingTimeElement>(element)}) {
+        if (!std::get<0>(own)) {
+            return own;
+        }
+    }
     const auto profile = std::make_shared<ChargingProfileElement>(element);
     if (parameter.p_blChargingTimersPerProfile) {
         for (const auto& timer : profile->GetChargingTimers()) {
@@ -394,8 +423,35 @@ Result ChargingManagementExtendedModel::RemoveAttached(const std::string& id) {
 }
 
 template <typename T>
+Result ChargingManagementExtendedModel::CanRefer(const ChargingProfileElement& profile) const {
+    if (!Attached<T>::PerProfile(ltpv::CurrentParameter())) {
+        return Succeeded();
+    }
+    const model::Resource<ChargingProfileElement>& profiles = GetResource<ChargingProfileElement>();
+    const auto stored = profiles.Get(profile.GetID());
+    for (const std::shared_ptr<T>& element : Attached<T>::Of(profile)) {
+        const std::string& id = element->GetID();
+        if (stored && Refers<T>(*stored, id)) {
+            continue;  // shared already, as an earlier build let it be
+        }
+        if (HeldByAnother<T>(profiles, profile.GetID(), id)) {
+            return Failed(ChargingProfileElement::ErrorType(), Reason::ReferenceMissing,
+                          static_cast<std::uint8_t>(Attached<T>::kList));
+        }
+    }
+    return Succeeded();
+}
+
+template Result ChargingManagementExtendedModel::CanRefer<ChargingTimerElement>(const ChargingProfileElement&) const;
+template Result ChargingManagementExtendedModel::CanRefer<PreferredChargingTimeElement>(
+    const ChargingProfileElement&) const;
+
+template <typename T>
 void ChargingManagementExtendedModel::RemoveOwned(const std::shared_ptr<ChargingProfileElement>& profile) {
     for (const std::shared_ptr<T>& element : Attached<T>::Of(*profile)) {
+        if (HeldByAnother<T>(GetResource<ChargingProfileElement>(), profile->GetID(), element->GetID())) {
+            continue;  // still another profile's: it stays with that one
+        }
         if (const auto stored = GetResource<T>().Get(element->GetID())) {
             Leave(stored, profile.get());
         }

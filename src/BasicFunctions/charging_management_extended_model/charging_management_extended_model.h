@@ -90,8 +90,20 @@ public:
     template <typename T>
     Result Add(const T& element);
 
+    /// Where timers (T = ChargingTimerElement) or preferred times
+    /// (PreferredChargingTimeElement) belong to one profile: refused with the
+    /// list's code (Resource 1, Reason 14, property 3 or 17) when the
+    /// profile's list names one that another profile of the model holds, so
+    /// that the removal of either profile could not take it from the other.
+    /// One that the model's profile of the same id holds already passes: a
+    /// model stored by an earlier build may share it.
+    template <typename T>
+    Result CanRefer(const ChargingProfileElement& profile) const;
+
     /// Takes a profile, timer or preferred time out, with everything that
-    /// refers to it, and notifies.
+    /// refers to it, and notifies. A profile's timers (preferred times) go
+    /// with it where each belongs to one profile, but for one that another
+    /// profile still names.
     template <typename T>
     Result Remove(const std::string& id);
 
@@ -156,7 +168,8 @@ private:
     /// the active profile or the setting, has chosen and routed the next
     /// timer by then, so this drops (and notifies) only what nobody chose.
     void DropRemovedNextTimer();
-    /// In per-profile mode the timers (preferred times) of a removed profile go with it.
+    /// In per-profile mode the timers (preferred times) of a removed profile
+    /// go with it, but for one that another profile names.
     template <typename T>
     void RemoveOwned(const std::shared_ptr<ChargingProfileElement>& profile);
 

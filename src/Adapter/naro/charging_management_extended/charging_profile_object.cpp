@@ -7,6 +7,9 @@
 #include "Adapter/naro/charging_management_extended/value_control_object.h"
 #include "Adapter/naro/naro_object_mapping.h"
 
+#include <string>
+#include <tuple>
+
 namespace adapter {
 namespace naro {
 namespace charging_management_extended {
@@ -70,11 +73,20 @@ const mapping::FieldWriter<Profile> kProfileWriters[] = {
     {ProfileProperty::targetSoc, mapping::WriteReference<ValueControlObject, &Profile::GetTargetSocElement>},
 };
 
+// A list replaced as the reference list reader does, and refused, as a
+// reference the model lacks is, where it names a timer (preferred time) that
+// belongs to another profile.
+template <typename T, ProfileProperty List, bool (Profile::*Clear)(), bool (Profile::*Add)(const std::string&)>
+bool ReadOwnList(Profile& element, const ara::rest::ogm::Object& request, const char* name) {
+    return mapping::ReadReferenceList<model::ChargingManagementExtendedModel, T, Profile, List, Clear, Add>(
+               element, request, name) &&
+           std::get<0>(model::ChargingManagementExtendedModel::Instance()->CanRefer<T>(element));
+}
+
 const mapping::FieldReader<Profile> kProfileReaders[] = {
     {"chargingTimer", ProfileProperty::chargingTimer, Reason::ReferenceMissing,
-     mapping::ReadReferenceList<model::ChargingManagementExtendedModel, model::ChargingTimerElement, Profile,
-                                ProfileProperty::chargingTimer, &Profile::ClearChargingTimers,
-                                &Profile::AddChargingTimer>},
+     ReadOwnList<model::ChargingTimerElement, ProfileProperty::chargingTimer, &Profile::ClearChargingTimers,
+                 &Profile::AddChargingTimer>},
     {"customName", ProfileProperty::customName, Reason::InvalidValue,
      mapping::ReadString<Profile, &Profile::SetCustomName>},
     {"electricityTariffId", ProfileProperty::electricityTariffId, Reason::InvalidValue,
@@ -98,9 +110,8 @@ const mapping::FieldReader<Profile> kProfileReaders[] = {
     {"postalAddress", ProfileProperty::postalAddress, Reason::InvalidValue,
      mapping::ReadString<Profile, &Profile::SetPostalAddress>},
     {"preferredChargingTime", ProfileProperty::preferredChargingTime, Reason::ReferenceMissing,
-     mapping::ReadReferenceList<model::ChargingManagementExtendedModel, model::PreferredChargingTimeElement, Profile,
-                                ProfileProperty::preferredChargingTime, &Profile::ClearPreferredChargingTimes,
-                                &Profile::AddPreferredChargingTime>},
+     ReadOwnList<model::PreferredChargingTimeElement, ProfileProperty::preferredChargingTime,
+                 &Profile::ClearPreferredChargingTimes, &Profile::AddPreferredChargingTime>},
 };
 
 }  // namespace

@@ -435,31 +435,90 @@ TEST_F(ModelOperationsTest, PerProfileRemovalTakesTheProfilesTimersAndPreferredT
     EXPECT_TRUE(IdsOf<ValueControlElement>(*model).empty());
 }
 
-// A client can attach another profile's timer in per-profile mode; removing
-// the owner must not leave the other profile with a reference that the
-// stored model cannot resolve.
-TEST_F(ModelOperationsTest, RemovedProfilesTimersLeaveEveryOtherProfile) {
+// Where each timer and preferred time belongs to one profile, a profile may
+// not name one that another profile holds: the removal of either would take
+// it from the other. Refused with the list's code and nothing changed; one
+// that no profile holds may be named, and in shared mode every profile
+// names every one anyway.
+TEST_F(ModelOperationsTest, ProfileNamingAnotherProfilesTimerIsRefusedPerProfile) {
+    for (const bool per_profile : {true, false}) {
+        SCOPED_TRACE(per_profile ? "per profile" : "shared");
+        Model::Reset();
+        model = Model::Instance();
+        ltpv::SetCurrentParameter(per_profile ? Unlocked() : Shared());
+        ASSERT_EQ(model->Add(Timer("free")), kOk);  // no active profile: nobody's
+        ASSERT_EQ(model->Add(*Profile("a")), kOk);
+        Activate("a");
+        ASSERT_EQ(model->Add(Timer("t")), kOk);
+        ASSERT_EQ(model->Add(PreferredChargingTimeElement("p")), kOk);
+        const Snapshot before = Take();
+        for (const bool timer : {true, false}) {
+            auto b = model->Create<ChargingProfileElement>("b");
+            b->SetProfileType(ProfileType::locationBased);
+            // In shared mode it names every one already.
+            ASSERT_TRUE(!per_profile || (timer ? b->AddChargingTimer("t") : b->AddPreferredChargingTime("p")));
+            const auto list = timer ? ChargingProfileElement::Property::chargingTimer
+                                    : ChargingProfileElement::Property::preferredChargingTime;
+            const Result expected =
+                per_profile ? Refused(error_code::Resource::ChargingProfiles, error_code::Reason::ReferenceMissing,
+                                      static_cast<unsigned char>(list))
+                            : kOk;
+            EXPECT_EQ(
+                timer ? model->CanRefer<ChargingTimerElement>(*b) : model->CanRefer<PreferredChargingTimeElement>(*b),
+                expected);
+            EXPECT_EQ(model->Add(*b), expected) << timer;
+            if (!per_profile) {
+                ASSERT_EQ(model->Remove<ChargingProfileElement>("b"), kOk);
+            }
+            EXPECT_TRUE(Take() == before) << timer;
+        }
+        auto c = model->Create<ChargingProfileElement>("c");
+        c->SetProfileType(ProfileType::locationBased);
+        ASSERT_TRUE(!per_profile || c->AddChargingTimer("free"));
+        EXPECT_EQ(model->Add(*c), kOk);
+    }
+}
+
+// A model stored by an earlier build may hold a timer or preferred time in
+// two profiles. Removing one profile keeps what the other still names, and
+// a list that goes on naming what its profile holds is taken: only a new
+// share is refused.
+TEST_F(ModelOperationsTest, ProfileRemovalKeepsWhatAnotherProfileStillNames) {
     ltpv::SetCurrentParameter(Unlocked());
     ASSERT_EQ(model->Add(*Profile("a")), kOk);
+    ASSERT_EQ(model->Add(*Profile("b")), kOk);
     Activate("a");
-    ASSERT_EQ(model->Add(Timer("t")), kOk);
+    ASSERT_EQ(model->Add(Timer("shared")), kOk);
+    ASSERT_EQ(model->Add(Timer("own")), kOk);
     ASSERT_EQ(model->Add(PreferredChargingTimeElement("p")), kOk);
-    auto b = model->Create<ChargingProfileElement>("b");
-    b->SetProfileType(ProfileType::locationBased);
-    ASSERT_TRUE(b->AddChargingTimer("t"));
+    const auto b = model->Get<ChargingProfileElement>("b");
+    ASSERT_TRUE(b->AddChargingTimer("shared"));
     ASSERT_TRUE(b->AddPreferredChargingTime("p"));
-    ASSERT_EQ(model->Add(*b), kOk);
+    ChargingProfileElement rewritten(*b);
+    EXPECT_EQ(model->CanRefer<ChargingTimerElement>(rewritten), kOk);
+    EXPECT_EQ(model->CanRefer<PreferredChargingTimeElement>(rewritten), kOk);
+    ASSERT_TRUE(rewritten.AddChargingTimer("own"));
+    EXPECT_EQ(model->CanRefer<ChargingTimerElement>(rewritten),
+              Refused(error_code::Resource::ChargingProfiles, error_code::Reason::ReferenceMissing, 3));
+    model->GetSettings()->ClearProperty(SettingElement::Property::activeProfile);
+    model->SetGenericChangeCallback(nullptr);
+    Observe<ChargingTimerElement>("timer");
+    Observe<PreferredChargingTimeElement>("time");
 
     ASSERT_EQ(model->Remove<ChargingProfileElement>("a"), kOk);
-    EXPECT_TRUE(model->Get<ChargingProfileElement>("b")->GetChargingTimers().empty());
-    EXPECT_TRUE(model->Get<ChargingProfileElement>("b")->GetPreferredChargingTimes().empty());
+    EXPECT_EQ(log, std::vector<std::string>{"timer remove own"});
+    EXPECT_EQ(IdsOf<ChargingTimerElement>(*model), std::vector<std::string>{"shared"});
+    EXPECT_EQ(IdsOf<PreferredChargingTimeElement>(*model), std::vector<std::string>{"p"});
+    ASSERT_EQ(b->GetChargingTimers().size(), 1u);
+    EXPECT_EQ(b->GetChargingTimers()[0], model->Get<ChargingTimerElement>("shared"));
+    ASSERT_EQ(b->GetPreferredChargingTimes().size(), 1u);
 
     const auto stored = model->ExportResources();
     ASSERT_TRUE(stored.second);
     Model::Reset();
     model = Model::Instance();
-    EXPECT_TRUE(model->ImportResources(stored.first));
-    EXPECT_EQ(IdsOf<ChargingProfileElement>(*model), std::vector<std::string>{"b"});
+    ASSERT_TRUE(model->ImportResources(stored.first));
+    EXPECT_EQ(model->Get<ChargingProfileElement>("b")->GetChargingTimers().size(), 1u);
 }
 
 // The reference goes only after the removal's own notifications, so that

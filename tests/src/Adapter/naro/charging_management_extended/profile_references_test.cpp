@@ -26,12 +26,14 @@ using naro_test::HttpAnswer;
 struct Referenced {
     const char* resource;
     const char* field;  // of the profile
+    unsigned property;  // the field's number
     const char* body;
 };
 
 const Referenced kReferenced[] = {
-    {"chargingTimers", "chargingTimer", R"({"departureTime":"07:30:00","isCyclic":true,"cyclicWeekdays":["monday"]})"},
-    {"preferredChargingTimes", "preferredChargingTime", R"({"startTime":"22:00:00","endTime":"06:00:00"})"},
+    {"chargingTimers", "chargingTimer", 3,
+     R"({"departureTime":"07:30:00","isCyclic":true,"cyclicWeekdays":["monday"]})"},
+    {"preferredChargingTimes", "preferredChargingTime", 17, R"({"startTime":"22:00:00","endTime":"06:00:00"})"},
 };
 
 void PrintTo(const Referenced& referenced, std::ostream* out) {
@@ -52,6 +54,9 @@ protected:
         parameter.p_blChargingTimersPerProfile = std::get<0>(GetParam());
         parameter.p_blPreferredChargingTimesPerProfile = std::get<0>(GetParam());
         basic_functions::ltpv::SetCurrentParameter(parameter);
+        // New profiles copy it: locationBased, so that a client may delete them.
+        Model::Instance()->SetBasicProfile(
+            std::make_shared<basic_functions::charging_management_extended_model::ChargingProfileElement>(""));
         plom::async::IDispatchQueue::SetSharedQueue(std::make_unique<plom::async::SerialDispatchQueue>());
         ::setenv("NARO_LISTEN", "[::1]:0", 1);
         server = ara::rest::MakeSharedPointer<adapter::naro::Server<cme::ChargingManagementExtended>>(
@@ -94,6 +99,7 @@ protected:
 // The model drops a removed timer or preferred time from its profiles without
 // telling the profiles: listed profiles must not point at it all the same.
 TEST_P(ProfileReferencesTest, RemovedElementLeavesNoReferenceInListedProfiles) {
+    const bool per_profile = std::get<0>(GetParam());
     const Referenced& referenced = std::get<1>(GetParam());
     const std::string path = kService + "/" + referenced.resource;
     const std::string gone = Create(path, referenced.body);
@@ -101,7 +107,8 @@ TEST_P(ProfileReferencesTest, RemovedElementLeavesNoReferenceInListedProfiles) {
     const std::string references = std::string(R"({")") + referenced.field + R"(":[")" + path + "/" + gone + R"(",")" +
                                    path + "/" + kept + R"("]})";
     const std::string first = Create(kProfiles, references);
-    const std::string second = Create(kProfiles, references);
+    // Where each belongs to one profile, no second profile may name them.
+    const std::string second = Create(kProfiles, per_profile ? std::string(R"({"customName":"second"})") : references);
     ASSERT_NE(Read(kProfiles).dump().find(gone), std::string::npos);
 
     ASSERT_EQ(Send("DELETE", path + "/" + gone).status, 200u);
@@ -110,11 +117,54 @@ TEST_P(ProfileReferencesTest, RemovedElementLeavesNoReferenceInListedProfiles) {
     EXPECT_EQ(listed.dump().find(gone), std::string::npos) << listed.dump();
     ASSERT_EQ(listed.at("items").size(), 2u);
     for (const nlohmann::json& item : listed.at("items")) {
-        EXPECT_EQ(item.at(referenced.field).size(), 1u) << item.dump();
+        const bool names_them = !per_profile || item.at("id") == first;
+        EXPECT_EQ(item.value(referenced.field, nlohmann::json::array()).size(), names_them ? 1u : 0u) << item.dump();
         EXPECT_EQ(item, Read(kProfiles + "/" + item.at("id").get<std::string>()));
     }
     EXPECT_EQ(Read(kProfiles + "/" + first).dump().find(gone), std::string::npos);
-    EXPECT_NE(Read(kProfiles + "/" + second).dump().find(kept), std::string::npos);
+    EXPECT_NE(Read(kProfiles + "/" + (per_profile ? first : second)).dump().find(kept), std::string::npos);
+}
+
+// A profile's timers (preferred times) stay with it whatever is asked of
+// another profile. Where each belongs to one profile, a list that names
+// another profile's is refused as a reference the model lacks, on a change
+// and on a create, so that deleting the other profile takes nothing from
+// this one; in shared mode every profile names them all, and a deleted
+// profile takes none.
+TEST_P(ProfileReferencesTest, NoProfileLosesElementsThroughARequestThatDoesNotNameIt) {
+    const bool per_profile = std::get<0>(GetParam());
+    const Referenced& referenced = std::get<1>(GetParam());
+    const std::string path = kService + "/" + referenced.resource;
+    std::string uris;
+    for (int i = 0; i < 3; ++i) {
+        uris += std::string(i == 0 ? "" : ",") + "\"" + path + "/" + Create(path, referenced.body) + "\"";
+    }
+    const std::string all_three = std::string(R"({")") + referenced.field + R"(":[)" + uris + "]}";
+    const std::string owner = Create(kProfiles, all_three);
+    const std::string other = Create(kProfiles, R"({"customName":"other"})");
+    const nlohmann::json owned = Read(kProfiles + "/" + owner);
+    ASSERT_EQ(owned.at(referenced.field).size(), 3u);
+
+    const HttpAnswer handed = Send("POST", kProfiles + "/" + other, all_three);
+    const HttpAnswer made = Send("POST", kProfiles, all_three);
+    if (per_profile) {
+        EXPECT_EQ(handed.status, 409u);
+        EXPECT_EQ(handed.body, cme_loopback::Error(2, 1, 14, referenced.property));
+        EXPECT_EQ(made.status, 409u);
+        EXPECT_EQ(made.body, cme_loopback::Error(1, 1, 14, referenced.property));
+        EXPECT_EQ(Read(kProfiles).at("items").size(), 2u);
+    } else {
+        EXPECT_EQ(handed.status, 200u) << handed.body;
+        EXPECT_EQ(made.status, 201u) << made.body;
+    }
+    const nlohmann::json listed = Read(kProfiles);
+    for (const nlohmann::json& item : listed.at("items")) {
+        if (item.at("id") != owner) {
+            ASSERT_EQ(Send("DELETE", kProfiles + "/" + item.at("id").get<std::string>()).status, 200u);
+        }
+    }
+    EXPECT_EQ(Read(kProfiles + "/" + owner), owned);
+    EXPECT_EQ(Read(path).at("items").size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharingModes, ProfileReferencesTest,
