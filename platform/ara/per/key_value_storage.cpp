@@ -88,8 +88,26 @@ void KeyValueStorage::RemoveKey(const std::string& key) {
 
 void KeyValueStorage::SyncToStorage() {
     m_sync_errors.clear();
+    // A removal answered as failed for a folder its path no longer names
+    // would still have taken the value from it, and the folder may come back
+    // (moved back, unmounted): removals wait until the path names it.
+    std::optional<ExceptionPhysicalStorageError> elsewhere;
+    for (const auto& entry : m_changes) {
+        if (!entry.second.value) {
+            try {
+                m_folder.CheckNamed();
+            } catch (const ExceptionPhysicalStorageError& error) {
+                elsewhere = error;
+            }
+            break;
+        }
+    }
     std::vector<std::string> done;
     for (const auto& [name, change] : m_changes) {
+        if (!change.value && elsewhere) {
+            m_sync_errors.emplace(name, OfKey(change.key, true, *elsewhere));
+            continue;
+        }
         try {
             if (change.value) {
                 m_folder.WriteAtomically(name, *change.value);
@@ -120,6 +138,11 @@ void KeyValueStorage::SyncToStorage() {
     if (!m_sync_errors.empty()) {
         throw m_sync_errors.begin()->second;
     }
+}
+
+bool KeyValueStorage::InFolder(const std::string& key) const {
+    std::string const name = StorageFolder::EncodeName(key);
+    return !name.empty() && m_folder.Contains(name);
 }
 
 bool KeyValueStorage::Pending(const std::string& key) const {

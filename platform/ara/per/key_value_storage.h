@@ -63,8 +63,14 @@ public:
     /// cause ("key k not written: write <folder>/.tmp-1-0: ENOSPC"). Every
     /// change fails (ESTALE) while the port folder's path names another folder
     /// than the one opened (StorageFolder::Sync), and is written by the first
-    /// sync after it names that folder again.
+    /// sync after it names that folder again; a removal is then not even
+    /// tried, so that the folder keeps the value for when its path names it
+    /// again (moved back, unmounted).
     void SyncToStorage();
+
+    /// True when the folder opened holds a file of the key, whatever change
+    /// of the key is pending.
+    bool InFolder(const std::string& key) const;
 
     /// True while the key has a change that no sync has written yet.
     bool Pending(const std::string& key) const;

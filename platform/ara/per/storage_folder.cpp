@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -28,6 +29,18 @@ constexpr int kTemporaryNameAttempts = 100;
 constexpr int kKeepAsideAttempts = 100;
 constexpr int kMaxRemovalDepth = 16;           // folders below a kept-aside folder that are emptied
 constexpr std::size_t kReadChunk = 64 * 1024;  // bytes
+
+std::mutex g_flush_mutex;
+FolderFlush g_flush;  // empty: fsync(2)
+
+int FlushFolder(int folder_fd) {
+    FolderFlush flush;
+    {
+        std::lock_guard<std::mutex> lock(g_flush_mutex);
+        flush = g_flush;
+    }
+    return flush ? flush(folder_fd) : ::fsync(folder_fd);
+}
 
 [[noreturn]] void ThrowError(const std::string& operation, const std::string& path, int error_number) {
     throw ExceptionPhysicalStorageError(operation + " " + path + ": " + ErrorName(error_number), error_number);
@@ -123,6 +136,11 @@ std::string TimeStamp() {
 }
 
 }  // namespace
+
+void SetFolderFlush(FolderFlush flush) {
+    std::lock_guard<std::mutex> lock(g_flush_mutex);
+    g_flush = std::move(flush);
+}
 
 void MakeFolders(const std::string& path) {
     const posix::FolderFailure failure = posix::MakeFolders(path, 0700);
@@ -350,9 +368,13 @@ void StorageFolder::Remove(const std::string& name) {
 }
 
 void StorageFolder::Sync() {
-    if (::fsync(m_fd.Get()) != 0) {
+    if (FlushFolder(m_fd.Get()) != 0) {
         ThrowError("fsync folder", m_path, errno);
     }
+    CheckNamed();
+}
+
+void StorageFolder::CheckNamed() const {
     // Written through the descriptor, the values reach the folder opened
     // whatever the path names now; the next start reads what the path names.
     struct stat named {};

@@ -5,6 +5,7 @@
 #include "posix/unique_fd.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -18,6 +19,13 @@ constexpr std::size_t kMaxValueSize = std::size_t{64} * 1024 * 1024;
 constexpr std::size_t kKeptAsideCopies = 3;
 /// What a kept-aside copy's name adds to the file name, before its time stamp.
 constexpr char kKeptAsideMark[] = ".damaged-";
+
+/// How a folder's renames and deletions are made durable (StorageFolder::Sync):
+/// 0, or -1 with errno set. fsync(2) unless another is installed, which is how
+/// a test stands in for a medium that fails; an empty function puts fsync(2)
+/// back. Process-wide; the installed one may be called from any thread.
+using FolderFlush = std::function<int(int folder_fd)>;
+void SetFolderFlush(FolderFlush flush);
 
 /// mkdir -p with mode 0700 for the folders it creates, each made durable in
 /// its parent (posix::MakeFolders). Throws
@@ -89,14 +97,18 @@ public:
     /// Deletes the file; a missing file is no error.
     void Remove(const std::string& name);
 
-    /// Makes the renames and deletions so far durable (fsync of the folder),
-    /// then checks that the path still names this folder (same device and
-    /// inode, the last step not followed). Throws
-    /// ExceptionPhysicalStorageError when either fails: ESTALE, naming the
-    /// path, when the folder was moved away or a file system was mounted
-    /// over it or a parent since it was opened, so that what was written here
-    /// is not what the next opening of the path reads.
+    /// Makes the renames and deletions so far durable (fsync of the folder,
+    /// SetFolderFlush), then checks that the path still names this folder
+    /// (CheckNamed). Throws ExceptionPhysicalStorageError when either fails.
     void Sync();
+
+    /// Checks that the path still names this folder (same device and inode,
+    /// the last step not followed). Throws ExceptionPhysicalStorageError
+    /// otherwise: ESTALE, naming the path, when the folder was moved away or
+    /// a file system was mounted over it or a parent since it was opened, so
+    /// that what is written here is not what the next opening of the path
+    /// reads.
+    void CheckNamed() const;
 
 private:
     int CreateTemporaryFile(std::string& name);

@@ -192,6 +192,7 @@ bool PersistencyManager::ClearFromKvs(const std::string& key, bool sync) noexcep
             // read stays removed in memory, as before.
             if (before && before->GetStatus() == ara::per::KvsType::Status::kSuccess) {
                 m_kvs.SetValue(key, *before);
+                RestoreRemoved(key);
             }
         });
     if (failure) {
@@ -199,6 +200,25 @@ bool PersistencyManager::ClearFromKvs(const std::string& key, bool sync) noexcep
         return false;
     }
     return true;
+}
+
+void PersistencyManager::RestoreRemoved(const std::string& key) {
+    if (m_kvs.InFolder(key)) {
+        return;  // the removal never reached the folder
+    }
+    // Deleted, but the folder's sync failed: the deletion may or may not
+    // outlive a crash. Written again now, so that a process ended before the
+    // next sync still finds what the failed answer says is stored.
+    try {
+        m_kvs.SyncToStorage();
+    } catch (const ara::per::ExceptionPhysicalStorageError&) {
+    }
+    if (const auto error = m_kvs.SyncError(key)) {
+        PLOM_LOG(LogLevel::kError) << "Stored value of key " << key
+                                   << " may be gone from the storage: its removal failed and writing it again failed "
+                                      "too; the next sync writes it. "
+                                   << error->what();
+    }
 }
 
 bool PersistencyManager::Stored(const std::string& key) const noexcept {

@@ -129,7 +129,9 @@ public:
     bool WriteToKvs(const std::string& key, const ara::per::KvsType& value, bool remove_first, bool sync) noexcept;
     /// Removes the key when it exists and, when sync is true, syncs the
     /// storage. False, with an error message, on a physical storage error;
-    /// the value then stays as it was, on the storage and for the next sync.
+    /// the value then stays as it was, on the storage and for the next sync:
+    /// a removal whose folder sync failed after the file was deleted writes
+    /// the value again before it answers.
     bool ClearFromKvs(const std::string& key, bool sync) noexcept;
     /// False while the value that the key's last write or clear asked for is
     /// not on the storage: the storage refused it, or its sync failed and no
@@ -149,6 +151,9 @@ private:
     /// has taken back the change the sync did not write.
     std::optional<std::string> ChangeStorage(const std::string& key, const std::function<void()>& change, bool sync,
                                              const std::function<void()>& undo = {});
+    /// After a removal of the key whose sync failed, with its value set again
+    /// in memory: writes it again at once when the removal reached the folder.
+    void RestoreRemoved(const std::string& key);
 
     ara::per::KeyValueStorage m_kvs;
     ReadFailureReport m_report_read_failure;

@@ -9,6 +9,7 @@
 #include "com/runtime/component_singleton.h"
 #include "com/runtime/proxy_impl.h"
 #include "com/testing/test_client.h"
+#include "support/failing_folder_flush.h"
 #include "support/file_size_limit.h"
 #include "support/immutable_folder.h"
 #include "support/log_capture.h"
@@ -1166,25 +1167,47 @@ TEST_F(DelegatePimplTest, StopRefusesTakeoversFromItsStart) {
 
 // A reset answers only once the stored model is gone. One that cannot
 // remove it is refused and changes nothing: no job, the model in memory and
-// stored as before; tried again with the storage writable, it resets.
+// on the medium as before, as a process killed at once finds it, whether the
+// storage refused the removal, the folder's flush failed after the file was
+// deleted (written again then), or the folder was moved away (and back
+// before the next start). Tried again with the storage as it should be, it
+// resets.
 TEST_F(DelegatePimplTest, ResetThatCannotRemoveTheStoredModelIsRefusedAndChangesNothing) {
     StoreDataSet(DataSet(2, 3));
-    StartUp();
-    ASSERT_TRUE(m_pimpl->GetPersistencyManager().SaveChargingManagementExtended("model", true));
-    m_journal.Clear();
-    {
-        test_support::ImmutableFolder frozen(m_root.Path() / adapter::persistency::kStoragePort);
-        if (!frozen.Applied()) {
-            GTEST_SKIP() << "no folder can be made immutable here (needs root and ext4 or the like)";
+    const auto port = m_root.Path() / adapter::persistency::kStoragePort;
+    const auto model = port / adapter::persistency::kKeyChargingManagementExtended;
+    for (const char* fault : {"immutable folder", "folder flush fails once", "folder moved away"}) {
+        SCOPED_TRACE(fault);
+        StartUp();
+        ASSERT_TRUE(m_pimpl->GetPersistencyManager().SaveChargingManagementExtended("model", true));
+        m_journal.Clear();
+        {
+            const std::string f = fault;
+            std::optional<test_support::ImmutableFolder> frozen;
+            if (f == "immutable folder" && !frozen.emplace(port).Applied()) {
+                Exit();
+                continue;  // no folder can be made immutable here (needs root and ext4 or the like)
+            }
+            std::optional<test_support::FailingFolderFlush> failing;
+            if (f == "folder flush fails once") {
+                failing.emplace(EIO);
+            }
+            if (f == "folder moved away") {
+                std::filesystem::rename(port, m_root.Path() / "moved");
+            }
+            test_support::LogCapture capture;
+            EXPECT_FALSE(m_pimpl->ResetChargingManagementExtended());
+            Drain();
+            EXPECT_EQ(m_journal.Entries(), std::vector<std::string>{});
+            EXPECT_TRUE(capture.Contains("Charging model not reset: its stored copy cannot be removed"));
+            if (f == "folder moved away") {
+                std::filesystem::rename(m_root.Path() / "moved", port);
+            }
         }
-        test_support::LogCapture capture;
-        EXPECT_FALSE(m_pimpl->ResetChargingManagementExtended());
-        Drain();
-        EXPECT_EQ(m_journal.Entries(), std::vector<std::string>{});
-        EXPECT_TRUE(capture.Contains("Charging model not reset: its stored copy cannot be removed"));
+        EXPECT_EQ(test_support::TemporaryStorageRoot::ReadFile(model), "model");
+        Exit();
+        EXPECT_EQ(adapter::persistency::PersistencyManager().GetChargingManagementExtended().first, "model");
     }
-    Exit();
-    EXPECT_EQ(adapter::persistency::PersistencyManager().GetChargingManagementExtended().first, "model");
     StartUp();
     m_journal.Clear();
     EXPECT_TRUE(m_pimpl->ResetChargingManagementExtended());

@@ -1,5 +1,6 @@
 #include "ara/per/key_value_storage.h"
 
+#include "support/failing_folder_flush.h"
 #include "support/file_size_limit.h"
 #include "support/temporary_storage_root.h"
 
@@ -299,6 +300,70 @@ TEST_F(KeyValueStorageTest, SyncFailsWhileThePathNamesAnotherFolder) {
         EXPECT_EQ(TemporaryStorageRoot::ReadFile(Folder() / "key"), "value");
         fs::remove(Folder() / "key");
     }
+}
+
+// A removal in a folder that its path no longer names is not even tried:
+// answered as failed, it must not have taken the value from the folder, which
+// its path may name again (moved back, a file system unmounted from over it).
+TEST_F(KeyValueStorageTest, RemovalWaitsWhileThePathNamesAnotherFolder) {
+    const fs::path moved = m_root.Path() / "moved";
+    auto kvs = Open();
+    kvs->SetValue("key", std::string("value"));
+    kvs->SyncToStorage();
+    kvs->RemoveKey("key");
+    kvs->SetValue("other", std::string("written"));
+    fs::rename(Folder(), moved);
+    try {
+        kvs->SyncToStorage();
+        ADD_FAILURE() << "synced";
+    } catch (const ExceptionPhysicalStorageError& error) {
+        EXPECT_EQ(error.ErrorNumber(), ESTALE);
+    }
+    const auto error = kvs->SyncError("key");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(std::string(error->what())
+                  .rfind("key key not removed: storage folder " + Folder().string() +
+                             " no longer names the folder written to",
+                         0),
+              0u)
+        << error->what();
+    EXPECT_EQ(TemporaryStorageRoot::ReadFile(moved / "key"), "value");
+    EXPECT_TRUE(kvs->InFolder("key"));
+    EXPECT_TRUE(kvs->Pending("key") && kvs->Pending("other"));
+
+    fs::rename(moved, Folder());
+    kvs->SyncToStorage();
+    EXPECT_FALSE(fs::exists(Folder() / "key"));
+    EXPECT_FALSE(kvs->InFolder("key"));
+    EXPECT_EQ(TemporaryStorageRoot::ReadFile(Folder() / "other"), "written");
+}
+
+// A folder flush that fails leaves every change it was to make durable
+// pending, named with the flush's cause, and the next sync makes it again;
+// what the folder shows meanwhile is what a failing disk may or may not keep.
+TEST_F(KeyValueStorageTest, FailedFolderFlushKeepsTheChangesPending) {
+    auto kvs = Open();
+    kvs->SetValue("gone", std::string("old"));
+    kvs->SyncToStorage();
+    kvs->RemoveKey("gone");
+    kvs->SetValue("new", std::string("value"));
+    {
+        test_support::FailingFolderFlush failing(EIO);
+        EXPECT_THROW(kvs->SyncToStorage(), ExceptionPhysicalStorageError);
+        EXPECT_EQ(failing.Calls(), 1);
+    }
+    for (const char* key : {"gone", "new"}) {
+        const auto error = kvs->SyncError(key);
+        ASSERT_TRUE(error.has_value()) << key;
+        EXPECT_EQ(error->ErrorNumber(), EIO);
+        EXPECT_NE(std::string(error->what()).find("fsync folder " + Folder().string() + ": EIO"), std::string::npos)
+            << error->what();
+        EXPECT_TRUE(kvs->Pending(key));
+    }
+    EXPECT_FALSE(kvs->InFolder("gone")) << "deleted before the flush";
+    kvs->SyncToStorage();
+    EXPECT_FALSE(kvs->Pending("gone") || kvs->Pending("new"));
+    EXPECT_EQ(Read(*Open(), "new"), "value");
 }
 
 TEST_F(KeyValueStorageTest, OwnerBoundsValuesBothWays) {

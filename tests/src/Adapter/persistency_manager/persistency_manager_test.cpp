@@ -1,6 +1,7 @@
 #include "Adapter/persistency_manager/persistency_manager.h"
 
 #include "support/descriptors_used_up.h"
+#include "support/failing_folder_flush.h"
 #include "support/file_size_limit.h"
 #include "support/immutable_folder.h"
 #include "support/log_capture.h"
@@ -409,6 +410,72 @@ TEST_F(PersistencyManagerTest, RemovalTheStorageRefusesLeavesTheValueAsItWas) {
     EXPECT_TRUE(log.Contains(std::string("ClearFromKvs operation failed. exception e.what() = key ") +
                              kKeyChargingManagementExtended + " not removed: "));
     EXPECT_TRUE(m_manager->SaveSmartChargingStatistic("statistic", false));
+    m_manager = std::make_unique<PersistencyManager>();
+    EXPECT_EQ(m_manager->GetChargingManagementExtended(), Result("model", true));
+}
+
+// A removal answered as failed leaves the value on the medium, also where the
+// file was deleted before the failure: a folder flush that fails (EIO) after
+// the deletion, whose outcome a crash decides, has the value written again
+// before the answer; a folder moved away (and back later) is not touched.
+// Checked on the folder itself, as a process killed at once would find it.
+TEST_F(PersistencyManagerTest, RemovalAnsweredAsFailedLeavesTheValueOnTheMedium) {
+    const fs::path folder = m_root.Path() / kStoragePort;
+    const fs::path moved = m_root.Path() / "moved";
+    const struct {
+        bool flush_fails;  // else the folder is moved away
+        std::string cause;
+    } cases[] = {
+        {true, "fsync folder " + folder.string() + ": EIO"},
+        {false, "storage folder " + folder.string() + " no longer names the folder written to"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        const std::string& cause = c.cause;
+        const bool flush = c.flush_fails;
+        ASSERT_TRUE(m_manager->SaveChargingManagementExtended("model", true));
+        test_support::LogCapture log;
+        {
+            std::optional<test_support::FailingFolderFlush> failing;
+            if (flush) {
+                failing.emplace(EIO);
+            } else {
+                fs::rename(folder, moved);
+            }
+            EXPECT_FALSE(m_manager->ClearChargingManagementExtended());
+            if (!flush) {
+                fs::rename(moved, folder);
+            }
+        }
+        EXPECT_TRUE(log.Contains(std::string("ClearFromKvs operation failed. exception e.what() = key ") +
+                                 kKeyChargingManagementExtended + " not removed: "));
+        EXPECT_TRUE(log.Contains(cause)) << cause;
+        EXPECT_FALSE(log.Contains("may be gone from the storage"));
+        EXPECT_EQ(TemporaryStorageRoot::ReadFile(File(kKeyChargingManagementExtended)), "model");
+        EXPECT_EQ(m_manager->GetChargingManagementExtended(), Result("model", true));
+        EXPECT_TRUE(m_manager->SaveSmartChargingStatistic("statistic", false));
+        EXPECT_EQ(TemporaryStorageRoot::ReadFile(File(kKeyChargingManagementExtended)), "model");
+        m_manager = std::make_unique<PersistencyManager>();
+        EXPECT_EQ(m_manager->GetChargingManagementExtended(), Result("model", true));
+    }
+}
+
+// Where the value cannot be written again either (the medium keeps failing),
+// the answer stays a failure, one line says that the value may be gone, and
+// the next sync that works writes it.
+TEST_F(PersistencyManagerTest, ValueThatCannotBeWrittenAgainAfterAFailedRemovalIsSaidAndWrittenLater) {
+    ASSERT_TRUE(m_manager->SaveChargingManagementExtended("model", true));
+    test_support::LogCapture log;
+    {
+        test_support::FailingFolderFlush failing(EIO, 2);
+        EXPECT_FALSE(m_manager->ClearChargingManagementExtended());
+        EXPECT_EQ(failing.Calls(), 2);
+    }
+    EXPECT_TRUE(log.Contains(std::string("Stored value of key ") + kKeyChargingManagementExtended +
+                             " may be gone from the storage"));
+    EXPECT_FALSE(m_manager->ChargingManagementExtendedStored());
+    EXPECT_TRUE(m_manager->SaveSmartChargingStatistic("statistic", false));
+    EXPECT_TRUE(m_manager->ChargingManagementExtendedStored());
     m_manager = std::make_unique<PersistencyManager>();
     EXPECT_EQ(m_manager->GetChargingManagementExtended(), Result("model", true));
 }
