@@ -2,12 +2,20 @@
 """SOME/IP-SD messages of hosts that are not there, each from its own
 loopback address, built by hand from the deployment configuration.
 
-  sd_attack.py subscribe CONFIG APPLICATION SD_PORT FIRST_ADDRESS COUNT
+  sd_attack.py subscribe CONFIG APPLICATION SD_PORT FIRST_ADDRESS COUNT [TCP_PORT HOLD]
       From COUNT addresses, FIRST_ADDRESS and those after it, one message
       each that subscribes four endpoints of the address (ports 1 to 4) to
       every eventgroup the application offers, for ever (TTL 0xFFFFFF);
       waits for the answers and prints {"acknowledged": N, "refused": N}.
       Nothing serves those endpoints, and the addresses are never heard again.
+      With TCP_PORT, each address first opens a TCP connection to the
+      application's TCP_PORT, and a second later they subscribe; the
+      connections stay open, idle, for HOLD seconds after the answers.
+  renew CONFIG APPLICATION SD_PORT ADDRESS SECONDS
+      From ADDRESS, every second one message that subscribes an endpoint of
+      the address to the four eventgroups of the sync service for 3 s, for
+      SECONDS or until SIGTERM. Prints {"renewing": true} once the first are
+      acknowledged, and at the end {"acknowledged": N, "refused": N}.
   offer CONFIG APPLICATION SD_PORT ADDRESS
       From ADDRESS, one message that offers the seven services the
       application consumes for ever, on a UDP and a TCP port of ADDRESS
@@ -90,8 +98,16 @@ def unused_port(kind, address):
         return probe.getsockname()[1]
 
 
-def subscribe(services, application, sd_port, first, count):
+def subscribe(services, application, sd_port, first, count, tcp_port=None, hold=0.0):
     answers = {"acknowledged": 0, "refused": 0}
+    connections = []
+    if tcp_port is not None:
+        for n in range(count):
+            connection = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            connection.bind((str(ipaddress.IPv4Address(first) + n), 0))
+            connection.connect((application, tcp_port))
+            connections.append(connection)
+        time.sleep(1)
     for n in range(count):
         address = str(ipaddress.IPv4Address(first) + n)
         options = b"".join(endpoint_option(address, UDP, port) for port in range(1, 5))
@@ -117,6 +133,34 @@ def subscribe(services, application, sd_port, first, count):
                     if datagram[i] == SUBSCRIBE_ACK:
                         answers["refused" if datagram[i + 9 : i + 12] == bytes(3) else "acknowledged"] += 1
                         wanted -= 1
+    print(json.dumps(answers), flush=True)
+    time.sleep(hold)
+    for connection in connections:
+        connection.close()
+
+
+def renew(services, application, sd_port, address, seconds):
+    (sync,) = (s for s in services if s["interface"].endswith("::ChargingManagementExtendedSync"))
+    groups = sorted({number(event["eventgroup"]) for event in sync["events"]})
+    entries = b"".join(entry(SUBSCRIBE, 0, number(sync["service_id"]), number(sync["instances"][0]["instance_id"]),
+                             sync["major_version"], group, ttl=3) for group in groups)
+    stopped = []
+    signal.signal(signal.SIGTERM, lambda *_: stopped.append(True))
+    answers = {"acknowledged": 0, "refused": 0}
+    renewing = False
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sd:
+        sd.bind((address, 0))
+        for session in range(1, int(seconds) + 1):
+            if stopped:
+                break
+            sd.sendto(sd_message(session, entries, endpoint_option(address, UDP, 9)), (application, sd_port))
+            second = time.monotonic() + 1
+            while not stopped and time.monotonic() < second:
+                if select.select([sd], [], [], max(0, second - time.monotonic()))[0]:
+                    answers_of(sd.recv(65536), answers)
+            if not renewing and answers["acknowledged"] >= len(groups):
+                renewing = True
+                print(json.dumps({"renewing": True}), flush=True)
     print(json.dumps(answers), flush=True)
 
 
@@ -350,7 +394,10 @@ def main():
     with open(config) as file:
         services = json.load(file)["services"]
     if command == "subscribe":
-        subscribe(services, application, port, sys.argv[5], int(sys.argv[6]))
+        tcp = (int(sys.argv[7]), float(sys.argv[8])) if len(sys.argv) > 8 else ()
+        subscribe(services, application, port, sys.argv[5], int(sys.argv[6]), *tcp)
+    elif command == "renew":
+        renew(services, application, port, sys.argv[5], float(sys.argv[6]))
     elif command == "churn":
         churn(services, application, port, sys.argv[5], int(sys.argv[6]), float(sys.argv[7]))
     elif command == "reads":

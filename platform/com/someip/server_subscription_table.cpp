@@ -6,9 +6,8 @@ namespace ac {
 namespace com {
 namespace someip {
 
-Server_subscription_table::Server_subscription_table(std::size_t capacity,
-                                                     std::function<bool(std::uint32_t)> holds_state)
-    : m_capacity(capacity), m_holds_state(std::move(holds_state)) {}
+Server_subscription_table::Server_subscription_table(std::size_t capacity, std::function<bool(std::uint32_t)> provides)
+    : m_capacity(capacity), m_provides(std::move(provides)) {}
 
 std::set<Peer> Server_subscription_table::tcp_subscribers() const {
     std::set<Peer> subscribers;
@@ -72,11 +71,12 @@ void Server_subscription_table::renew(const Subscription_key& key, Time expiry, 
 }
 
 Standing Server_subscription_table::standing(std::uint32_t address) const {
-    if (holds_state(address)) {
-        return Standing::held;
-    }
     const auto held = m_held.find(address);
-    return held != m_held.end() && held->second.established ? Standing::established : Standing::newcomer;
+    const bool established = held != m_held.end() && held->second.established;
+    if (provides(address)) {
+        return established ? Standing::provider : Standing::new_provider;
+    }
+    return established ? Standing::established : Standing::newcomer;
 }
 
 std::optional<Server_subscription_table::Entries::const_iterator> Server_subscription_table::room_for(
@@ -84,31 +84,36 @@ std::optional<Server_subscription_table::Entries::const_iterator> Server_subscri
     const Standing own = standing(address);
     const auto held = m_held.find(address);
     const std::size_t count = held == m_held.end() ? 0 : held->second.rank.count;
-    // Those who stand lowest first: newcomers, established subscribers (the
-    // unheld that are left), then the held.
-    const Holder* victim = first_unheld(m_newcomers, address);
-    Standing theirs = Standing::newcomer;
-    if (victim == nullptr) {
-        victim = first_unheld(m_holders, address);
-        theirs = Standing::established;
-    }
-    if (victim == nullptr) {
-        const auto other = std::find_if(m_holders.begin(), m_holders.end(),
-                                        [&](const Holder& holder) { return holder.address != address; });
-        victim = other == m_holders.end() ? nullptr : &*other;
-        theirs = Standing::held;
-    }
-    if (victim == nullptr || !(theirs < own || (theirs == own && victim->count > count + 1))) {
+    // Those who stand lowest first. Once no other address of a standing is
+    // left, the newcomers among the rest are those of the next.
+    struct Level {
+        const Holders& holders;
+        bool provider;
+        Standing standing;
+    };
+    const Level levels[] = {{m_newcomers, false, Standing::newcomer},
+                            {m_holders, false, Standing::established},
+                            {m_newcomers, true, Standing::new_provider},
+                            {m_holders, true, Standing::provider}};
+    for (const Level& level : levels) {
+        const Holder* victim = first_other(level.holders, address, level.provider);
+        if (victim == nullptr) {
+            continue;
+        }
+        if (level.standing < own || (level.standing == own && victim->count > count + 1)) {
+            return m_entries.find(m_renewals.lower_bound({victim->address, 0})->second);
+        }
         return std::nullopt;
     }
-    return m_entries.find(m_renewals.lower_bound({victim->address, 0})->second);
+    return std::nullopt;
 }
 
-const Server_subscription_table::Holder* Server_subscription_table::first_unheld(const Holders& holders,
-                                                                                 std::uint32_t address) const {
-    // Held addresses are few: the providers this process uses and its connections.
+const Server_subscription_table::Holder* Server_subscription_table::first_other(const Holders& holders,
+                                                                                std::uint32_t address,
+                                                                                bool provider) const {
+    // Providers are few: the hosts whose offers this process took.
     for (const Holder& holder : holders) {
-        if (holder.address != address && !holds_state(holder.address)) {
+        if (holder.address != address && provides(holder.address) == provider) {
             return &holder;
         }
     }

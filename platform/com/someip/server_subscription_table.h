@@ -48,11 +48,15 @@ struct Subscription_key {
 };
 
 /// How much an address's subscriptions count at a full table: an address
-/// gives way to one that stands higher.
+/// gives way to one that stands higher. What the process needs (the
+/// providers it uses) stands first, then time: of those that stand alike in
+/// need, one served since before the table last filled stands above one
+/// that came while it was full.
 enum class Standing : std::uint8_t {
-    newcomer,     // came in while the table was full
-    established,  // served since before the table last filled
-    held,         // this process holds state with it: a provider it uses, a TCP connection
+    newcomer,      // came in while the table was full
+    established,   // served since before the table last filled
+    new_provider,  // a provider this process uses, come in while the table was full
+    provider,      // a provider this process uses, served since before the table last filled
 };
 
 /// The subscriptions of remote subscribers, with the order in which they
@@ -63,7 +67,9 @@ enum class Standing : std::uint8_t {
 /// shares even out and never swap back): of those, the address holding the
 /// most gives up its entry renewed longest ago. Otherwise it is not taken.
 /// One address thus cannot take what many need, nor many addresses of one
-/// entry each the place of a subscriber served before they came.
+/// entry each the place of a subscriber served before they came; what an
+/// address may hold at all is bounded by the subscriber endpoints per
+/// eventgroup (`Someip_bounds::subscriber_endpoints`), which the transport keeps.
 /// Not thread-safe: the transport's lock guards it.
 class Server_subscription_table {
     struct Entry {
@@ -109,10 +115,10 @@ public:
         Entries::const_iterator m_last;
     };
 
-    /// `holds_state`: whether this process holds state with an address (its
-    /// subscriptions then stand `held`), asked at a full table.
+    /// `provides`: whether an address is that of a provider this process
+    /// uses (its subscriptions then stand as a provider's), asked at a full table.
     explicit Server_subscription_table(std::size_t capacity = Someip_bounds::server_subscriptions,
-                                       std::function<bool(std::uint32_t)> holds_state = nullptr);
+                                       std::function<bool(std::uint32_t)> provides = nullptr);
 
     std::size_t size() const { return m_entries.size(); }
     bool full() const { return m_entries.size() >= m_capacity; }
@@ -187,9 +193,9 @@ private:
     /// The entry whose place a new subscription of `address` takes at a
     /// full table; none when no address gives way to it.
     std::optional<Entries::const_iterator> room_for(std::uint32_t address) const;
-    /// The first of `holders` that is neither `address` nor held.
-    const Holder* first_unheld(const Holders& holders, std::uint32_t address) const;
-    bool holds_state(std::uint32_t address) const { return m_holds_state && m_holds_state(address); }
+    /// The first of `holders` that is not `address` and is a provider or not, as `provider` says.
+    const Holder* first_other(const Holders& holders, std::uint32_t address, bool provider) const;
+    bool provides(std::uint32_t address) const { return m_provides && m_provides(address); }
 
     template <typename Which>
     std::size_t drop_between(Entries::const_iterator first, Entries::const_iterator last, Which which) {
@@ -213,7 +219,7 @@ private:
     void lapses_at(const Server_subscription& subscription);
 
     const std::size_t m_capacity;
-    const std::function<bool(std::uint32_t)> m_holds_state;
+    const std::function<bool(std::uint32_t)> m_provides;
     Entries m_entries;
     // The subscriptions by their SD peer's address and latest renewal, the
     // one renewed longest ago first; the addresses holding any, the one that

@@ -200,9 +200,9 @@ private:
     /// its TCP connections: a unicast session started again would tell them
     /// that this process restarted.
     std::set<std::uint32_t> addresses_with_state_locked() const;
-    /// Whether `address` is that of a provider this process uses or of a TCP
-    /// connection to or from it.
-    bool holds_state_locked(std::uint32_t address) const;
+    /// Whether `address` is that of a provider this process uses: one whose
+    /// offer it took.
+    bool provides_locked(std::uint32_t address) const;
 
     // Outgoing
     void answer(const Source& source, const Header& request, const Reply& reply);
@@ -341,7 +341,7 @@ private:
     std::map<std::uint64_t, Subscription> m_subscriptions;
     std::map<Group_key, Client_group> m_groups;
     Server_subscription_table m_server_subscriptions{
-        Someip_bounds::server_subscriptions, [this](std::uint32_t address) { return holds_state_locked(address); }};
+        Someip_bounds::server_subscriptions, [this](std::uint32_t address) { return provides_locked(address); }};
     Pending_calls m_pending{std::chrono::milliseconds(m_deployment.request_timeout_ms)};
     Requests_in_flight m_requests;
     Provider_sockets m_provider_sockets{m_client_io};

@@ -200,13 +200,10 @@ Sd_peer& Someip_transport::Impl::sd_peer_locked(std::uint32_t address) {
     return m_sd_peers.at(address, now());
 }
 
-bool Someip_transport::Impl::holds_state_locked(std::uint32_t address) const {
-    const auto at = [address](const std::map<Peer, Tcp_connection_ptr>& connections) {
-        const auto first = connections.lower_bound(Peer{address, 0});
-        return first != connections.end() && first->first.address == address;
-    };
-    return at(m_accepted) || at(m_client_connections) ||
-           std::any_of(m_remote_offers.begin(), m_remote_offers.end(),
+// A TCP connection earns no standing: accepting one costs nothing and
+// proves nothing.
+bool Someip_transport::Impl::provides_locked(std::uint32_t address) const {
+    return std::any_of(m_remote_offers.begin(), m_remote_offers.end(),
                        [address](const Remote_offer& offer) { return offer.sd_peer.address == address; });
 }
 

@@ -1411,6 +1411,16 @@ TEST_F(SomeipTransportTest, AtAFullTableThoseServedBeforeKeepTheirPlacesAProvide
     // was renewed longest ago of those holding the most.
     someip_test::Raw_peer newcomer("127.0.0.6", 0);
     EXPECT_FALSE(SubscribeAll(newcomer, "127.0.0.6", {6}, 60, 1));
+    // A TCP connection, which costs nothing, earns nothing: an address
+    // connected to the process that comes while the table is full is refused too.
+    Tcp_client connection(server->tcp_port(), "127.0.0.8");
+    ASSERT_TRUE(connection.connected());
+    connection.Send(someip_test::Message(EchoRequest(0x0C08)));  // Bulk is not offered here
+    Bytes unknown;
+    ASSERT_TRUE(connection.Receive(unknown, sip::k_header_size)) << "the connection was not taken in";
+    someip_test::Raw_peer connected("127.0.0.8", 0);
+    EXPECT_FALSE(SubscribeAll(connected, "127.0.0.8", {8, 9, 10, 11}, sip::k_ttl_infinite, 16))
+        << "a connection bought places";
     someip_test::Raw_peer provider("127.0.0.7", 0);
     someip_test::Raw_peer provider_events("127.0.0.7", 0);
     Tcp_listener provider_tcp("127.0.0.7");
