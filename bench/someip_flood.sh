@@ -7,8 +7,13 @@
 #     reader's lost share (aim: at most 1 %) and its answers' median and p99;
 #   - as fast as the flood goes: the rate the application drains the port
 #     at (datagrams a second, refused and answered alike), from what was
-#     sent less what the kernel dropped at the socket.
-# Each run prints one JSON line of tests/integration/someip_flood.cpp.
+#     sent less what the kernel dropped at the socket;
+#   - from 4,000 addresses (each sending little, under every bound per
+#     address) at 60,000 and 150,000 a second, with the reader reading since
+#     2 s before the flood (aim: at most 1 % lost) and the vehicle peer
+#     (zul_vehicle_peer on 127.0.0.2) reading the same identifier 50 times
+#     meanwhile (aim: none failed).
+# Each flood prints one JSON line of tests/integration/someip_flood.cpp.
 #
 #   bench/someip_flood.sh [build folder, default build-test]
 #     (cmake --preset test && cmake --build --preset test -j "${JOBS:-$(nproc)}")
@@ -20,8 +25,9 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-"$ROOT/build-test"}
 APP="$BUILD/ZUL__OBRA1_Sys_Rudureve_01"
 FLOOD="$BUILD/tests/integration/zul_someip_flood"
+PEER="$BUILD/zul_vehicle_peer"
 SECONDS_EACH=${SOMEIP_FLOOD_SECONDS:-10}
-for program in "$APP" "$FLOOD"; do
+for program in "$APP" "$FLOOD" "$PEER"; do
     [ -x "$program" ] || {
         echo "build $program first (cmake --preset test && cmake --build --preset test -j \"\${JOBS:-\$(nproc)}\")" >&2
         exit 1
@@ -30,10 +36,13 @@ done
 
 work=$(mktemp -d)
 app_pid=""
+peer_pid=""
 cleanup() {
-    if [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null; then
-        wait "$app_pid" 2>/dev/null || true
-    fi
+    for pid in "$peer_pid" "$app_pid"; do
+        if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -70,4 +79,45 @@ echo "64 addresses, 150,000 a second: $(flood --addresses 64 --rate 150000)"
 echo "64 addresses, 60,000 a second:  $(flood --addresses 64 --rate 60000)"
 echo "one address, 60,000 a second:   $(flood --addresses 1 --rate 60000 --threads 1)"
 echo "64 addresses, as fast as sent:  $(flood --addresses 64 --rate 0 --threads 4)"
+
+# The vehicle peer, driven line by line.
+mkfifo "$work/peer.in"
+"$PEER" <"$work/peer.in" >"$work/peer.out" 2>"$work/peer.err" &
+peer_pid=$!
+exec {peer_fd}>"$work/peer.in"
+peer_do() { printf '%s\n' "$@" >&"$peer_fd"; }
+# peer_reach MARK: waits up to 120 s for the peer's mark MARK.
+peer_reach() {
+    peer_do "mark $1"
+    for _ in $(seq 1 1200); do
+        grep -q "\"mark\":\"$1\"" "$work/peer.out" && return 0
+        sleep 0.1
+    done
+    echo "the vehicle peer did not reach $1" >&2
+    exit 1
+}
+peer_do "await subscribed 30"
+peer_reach subscribed
+# vehicle_reads: the peer's identifier reads so far, answered and failed.
+vehicle_reads() {
+    jq -sr '[.[] | select(.call == "identifier")] | "\(map(select(.returnCode == 0)) | length) \(map(select(.returnCode != 0)) | length)"' \
+        "$work/peer.out"
+}
+# spread RATE: 4,000 addresses at RATE beside the reader, which reads from
+# 2 s before, and 50 reads of the vehicle from 2.5 s on.
+spread() {
+    read -r answered failed <<<"$(vehicle_reads)"
+    peer_do "wait 2500"
+    for _ in $(seq 1 50); do
+        peer_do "identifier 1170 read" "wait 100"
+    done
+    local line
+    line=$(flood --addresses 4000 --from 127.66.0.1 --rate "$1" --threads 2 --reader-first-ms 2000)
+    peer_reach "spread-$1"
+    read -r now_answered now_failed <<<"$(vehicle_reads)"
+    echo "$line, vehicle: $((now_answered - answered)) of 50 answered, $((now_failed - failed)) failed"
+}
+echo "4,000 addresses, 60,000 a second, reader since before:  $(spread 60000)"
+echo "4,000 addresses, 150,000 a second, reader since before: $(spread 150000)"
+
 echo "application's RSS: $(awk '/VmRSS/ {print $2, $3}' "/proc/$app_pid/status"), threads: $(ls "/proc/$app_pid/task" | wc -l)"

@@ -162,8 +162,10 @@ struct Reads {
 
 /// Sends a request from `address` to `to` every `interval`, session by
 /// session, for `count` requests, and waits up to `timeout` for each answer.
+/// Only the requests sent from `counted_from` on are counted.
 inline Reads ReadEvery(const std::string& address, const sockaddr_in& to, const Bytes& request,
-                       std::chrono::milliseconds interval, std::size_t count, std::chrono::milliseconds timeout) {
+                       std::chrono::milliseconds interval, std::size_t count, std::chrono::milliseconds timeout,
+                       Clock::time_point counted_from = Clock::time_point{}) {
     const int fd = BoundSocket(address, &to);
     Reads reads;
     std::map<std::uint16_t, Clock::time_point> waiting;  // by session
@@ -171,21 +173,23 @@ inline Reads ReadEvery(const std::string& address, const sockaddr_in& to, const 
     Bytes answer(65536);
     auto next = Clock::now();
     std::uint16_t session = 0;
-    while (reads.sent < count || !waiting.empty()) {
+    std::size_t sent = 0;
+    while (sent < count || !waiting.empty()) {
         const auto now = Clock::now();
         for (auto it = waiting.begin(); it != waiting.end();) {
             it = now - it->second > timeout ? waiting.erase(it) : std::next(it);
         }
-        if (reads.sent < count && now >= next) {
+        if (sent < count && now >= next) {
             session = static_cast<std::uint16_t>(session == 0xFFFF ? 1 : session + 1);
             message[10] = static_cast<std::uint8_t>(session >> 8U);  // the session id, big-endian
             message[11] = static_cast<std::uint8_t>(session);
             ::send(fd, message.data(), message.size(), 0);
             waiting[session] = now;
-            ++reads.sent;
+            ++sent;
+            reads.sent += now >= counted_from ? 1U : 0U;
             next += interval;
         }
-        const auto wait = reads.sent < count ? next - Clock::now() : std::chrono::milliseconds(10);
+        const auto wait = sent < count ? next - Clock::now() : std::chrono::milliseconds(10);
         pollfd ready{fd, POLLIN, 0};
         const int ms = static_cast<int>(
             std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()));
@@ -199,6 +203,10 @@ inline Reads ReadEvery(const std::string& address, const sockaddr_in& to, const 
         const auto header = ac::com::someip::read_header(answer.data());
         const auto found = waiting.find(header.session_id);
         if (found == waiting.end()) {
+            continue;
+        }
+        if (found->second < counted_from) {
+            waiting.erase(found);
             continue;
         }
         const bool platform_error = header.return_code != 0 && header.return_code < 0x20;

@@ -39,12 +39,18 @@ struct Someip_bounds {
     /// kernel books for the 4 MiB asked for), more than its thread reads
     /// soon; a burst below it is read whole.
     static constexpr std::size_t backlog_share_denominator = 32;
-    /// Of a read that leaves a backlog, the datagrams read (on the served
-    /// and the shared consuming sockets): those of the senders with the
-    /// fewest messages read this second; the others are refused unread, so
-    /// that the socket drains faster than a flood fills it and a sender
-    /// outside the flood is read.
+    /// Of a read that leaves a backlog (on the served and the shared
+    /// consuming sockets), the datagrams read beside those of the providers
+    /// the process uses and of the senders read before the backlog began at
+    /// up to their rate of then: those of the senders with the fewest
+    /// messages read this second; the others are refused unread, so that the
+    /// socket drains faster than a flood fills it and a sender outside the
+    /// flood is read.
     static constexpr std::size_t read_while_backlogged = 2;
+    /// A backlog ends once no read has found one for this long. While it
+    /// lasts, the senders read in the second before it began are read up to
+    /// their rate of that second, whatever else comes.
+    static constexpr std::chrono::milliseconds backlog_quiet{1000};
     /// Reads of one socket in a row: then the thread's other sockets and
     /// jobs have their turn.
     static constexpr std::size_t reads_per_turn = 8;

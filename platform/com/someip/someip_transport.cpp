@@ -641,6 +641,7 @@ void Someip_transport::Impl::on_timer() {
                                   true, deferred);
         m_server_subscriptions.expire(now);
         m_pending.expire(now, deferred);
+        offers_changed_locked();
         rearm_locked();
     }
     run(deferred);

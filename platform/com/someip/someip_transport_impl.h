@@ -203,6 +203,9 @@ private:
     /// Whether `address` is that of a provider this process uses: one whose
     /// offer it took.
     bool provides_locked(std::uint32_t address) const;
+    /// After offers were taken or dropped (`m_offers_changed`): the
+    /// providers the socket threads read first.
+    void offers_changed_locked();
 
     // Outgoing
     void answer(const Source& source, const Header& request, const Reply& reply);
@@ -345,6 +348,11 @@ private:
     Pending_calls m_pending{std::chrono::milliseconds(m_deployment.request_timeout_ms)};
     Requests_in_flight m_requests;
     Provider_sockets m_provider_sockets{m_client_io};
+    // The addresses of the providers in use, sorted, for the socket threads,
+    // which read them under a backlog without the transport's lock.
+    std::mutex m_providers_mutex;
+    std::shared_ptr<const std::vector<std::uint32_t>> m_providers{std::make_shared<std::vector<std::uint32_t>>()};
+    bool m_offers_changed{false};  // since `offers_changed_locked` last ran
     std::map<Peer, Tcp_connection_ptr> m_client_connections;
     std::map<Peer, Tcp_connection_ptr> m_accepted;
     // On the I/O thread only.

@@ -11,7 +11,12 @@ namespace someip {
 
 Udp_reader::Handlers Someip_transport::Impl::udp_handlers() {
     return Udp_reader::Handlers{
-        [this] { return now(); }, [this](std::uint32_t address) { return m_requests.has_room(address); },
+        [this] { return now(); },
+        [this](std::uint32_t address) { return m_requests.has_room(address); },
+        [this] {
+            std::lock_guard<std::mutex> lock(m_providers_mutex);
+            return m_providers;
+        },
         [this](const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data, std::size_t size) {
             return on_datagram(endpoint, from, data, size);
         },

@@ -193,6 +193,7 @@ void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::size_
     Sd_message group_answers;
     m_local_offers.add_group_answers(group_answers, now());
     send_sd_locked(std::move(group_answers), nullptr);
+    offers_changed_locked();
     rearm_locked();
 }
 
@@ -205,6 +206,23 @@ Sd_peer& Someip_transport::Impl::sd_peer_locked(std::uint32_t address) {
 bool Someip_transport::Impl::provides_locked(std::uint32_t address) const {
     return std::any_of(m_remote_offers.begin(), m_remote_offers.end(),
                        [address](const Remote_offer& offer) { return offer.sd_peer.address == address; });
+}
+
+void Someip_transport::Impl::offers_changed_locked() {
+    if (!m_offers_changed) {
+        return;
+    }
+    m_offers_changed = false;
+    std::vector<std::uint32_t> providers;
+    for (const Remote_offer& offer : m_remote_offers) {
+        providers.push_back(offer.sd_peer.address);
+    }
+    std::sort(providers.begin(), providers.end());
+    providers.erase(std::unique(providers.begin(), providers.end()), providers.end());
+    std::lock_guard<std::mutex> lock(m_providers_mutex);
+    if (*m_providers != providers) {
+        m_providers = std::make_shared<const std::vector<std::uint32_t>>(std::move(providers));
+    }
 }
 
 std::set<std::uint32_t> Someip_transport::Impl::addresses_with_state_locked() const {
@@ -324,6 +342,7 @@ void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry&
     if (is_new) {
         known =
             &m_remote_offers.add(Remote_offer{config, instance, endpoint, from, expiry, entry.ttl == k_ttl_infinite});
+        m_offers_changed = true;
     }
     // Every offer renews the subscriptions made on it; one that cannot
     // (they would send its address more than came from it) is not taken.
@@ -588,6 +607,7 @@ bool Someip_transport::Impl::send_subscriptions_locked(const Remote_offer& offer
 
 void Someip_transport::Impl::remote_offers_gone_locked(const std::vector<Remote_offer>& gone, const std::string& reason,
                                                        bool find_again, Deferred& deferred) {
+    m_offers_changed = m_offers_changed || !gone.empty();
     std::set<const Service_config*> changed;
     std::set<Peer> endpoints;
     for (const Remote_offer& offer : gone) {

@@ -53,6 +53,7 @@ void Someip_transport::Impl::on_tcp_connect_failed(const Tcp_connection_ptr& con
         }
         remove_remote_offers([&](const Remote_offer& o) { return o.endpoint == connection->remote(); },
                              ("not reachable: " + reason).c_str(), true, deferred);
+        offers_changed_locked();
         rearm_locked();  // for the search
     }
     run(deferred);

@@ -9,7 +9,8 @@ namespace com {
 namespace someip {
 
 Udp_reader::Udp_reader(Handlers handlers)
-    : m_handlers(std::move(handlers)), m_triage(Someip_bounds::read_while_backlogged, Someip_bounds::counted_senders) {}
+    : m_handlers(std::move(handlers)),
+      m_triage(Someip_bounds::read_while_backlogged, Someip_bounds::counted_senders, Someip_bounds::backlog_quiet) {}
 
 void Udp_reader::start(const Endpoint_ptr& endpoint) {
     // Asio's reactor wakes on edges: each wait follows a read that emptied
@@ -51,7 +52,10 @@ void Udp_reader::read_batch(const Endpoint_ptr& endpoint, std::size_t count) {
     // What one provider sends is all read: it is the one the socket is for.
     const bool backlogged = count == Datagram_batch::k_slots && endpoint->role != Udp_role::provider &&
                             Datagram_batch::backlog_left(endpoint->socket->native_handle());
-    m_read = m_triage.choose(m_senders.data(), count, backlogged, m_handlers.now());
+    const Time now = m_handlers.now();
+    static const std::vector<std::uint32_t> none;
+    const auto providers = backlogged ? m_handlers.providers() : nullptr;
+    m_read = m_triage.choose(m_senders.data(), count, backlogged, providers ? *providers : none, now);
     if (endpoint->role == Udp_role::served) {
         // Whatever requests a sender at its bound sends would be refused.
         for (std::size_t i = 0; i < count; ++i) {
@@ -62,10 +66,11 @@ void Udp_reader::read_batch(const Endpoint_ptr& endpoint, std::size_t count) {
         const Peer from = m_batch.sender(i);
         if (!m_read[i]) {
             m_handlers.refuse(endpoint, from, m_batch.data(i), m_batch.size(i),
-                              backlogged ? "a backlog: the datagrams of senders with fewer messages read are read first"
+                              backlogged ? "a backlog: what providers and senders read before it send is read first, "
+                                           "then what those with the fewest messages read send"
                                          : "requests in progress at their bound");
         } else {
-            m_triage.read(from.address, m_handlers.read(endpoint, from, m_batch.data(i), m_batch.size(i)));
+            m_triage.read(from.address, m_handlers.read(endpoint, from, m_batch.data(i), m_batch.size(i)), now);
         }
     }
 }

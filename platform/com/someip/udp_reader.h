@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace ac {
@@ -17,19 +18,22 @@ namespace com {
 namespace someip {
 
 /// Reads the UDP sockets of one thread (those of one I/O context) in
-/// batches, and chooses what of a backlog is read: a socket that holds more
-/// than its thread reads soon has `Someip_bounds::read_while_backlogged` of
-/// each batch read, those of the senders with the fewest messages read this
-/// second, and the rest refused unread, so that it drains faster than a
-/// flood fills it and a sender outside the flood is read. A provider's own
-/// socket is read whole; a served socket refuses unread what a sender at
-/// its bound of requests in progress sends. Used on its thread only.
+/// batches, and chooses what of a backlog is read (`Backlog_triage`): of a
+/// socket that holds more than its thread reads soon, what the providers
+/// send and what senders read before the backlog send at their earlier
+/// rate are read, of the rest `Someip_bounds::read_while_backlogged` of a
+/// batch at most, and the others are refused unread, so that it drains
+/// faster than a flood fills it and a sender outside the flood is read. A
+/// provider's own socket is read whole; a served socket refuses unread what
+/// a sender at its bound of requests in progress sends. Used on its thread only.
 class Udp_reader {
 public:
     struct Handlers {
         std::function<Time()> now;
         /// Whether a request from the address would be admitted now (served sockets).
         std::function<bool(std::uint32_t address)> has_room;
+        /// The addresses of the providers the process uses, sorted (asked under a backlog).
+        std::function<std::shared_ptr<const std::vector<std::uint32_t>>()> providers;
         /// Reads a datagram's messages: how many were read.
         std::function<std::size_t(const Endpoint_ptr&, const Peer& from, const std::uint8_t*, std::size_t)> read;
         /// A datagram not read, for `reason`.

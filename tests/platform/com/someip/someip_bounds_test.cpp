@@ -62,6 +62,7 @@ TEST(SomeipBoundsTest, TheDocsTableGivesEveryBoundWithItsValue) {
         {"datagrams_per_read", Count(B::datagrams_per_read)},
         {"backlog_share_denominator", Count(B::backlog_share_denominator)},
         {"read_while_backlogged", Count(B::read_while_backlogged)},
+        {"backlog_quiet", Span(B::backlog_quiet)},
         {"reads_per_turn", Count(B::reads_per_turn)},
         {"counted_senders", Count(B::counted_senders)},
         {"refusal_answers_per_sender", Rate_text(B::refusal_answers_per_sender)},

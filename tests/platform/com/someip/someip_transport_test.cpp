@@ -1606,30 +1606,45 @@ TEST_F(SomeipTransportTest, WhatTheProcessConsumesArrivesWhileServingHoldsItsThr
     EXPECT_TRUE(requester.Receive(served));
 }
 
-TEST_F(SomeipTransportTest, ABacklogIsReadForTheSendersOutsideAFloodAndTheFloodRefusedUnread) {
-    // A served port that queues some 150 small datagrams: a backlog from a
-    // quarter of that on.
+/// A served port on 127.0.0.6 that queues some 150 small datagrams (a
+/// backlog from a quarter of that on), on a clock that moves when told; a
+/// first request holds the thread that reads it while others queue.
+struct Held_port {
+    Held_port(std::uint16_t sd_port, std::uint16_t client_id) {
+        auto deployment = someip_test::TestDeployment("127.0.0.6", sd_port, client_id);
+        deployment.udp_receive_buffer = 65536;
+        served = std::make_shared<Someip_transport>(deployment, clock.function());
+        served->offer(k_demo_name, Instance_id("1"), provider);
+    }
+    /// True once the thread that reads the port is held.
+    bool Hold() {
+        Send(holder, someip_test::DemoRequest(1));
+        return provider->WaitCalled();
+    }
+    void Send(const someip_test::Raw_peer& from, const Bytes& request) const {
+        from.Send(request, "127.0.0.6", served->udp_port());
+    }
+
     someip_test::Manual_clock clock;
-    auto deployment = someip_test::TestDeployment("127.0.0.6", m_sd_port, 0x0D03);
-    deployment.udp_receive_buffer = 65536;
-    auto served = std::make_shared<Someip_transport>(deployment, clock.function());
-    auto provider = std::make_shared<Blocking_provider>();
-    served->offer(k_demo_name, Instance_id("1"), provider);
-    // A first request holds the thread that reads the port while the others queue.
-    someip_test::Raw_peer holder("127.0.0.5", 0);
-    holder.Send(someip_test::DemoRequest(1), "127.0.0.6", served->udp_port());
-    ASSERT_TRUE(provider->WaitCalled());
+    std::shared_ptr<Blocking_provider> provider{std::make_shared<Blocking_provider>()};
+    std::shared_ptr<Someip_transport> served;
+    someip_test::Raw_peer holder{"127.0.0.5", 0};
+};
+
+TEST_F(SomeipTransportTest, ABacklogIsReadForTheSendersOutsideAFloodAndTheFloodRefusedUnread) {
+    Held_port port(m_sd_port, 0x0D03);
+    ASSERT_TRUE(port.Hold());
     someip_test::Raw_peer flood("127.0.0.3", 0);
     someip_test::Raw_peer other("127.0.0.4", 0);
     std::uint16_t session = 0;
     for (int request = 0; request < 40; ++request) {
-        flood.Send(someip_test::DemoRequest(++session), "127.0.0.6", served->udp_port());
+        port.Send(flood, someip_test::DemoRequest(++session));
     }
-    other.Send(someip_test::DemoRequest(0x7777), "127.0.0.6", served->udp_port());
+    port.Send(other, someip_test::DemoRequest(0x7777));
     for (int request = 0; request < 100; ++request) {
-        flood.Send(someip_test::DemoRequest(++session), "127.0.0.6", served->udp_port());
+        port.Send(flood, someip_test::DemoRequest(++session));
     }
-    provider->Release();
+    port.provider->Release();
 
     Bytes answer;
     ASSERT_TRUE(other.Receive(answer));
@@ -1650,6 +1665,57 @@ TEST_F(SomeipTransportTest, ABacklogIsReadForTheSendersOutsideAFloodAndTheFloodR
     EXPECT_LE(served_requests, 140U - (Someip_bounds::datagrams_per_read - Someip_bounds::read_while_backlogged));
     EXPECT_GE(refused, 1U);
     EXPECT_LE(refused, Someip_bounds::refusal_answers_per_sender.burst);
+}
+
+TEST_F(SomeipTransportTest, ABacklogFromManyAddressesIsReadForAProviderAndAReaderReadBeforeIt) {
+    Held_port port(m_sd_port, 0x0D04);
+    // 127.0.0.7 offers Demo "2": a provider the served transport uses.
+    someip_test::Raw_peer vehicle_sd("127.0.0.7", 0);
+    someip_test::Raw_peer vehicle("127.0.0.7", 0);
+    const auto vehicle_endpoint = someip_test::Endpoint("127.0.0.7", vehicle.port(), sip::L4_protocol::udp);
+    vehicle_sd.Send(
+        someip_test::SdDatagram(
+            someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 60, &vehicle_endpoint), 1),
+        "127.0.0.6", m_sd_port);
+    ASSERT_TRUE(WaitUntil([&] { return !port.served->offered_instances(k_demo_name, Instance_id("2")).empty(); }));
+    // A reader reads five times in one second and twice in the next (a
+    // method Demo lacks: answered at once, and read all the same).
+    someip_test::Raw_peer reader("127.0.0.4", 0);
+    for (std::uint16_t session = 1; session <= 7; ++session) {
+        port.clock.advance(session == 6 ? std::chrono::seconds(1) : std::chrono::seconds(0));
+        port.Send(reader, someip_test::DemoRequest(session, 0x0099));
+        Bytes answer;
+        ASSERT_TRUE(reader.Receive(answer));
+        ASSERT_EQ(sip::read_header(answer.data()).session_id, session);
+    }
+    // While the port is held, 140 addresses send one request each, among
+    // them the reader and the provider.
+    ASSERT_TRUE(port.Hold());
+    std::vector<std::unique_ptr<someip_test::Raw_peer>> flood;
+    for (int i = 0; i < 140; ++i) {
+        flood.push_back(std::make_unique<someip_test::Raw_peer>("127.3.0." + std::to_string(i + 1), 0));
+        port.Send(*flood.back(), someip_test::DemoRequest(1, 0x0001));
+        if (i == 40) {
+            port.Send(reader, someip_test::DemoRequest(0x7777, 0x0001));
+        } else if (i == 60) {
+            port.Send(vehicle, someip_test::DemoRequest(0x7778, 0x0001));
+        }
+    }
+    port.provider->Release();
+    for (const auto* first : {&reader, &vehicle}) {
+        Bytes answer;
+        ASSERT_TRUE(first->Receive(answer));
+        EXPECT_EQ(sip::read_header(answer.data()).return_code, 0) << "refused";
+    }
+    // The flood was a backlog: some of it refused unread.
+    std::size_t refused = 0;
+    for (const auto& sender : flood) {
+        Bytes answer;
+        while (sender->Pending() && sender->Receive(answer)) {
+            refused += sip::read_header(answer.data()).return_code != 0 ? 1U : 0U;
+        }
+    }
+    EXPECT_GT(refused, 0U);
 }
 
 /// Keeps every sample; holds the thread that delivers them until released
