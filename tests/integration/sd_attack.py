@@ -37,7 +37,7 @@ loopback address, built by hand from the deployment configuration.
       unanswered, until SIGTERM or for SECONDS. Prints {"filled": true} once
       as many answers as addresses have come, and at the end
       {"messages": N, "acknowledged": N, "refused": N}: the answers read.
-  stranger CONFIG APPLICATION SD_PORT ADDRESS RATE SECONDS
+  stranger CONFIG APPLICATION SD_PORT ADDRESS RATE SECONDS [one|each|accepting]
       In the name of ADDRESS, a host that sends nothing itself (as root:
       what reaches it is counted by raw sockets), RATE messages a second for
       SECONDS each: offers of the seven consumed services on a UDP and a TCP
@@ -48,7 +48,12 @@ loopback address, built by hand from the deployment configuration.
       {"phase": "offers"|"subscriptions", "sent": N, "received": N,
       "connects": N, "seconds": S}: the bytes of SOME/IP sent in its name,
       the UDP payload bytes that reached it and the TCP connection attempts
-      to it, until the application had answered all (S seconds).
+      to it, until the application had answered all (S seconds). With
+      "each", every offer names another TCP port of ADDRESS; with
+      "accepting", the TCP port is one where a listener takes each
+      connection in and closes it; both offer the service over TCP alone,
+      session by session as a peer that does not restart, and send no
+      subscriptions.
 """
 import ipaddress
 import json
@@ -164,13 +169,15 @@ def renew(services, application, sd_port, address, seconds):
     print(json.dumps(answers), flush=True)
 
 
-def consumed_offers(services, ttl=TTL_FOR_EVER):
-    """Entries that offer the seven services the application consumes, the UDP
-    ones on the first option, the TCP one on the second; TTL 0 withdraws them."""
+def consumed_offers(services, ttl=TTL_FOR_EVER, tcp_only=False):
+    """Entries that offer the seven services the application consumes (with
+    `tcp_only`, the one over TCP), the UDP ones on the first option, the TCP
+    one on the second; TTL 0 withdraws them."""
     entries = b""
     for service in services:
         if service["interface"].startswith("qel::") and not offered(service) and \
-                not service["interface"].startswith(SERVED_DIAGNOSTICS):
+                not service["interface"].startswith(SERVED_DIAGNOSTICS) and \
+                (service["protocol"] == "tcp" or not tcp_only):
             entries += entry(OFFER, 0 if service["protocol"] == "udp" else 1, number(service["service_id"]),
                              number(service["instances"][0]["instance_id"]), service["major_version"],
                              service["minor_version"], ttl)
@@ -305,24 +312,50 @@ class Counter:
             sock.close()
 
 
-def stranger(services, application, sd_port, address, rate, seconds):
+def accept_and_close(listener, stopped):
+    """Takes each connection that comes to LISTENER in and closes it, until STOPPED."""
+    listener.settimeout(0.1)
+    while not stopped:
+        try:
+            listener.accept()[0].close()
+        except OSError:  # the timeout
+            pass
+
+
+def stranger(services, application, sd_port, address, rate, seconds, tcp="one"):
     udp_port, tcp_port = unused_port(socket.SOCK_DGRAM, address), unused_port(socket.SOCK_STREAM, address)
-    offers = sd_message(1, consumed_offers(services),
-                        endpoint_option(address, UDP, udp_port) + endpoint_option(address, TCP, tcp_port))
-    subscriptions = [sd_message(1, entry(SUBSCRIBE, 0, *group, ttl=3), endpoint_option(address, UDP, udp_port))
+    listener, accepting, stopped = None, None, []
+    if tcp == "accepting":
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind((address, 0))
+        listener.listen(64)
+        tcp_port = listener.getsockname()[1]
+        accepting = threading.Thread(target=accept_and_close, args=(listener, stopped))
+        accepting.start()
+
+    # Entries and options of each message.
+    def offers_on(port):
+        return (consumed_offers(services, tcp_only=tcp != "one"),
+                endpoint_option(address, UDP, udp_port) + endpoint_option(address, TCP, port))
+
+    # With "each", ports from 20000 on: a stranger's word is all they are.
+    offers = [offers_on(20000 + n) for n in range(20000)] if tcp == "each" else [offers_on(tcp_port)]
+    subscriptions = [(entry(SUBSCRIBE, 0, *group, ttl=3), endpoint_option(address, UDP, udp_port))
                      for group in offered_eventgroups(services, fields_only=True)]
+    phases = (("offers", offers), ("subscriptions", subscriptions)) if tcp == "one" else (("offers", offers),)
     counter = Counter(address)
     marker = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     marker.bind(("127.0.0.9", 0))
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sd, marker:
         sd.bind((address, 0))
         sd.setblocking(False)
-        for phase, messages in (("offers", [offers]), ("subscriptions", subscriptions)):
+        for phase, messages in phases:
             sent = count = 0
             begun = time.monotonic()
             for due in paced(rate, seconds):
                 for _ in range(due):
-                    message = messages[count % len(messages)]
+                    # Each as a restarted peer's, or (each, accepting) as a peer's that runs on.
+                    message = sd_message(1 if tcp == "one" else count % 0xFFFF + 1, *messages[count % len(messages)])
                     try:
                         sd.sendto(message, (application, sd_port))
                         sent += len(message)
@@ -338,6 +371,10 @@ def stranger(services, application, sd_port, address, rate, seconds):
             print(json.dumps({"phase": phase, "sent": sent, **counter.take(),
                               "seconds": round(time.monotonic() - begun, 1)}), flush=True)
     counter.close()
+    stopped.append(True)
+    if accepting is not None:
+        accepting.join()
+        listener.close()
 
 
 def flood(messages, seconds):
@@ -405,7 +442,7 @@ def main():
     elif command == "fill":
         fill(services, application, port, sys.argv[5], int(sys.argv[6]), float(sys.argv[7]), float(sys.argv[8]))
     elif command == "stranger":
-        stranger(services, application, port, sys.argv[5], float(sys.argv[6]), float(sys.argv[7]))
+        stranger(services, application, port, sys.argv[5], float(sys.argv[6]), float(sys.argv[7]), *sys.argv[8:9])
     else:
         offer(services, application, port, sys.argv[5])
     return 0

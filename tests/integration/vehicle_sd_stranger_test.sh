@@ -6,8 +6,10 @@
 # (subscriptions, acknowledgements, fields' values) is at most what was sent
 # in its name and the allowance of a peer's start (4,096 bytes, which comes
 # back within a minute), and its TCP endpoint, which refuses connections, is
-# tried again only after a wait that doubles (1 s, 2 s, 4 s, ...). A vehicle
-# peer that starts afterwards is served.
+# tried again only after a wait that doubles (1 s, 2 s, 4 s, ...); so is the
+# host when each offer names another TCP port of it, or when its port takes
+# each connection in and closes it. A vehicle peer that starts afterwards is
+# served.
 # Counting what reaches the host takes raw sockets: without root the test is
 # skipped.
 #   vehicle_sd_stranger_test.sh APP PEER STATE_REQUEST CONFIG
@@ -38,8 +40,18 @@ check "no more reached it than was sent in its name and the allowance" \
    jq -se '(map(.received) | add) <= (map(.sent) | add) + $allowance * (1 + (map(.seconds) | add) / 60)' \
      '$tmp/stranger.out' >/dev/null"
 # Attempts at 0, 1, 3, 7, ... s: one and one per doubling of the time since.
-check "its TCP endpoint tried again only after a wait that doubles" \
-  "printed offers '.connects >= 1 and .connects <= 1 + ((.seconds + 1) | log2 | floor)'"
+within_wait='.connects >= 1 and .connects <= 1 + ((.seconds + 1) | log2 | floor)'
+check "its TCP endpoint tried again only after a wait that doubles" "printed offers '$within_wait'"
+# Hosts of their own: the wait is the host's, whatever port an offer names.
+for tcp in each accepting; do
+  host="127.$([ "$tcp" = each ] && echo 9 || echo 10).$((sd_port / 256)).$((sd_port % 256))"
+  /usr/bin/python3 "$(dirname "$0")/sd_attack.py" stranger "$ZUL_COM_CONFIG" 127.0.0.1 "$sd_port" "$host" 1000 2 \
+    "$tcp" >"$tmp/$tcp.out"
+  echo "$tcp: $(cat "$tmp/$tcp.out")"
+  check "a host whose offers name $([ "$tcp" = each ] && echo "another port each time" ||
+    echo "a port that accepts and closes") tried again only after a wait that doubles" \
+    "jq -e '$within_wait' '$tmp/$tcp.out' >/dev/null"
+done
 
 start_peer peer
 peer_subscribed

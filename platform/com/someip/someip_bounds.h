@@ -137,13 +137,15 @@ struct Someip_bounds {
     /// within `tcp_first_byte_timeout` or a subscription names it.
     static constexpr std::size_t tcp_filling(std::size_t accepted) { return accepted * 3 / 4; }
     static constexpr std::chrono::milliseconds tcp_first_byte_timeout{1000};
-    /// After a connection attempt to a provider's endpoint, its offers are
-    /// not taken for this long unless the connection is made; doubled with
-    /// each attempt in a row that makes none, up to `connect_backoff_limit`.
+    /// After a connection attempt to a host, no other is made to it (offers
+    /// naming a TCP endpoint of it are not taken) for this long, unless a
+    /// connection to it serves its purpose (a subscription acknowledged, a
+    /// reply received); doubled with each attempt in a row that serves none,
+    /// up to `connect_backoff_limit`.
     static constexpr std::chrono::milliseconds connect_backoff{1000};
     static constexpr std::chrono::milliseconds connect_backoff_limit{32000};
-    /// Endpoints whose attempts are kept: one more forgets those whose wait
-    /// has passed, and if none has, the one whose wait ends first.
+    /// Hosts whose attempts are kept: one more forgets those whose wait has
+    /// passed, and if none has, the one whose wait ends first.
     static constexpr std::size_t connect_backoffs = 1024;
     /// No accepting for this long after accept failed (EMFILE, ENFILE, ...):
     /// the connection waiting stays readable, so accepting again at once would spin.

@@ -240,7 +240,7 @@ private:
     // TCP
     Tcp_connection_ptr new_connection(const Endpoint_ptr& served, const Peer& remote = Peer{});
     /// The connection to a provider's endpoint, opened now if there is none;
-    /// null while the endpoint waits out its back-off (`Connect_backoff`).
+    /// null while its host waits out its back-off (`Connect_backoff`).
     Tcp_connection_ptr client_connection_locked(const Peer& target);
     /// How long a provider has to accept a connection or answer a subscription:
     /// the TTL the process subscribes with.

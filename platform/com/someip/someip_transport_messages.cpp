@@ -214,6 +214,9 @@ void Someip_transport::Impl::on_response(const Message_view& message, const Sour
         if (pending) {
             handler = std::move(pending->reply);
             what = std::move(pending->what);
+            if (source.connection) {
+                m_connect_backoff.proven(source.peer.address);  // the connection served its purpose
+            }
         }
     }
     if (!handler) {

@@ -319,10 +319,11 @@ void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry&
     const Time now = this->now();
     const Time expiry = now + std::chrono::seconds(entry.ttl);
     const bool connects = config->protocol == Protocol::tcp && m_client_connections.count(endpoint) == 0;
-    const auto wait = connects ? m_connect_backoff.wait(endpoint, now) : Clock::duration{};
+    const auto wait = connects ? m_connect_backoff.wait(endpoint.address, now) : Clock::duration{};
     if (wait > Clock::duration::zero()) {
         refuse(from, "offer of " + config->interface + " on " + endpoint.to_string() +
-                         " not taken: a connection to it was tried and not made, the next is tried in " +
+                         " not taken: a connection to its host was tried and served no purpose yet, the next is "
+                         "tried in " +
                          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()) + " ms");
         return;
     }
@@ -461,6 +462,12 @@ void Someip_transport::Impl::on_subscribe_ack(const Sd_entry& entry, const Peer&
         return;
     }
     offer->unanswered_since = Time::max();  // a refusal, too, shows that the provider is there
+    // A subscription over a connection acknowledged: the connection served its purpose.
+    const auto connection = m_client_connections.find(offer->endpoint);
+    if (entry.ttl > 0 && offer->config->protocol == Protocol::tcp && connection != m_client_connections.end() &&
+        connection->second->is_open()) {
+        m_connect_backoff.proven(offer->endpoint.address);
+    }
     if (m_groups.count(Group_key{entry.service_id, entry.instance_id, entry.eventgroup_id}) == 0) {
         return;
     }
@@ -544,7 +551,7 @@ bool Someip_transport::Impl::subscribe_offer_locked(Remote_offer& offer, bool un
         }
         const Tcp_connection_ptr connection = client_connection_locked(offer.endpoint);
         if (connection == nullptr) {
-            return false;  // the endpoint waits out its back-off
+            return false;  // the host waits out its back-off
         }
         if (opens) {
             peer.spend(Someip_bounds::connect_cost, now());

@@ -20,12 +20,13 @@ Tcp_connection_ptr Someip_transport::Impl::client_connection_locked(const Peer& 
     if (found != m_client_connections.end()) {
         return found->second;
     }
-    // Offers naming the endpoint, which may come in the name of a host that
-    // never offered, bring no other attempt before its back-off has passed.
-    if (m_connect_backoff.wait(target, now()) > Clock::duration::zero()) {
+    // Offers naming an endpoint of the host, which may come in the name of a
+    // host that never offered, and with another port each time, bring no
+    // other attempt before its back-off has passed.
+    if (m_connect_backoff.wait(target.address, now()) > Clock::duration::zero()) {
         return nullptr;
     }
-    m_connect_backoff.attempt(target, now());
+    m_connect_backoff.attempt(target.address, now());
     auto& slot = m_client_connections[target];
     slot = new_connection(nullptr, target);
     slot->connect(m_unicast, answer_time());
@@ -34,29 +35,25 @@ Tcp_connection_ptr Someip_transport::Impl::client_connection_locked(const Peer& 
 
 void Someip_transport::Impl::on_tcp_connected(const Tcp_connection_ptr& connection) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Accepted is not yet proven: a host that accepts and closes would be
+    // connected to again at every offer.
     connection->open();
-    m_connect_backoff.connected(connection->remote());
+    bool paid = true;
     for (auto& offer : m_remote_offers) {
         if (offer.config->protocol == Protocol::tcp && offer.endpoint == connection->remote()) {
-            subscribe_offer_locked(offer);
+            paid = subscribe_offer_locked(offer) && paid;
         }
+    }
+    // A connection whose subscriptions cannot go out serves nothing, and
+    // would keep an offer that is never answered.
+    if (!paid) {
+        close_later_locked(connection,
+                           "its subscriptions would send its address more than came from it, beyond its allowance");
     }
 }
 
 void Someip_transport::Impl::on_tcp_connect_failed(const Tcp_connection_ptr& connection, const std::string& reason) {
     close_connection(connection, reason, false);
-    Deferred deferred;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_stopping) {
-            return;
-        }
-        remove_remote_offers([&](const Remote_offer& o) { return o.endpoint == connection->remote(); },
-                             ("not reachable: " + reason).c_str(), true, deferred);
-        offers_changed_locked();
-        rearm_locked();  // for the search
-    }
-    run(deferred);
 }
 
 void Someip_transport::Impl::on_tcp_message(const Tcp_connection_ptr& connection, const Message_view& message) {
@@ -79,11 +76,22 @@ void Someip_transport::Impl::close_connection(const Tcp_connection_ptr& connecti
         if (!connection->mark_closed()) {
             return;
         }
+        bool to_provider = false;
         for (auto* table : {&m_client_connections, &m_accepted}) {
             const auto found = table->find(connection->remote());
             if (found != table->end() && found->second == connection) {
+                to_provider = table == &m_client_connections;
                 table->erase(found);
             }
+        }
+        // A provider's endpoint that refused, did not accept or closed the
+        // connection counts as withdrawn: its instances are searched for
+        // again, and its next offer is taken once its host may be tried again.
+        if (to_provider && !m_stopping) {
+            remove_remote_offers([&](const Remote_offer& o) { return o.endpoint == connection->remote(); },
+                                 "not reachable: " + reason, true, deferred);
+            offers_changed_locked();
+            rearm_locked();  // for the search
         }
         m_admission.Remove(connection);
         m_pending.fail_if([&](const Pending_call& call) { return call.connection == connection; },

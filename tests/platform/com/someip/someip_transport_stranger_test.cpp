@@ -10,11 +10,18 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
+#include <mutex>
 #include <netinet/ip.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <set>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -37,7 +44,11 @@ public:
 };
 
 /// Counts the TCP connection attempts (SYN without ACK) that reach one
-/// endpoint, through a raw socket (root) that the kernel filters to its address.
+/// endpoint (port 0: any port of the address), through a raw socket (root)
+/// that the kernel filters to its address (what came before the filter is
+/// filtered here). A SYN sent again (the answer to the first lost on a busy
+/// host) is the same attempt: its source port and sequence number are the
+/// first one's.
 class Syn_counter {
 public:
     Syn_counter(const char* address, std::uint16_t port)
@@ -45,11 +56,10 @@ public:
         if (m_fd < 0) {
             return;
         }
-        in_addr target{};
-        ::inet_pton(AF_INET, address, &target);
+        ::inet_pton(AF_INET, address, &m_target);
         // ld [16] (destination address); equal: keep the packet, else none of it.
         sock_filter code[] = {{BPF_LD | BPF_W | BPF_ABS, 0, 0, 16},
-                              {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, ntohl(target.s_addr)},
+                              {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, ntohl(m_target.s_addr)},
                               {BPF_RET | BPF_K, 0, 0, 0xFFFF},
                               {BPF_RET | BPF_K, 0, 0, 0}};
         sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
@@ -70,18 +80,24 @@ public:
         ssize_t size = 0;
         while ((size = ::recv(m_fd, packet, sizeof packet, MSG_DONTWAIT)) > 0) {
             const std::size_t header = std::size_t{packet[0] & 0x0FU} * 4U;
-            if (static_cast<std::size_t>(size) > header + 13 &&
-                (packet[header + 2] << 8U | packet[header + 3]) == m_port && (packet[header + 13] & 0x12U) == 0x02U) {
-                ++m_syns;
+            if (static_cast<std::size_t>(size) > header + 13 && std::memcmp(packet + 16, &m_target, 4) == 0 &&
+                (m_port == 0 || (packet[header + 2] << 8U | packet[header + 3]) == m_port) &&
+                (packet[header + 13] & 0x12U) == 0x02U) {
+                std::uint64_t attempt = 0;
+                for (const std::size_t at : {0U, 1U, 4U, 5U, 6U, 7U}) {  // source port, sequence number
+                    attempt = attempt << 8U | packet[header + at];
+                }
+                m_attempts.insert(attempt);
             }
         }
-        return m_syns;
+        return m_attempts.size();
     }
 
 private:
     int m_fd;
     std::uint16_t m_port;
-    std::size_t m_syns{0};
+    in_addr m_target{};  // network order, as in the packet
+    std::set<std::uint64_t> m_attempts;
 };
 
 /// A transport on 127.0.0.1 on a clock that stands, one host in whose name
@@ -233,6 +249,132 @@ TEST_F(SomeipStrangerTest, ConnectionsToAnEndpointThatRefusesThemAreTriedAgainAf
     EXPECT_EQ(offered(1, false), 2U) << "the wait did not grow";
     m_clock.advance(wait);
     EXPECT_EQ(offered(1, false), 3U);
+}
+
+TEST_F(SomeipStrangerTest, OffersNamingAnotherPortEachTimeBringTheHostOneAttemptAfterAGrowingWait) {
+    // An address of this test's own, from its SD port: what reaches it on any port is this test's.
+    const std::string host = "127.6." + std::to_string(m_sd_port / 256) + "." + std::to_string(m_sd_port % 256);
+    Syn_counter attempts(host.c_str(), 0);
+    if (!attempts.ready()) {
+        GTEST_SKIP() << "a raw socket needs root";
+    }
+    auto consumer = Transport();
+    consumer->subscribe(k_stranger_bulk_name, Instance_id("1"), 0, std::make_shared<Ignored_samples>());
+    Raw_peer stranger(host, 0);
+    // An offer every 500 ms for 10 s, each naming a port of the host where
+    // nothing listens, which no other offer named.
+    for (int offer = 0; offer < 20; ++offer) {
+        const auto closed = someip_test::Endpoint(host, test_support::TakePort(SOCK_STREAM), sip::L4_protocol::tcp);
+        SendAsStranger(stranger, someip_test::SdEntry(sip::Entry_type::offer_service, 0x4002, 0x0001, 3, 60, &closed));
+        ASSERT_TRUE(AllRead());
+        ASSERT_TRUE(demo::WaitUntil(
+            [&] { return consumer->offered_instances(k_stranger_bulk_name, Instance_id("*")).empty(); }));
+        m_clock.advance(std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(attempts.Count(), 4U) << "attempts at 0, 1, 3 and 7 s";
+}
+
+/// A TCP listener on `address` whose thread takes every connection in,
+/// and closes it at once or keeps it (`keep`).
+class Accepting_host {
+public:
+    explicit Accepting_host(const char* address) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in own = someip_test::Loopback(address, 0);
+        socklen_t size = sizeof own;
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&own), sizeof own);
+        ::listen(m_fd, 64);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&own), &size);
+        m_port = ntohs(own.sin_port);
+        m_thread = std::thread([this] {
+            while (!m_stopped) {
+                pollfd ready{m_fd, POLLIN, 0};
+                if (::poll(&ready, 1, 20) != 1) {
+                    continue;
+                }
+                const int connection = ::accept(m_fd, nullptr, nullptr);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (connection >= 0 && keep) {
+                    m_kept.push_back(connection);
+                } else if (connection >= 0) {
+                    ::close(connection);
+                }
+                m_accepted += connection >= 0 ? 1 : 0;
+                m_changed.notify_all();
+            }
+        });
+    }
+    ~Accepting_host() {
+        m_stopped = true;
+        m_thread.join();
+        for (const int connection : m_kept) {
+            ::close(connection);
+        }
+        ::close(m_fd);
+    }
+    Accepting_host(const Accepting_host&) = delete;
+    Accepting_host& operator=(const Accepting_host&) = delete;
+
+    std::uint16_t port() const { return m_port; }
+    /// True once `count` connections were taken in, false after 5 s.
+    bool WaitAccepted(std::size_t count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_accepted >= count; });
+    }
+
+    std::atomic<bool> keep{false};
+
+private:
+    int m_fd;
+    std::uint16_t m_port{0};
+    std::atomic<bool> m_stopped{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::size_t m_accepted{0};
+    std::vector<int> m_kept;
+    std::thread m_thread;
+};
+
+TEST_F(SomeipStrangerTest, AHostThatAcceptsAndClosesWaitsAsOneThatRefusesUntilAConnectionServesItsPurpose) {
+    Accepting_host host("127.5.0.7");
+    Syn_counter attempts("127.5.0.7", host.port());
+    if (!attempts.ready()) {
+        GTEST_SKIP() << "a raw socket needs root";
+    }
+    auto consumer = Transport();
+    consumer->subscribe(k_stranger_bulk_name, Instance_id("1"), 0, std::make_shared<Ignored_samples>());
+    Raw_peer host_sd("127.5.0.7", 0);
+    const auto endpoint = someip_test::Endpoint("127.5.0.7", host.port(), sip::L4_protocol::tcp);
+    const auto offer = someip_test::SdEntry(sip::Entry_type::offer_service, 0x4002, 0x0001, 3, 60, &endpoint);
+    // An offer every 500 ms for 10 s; each connection is accepted and closed.
+    for (int i = 0; i < 20; ++i) {
+        SendAsStranger(host_sd, offer);
+        ASSERT_TRUE(AllRead());
+        m_clock.advance(std::chrono::milliseconds(500));
+    }
+    const std::size_t made = attempts.Count();
+    EXPECT_GE(made, 2U);
+    EXPECT_LE(made, 4U) << "attempts at 0, 1, 3 and 7 s at most";
+
+    // Once the wait is over, a connection over which a subscription is
+    // acknowledged serves its purpose: the next offer, though it comes at
+    // once, connects again.
+    host.keep = true;
+    m_clock.advance(std::chrono::minutes(1));
+    Received({&host_sd});  // the subscriptions over the connections closed
+    SendAsStranger(host_sd, offer);
+    sip::Sd_message subscription;
+    ASSERT_TRUE(host_sd.ReceiveSd(
+        [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup && e.ttl > 0; },
+        subscription));
+    const sip::Sd_entry& subscribed = subscription.entries.front();
+    SendAsStranger(host_sd, someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup_ack, subscribed.service_id,
+                                                 subscribed.instance_id, subscribed.major_version, subscribed.ttl,
+                                                 nullptr, subscribed.eventgroup_id));
+    SendAsStranger(host_sd, someip_test::SdEntry(sip::Entry_type::offer_service, 0x4002, 0x0001, 3, 0, &endpoint));
+    SendAsStranger(host_sd, offer);
+    EXPECT_TRUE(demo::WaitUntil([&] { return attempts.Count() >= made + 2; })) << "not connected again at once";
+    ASSERT_TRUE(AllRead());
+    EXPECT_EQ(attempts.Count(), made + 2);
 }
 
 TEST_F(SomeipStrangerTest, SubscriptionsInTheNameOfAnAddressBringItNoMoreThanCameFromIt) {
