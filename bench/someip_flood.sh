@@ -12,7 +12,9 @@
 #     address) at 60,000 and 150,000 a second, with the reader reading since
 #     2 s before the flood (aim: at most 1 % lost) and the vehicle peer
 #     (zul_vehicle_peer on 127.0.0.2) reading the same identifier 50 times
-#     meanwhile (aim: none failed).
+#     meanwhile (aim: none failed);
+#   - the SD port flooded from two addresses as fast as they send: the
+#     vehicle's services lost and its offers refused meanwhile (aim: none).
 # Each flood prints one JSON line of tests/integration/someip_flood.cpp.
 #
 #   bench/someip_flood.sh [build folder, default build-test]
@@ -61,7 +63,7 @@ export ZUL_COM_SD_PORT
 export ZUL_KVS_ROOT="$work/kvs"
 export ZUL_STM_SOCKET="$work/state_request.sock"
 export NARO_LISTEN='[::1]:0'
-"$APP" -m console -l warn >"$work/app.log" 2>&1 &
+"$APP" -m console -l info >"$work/app.log" 2>&1 &
 app_pid=$!
 for _ in $(seq 1 100); do
     grep -q "$(printf '%08X:%04X' 16777343 "$port")" /proc/net/udp && break
@@ -120,4 +122,11 @@ spread() {
 echo "4,000 addresses, 60,000 a second, reader since before:  $(spread 60000)"
 echo "4,000 addresses, 150,000 a second, reader since before: $(spread 150000)"
 
+lost_before=$(grep -c 'Someip_service_lost.*127\.0\.0\.2:' "$work/app.log" || true)
+refused_before=$(grep -c 'Someip_message_refused.*127\.0\.0\.2:.*not taken' "$work/app.log" || true)
+sd_flood=$("$FLOOD" --to "127.0.0.1:$ZUL_COM_SD_PORT" --service 0xFFFF --method 0x8100 --from 127.67.0.1 \
+    --addresses 2 --rate 0 --threads 2 --every-ms 0 --seconds 15 | tail -n 1)
+lost=$(($(grep -c 'Someip_service_lost.*127\.0\.0\.2:' "$work/app.log" || true) - lost_before))
+refused=$(($(grep -c 'Someip_message_refused.*127\.0\.0\.2:.*not taken' "$work/app.log" || true) - refused_before))
+echo "SD port, 2 addresses, as fast as sent, 15 s: $sd_flood, vehicle's services lost: $lost, offers not taken: $refused"
 echo "application's RSS: $(awk '/VmRSS/ {print $2, $3}' "/proc/$app_pid/status"), threads: $(ls "/proc/$app_pid/task" | wc -l)"

@@ -16,10 +16,16 @@ namespace someip {
 /// What a UDP socket of the transport is for, which decides how a backlog
 /// in it is read.
 enum class Udp_role : std::uint8_t {
-    served,     // requests to the process's offers: in-flight bounds and backlog triage
-    consuming,  // the port the process consumes on, for any sender: backlog triage
-    provider,   // that port, connected to one provider: all of it read
+    served,          // requests to the process's offers: in-flight bounds and backlog triage
+    consuming,       // the port the process consumes on, for any sender: backlog triage
+    provider,        // that port, connected to one provider: all of it read
+    sd_of_provider,  // the SD port, connected to one provider's SD socket: all of it read, as SD
 };
+
+/// Whether a socket of `role` takes what one provider sends, and is read whole.
+inline bool of_one_provider(Udp_role role) {
+    return role == Udp_role::provider || role == Udp_role::sd_of_provider;
+}
 
 /// A socket of the transport's own: a UDP socket, or a TCP acceptor.
 struct Local_endpoint {

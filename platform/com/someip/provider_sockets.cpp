@@ -8,37 +8,39 @@ namespace ac {
 namespace com {
 namespace someip {
 
-Endpoint_ptr Provider_sockets::open(const Peer& consuming, const Peer& endpoint, std::string& failed) {
+Endpoint_ptr Provider_sockets::open(const Peer& own, const Peer& endpoint, std::string& failed) {
     if (m_sockets.count(endpoint) != 0) {
         return nullptr;
     }
-    auto own = std::make_shared<Local_endpoint>();
-    own->protocol = Protocol::udp;
-    own->role = Udp_role::provider;
-    own->port = consuming.port;
-    own->socket = std::make_unique<boost::asio::ip::udp::socket>(m_io);
+    auto socket = std::make_shared<Local_endpoint>();
+    socket->protocol = Protocol::udp;
+    socket->role = m_role;
+    socket->port = own.port;
+    socket->socket = std::make_unique<boost::asio::ip::udp::socket>(m_io);
+    const bool sd = m_role == Udp_role::sd_of_provider;
     boost::system::error_code error;
     const char* call = "socket";
-    own->socket->open(boost::asio::ip::udp::v4(), error);
+    socket->socket->open(boost::asio::ip::udp::v4(), error);
     if (!error) {
-        call = "setsockopt SO_REUSEPORT";
-        error.assign(posix::SetSocketOption(own->socket->native_handle(), SOL_SOCKET, SO_REUSEPORT, 1),
-                     boost::system::system_category());
+        call = sd ? "setsockopt SO_REUSEADDR" : "setsockopt SO_REUSEPORT";
+        error.assign(
+            posix::SetSocketOption(socket->socket->native_handle(), SOL_SOCKET, sd ? SO_REUSEADDR : SO_REUSEPORT, 1),
+            boost::system::system_category());
     }
     if (!error) {
         call = "bind";
-        own->socket->bind(udp_endpoint(consuming), error);
+        socket->socket->bind(udp_endpoint(own), error);
     }
     if (!error) {
         call = "connect";
-        own->socket->connect(udp_endpoint(endpoint), error);
+        socket->socket->connect(udp_endpoint(endpoint), error);
     }
     if (error) {
         failed = std::string(call) + ": " + error.message();
         return nullptr;
     }
-    m_sockets.emplace(endpoint, own);
-    return own;
+    m_sockets.emplace(endpoint, socket);
+    return socket;
 }
 
 void Provider_sockets::close(const Peer& endpoint) {
@@ -46,9 +48,12 @@ void Provider_sockets::close(const Peer& endpoint) {
     if (found == m_sockets.end()) {
         return;
     }
-    boost::asio::post(m_io, [own = std::move(found->second)] {
+    boost::asio::post(m_io, [socket = std::move(found->second), drain = m_drain] {
+        if (drain) {
+            drain(socket);
+        }
         boost::system::error_code ignored;
-        own->socket->close(ignored);
+        socket->socket->close(ignored);
     });
     m_sockets.erase(found);
 }

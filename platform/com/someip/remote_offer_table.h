@@ -22,6 +22,8 @@ struct Remote_offer {
     bool infinite{false};
     // When a subscription went to it that it has not answered yet (max: none).
     Time unanswered_since{Time::max()};
+    // Its provider acknowledged a subscription made on it, or replied to a call.
+    bool answered{false};
 };
 
 /// The instances that providers offer, one provider each, in order of first

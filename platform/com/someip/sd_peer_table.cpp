@@ -9,6 +9,15 @@ namespace ac {
 namespace com {
 namespace someip {
 
+bool Sd_peer::restarts(std::uint16_t port, bool multicast, std::uint16_t session, bool reboot) const {
+    const auto found = m_sessions.find(std::make_pair(port, multicast));
+    if (found == m_sessions.end()) {
+        return false;
+    }
+    const Session before = found->second;
+    return (!before.reboot && reboot) || (before.reboot && reboot && session <= before.session);
+}
+
 bool Sd_peer::rebooted(std::uint16_t port, bool multicast, std::uint16_t session, bool reboot) {
     const auto key = std::make_pair(port, multicast);
     const auto found = m_sessions.find(key);
@@ -20,9 +29,8 @@ bool Sd_peer::rebooted(std::uint16_t port, bool multicast, std::uint16_t session
         m_sessions.emplace(key, now);
         return false;
     }
-    const Session before = found->second;
+    const bool restarted = restarts(port, multicast, session, reboot);
     found->second = now;
-    const bool restarted = (!before.reboot && reboot) || (before.reboot && reboot && session <= before.session);
     if (restarted) {
         // One reboot: the other channel's next message is a first contact, not a second reboot.
         m_sessions.erase(std::make_pair(port, !multicast));

@@ -44,6 +44,8 @@ public:
     /// Whether the message of `session` (with the reboot flag `reboot`) that
     /// came from its SD port `port` on one channel shows that it restarted.
     bool rebooted(std::uint16_t port, bool multicast, std::uint16_t session, bool reboot);
+    /// Whether that message would show a restart; nothing is noted.
+    bool restarts(std::uint16_t port, bool multicast, std::uint16_t session, bool reboot) const;
 
     /// Bytes of SD that came from its address and have not been answered:
     /// what finds in its name may still bring it.

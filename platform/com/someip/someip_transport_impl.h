@@ -160,9 +160,11 @@ private:
     /// What the UDP sockets read on `io`'s thread hand over.
     Udp_reader::Handlers udp_handlers();
     /// A socket of its own for what the provider at `endpoint` sends over
-    /// UDP (`Provider_sockets`). Without one (no descriptor left, ...) it
-    /// comes on the shared consuming socket.
-    void open_provider_socket_locked(const Peer& endpoint);
+    /// UDP (`Provider_sockets`), or, for `sockets` of SD, for the unicast SD
+    /// its SD socket at `endpoint` sends. Without one (no descriptor left,
+    /// ...) it comes on the shared consuming socket, or SD socket.
+    void open_provider_socket_locked(Provider_sockets& sockets, Udp_reader& reader, const Peer& own,
+                                     const Peer& endpoint);
     void receive_sd(udp::socket& socket, Bytes& buffer, udp::endpoint& sender, bool multicast);
     Endpoint_ptr endpoint_for(const Service_config& service, const Instance_config& instance);
 
@@ -177,10 +179,12 @@ private:
     void on_request(const Message_view& message, const Source& source);
     void on_notification(const Message_view& message, const Source& source);
     void on_response(const Message_view& message, const Source& source);
-    void on_sd_datagram(const std::uint8_t* data, std::size_t size, const Peer& from, bool multicast);
+    /// `own_socket`: it came on the SD socket of its provider (`m_provider_sd_sockets`).
+    void on_sd_datagram(const std::uint8_t* data, std::size_t size, const Peer& from, bool multicast,
+                        bool own_socket = false);
     /// `size`: the bytes of the datagram that held it.
     void on_sd_message(const Sd_message& message, std::size_t size, std::uint16_t session, const Peer& from,
-                       bool multicast, Deferred& deferred);
+                       bool multicast, bool own_socket, Deferred& deferred);
 
     // SD entries
     /// Sends `offers` to `to` as far as its credit goes; the others are
@@ -203,8 +207,17 @@ private:
     /// Whether `address` is that of a provider this process uses: one whose
     /// offer it took.
     bool provides_locked(std::uint32_t address) const;
-    /// After offers were taken or dropped (`m_offers_changed`): the
-    /// providers the socket threads read first.
+    /// Whether the provider at `address` has answered this process (a
+    /// subscription acknowledged, a call replied to): no stranger, whose
+    /// answers are not bounded by what came from its address.
+    bool answered_locked(std::uint32_t address) const;
+    /// Whether `to` may be sent `bytes` more in answer to SD traffic in its
+    /// name: what came from its address and its allowance, or any for a
+    /// provider that has answered this process.
+    bool affords_locked(const Peer& to, std::size_t bytes);
+    /// After offers were taken, answered or dropped (`m_offers_changed`): the
+    /// providers the socket threads read first, and the SD sockets of the
+    /// providers that answered, opened, and closed once no offer is theirs.
     void offers_changed_locked();
 
     // Outgoing
@@ -347,7 +360,12 @@ private:
         Someip_bounds::server_subscriptions, [this](std::uint32_t address) { return provides_locked(address); }};
     Pending_calls m_pending{std::chrono::milliseconds(m_deployment.request_timeout_ms)};
     Requests_in_flight m_requests;
-    Provider_sockets m_provider_sockets{m_client_io};
+    Provider_sockets m_provider_sockets{m_client_io, Udp_role::provider};
+    // Read on the I/O thread, as the shared SD socket: a queue of their own
+    // is what keeps a flood of the SD port from the providers' answers. What
+    // one holds when it closes is read first: it may take the provider again.
+    Provider_sockets m_provider_sd_sockets{m_io, Udp_role::sd_of_provider,
+                                           [this](const Endpoint_ptr& socket) { m_reader.drain(socket); }};
     // The addresses of the providers in use, sorted, for the socket threads,
     // which read them under a backlog without the transport's lock.
     std::mutex m_providers_mutex;

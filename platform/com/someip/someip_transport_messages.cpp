@@ -33,6 +33,10 @@ Udp_reader::Handlers Someip_transport::Impl::udp_handlers() {
 
 std::size_t Someip_transport::Impl::on_datagram(const Endpoint_ptr& endpoint, const Peer& from,
                                                 const std::uint8_t* data, std::size_t size) {
+    if (endpoint->role == Udp_role::sd_of_provider) {
+        on_sd_datagram(data, size, from, false, true);
+        return 1;
+    }
     if (unanswerable_source(from)) {
         refuse(from, "datagram from an address or port that cannot be answered dropped unread");
         return 0;
@@ -214,6 +218,11 @@ void Someip_transport::Impl::on_response(const Message_view& message, const Sour
         if (pending) {
             handler = std::move(pending->reply);
             what = std::move(pending->what);
+            Remote_offer* offer = m_remote_offers.find(pending->service_id, pending->instance_id);
+            if (offer != nullptr && offer->endpoint == source.peer) {
+                m_offers_changed = m_offers_changed || !offer->answered;
+                offer->answered = true;
+            }
             if (source.connection) {
                 m_connect_backoff.proven(source.peer.address);  // the connection served its purpose
             }

@@ -58,16 +58,15 @@ public:
         // A subscription over UDP may have come in a stranger's name: its
         // first values go out as far as what came from that address allows.
         if (m_target.protocol == Protocol::udp) {
-            Sd_peer& peer = impl->sd_peer_locked(m_target.subscriber.address);
             const std::size_t bytes = k_header_size + sample.size();
-            if (!peer.affords(bytes, impl->now())) {
+            if (!impl->affords_locked(m_target.subscriber, bytes)) {
                 impl->refuse(m_target.sd_peer, "first value of event " + hex16(m_event.id) + " of " +
                                                    hex16(m_key.service_id) + " not sent to " +
                                                    m_target.subscriber.to_string() +
                                                    ": more than came from its address, beyond its allowance");
                 return;
             }
-            peer.spend(bytes, impl->now());
+            impl->sd_peer_locked(m_target.subscriber.address).spend(bytes, impl->now());
         }
         impl->send_notification_locked(*offer, m_event, m_target,
                                        impl->notification_message_locked(*offer->config, m_event, sample));
@@ -83,7 +82,7 @@ private:
 // ---- Service discovery
 
 void Someip_transport::Impl::on_sd_datagram(const std::uint8_t* data, std::size_t size, const Peer& from,
-                                            bool multicast) {
+                                            bool multicast, bool own_socket) {
     if (from == m_sd_self) {
         return;  // our own multicast, looped back
     }
@@ -118,15 +117,24 @@ void Someip_transport::Impl::on_sd_datagram(const std::uint8_t* data, std::size_
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_stopping) {
-            on_sd_message(message, size, view.header.session_id, from, multicast, deferred);
+            on_sd_message(message, size, view.header.session_id, from, multicast, own_socket, deferred);
         }
     }
     run(deferred);
 }
 
 void Someip_transport::Impl::on_sd_message(const Sd_message& message, std::size_t size, std::uint16_t session,
-                                           const Peer& from, bool multicast, Deferred& deferred) {
+                                           const Peer& from, bool multicast, bool own_socket, Deferred& deferred) {
     Sd_peer& peer = sd_peer_locked(from.address);
+    // Once a provider's SD socket is open, what it sends comes there; what
+    // came on the shared socket before may be read after some of that, and
+    // is then older than what was read, no restart.
+    if (!multicast && !own_socket && m_provider_sd_sockets.open_for(from) &&
+        peer.restarts(from.port, multicast, session, message.reboot)) {
+        refuse(from, "SD message of session " + std::to_string(session) +
+                         " read after a later one on the provider's own socket: dropped");
+        return;
+    }
     peer.heard = now();
     peer.credit(size);
     for (const auto& entry : message.entries) {
@@ -208,6 +216,18 @@ bool Someip_transport::Impl::provides_locked(std::uint32_t address) const {
                        [address](const Remote_offer& offer) { return offer.sd_peer.address == address; });
 }
 
+bool Someip_transport::Impl::answered_locked(std::uint32_t address) const {
+    return std::any_of(m_remote_offers.begin(), m_remote_offers.end(), [address](const Remote_offer& offer) {
+        return offer.sd_peer.address == address && offer.answered;
+    });
+}
+
+// A provider that answers the process is no stranger: an SD flood that
+// drops its answers must not make the process refuse its offers.
+bool Someip_transport::Impl::affords_locked(const Peer& to, std::size_t bytes) {
+    return answered_locked(to.address) || sd_peer_locked(to.address).affords(bytes, now());
+}
+
 void Someip_transport::Impl::offers_changed_locked() {
     if (!m_offers_changed) {
         return;
@@ -219,10 +239,24 @@ void Someip_transport::Impl::offers_changed_locked() {
     }
     std::sort(providers.begin(), providers.end());
     providers.erase(std::unique(providers.begin(), providers.end()), providers.end());
-    std::lock_guard<std::mutex> lock(m_providers_mutex);
-    if (*m_providers != providers) {
-        m_providers = std::make_shared<const std::vector<std::uint32_t>>(std::move(providers));
+    {
+        std::lock_guard<std::mutex> lock(m_providers_mutex);
+        if (*m_providers != providers) {
+            m_providers = std::make_shared<const std::vector<std::uint32_t>>(std::move(providers));
+        }
     }
+    // A provider that answered has the SD it sends read apart from everyone
+    // else's, which may flood the port; the socket stays while one message
+    // drops its offers and takes them again (a restart).
+    for (const Remote_offer& offer : m_remote_offers) {
+        if (offer.answered) {
+            open_provider_socket_locked(m_provider_sd_sockets, m_reader, m_sd_self, offer.sd_peer);
+        }
+    }
+    m_provider_sd_sockets.close_if([this](const Peer& sd_peer) {
+        return std::none_of(m_remote_offers.begin(), m_remote_offers.end(),
+                            [&](const Remote_offer& offer) { return offer.sd_peer == sd_peer; });
+    });
 }
 
 std::set<std::uint32_t> Someip_transport::Impl::addresses_with_state_locked() const {
@@ -274,21 +308,24 @@ void Someip_transport::Impl::answer_finds_locked(const Sd_message& offers, const
     send_sd_locked(std::move(answer), &to);
 }
 
-void Someip_transport::Impl::open_provider_socket_locked(const Peer& endpoint) {
+void Someip_transport::Impl::open_provider_socket_locked(Provider_sockets& sockets, Udp_reader& reader, const Peer& own,
+                                                         const Peer& endpoint) {
     if (m_stopping) {
         return;
     }
-    const Peer own{m_unicast.to_uint(), m_client_udp->port};
     std::string failed;
-    if (Endpoint_ptr socket = m_provider_sockets.open(own, endpoint, failed)) {
+    if (Endpoint_ptr socket = sockets.open(own, endpoint, failed)) {
         ask_receive_buffer(*socket->socket, own);
-        asio::post(m_client_io, [this, socket] { m_client_reader.start(socket); });
+        asio::post(socket->socket->get_executor(), [&reader, socket] { reader.start(socket); });
     } else if (!failed.empty()) {
         trace_limited(Line::socket_failed, endpoint, 0, [&] {
-            return nlohmann::json{{"socket", own.to_string()},
-                                  {"provider", endpoint.to_string()},
-                                  {"error", failed},
-                                  {"then", "what the provider sends comes on the consuming port's shared socket"}};
+            return nlohmann::json{
+                {"socket", own.to_string()},
+                {"provider", endpoint.to_string()},
+                {"error", failed},
+                {"then", &sockets == &m_provider_sd_sockets
+                             ? "what the provider sends comes on the shared SD socket"
+                             : "what the provider sends comes on the consuming port's shared socket"}};
         });
     }
 }
@@ -360,7 +397,8 @@ void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry&
     known->infinite = entry.ttl == k_ttl_infinite;
     if (is_new) {
         if (config->protocol == Protocol::udp) {
-            open_provider_socket_locked(endpoint);
+            open_provider_socket_locked(m_provider_sockets, m_client_reader,
+                                        Peer{m_unicast.to_uint(), m_client_udp->port}, endpoint);
         }
         m_finds.stop(config->id);
         trace_limited(Line::found, from, instance_key(config->id, instance->id), [&] {
@@ -462,11 +500,15 @@ void Someip_transport::Impl::on_subscribe_ack(const Sd_entry& entry, const Peer&
         return;
     }
     offer->unanswered_since = Time::max();  // a refusal, too, shows that the provider is there
-    // A subscription over a connection acknowledged: the connection served its purpose.
-    const auto connection = m_client_connections.find(offer->endpoint);
-    if (entry.ttl > 0 && offer->config->protocol == Protocol::tcp && connection != m_client_connections.end() &&
-        connection->second->is_open()) {
-        m_connect_backoff.proven(offer->endpoint.address);
+    if (entry.ttl > 0) {
+        m_offers_changed = m_offers_changed || !offer->answered;
+        offer->answered = true;
+        // A subscription over a connection acknowledged: the connection served its purpose.
+        const auto connection = m_client_connections.find(offer->endpoint);
+        if (offer->config->protocol == Protocol::tcp && connection != m_client_connections.end() &&
+            connection->second->is_open()) {
+            m_connect_backoff.proven(offer->endpoint.address);
+        }
     }
     if (m_groups.count(Group_key{entry.service_id, entry.instance_id, entry.eventgroup_id}) == 0) {
         return;
@@ -514,7 +556,7 @@ bool Someip_transport::Impl::send_sd_locked(Sd_message message, const Peer* unic
     Sd_relation* relation = peer != nullptr ? &peer->unicast : &m_multicast_relation;
     const Peer to = unicast_to ? *unicast_to : m_sd_group;
     std::vector<Sd_message> parts = sd_parts(message);
-    if (peer != nullptr && !peer->affords(sd_bytes(parts) + reserved, now())) {
+    if (peer != nullptr && !affords_locked(*unicast_to, sd_bytes(parts) + reserved)) {
         return false;
     }
     for (Sd_message& part : parts) {
@@ -545,8 +587,7 @@ bool Someip_transport::Impl::subscribe_offer_locked(Remote_offer& offer, bool un
     Peer own{m_unicast.to_uint(), m_client_udp->port};
     if (offer.config->protocol == Protocol::tcp) {
         const bool opens = m_client_connections.count(offer.endpoint) == 0;
-        Sd_peer& peer = sd_peer_locked(offer.sd_peer.address);
-        if (opens && !peer.affords(Someip_bounds::connect_cost + reserved, now())) {
+        if (opens && !affords_locked(offer.sd_peer, Someip_bounds::connect_cost + reserved)) {
             return false;
         }
         const Tcp_connection_ptr connection = client_connection_locked(offer.endpoint);
@@ -554,7 +595,7 @@ bool Someip_transport::Impl::subscribe_offer_locked(Remote_offer& offer, bool un
             return false;  // the host waits out its back-off
         }
         if (opens) {
-            peer.spend(Someip_bounds::connect_cost, now());
+            sd_peer_locked(offer.sd_peer.address).spend(Someip_bounds::connect_cost, now());
         }
         if (!connection->is_open()) {
             return true;  // subscribed once connected: the subscription names the connection

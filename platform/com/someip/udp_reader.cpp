@@ -24,6 +24,17 @@ void Udp_reader::start(const Endpoint_ptr& endpoint) {
                                  });
 }
 
+void Udp_reader::drain(const Endpoint_ptr& endpoint) {
+    for (std::size_t turn = 0; turn < Someip_bounds::reads_per_turn && endpoint->socket->is_open(); ++turn) {
+        int error = 0;
+        const std::size_t count = m_batch.receive(endpoint->socket->native_handle(), error);
+        read_batch(endpoint, count);
+        if (count < Datagram_batch::k_slots) {
+            return;
+        }
+    }
+}
+
 void Udp_reader::read(const Endpoint_ptr& endpoint) {
     if (!endpoint->socket->is_open()) {
         return;  // a provider's socket closed since
@@ -50,7 +61,7 @@ void Udp_reader::read_batch(const Endpoint_ptr& endpoint, std::size_t count) {
         m_senders[i] = m_batch.sender(i).address;
     }
     // What one provider sends is all read: it is the one the socket is for.
-    const bool backlogged = count == Datagram_batch::k_slots && endpoint->role != Udp_role::provider &&
+    const bool backlogged = count == Datagram_batch::k_slots && !of_one_provider(endpoint->role) &&
                             Datagram_batch::backlog_left(endpoint->socket->native_handle());
     const Time now = m_handlers.now();
     static const std::vector<std::uint32_t> none;

@@ -48,6 +48,9 @@ public:
     /// Reads `endpoint` on its socket's executor once it holds a datagram,
     /// and so on until the socket is closed. Call on that executor.
     void start(const Endpoint_ptr& endpoint);
+    /// Reads what `endpoint` holds now, up to `Someip_bounds::reads_per_turn`
+    /// batches, before it is closed. Call on its socket's executor.
+    void drain(const Endpoint_ptr& endpoint);
 
 private:
     /// Reads what `endpoint` holds, a batch at a time, for at most

@@ -377,6 +377,51 @@ TEST_F(SomeipStrangerTest, AHostThatAcceptsAndClosesWaitsAsOneThatRefusesUntilAC
     EXPECT_EQ(attempts.Count(), made + 2);
 }
 
+TEST_F(SomeipStrangerTest, OffersOfAProviderThatAnswersAreTakenBeyondTheAllowance) {
+    auto consumer = Transport();
+    auto receiver = std::make_shared<Ignored_samples>();
+    for (const std::uint16_t event : {std::uint16_t{0}, std::uint16_t{1}}) {
+        consumer->subscribe(k_stranger_demo_name, Instance_id("1"), event, receiver);
+    }
+    // Each offer (56 bytes) renews the subscriptions made on it (72 bytes):
+    // more than came from the provider, whose answers an SD flood may drop.
+    // It acknowledges the first subscriptions only.
+    Raw_peer provider("127.5.0.8", 0);
+    const auto endpoint = someip_test::Endpoint("127.5.0.8", 30509, sip::L4_protocol::udp);
+    const auto offer = someip_test::SdEntry(sip::Entry_type::offer_service, k_stranger_demo, 0x0001, 1, 60, &endpoint);
+    SendAsStranger(provider, offer);
+    sip::Sd_message subscription;
+    ASSERT_TRUE(provider.ReceiveSd(
+        [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup; }, subscription));
+    sip::Sd_message acknowledgement;
+    acknowledgement.reboot = true;  // as its offers: it has not restarted
+    for (const sip::Sd_entry& entry : subscription.entries) {
+        acknowledgement.entries.push_back(someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup_ack,
+                                                               entry.service_id, entry.instance_id, entry.major_version,
+                                                               entry.ttl, nullptr, entry.eventgroup_id)
+                                              .entries.front());
+    }
+    SendAsStranger(provider, acknowledgement);
+    // Read in rounds, before the socket's buffer fills: 12 of 50 offers,
+    // each renewing the subscriptions in a message of its own. The first
+    // comes alone: what the provider sends moves to a socket of its own once
+    // it answered, which a message sent before may reach late, and stale.
+    SendAsStranger(provider, offer);
+    ASSERT_TRUE(provider.ReceiveSd(
+        [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup; }, subscription));
+    for (int round = 0; round < 12; ++round) {
+        for (int i = 0; i < 50; ++i) {
+            SendAsStranger(provider, offer);
+        }
+        int renewed = 0;
+        Bytes datagram;
+        while (renewed < 50 && provider.Receive(datagram)) {
+            ++renewed;
+        }
+        ASSERT_EQ(renewed, 50) << "offers refused for want of allowance in round " << round;
+    }
+}
+
 TEST_F(SomeipStrangerTest, SubscriptionsInTheNameOfAnAddressBringItNoMoreThanCameFromIt) {
     auto server = Transport();
     zul::com_testing::Fake_provider provider(k_stranger_demo_name, "1", server);

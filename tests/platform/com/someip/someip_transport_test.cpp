@@ -201,6 +201,14 @@ protected:
         return acknowledged == message.entries.size();
     }
 
+    /// A transport at 127.0.0.5 whose sockets queue a few dozen small
+    /// datagrams, so that another address fills one with a few thousand.
+    std::shared_ptr<Someip_transport> NarrowConsumer(std::uint16_t client_id) const {
+        auto deployment = someip_test::TestDeployment("127.0.0.5", m_sd_port, client_id);
+        deployment.udp_receive_buffer = 16384;
+        return std::make_shared<Someip_transport>(deployment);
+    }
+
     /// A transport at 127.0.0.4 on `clock`, which sends no offer of its own while the clock stands.
     std::shared_ptr<Someip_transport> Standing(const someip_test::Manual_clock& clock) const {
         auto deployment = someip_test::TestDeployment("127.0.0.4", m_sd_port, 0x0C01);
@@ -1734,11 +1742,7 @@ private:
 };
 
 TEST_F(SomeipTransportTest, WhatAProviderSendsArrivesWhileAnotherAddressFillsTheConsumingPort) {
-    // A consumer whose port queues a few dozen datagrams, so that another
-    // address fills it with a few thousand.
-    auto deployment = someip_test::TestDeployment("127.0.0.5", m_sd_port, 0x0D01);
-    deployment.udp_receive_buffer = 16384;
-    auto consumer = std::make_shared<Someip_transport>(deployment);
+    auto consumer = NarrowConsumer(0x0D01);
     someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
     someip_test::Raw_peer service("127.0.0.3", 0);
     auto recorder = std::make_shared<Holding_recorder>();
@@ -1779,6 +1783,43 @@ TEST_F(SomeipTransportTest, WhatAProviderSendsArrivesWhileAnotherAddressFillsThe
     ASSERT_TRUE(stranger.Receive(refusal));
     EXPECT_EQ(sip::read_header(refusal.data()).return_code,
               static_cast<std::uint8_t>(ac::com::runtime::Platform_error::unknown_service));
+}
+
+TEST_F(SomeipTransportTest, WhatAProviderSendsToTheSdPortArrivesWhileAnotherAddressFillsIt) {
+    auto consumer = NarrowConsumer(0x0D05);
+    someip_test::Raw_peer sd("127.0.0.3", m_sd_port);
+    someip_test::Raw_peer service("127.0.0.3", 0);
+    // The consumer subscribes to the provider's offer, which acknowledges it:
+    // a provider it uses, whose SD comes to a socket of its own.
+    const auto recorder = std::make_shared<Raw_recorder>();
+    ASSERT_NE(SubscribeToHandOffer(*consumer, sd, service, m_sd_port, recorder), 0);
+    sip::Sd_message acknowledgement =
+        someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup_ack, k_demo, 0x0002, 1, 1, nullptr, 0x0002);
+    sd.Send(someip_test::SdDatagram(acknowledgement, 2), "127.0.0.5", m_sd_port);
+    // Read once the answer to a later find from elsewhere comes.
+    auto provider = std::make_shared<Blocking_provider>();
+    consumer->offer(k_demo_name, Instance_id("1"), provider);
+    someip_test::Raw_peer finder("127.0.0.8", 0);
+    ASSERT_TRUE(FindAnswered(finder, "127.0.0.5", m_sd_port, 0x0001));
+
+    // A request the consumer serves holds the thread that reads its SD
+    // sockets while another address fills the SD port and the provider
+    // withdraws its offer.
+    someip_test::Raw_peer requester("127.0.0.4", 0);
+    requester.Send(someip_test::DemoRequest(1), "127.0.0.5", consumer->udp_port());
+    ASSERT_TRUE(provider->WaitCalled());
+    someip_test::Raw_peer stranger("127.0.0.4", m_sd_port);
+    const Bytes find = someip_test::SdDatagram(DemoFind(0x0003), 1);  // of an instance nobody offers
+    for (int i = 0; i < 3000; ++i) {
+        stranger.Send(find, "127.0.0.5", m_sd_port);
+    }
+    const auto endpoint = someip_test::Endpoint("127.0.0.3", service.port(), sip::L4_protocol::udp);
+    sd.Send(someip_test::SdDatagram(
+                someip_test::SdEntry(sip::Entry_type::offer_service, k_demo, 0x0002, 1, 0, &endpoint), 3),
+            "127.0.0.5", m_sd_port);
+    provider->Release();
+    EXPECT_TRUE(WaitUntil([&] { return consumer->offered_instances(k_demo_name, Instance_id("2")).empty(); }))
+        << "the withdrawal lost in the flood";
 }
 
 /// The receive buffers (as the kernel reports them) of this process's UDP
