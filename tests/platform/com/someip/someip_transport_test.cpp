@@ -399,9 +399,16 @@ TEST_F(SomeipTransportTest, OfferedInstanceKeepsItsProviderWhileAnotherHostOffer
     ASSERT_TRUE(rogue.ReceiveSd(
         [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup && e.ttl > 0; },
         subscribe));
-    client->call(k_demo_name, Instance_id("2"), 3, Encode(std::uint32_t{1}) + Encode(std::uint32_t{2}), [](Reply) {});
+    // The subscription awaited above may answer a renewal of the first offer,
+    // so a call may still go to the old port: call until one reaches the new.
     Bytes request;
-    ASSERT_TRUE(moved_service.Receive(request));
+    bool moved_reached = false;
+    for (int attempt = 0; attempt < 25 && !moved_reached; ++attempt) {
+        client->call(k_demo_name, Instance_id("2"), 3, Encode(std::uint32_t{1}) + Encode(std::uint32_t{2}),
+                     [](Reply) {});
+        moved_reached = moved_service.Receive(request, std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(moved_reached);
     EXPECT_EQ(sip::read_header(request.data()).method_id, 0x0004);
 }
 
