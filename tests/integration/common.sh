@@ -24,8 +24,9 @@ default_data_set=(02 00 06 03 01 00 64 01 01 00 01 00 00 01 02 03 03 64 32 64 0A
   01)
 
 # write_data_set FOLDER OFFSET=HEX...: stores the coding data set with the
-# given bytes changed as the application keeps it, one file of its bytes under
-# the storage port of the storage folder FOLDER.
+# given bytes changed as an earlier build kept it, one file of its bytes under
+# the storage port of the storage folder FOLDER, without the check the
+# application stores beside it now (a set without one is read as it is).
 write_data_set() {
   local file="$1/ZUL_Key_Value_Port/dataset_ds_ltpv"
   shift
@@ -33,6 +34,7 @@ write_data_set() {
   for pair in "$@"; do bytes[${pair%=*}]=${pair#*=}; done
   mkdir -p "${file%/*}"
   printf '%b' "$(printf '\\x%s' "${bytes[@]}")" >"$file"
+  rm -f "${file}_digest"
 }
 
 # terminate PID: SIGTERM, then up to 5 s for the process to end (SIGKILL

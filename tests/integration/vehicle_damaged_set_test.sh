@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End to end over SOME/IP: the stored coding data set damaged while the
-# process is down (cut short, a folder in its place). It is kept aside and
-# the vehicle's set, the same as before, is taken over without a reset: the
-# stored profiles stay, also after the next restart, and also when the process
-# was killed after keeping the set aside and before the vehicle's set came. A
+# process is down (cut short, a folder in its place, one byte changed, which
+# its check finds). It is kept aside and the vehicle's set, the same as
+# before, is taken over without a reset: the stored profiles stay, also after
+# the next restart, and also when the process was killed after keeping the
+# set aside and before the vehicle's set came. A
 # stored model that does not fit the vehicle's set is kept aside, not deleted,
 # also when the process was killed the moment that set was stored.
 #   vehicle_damaged_set_test.sh APP PEER STATE_REQUEST CONFIG KILL_ON_ENTRY
@@ -20,13 +21,15 @@ stored="$folder/dataset_ds_ltpv"
 model="$folder/dataset_ChargingManagementExtended"
 
 names() { request GET "$cme/chargingProfiles" && jq -c '[.items[].customName] | sort' "$tmp/body"; }
-# damage HOW: the stored data set cut to 40 bytes, or a folder in its place.
+# damage HOW: the stored data set cut to 40 bytes, a folder in its place, or
+# one byte changed: its room for profiles (offset 2) or its major version.
 damage() {
-  if [ "$1" = folder ]; then
-    rm -f "$stored" && mkdir -p "$stored/inner"
-  else
-    truncate -s 40 "$stored"
-  fi
+  case "$1" in
+    folder) rm -f "$stored" && mkdir -p "$stored/inner" ;;
+    byte) printf '\x01' | dd of="$stored" bs=1 seek=2 conv=notrunc 2>/dev/null ;;
+    major) printf '\x01' | dd of="$stored" bs=1 seek=0 conv=notrunc 2>/dev/null ;;
+    *) truncate -s 40 "$stored" ;;
+  esac
 }
 
 # The model: made under the vehicle's set (minor version 5, room for N
@@ -52,7 +55,7 @@ make_model() {
 # Damaged, the vehicle serving the same set: its profiles kept, the set stored again.
 make_model 08 A B C
 rm -rf "$tmp/kept" && cp -a "$folder" "$tmp/kept"
-for how in cut folder; do
+for how in cut folder byte major; do
   rm -rf "$folder" && cp -a "$tmp/kept" "$folder"
   damage "$how"
   start_app "$how"

@@ -1,5 +1,6 @@
 #include "Adapter/persistency_manager/persistency_manager.h"
 
+#include "BasicFunctions/model/murmur_hash.h"
 #include "logger.h"
 
 #include <cerrno>
@@ -13,6 +14,12 @@ namespace adapter {
 namespace persistency {
 
 using log::LogLevel;
+
+std::string Digest(const std::string& bytes) {
+    namespace serialize = basic_functions::model::serialize;
+    return serialize::FormatHashTrailer(
+        serialize::MurmurHash64A(bytes.data(), bytes.size(), serialize::kRecordHashSeed));
+}
 
 std::string ResourceAdvice(int error_number) {
     switch (error_number) {
@@ -65,11 +72,25 @@ void PersistencyManager::KeepAsideSmartChargingStatistic(const std::string& reas
 }
 
 PersistencyManager::Result PersistencyManager::GetLTPVDatensatzData() noexcept {
-    return GetData(m_key_ltpv_datensatz);
+    Result stored = GetData(m_key_ltpv_datensatz);
+    if (!stored.second) {
+        return stored;
+    }
+    const Result check = GetData(m_key_ltpv_datensatz_digest);
+    if (check.second && check.first != Digest(stored.first)) {
+        // A byte changed on the medium reads as another valid set: taken for
+        // one, it would judge the stored model and the vehicle's set by
+        // limits and versions nobody chose.
+        KeepAside(m_key_ltpv_datensatz,
+                  "its bytes do not match the digest stored with it under key " + m_key_ltpv_datensatz_digest);
+        return {std::string(), false};
+    }
+    return stored;
 }
 
 bool PersistencyManager::SaveLTPVDatensatzData(const std::string& text) noexcept {
-    return WriteToKvs(m_key_ltpv_datensatz, text, true, true);
+    return ClearFromKvs(m_key_ltpv_datensatz_digest, true) && WriteToKvs(m_key_ltpv_datensatz, text, true, true) &&
+           WriteToKvs(m_key_ltpv_datensatz_digest, Digest(text), true, true);
 }
 
 void PersistencyManager::KeepAsideLTPVDatensatzData(const std::string& reason) noexcept {

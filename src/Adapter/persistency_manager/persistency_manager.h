@@ -20,6 +20,8 @@ constexpr char kStoragePort[] = "ZUL_Key_Value_Port";
 constexpr char kKeyChargingManagementExtended[] = "dataset_ChargingManagementExtended";
 constexpr char kKeySmartChargingStatistic[] = "dataset_SmartChargingStatistic";
 constexpr char kKeyLTPVDatensatz[] = "dataset_ds_ltpv";  // the coding data set, its bytes one for one
+/// The check of the stored coding data set: Digest of its bytes.
+constexpr char kKeyLTPVDatensatzDigest[] = "dataset_ds_ltpv_digest";
 
 namespace record_size {
 using basic_functions::model::serialize::Schema;
@@ -44,6 +46,10 @@ constexpr std::size_t kLargestRecord =
 /// text fails. The coding data set (73 bytes used) has the same bound.
 constexpr std::size_t kMaxStoredValueSize = 1 + record_size::kLargestRecord + 16;
 static_assert(kMaxStoredValueSize == 34144836, "bound as the README gives it");
+
+/// The 16 lowercase hexadecimal digits of the MurmurHash64A of `bytes` with
+/// the seed of the stored records' trailer.
+std::string Digest(const std::string& bytes);
 
 /// What to do about a storage operation that failed for want of a resource
 /// (EMFILE, ENFILE, ENOMEM, ENOBUFS), ending in "start again"; empty for any
@@ -98,6 +104,9 @@ public:
     void KeepAsideChargingManagementExtended(const std::string& reason) noexcept override;
     void KeepAsideSmartChargingStatistic(const std::string& reason) noexcept override;
 
+    /// A stored set whose check (kKeyLTPVDatensatzDigest) does not match its
+    /// bytes is kept aside and not found, as a set that cannot be read; one
+    /// stored without a check (by an earlier build) is read as it is.
     Result GetLTPVDatensatzData() noexcept;
     /// Something stands under the data set's key: a value, or what the
     /// storage refuses as one (a folder, say).
@@ -108,6 +117,10 @@ public:
     bool LTPVDatensatzDataKeptAside() const noexcept;
     /// A charging model is stored, or its write is pending; it is not read.
     bool HasChargingManagementExtended() const noexcept;
+    /// Stores the set with its check, each step synced: the old check
+    /// removed, the set written, its check written. A process ended between
+    /// two steps leaves a set without a check (read as it is) or the set
+    /// before with its own check. False when a step failed.
     bool SaveLTPVDatensatzData(const std::string& text) noexcept;
     void KeepAsideLTPVDatensatzData(const std::string& reason) noexcept;
 
@@ -160,6 +173,7 @@ private:
     std::string const m_key_charging_management_extended{kKeyChargingManagementExtended};
     std::string const m_key_smart_charging_statistic{kKeySmartChargingStatistic};
     std::string const m_key_ltpv_datensatz{kKeyLTPVDatensatz};
+    std::string const m_key_ltpv_datensatz_digest{kKeyLTPVDatensatzDigest};
     std::set<std::string> m_refused;  // keys whose last change the storage refused before any sync
     mutable std::shared_mutex m_mutex;
 };

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
@@ -426,6 +427,14 @@ protected:
     static void StoreDataSet(const std::vector<std::uint8_t>& bytes) {
         adapter::persistency::PersistencyManager().SaveLTPVDatensatzData(std::string(bytes.begin(), bytes.end()));
     }
+    /// Ends the process as at exit and empties its storage, the built-in set
+    /// in force again: the next case starts afresh.
+    void Forget() {
+        Exit();
+        std::filesystem::remove_all(m_root.Path() / adapter::persistency::kStoragePort);
+        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+    }
+
     static std::optional<std::vector<std::uint8_t>> StoredDataSet() {
         const auto stored = adapter::persistency::PersistencyManager().GetLTPVDatensatzData();
         if (!stored.second) {
@@ -1308,9 +1317,7 @@ TEST_F(DelegatePimplTest, VehiclesSetInPlaceOfAnUnreadableOneKeepsTheStoredModel
         m_data_set_callback(DataSet(2, 4));
         Drain();
         EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
-        Exit();
-        std::filesystem::remove_all(port);
-        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+        Forget();
         m_settings = FakeSettings{};
     }
 }
@@ -1358,9 +1365,7 @@ TEST_F(DelegatePimplTest, VehiclesSetAfterAStartThatKeptTheSetAsideKeepsTheStore
         EXPECT_EQ(capture.Contains("the stored charging model kept"), c.kept);
         EXPECT_EQ(capture.Contains("Save new DS"), !c.kept) << "taken over as a change";
         EXPECT_EQ(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second, c.kept) << "the model";
-        Exit();
-        std::filesystem::remove_all(port);
-        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+        Forget();
     }
 }
 
@@ -1385,7 +1390,6 @@ TEST_F(DelegatePimplTest, StartKeepsAsideAStoredModelThatBreaksTheSetInForce) {
         {"the built-in set stands in", 40, breach, false},
     };
     const auto stored = DataSet(2, 3);
-    const auto port = m_root.Path() / adapter::persistency::kStoragePort;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.stored_set) {
@@ -1408,9 +1412,7 @@ TEST_F(DelegatePimplTest, StartKeepsAsideAStoredModelThatBreaksTheSetInForce) {
                                    "coding data set in force: " +
                                    breach + "); kept aside as "),
                   c.kept_aside);
-        Exit();
-        std::filesystem::remove_all(port);
-        basic_functions::ltpv::SetCurrentParameter(Parameter{});
+        Forget();
     }
 
     // Standing in, the vehicle's set equal to the built-in one: taken over,
@@ -1428,6 +1430,54 @@ TEST_F(DelegatePimplTest, StartKeepsAsideAStoredModelThatBreaksTheSetInForce) {
     EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
     EXPECT_TRUE(capture.Contains("does not fit the coding data set taken over: " + breach));
     EXPECT_FALSE(capture.Contains("Save new DS"));
+}
+
+// A byte of the stored set changed on the medium no longer reads as another
+// valid set: the set fails its check, is kept aside as one that cannot be
+// read, and the vehicle's set is taken over with the stored model. A set
+// stored without a check, by an earlier build, is read as before.
+TEST_F(DelegatePimplTest, StoredSetThatFailsItsCheckIsReadAsOneThatCannotBeRead) {
+    const auto vehicle = DataSet(2, 5);
+    struct Case {
+        const char* name;
+        long offset;  // of the byte changed, -1 for none
+        bool check;   // stored with the set
+    };
+    const Case cases[] = {
+        {"room for profiles changed", 2, true},
+        {"major version changed", 0, true},
+        {"stored by an earlier build", -1, false},
+    };
+    const auto port = m_root.Path() / adapter::persistency::kStoragePort;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreDataSet(vehicle);
+        adapter::persistency::PersistencyManager().SaveChargingManagementExtended("model", true);
+        if (!c.check) {
+            std::filesystem::remove(port / adapter::persistency::kKeyLTPVDatensatzDigest);
+        }
+        if (c.offset >= 0) {
+            std::fstream file(port / adapter::persistency::kKeyLTPVDatensatz,
+                              std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(c.offset);
+            file.put('\x01');
+        }
+        test_support::LogCapture capture;
+        StartUp();
+        EXPECT_EQ(capture.Contains("Stored value of key dataset_ds_ltpv refused (its bytes do not match the digest "
+                                   "stored with it under key dataset_ds_ltpv_digest); kept aside as "),
+                  c.offset >= 0);
+        EXPECT_EQ(basic_functions::ltpv::CurrentParameter().p_u8MinorVersion, c.offset >= 0 ? 0 : 5)
+            << "the built-in set stands in";
+        m_data_set_callback(vehicle);
+        Drain();
+        EXPECT_EQ(StoredDataSet(), vehicle);
+        EXPECT_TRUE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second) << "the model";
+        EXPECT_FALSE(capture.Contains("Version has Changed"));
+        EXPECT_FALSE(capture.Contains("Save new DS")) << "taken over as a change";
+        EXPECT_EQ(capture.Contains("the stored charging model kept"), c.offset >= 0);
+        Forget();
+    }
 }
 
 }  // namespace

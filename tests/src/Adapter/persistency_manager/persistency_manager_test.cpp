@@ -285,6 +285,33 @@ TEST_F(PersistencyManagerTest, CopyOfTheDataSetKeptAsideIsFound) {
 #endif
 }
 
+// The coding data set goes with a check of its bytes: a set whose bytes no
+// longer match it is kept aside and not found, as one that cannot be read; a
+// set stored without one (by an earlier build) is read as it is.
+TEST_F(PersistencyManagerTest, DataSetIsStoredWithItsCheck) {
+    const std::string set(73, '\x02');
+    ASSERT_TRUE(m_manager->SaveLTPVDatensatzData(set));
+    EXPECT_EQ(TemporaryStorageRoot::ReadFile(File(kKeyLTPVDatensatzDigest)), Digest(set));
+    EXPECT_EQ(Digest(set).size(), 16u);
+    EXPECT_EQ(m_manager->GetLTPVDatensatzData(), Result(set, true));
+
+    std::string changed = set;
+    changed[2] = '\x01';
+    TemporaryStorageRoot::WriteFile(File(kKeyLTPVDatensatz), changed);
+    m_manager = std::make_unique<PersistencyManager>();
+    test_support::LogCapture log;
+    EXPECT_EQ(m_manager->GetLTPVDatensatzData(), Result("", false));
+    EXPECT_TRUE(
+        log.Contains("Stored value of key dataset_ds_ltpv refused (its bytes do not match the digest "
+                     "stored with it under key dataset_ds_ltpv_digest); kept aside as "));
+    EXPECT_TRUE(m_manager->LTPVDatensatzDataKeptAside());
+
+    TemporaryStorageRoot::WriteFile(File(kKeyLTPVDatensatz), changed);
+    fs::remove(File(kKeyLTPVDatensatzDigest));
+    m_manager = std::make_unique<PersistencyManager>();
+    EXPECT_EQ(m_manager->GetLTPVDatensatzData(), Result(changed, true));
+}
+
 TEST_F(PersistencyManagerTest, WriteWithoutSyncIsLostWhenClosed) {
     EXPECT_TRUE(m_manager->WriteToKvs(kKeyLTPVDatensatz, std::string("unsynced"), false, false));
     EXPECT_EQ(m_manager->GetLTPVDatensatzData(), Result("unsynced", true));
