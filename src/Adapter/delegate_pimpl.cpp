@@ -169,6 +169,11 @@ void Delegate_Pimpl::QuiesceSharedQueue() {
     queue->SetPause(true, true);
 }
 
+std::string Delegate_Pimpl::DataSetDigest(const Parameter& set) {
+    const auto bytes = basic_functions::ltpv::ToCodingDataSet(set);
+    return adapter::persistency::Digest(std::string(bytes.begin(), bytes.end()));
+}
+
 Environment::PersistencyManager& Delegate_Pimpl::GetPersistencyManager() {
     return Environment::RequirePersistencyManager(m_persistency_manager.get());
 }
@@ -287,12 +292,12 @@ std::optional<Parameter> Delegate_Pimpl::ReadStoredDataSet() {
 }
 
 void Delegate_Pimpl::did_start() {
-    // A stored model is checked against the set in force, which a kill before
-    // a takeover's rebuild may have stored beside a model it does not fit;
-    // against the set standing in for one that could not be read it is not:
-    // the vehicle's set decides.
+    // A stored model made under another set than the one in force (a kill
+    // before a takeover's rebuild judged it) is judged by it; against the set
+    // standing in for one that could not be read it is not: the vehicle's
+    // set decides.
     init_ltpv(m_stored_parameter ? &*m_stored_parameter : nullptr,
-              m_lifecycle.StandsIn() ? nullptr : "the coding data set in force");
+              m_lifecycle.StandsIn() ? Seeding::kStandIn : Seeding::kStart);
     // Seeded or not, and whichever services the parameter set turns on.
     OpenRestServices();
     // A data set that came before the first seeding is compared with what was
@@ -340,36 +345,49 @@ bool Delegate_Pimpl::RunOnWorker(std::unique_lock<std::timed_mutex>& held, const
     }
 }
 
-bool Delegate_Pimpl::init_ltpv(const Parameter* parameter, const char* fit_to) {
-    std::unique_lock<std::timed_mutex> seeding(m_seeding_mutex);
+Delegate_Pimpl::Judged Delegate_Pimpl::init_ltpv(const Parameter* parameter, Seeding seeding) {
+    std::unique_lock<std::timed_mutex> seeding_lock(m_seeding_mutex);
     const Parameter wanted = parameter != nullptr ? *parameter : CurrentParameter();
-    bool kept_aside = false;
+    Judged judged = Judged::kKept;
     if (!m_seeding_object || wanted != CurrentParameter()) {
         const bool seeded = RunOnWorker(
-            seeding,
-            [this, &wanted, fit_to, &kept_aside] {
+            seeding_lock,
+            [this, &wanted, seeding, &judged] {
                 // On the worker, so that no job touches the models meanwhile.
                 m_seeding_object.reset();
                 auto seeding_object = m_seams.make_seeding_object(wanted, this);
                 seeding_object->Init();
-                // One pass over at most the set's limits of each kind; a
-                // model this process stored under the set never breaks them.
-                const auto breach = fit_to != nullptr ? seeding_object->BreachOfParameterSet() : std::nullopt;
-                if (breach) {
-                    seeding_object.reset();
-                    m_persistency_manager->KeepAsideChargingManagementExtended(std::string("does not fit ") + fit_to +
-                                                                               ": " + *breach);
-                    // Nothing stored now: the set's defaults.
-                    seeding_object = m_seams.make_seeding_object(wanted, this);
-                    seeding_object->Init();
-                    kept_aside = true;
+                std::optional<std::string> made_under = DataSetDigest(wanted);
+                if (seeding_object->Imported() && seeding != Seeding::kDropped) {
+                    const std::optional<std::string> stored =
+                        m_persistency_manager->GetChargingManagementExtendedDataSet();
+                    if (seeding == Seeding::kStandIn) {
+                        // Made under the set that could not be read, whatever stands in.
+                        made_under = stored && !stored->empty() ? stored : std::nullopt;
+                    } else if (stored ? *stored != *made_under : seeding == Seeding::kTakenOver) {
+                        // One pass over at most the set's limits of each kind.
+                        if (const auto breach = seeding_object->BreachOfParameterSet()) {
+                            seeding_object.reset();
+                            m_persistency_manager->KeepAsideChargingManagementExtended(
+                                std::string("does not fit the coding data set ") +
+                                (seeding == Seeding::kStart ? "in force" : "taken over") + ": " + *breach);
+                            judged = Judged::kKeptAside;
+                            // Nothing stored now: the set's defaults.
+                            seeding_object = m_seams.make_seeding_object(wanted, this);
+                            seeding_object->Init();
+                        } else {
+                            PLOM_LOG(LogLevel::kInfo) << "Stored charging model made under another coding data set "
+                                                         "than the one seeded: it fits it, and is kept";
+                        }
+                    }
                 }
+                m_model_made_under = made_under;
                 m_seeding_object = std::move(seeding_object);
             },
             std::chrono::steady_clock::time_point::max());
         if (!seeded) {
             PLOM_LOG(LogLevel::kError) << "Charging model not seeded: the queue does not run jobs";
-            return false;
+            return judged;
         }
         m_lifecycle.MarkSeeded();
     }
@@ -377,7 +395,19 @@ bool Delegate_Pimpl::init_ltpv(const Parameter* parameter, const char* fit_to) {
     // installing here would wait for its paused queue while holding the
     // seeding mutex that it needs.
     Install(CmeServer(), CurrentParameter().p_blStartCmeServer && !m_lifecycle.ServicesAwaitReset());
-    return kept_aside;
+    return judged;
+}
+
+bool Delegate_Pimpl::StoreModel() {
+    // The digest first: a model beside the digest of another set than the
+    // one it was made under would be judged by the set in force at the next
+    // start, and might be kept aside.
+    if (!m_persistency_manager->SaveChargingManagementExtendedDataSet(m_model_made_under)) {
+        PLOM_LOG(LogLevel::kError) << "Charging model not stored: the digest of its coding data set, stored before "
+                                      "it, is refused by the storage";
+        return false;
+    }
+    return m_seeding_object->SaveModelData();
 }
 
 Delegate_Pimpl::ServerSlot Delegate_Pimpl::CmeServer() {
@@ -586,8 +616,8 @@ void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsign
                         // what the reset makes. Saved, the model would come
                         // back after a reset answered as done, or under a
                         // set that refuses it.
-                        const std::optional<bool> model = m_lifecycle.SaveModel(
-                            CurrentParameter(), [this] { return m_seeding_object->SaveModelData(); });
+                        const std::optional<bool> model =
+                            m_lifecycle.SaveModel(CurrentParameter(), [this] { return StoreModel(); });
                         if (!model) {
                             PLOM_LOG(LogLevel::kInfo) << "Charging model not saved: the reset on its way drops it";
                         }
@@ -762,9 +792,9 @@ void Delegate_Pimpl::ResetJob() {
     }
     const Parameter* const parameter = rebuild.parameter ? &*rebuild.parameter : nullptr;
     if (!m_stopping) {
-        const bool kept_aside = init_ltpv(parameter, rebuild.keeps_model ? "the coding data set taken over" : nullptr);
+        const Judged judged = init_ltpv(parameter, rebuild.keeps_model ? Seeding::kTakenOver : Seeding::kDropped);
         if (rebuild.keeps_model) {
-            ReportModelKept(kept_aside);
+            ReportModelKept(judged);
         }
     }
     if (rebuild.parameter && !rebuild.keeps_model) {
@@ -794,25 +824,25 @@ void Delegate_Pimpl::SaveBeforeRebuild() {
     if (!m_seeding_object || !m_seeding_object->ChangedSinceSave()) {
         return;  // what is stored is what the model holds
     }
-    const std::optional<bool> saved =
-        m_lifecycle.SaveModel(CurrentParameter(), [this] { return m_seeding_object->SaveModelData(); });
+    const std::optional<bool> saved = m_lifecycle.SaveModel(CurrentParameter(), [this] { return StoreModel(); });
     if (saved == false) {
         PLOM_LOG(LogLevel::kError) << "Charging model changes since the start not kept: they cannot be stored before "
                                       "the model is read under the coding data set taken over";
     }
 }
 
-void Delegate_Pimpl::ReportModelKept(bool kept_aside) {
+void Delegate_Pimpl::ReportModelKept(Judged judged) {
     std::size_t profiles = 0;
     {
         std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
         profiles = m_seeding_object ? m_seeding_object->ProfileCount() : 0;
     }
     PLOM_LOG(LogLevel::kInfo) << "Coding data set taken over in place of a stored one that could not be read: "
-                              << (kept_aside ? std::string("the stored charging model does not fit it, kept aside; its "
-                                                           "defaults seeded")
-                                             : "the stored charging model kept, " + std::to_string(profiles) +
-                                                   (profiles == 1 ? " profile" : " profiles"));
+                              << (judged == Judged::kKeptAside
+                                      ? std::string("the stored charging model does not fit it, kept aside; its "
+                                                    "defaults seeded")
+                                      : "the stored charging model kept, " + std::to_string(profiles) +
+                                            (profiles == 1 ? " profile" : " profiles"));
 }
 
 void Delegate_Pimpl::ResetSmartChargingStatistic() {

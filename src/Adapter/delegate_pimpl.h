@@ -68,6 +68,9 @@ public:
     /// True when `parameter` may replace the set in force; logs why not. Seeding mutex held.
     bool CheckMajorMinorVersion(const basic_functions::ltpv::Parameter& parameter);
 
+    /// The digest stored beside a charging model made under `set`.
+    static std::string DataSetDigest(const basic_functions::ltpv::Parameter& set);
+
     const ara::exec::ApplicationClient& ExecutionClient() const { return m_execution_client; }
     std::string CurrentState() const;
 
@@ -76,12 +79,36 @@ private:
     /// The stored coding data set; none when nothing is stored or what is
     /// stored is too short (then kept aside).
     std::optional<basic_functions::ltpv::Parameter> ReadStoredDataSet();
+    /// How a seeding takes the stored charging model.
+    enum class Seeding {
+        /// Imported; judged only when it was made under another set than the
+        /// one seeded (its digest says so). One without a digest, stored by
+        /// an earlier build beside the set it was made under, is not judged.
+        kStart,
+        /// Imported; judged unless its digest says it was made under the set
+        /// taken over, which stands in for one that could not be read.
+        kTakenOver,
+        /// Imported, not judged: the set seeded stands in for one that could
+        /// not be read, and the vehicle's set judges the model.
+        kStandIn,
+        /// The rebuild that drops the stored model, which is removed: the
+        /// set's defaults.
+        kDropped,
+    };
+    /// What a seeding did with a stored model it judged.
+    enum class Judged {
+        kKept,       ///< fits the set, or was not judged
+        kKeptAside,  ///< breaks the set: moved aside, the set's defaults seeded
+    };
     /// Seeds the charging model with `parameter` (none: the current set)
-    /// unless it is seeded with that set already. When `fit_to` names the set,
-    /// a stored model that the seeding imported and that breaks a limit or
-    /// rule of it is kept aside, the reason logged, and the set's defaults are
-    /// seeded in its place before the REST services serve it: true then.
-    bool init_ltpv(const basic_functions::ltpv::Parameter* parameter, const char* fit_to = nullptr);
+    /// unless it is seeded with that set already. A stored model judged
+    /// (see Seeding) that breaks a limit or rule of the set is kept aside, the
+    /// reason logged, and the set's defaults are seeded in its place before
+    /// the REST services serve it.
+    Judged init_ltpv(const basic_functions::ltpv::Parameter* parameter, Seeding seeding = Seeding::kStart);
+    /// Stores the model in memory, the digest of the set it was made under
+    /// first. On the worker.
+    bool StoreModel();
     void StartNaroServerCME();
     void StartNaroServerECS();
     void StopNaroServerCME();
@@ -118,7 +145,7 @@ private:
     void SaveBeforeRebuild();
     /// After a rebuild that kept the stored model: says whether it stayed
     /// or, breaking the set taken over, was kept aside.
-    void ReportModelKept(bool kept_aside);
+    void ReportModelKept(Judged judged);
     /// Runs `job` on the shared queue. A job the queue refuses because a reset
     /// pauses it is tried again, with `held` (when it holds the seeding mutex)
     /// let go meanwhile, until it runs, the queue is found unhealthy, a stop is
@@ -141,8 +168,12 @@ private:
     std::unique_ptr<SeedingObject> m_seeding_object;
     ChargingModelLifecycle m_lifecycle;
     std::optional<basic_functions::ltpv::Parameter> m_stored_parameter;  // read in will_start, seeded in did_start
-    std::atomic<bool> m_stopping{false};                                 // the orderly stop has begun
-    std::atomic<bool> m_started{false};                                  // did_start has run
+    // The digest of the set the model in memory was made under, stored beside
+    // it; none while it is unknown (a model of an earlier build imported under
+    // a set that stands in). On the worker.
+    std::optional<std::string> m_model_made_under;
+    std::atomic<bool> m_stopping{false};  // the orderly stop has begun
+    std::atomic<bool> m_started{false};   // did_start has run
 
     std::mutex m_recorder_mutex;
     std::unique_ptr<SessionRecorder> m_session_recorder;

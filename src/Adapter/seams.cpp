@@ -2,47 +2,20 @@
 
 #include "Adapter/diag/diagnose_service.h"
 #include "Adapter/naro/charging_management_extended/charging_management_extended.h"
-#include "Adapter/naro/naro_server.h"
 #include "Adapter/naro/smart_charging_statistic/smart_charging_statistic.h"
+#include "Adapter/naro_rest_server.h"
 #include "Adapter/vehicle_services.h"
 #include "Adapter/zul_obra1_sys_rudureve_01.h"
 #include "BasicFunctions/ecs/ecs.h"
 #include "BasicFunctions/ltpv/ltpv.h"
 #include "application.h"
-#include "ara/rest/allocator.h"
 #include "naro/server.h"
 
-#include <new>
 #include <signal.h>
 
 namespace plom {
 
 namespace {
-
-// The REST data-bus server of service S.
-template <typename S>
-class NaroRestServer final : public RestServer {
-public:
-    /// Throws when the REST platform has no allocator or it gives nothing:
-    /// the process cannot go on without its server.
-    NaroRestServer(const std::string& name, const std::string& config)
-        : m_server(ara::rest::MakeSharedPointer<::adapter::naro::Server<S>>(name, config)) {
-        if (!m_server) {
-            throw std::bad_alloc();
-        }
-    }
-    void Start(bool wait) override { m_server->Start(wait); }
-    void Stop(bool wait) override { m_server->Stop(wait); }
-    void Withdraw(bool wait) override { m_server->Withdraw(wait); }
-    void InitServices() override {
-        m_server->m_services_active = true;
-        m_server->InitServices();
-    }
-    void RemoveServices() override { m_server->RemoveServices(); }
-
-private:
-    std::shared_ptr<::adapter::naro::Server<S>> m_server;
-};
 
 class NaroListenHold final : public RestListenHold {
 public:
@@ -89,6 +62,7 @@ public:
     ChargingSeeding(const basic_functions::ltpv::Parameter& parameter, Environment* environment)
         : m_ltpv(parameter, environment) {}
     void Init() override { m_ltpv.Init(); }
+    bool Imported() const override { return m_ltpv.Imported(); }
     bool SaveModelData() override { return m_ltpv.SaveModelData(); }
     bool ChangedSinceSave() const override { return m_ltpv.ChangedSinceSave(); }
     bool SavedLater() const override { return m_ltpv.SavedLater(); }

@@ -89,6 +89,8 @@ class SeedingObject {
 public:
     virtual ~SeedingObject() = default;
     virtual void Init() = 0;
+    /// Init imported the stored charging model.
+    virtual bool Imported() const = 0;
     /// Exports the charging model and stores it; true when stored.
     virtual bool SaveModelData() = 0;
     /// The charging model changed since it was seeded or imported and no save stored it since.

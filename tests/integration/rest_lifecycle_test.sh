@@ -171,29 +171,50 @@ request GET "$reset"
 check "statistic reset reads notOrigin (got $code)" '[ "$code" = 200 ] && json "$tmp/body" ".resetToFactoryData == \"notOrigin\""'
 expect_statistic "after the statistic reset element was written"
 
-# 3. A profile created and saved at prepare-shutdown is shown after a restart;
-# one created after the save is not (the model is saved at "kPrepSD" only).
+# 3. Profiles made and saved at prepare-shutdown are shown after a restart;
+# a change after the save is not (the model is saved at "kPrepSD" only).
 # What the saved model holds and a restart shows unchanged (the next timer
-# depends on the clock, the reset flag reads notOrigin after an import).
+# depends on the clock, the reset flag reads notOrigin after an import). The
+# built-in set's six profiles, made as a client may: the first one's timer
+# list emptied (its timers stay, their number being fixed) and the profile
+# deleted, so that the six hold more timers (21) than the set's 6 x 3.
 saved_resources="chargingProfiles chargingTimers preferredChargingTimes settings switchControls valueControls valueIndications"
+request POST "$cme/chargingProfiles" '{"customName": "A"}'
+check "profile A created: 201 (got $code '$(cat "$tmp/body")')" '[ "$code" = 201 ]'
+request GET "$cme/chargingProfiles"
+first=$(jq -r '.items[] | select(.customName == "A") | .id' "$tmp/body" 2>/dev/null)
+request POST "$cme/chargingProfiles/$first" '{"chargingTimer": []}'
+check "profile A's timer list emptied: 200 (got $code '$(cat "$tmp/body")')" '[ "$code" = 200 ]'
+for name in B C D E F; do
+  request POST "$cme/chargingProfiles" "{\"customName\": \"$name\"}"
+  check "profile $name created: 201 (got $code '$(cat "$tmp/body")')" '[ "$code" = 201 ]'
+done
+request DELETE "$cme/chargingProfiles/$first"
+check "profile A deleted: 200 (got $code '$(cat "$tmp/body")')" '[ "$code" = 200 ]'
 request POST "$cme/chargingProfiles" '{"customName": "Saved at kPrepSD"}'
-check "profile created: 201 (got $code '$(cat "$tmp/body")')" '[ "$code" = 201 ]'
+check "sixth profile created: 201 (got $code '$(cat "$tmp/body")')" '[ "$code" = 201 ]'
 request GET "$cme/chargingProfiles"
 saved=$(jq -r '.items[] | select(.customName == "Saved at kPrepSD") | .id' "$tmp/body" 2>/dev/null)
 check "created profile in the collection" '[ -n "$saved" ]'
+request GET "$cme/chargingTimers"
+check "21 timers kept (got $(jq '.items | length' "$tmp/body"))" 'json "$tmp/body" ".items | length == 21"'
 for resource in $saved_resources; do
   request GET "$cme/$resource?\$expand=1"
   cp "$tmp/body" "$tmp/saved_$resource.json"
 done
 answer=$("$state_request" kPrepSD)
 check "kPrepSD answered kSuccess (got '$answer')" '[ "$answer" = kSuccess ]'
-request POST "$cme/chargingProfiles" '{"customName": "Not saved"}'
-check "profile created after the save: 201 (got $code)" '[ "$code" = 201 ]'
+request POST "$cme/chargingProfiles/$saved" '{"customName": "Not saved"}'
+check "profile renamed after the save: 200 (got $code)" '[ "$code" = 200 ]'
 stop
 check "first run stops with 0 (got $status)" '[ "$status" -eq 0 ]'
 check "first run: no crash text" '! crash_text "$tmp/first.txt"'
 
 start "$tmp/second.txt"
+check "after the restart the stored model imported whole" '! grep -q "Stored value of key dataset_ChargingManagementExtended refused" "$tmp/second.txt"'
+request GET "$cme/chargingProfiles"
+check "after the restart six profiles (got $(jq -c '[.items[].customName]' "$tmp/body"))" \
+  'json "$tmp/body" "[.items[].customName] | sort == [\"B\", \"C\", \"D\", \"E\", \"F\", \"Saved at kPrepSD\"]"'
 for resource in $saved_resources; do
   request GET "$cme/$resource?\$expand=1"
   check "after the restart $resource as saved (got $code)" \

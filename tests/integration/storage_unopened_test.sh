@@ -13,8 +13,9 @@ statistic_file="$3"
 scratch_environment
 port="$ZUL_KVS_ROOT/ZUL_Key_Value_Port"
 
-# Valid records of all three values: a model with its built-in profile, a
-# statistic with one history, the built-in coding data set.
+# Valid records of all values: a model with its built-in profile and the
+# digest of its set, a statistic with one history, the built-in coding data
+# set.
 start_app "$tmp/first.txt" -l debug
 wait_seeded "$tmp/first.txt"
 answer=$("$tool" kPrepSD)
@@ -24,7 +25,7 @@ stop_app "first start"
 write_data_set "$ZUL_KVS_ROOT"
 snapshot() { (cd "$port" && ls -A && md5sum -- * && stat -c '%n %a' -- *); }
 snapshot >"$tmp/before"
-check "three values stored" '[ "$(ls -A "$port" | grep -c "^dataset_")" -eq 3 ]'
+check "four values stored" '[ "$(ls -A "$port" | grep -c "^dataset_")" -eq 4 ]'
 
 # refused NAME OUT STATUS CAUSE ADVICE: the start that wrote OUT and ended
 # with STATUS refused the value for CAUSE with ADVICE, in one line, and left
@@ -42,7 +43,8 @@ refused() {
 as_unprivileged=()
 [ "$(id -u)" -eq 0 ] && as_unprivileged=(setpriv --inh-caps=-dac_override,-dac_read_search
   --bounding-set=-dac_override,-dac_read_search --)
-for key in dataset_SmartChargingStatistic dataset_ds_ltpv dataset_ChargingManagementExtended; do
+for key in dataset_SmartChargingStatistic dataset_ds_ltpv dataset_ChargingManagementExtended \
+  dataset_ChargingManagementExtended_ds_digest; do
   chmod 000 "$port/$key"
   snapshot >"$tmp/before"
   timeout 60 "${as_unprivileged[@]}" "$app" -m console -l error >"$tmp/$key.txt" 2>&1

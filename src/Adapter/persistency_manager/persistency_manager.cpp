@@ -15,6 +15,16 @@ namespace persistency {
 
 using log::LogLevel;
 
+namespace {
+
+constexpr std::size_t kDigestLength = 16;
+
+bool IsDigest(const std::string& text) {
+    return text.size() == kDigestLength && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+}  // namespace
+
 std::string Digest(const std::string& bytes) {
     namespace serialize = basic_functions::model::serialize;
     return serialize::FormatHashTrailer(
@@ -95,6 +105,30 @@ bool PersistencyManager::SaveLTPVDatensatzData(const std::string& text) noexcept
 
 void PersistencyManager::KeepAsideLTPVDatensatzData(const std::string& reason) noexcept {
     KeepAside(m_key_ltpv_datensatz, reason);
+}
+
+std::optional<std::string> PersistencyManager::GetChargingManagementExtendedDataSet() noexcept {
+    const Result stored = GetData(m_key_model_data_set);
+    if (!stored.second) {
+        return std::nullopt;
+    }
+    if (!IsDigest(stored.first)) {
+        KeepAside(m_key_model_data_set, "no digest of a coding data set");
+        return std::string();
+    }
+    return stored.first;
+}
+
+bool PersistencyManager::SaveChargingManagementExtendedDataSet(const std::optional<std::string>& digest) noexcept {
+    const ara::per::KvsType stored = GetFromKvs(m_key_model_data_set);
+    const bool found = stored.GetStatus() == ara::per::KvsType::Status::kSuccess;
+    if (!digest) {
+        return !found || ClearFromKvs(m_key_model_data_set, true);
+    }
+    if (found && stored.GetString() == *digest && Stored(m_key_model_data_set)) {
+        return true;
+    }
+    return WriteToKvs(m_key_model_data_set, *digest, true, true);
 }
 
 bool PersistencyManager::ChargingManagementExtendedStored() noexcept {

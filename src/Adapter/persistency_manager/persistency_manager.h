@@ -22,6 +22,9 @@ constexpr char kKeySmartChargingStatistic[] = "dataset_SmartChargingStatistic";
 constexpr char kKeyLTPVDatensatz[] = "dataset_ds_ltpv";  // the coding data set, its bytes one for one
 /// The check of the stored coding data set: Digest of its bytes.
 constexpr char kKeyLTPVDatensatzDigest[] = "dataset_ds_ltpv_digest";
+/// Beside the stored charging model: Digest of the coding data set it was
+/// made under, as basic_functions::ltpv::ToCodingDataSet gives that set.
+constexpr char kKeyChargingManagementExtendedDataSet[] = "dataset_ChargingManagementExtended_ds_digest";
 
 namespace record_size {
 using basic_functions::model::serialize::Schema;
@@ -124,6 +127,15 @@ public:
     bool SaveLTPVDatensatzData(const std::string& text) noexcept;
     void KeepAsideLTPVDatensatzData(const std::string& reason) noexcept;
 
+    /// The digest stored beside the charging model (kKeyChargingManagementExtendedDataSet):
+    /// none when there is none (a model of an earlier build); an empty text
+    /// when what is stored is no digest, which is then kept aside.
+    std::optional<std::string> GetChargingManagementExtendedDataSet() noexcept;
+    /// Stores `digest` beside the charging model, or removes the one stored
+    /// when `digest` is none; synced, and only when it differs from what is
+    /// stored. False when the storage refused it.
+    bool SaveChargingManagementExtendedDataSet(const std::optional<std::string>& digest) noexcept;
+
     bool ClearChargingManagementExtended() noexcept;
     bool ClearSmartChargingStatistic() noexcept;
     bool ClearLTPVDatensatzData() noexcept;
@@ -174,6 +186,7 @@ private:
     std::string const m_key_smart_charging_statistic{kKeySmartChargingStatistic};
     std::string const m_key_ltpv_datensatz{kKeyLTPVDatensatz};
     std::string const m_key_ltpv_datensatz_digest{kKeyLTPVDatensatzDigest};
+    std::string const m_key_model_data_set{kKeyChargingManagementExtendedDataSet};
     std::set<std::string> m_refused;  // keys whose last change the storage refused before any sync
     mutable std::shared_mutex m_mutex;
 };

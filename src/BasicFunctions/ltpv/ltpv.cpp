@@ -220,6 +220,7 @@ void LTPV::Init() {
                                                                          : ResetToFactoryData::origin);
     m_reset_origin = !imported;
     m_dates_as_stored = imported;
+    m_imported = imported;
     m_cme_model->SetGenericChangeCallback(
         [this](model::ObserverCallback, const std::string& id) { OnModelChanged(id); });
     RouteActiveChargingProfile();

@@ -61,6 +61,8 @@ public:
     /// as the template of new profiles, finds the next charging timer,
     /// routes to the sync model and registers on the observed elements.
     void Init();
+    /// Init imported a stored model.
+    bool Imported() const { return m_imported; }
 
     /// Exports the charging model and stores it; false when either fails or
     /// there is no environment.
@@ -181,6 +183,7 @@ private:
     bool m_changed_since_save{false};
     /// The last save handed the storage the model as it is, and failed there.
     bool m_save_failed_in_storage{false};
+    bool m_imported{false};
     /// The reset element read origin after its last notification.
     bool m_reset_origin{false};
 };

@@ -92,6 +92,20 @@ void ReadField(const std::vector<std::uint8_t>& bytes, std::size_t offset, std::
     field = static_cast<std::uint16_t>((bytes[offset] << 8) | bytes[offset + 1]);
 }
 
+void WriteField(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint8_t field) {
+    bytes[offset] = field;
+}
+
+void WriteField(std::vector<std::uint8_t>& bytes, std::size_t offset, bool field) {
+    bytes[offset] = field ? 1 : 0;
+}
+
+void WriteField(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t field) {
+    // big-endian
+    bytes[offset] = static_cast<std::uint8_t>(field >> 8);
+    bytes[offset + 1] = static_cast<std::uint8_t>(field & 0xFF);
+}
+
 Parameter& CurrentStorage() {
     static Parameter current;
     return current;
@@ -107,6 +121,13 @@ std::pair<Parameter, bool> CreateParameter(const std::vector<std::uint8_t>& byte
     ForEachField(
         [&bytes, &parameter](auto member, std::size_t offset) { ReadField(bytes, offset, parameter.*member); });
     return {parameter, true};
+}
+
+std::vector<std::uint8_t> ToCodingDataSet(const Parameter& parameter) {
+    std::vector<std::uint8_t> bytes(kCodingDataSetSize, 0);
+    ForEachField(
+        [&bytes, &parameter](auto member, std::size_t offset) { WriteField(bytes, offset, parameter.*member); });
+    return bytes;
 }
 
 const Parameter& CurrentParameter() {

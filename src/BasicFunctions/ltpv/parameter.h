@@ -95,6 +95,10 @@ struct Parameter {
 // defaults, when the set has fewer than kCodingDataSetSize bytes.
 std::pair<Parameter, bool> CreateParameter(const std::vector<std::uint8_t>& bytes);
 
+// The kCodingDataSetSize bytes that read as this set, flags as 0 or 1: one
+// text for every set that compares equal, the built-in one included.
+std::vector<std::uint8_t> ToCodingDataSet(const Parameter& parameter);
+
 // The process-wide parameter set, the defaults until the first
 // SetCurrentParameter. Unlocked: it is replaced only while no other thread
 // works on the charging model.

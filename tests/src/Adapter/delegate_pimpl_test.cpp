@@ -199,18 +199,21 @@ private:
 
 class FakeSeeding final : public SeedingObject {
 public:
-    FakeSeeding(Journal& journal, FakeSettings& settings, const Parameter& parameter)
-        : m_journal(journal), m_settings(settings) {
+    FakeSeeding(Journal& journal, FakeSettings& settings, const Parameter& parameter, Environment* environment)
+        : m_journal(journal), m_settings(settings), m_environment(environment) {
         basic_functions::ltpv::SetCurrentParameter(parameter);
         m_journal.Add("seeding.make");
     }
     ~FakeSeeding() override { m_journal.Add("seeding.destroy"); }
+    // Takes whatever is stored for a model.
     void Init() override {
         m_journal.Add("seeding.Init");
+        m_imported = m_environment->GetPersistencyManager().GetChargingManagementExtended().second;
         if (auto hook = std::exchange(m_settings.on_seeding_init, {})) {
             hook();
         }
     }
+    bool Imported() const override { return m_imported; }
     bool SaveModelData() override {
         m_journal.Add("seeding.Save");
         return m_settings.model_saves;
@@ -223,6 +226,8 @@ public:
 private:
     Journal& m_journal;
     FakeSettings& m_settings;
+    Environment* m_environment;
+    bool m_imported{false};
 };
 
 /// Saves a statistic text through the environment, as the recorder does at
@@ -257,6 +262,7 @@ public:
     LimitedSeeding(std::unique_ptr<SeedingObject> seeding, const std::optional<rlim_t>& limit)
         : m_seeding(std::move(seeding)), m_limit(limit) {}
     void Init() override { m_seeding->Init(); }
+    bool Imported() const override { return m_seeding->Imported(); }
     bool SaveModelData() override {
         std::optional<test_support::FileSizeLimit> limit;
         if (m_limit) {
@@ -285,6 +291,9 @@ struct FolderWatchingSink : ara::log::LogSink {
     std::mutex mutex;
     std::vector<std::pair<std::string, bool>> lines;
 };
+
+// A breach of the set as the model names it.
+constexpr char kTooManyProfiles[] = "9 charging profiles, more than the 8 the coding data set allows (TooManyProfiles)";
 
 std::vector<std::uint8_t> DataSet(std::uint8_t major, std::uint8_t minor, bool cme = true, bool ecs = true) {
     // The built-in defaults as a data set, with the given versions and server flags.
@@ -372,9 +381,9 @@ protected:
             return std::make_unique<FakeVehicleServices>(m_journal, m_data_set_callback);
         };
         seams.make_diagnostics = [this] { return std::make_unique<FakeDiagnostics>(m_journal); };
-        seams.make_seeding_object = [this](const Parameter& parameter, Environment*) {
+        seams.make_seeding_object = [this](const Parameter& parameter, Environment* environment) {
             m_seeding_on_worker = std::this_thread::get_id() != m_test_thread;
-            return std::make_unique<FakeSeeding>(m_journal, m_settings, parameter);
+            return std::make_unique<FakeSeeding>(m_journal, m_settings, parameter, environment);
         };
         seams.make_session_recorder = [this](Environment* environment) {
             m_journal.Add("recorder.make");
@@ -435,6 +444,19 @@ protected:
         basic_functions::ltpv::SetCurrentParameter(Parameter{});
     }
 
+    /// The digest a model made under the set `bytes` is stored beside.
+    static std::string MadeUnder(const std::vector<std::uint8_t>& bytes) {
+        return Delegate_Pimpl::DataSetDigest(basic_functions::ltpv::CreateParameter(bytes).first);
+    }
+    /// A model text, with the digest of the set it was made under beside it (none: none).
+    static void StoreModel(const std::optional<std::string>& made_under) {
+        adapter::persistency::PersistencyManager manager;
+        ASSERT_TRUE(manager.SaveChargingManagementExtended("model", true));
+        if (made_under) {
+            ASSERT_TRUE(manager.WriteToKvs(adapter::persistency::kKeyChargingManagementExtendedDataSet,
+                                           std::string(*made_under), false, true));
+        }
+    }
     static std::optional<std::vector<std::uint8_t>> StoredDataSet() {
         const auto stored = adapter::persistency::PersistencyManager().GetLTPVDatensatzData();
         if (!stored.second) {
@@ -1369,33 +1391,40 @@ TEST_F(DelegatePimplTest, VehiclesSetAfterAStartThatKeptTheSetAsideKeepsTheStore
     }
 }
 
-// A stored model is checked against the set in force at the start: one that
-// breaks it (a kill between a takeover's store of the set and the rebuild
-// that checks the model) is kept aside and the set's defaults seeded before
-// the REST services serve it. A set that stands in for one that
-// could not be read does not judge it: the vehicle's set does, even one
-// equal to it.
-TEST_F(DelegatePimplTest, StartKeepsAsideAStoredModelThatBreaksTheSetInForce) {
-    const std::string breach = "9 charging profiles, more than the 8 the coding data set allows (TooManyProfiles)";
+// A stored model is judged at the start only when the digest stored beside
+// it names another set than the one in force (a kill between a takeover's
+// store of the set and the rebuild that judges the model): one that breaks
+// that set is kept aside and its defaults seeded before the REST services
+// serve it. A model made under the set in force, or stored by an earlier
+// build without a digest, is imported whole, whatever its counts: the writes
+// do not bound all that the set names. A set that stands in for one that
+// could not be read judges nothing: the vehicle's set does.
+TEST_F(DelegatePimplTest, StartJudgesOnlyAStoredModelMadeUnderAnotherSet) {
+    const std::string breach = kTooManyProfiles;
+    const auto stored = DataSet(2, 3);
     struct Case {
         const char* name;
         std::optional<std::size_t> stored_set;  // the stored set's bytes, none for none
+        std::optional<std::string> made_under;  // the digest beside the model, none for none
         std::optional<std::string> breach;
         bool kept_aside;
     };
     const Case cases[] = {
-        {"fits the stored set", 73, std::nullopt, false},
-        {"breaks the stored set", 73, breach, true},
-        {"breaks the built-in set, nothing stored", std::nullopt, breach, true},
-        {"the built-in set stands in", 40, breach, false},
+        {"made under the stored set", 73, MadeUnder(stored), breach, false},
+        {"stored by an earlier build", 73, std::nullopt, breach, false},
+        {"made under the built-in set, nothing stored", std::nullopt, MadeUnder(DataSet(2, 0)), breach, false},
+        {"made under another set, fits", 73, MadeUnder(DataSet(2, 2)), std::nullopt, false},
+        {"made under another set, breaks the stored set", 73, MadeUnder(DataSet(2, 2)), breach, true},
+        {"no digest readable beside it", 73, "not a digest", breach, true},
+        {"made under another set, the built-in set in force", std::nullopt, MadeUnder(stored), breach, true},
+        {"the built-in set stands in", 40, MadeUnder(DataSet(2, 2)), breach, false},
     };
-    const auto stored = DataSet(2, 3);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.stored_set) {
             StoreDataSet(std::vector<std::uint8_t>(stored.begin(), stored.begin() + static_cast<long>(*c.stored_set)));
         }
-        adapter::persistency::PersistencyManager().SaveChargingManagementExtended("model", true);
+        StoreModel(c.made_under);
         m_settings.breach = c.breach;
         m_journal.Clear();
         test_support::LogCapture capture;
@@ -1414,22 +1443,77 @@ TEST_F(DelegatePimplTest, StartKeepsAsideAStoredModelThatBreaksTheSetInForce) {
                   c.kept_aside);
         Forget();
     }
+}
 
-    // Standing in, the vehicle's set equal to the built-in one: taken over,
-    // stored, and the model checked against it.
+// What kPrepSD stores is what the next start serves: the digest of the set in
+// force goes beside the model, which is then imported whole, also where it
+// holds more than that set's limits.
+TEST_F(DelegatePimplTest, ModelStoredAtPrepareShutdownIsImportedWholeAtTheNextStart) {
+    const auto stored = DataSet(2, 3);
+    for (const bool set_stored : {true, false}) {
+        SCOPED_TRACE(set_stored ? "a stored set" : "the built-in set");
+        if (set_stored) {
+            StoreDataSet(stored);
+        }
+        Make([](Seams& seams) { seams.make_seeding_object = ProcessSeams().make_seeding_object; });
+        m_pimpl->will_start();
+        m_pimpl->did_start();
+        ASSERT_EQ(Ask("kPrepSD"), "kSuccess");
+        EXPECT_EQ(adapter::persistency::PersistencyManager().GetChargingManagementExtendedDataSet(),
+                  MadeUnder(set_stored ? stored : DataSet(2, 0)));
+        Exit();
+        m_settings.breach = "21 charging timers, more than the 18 the coding data set allows (TooManyTimers)";
+        test_support::LogCapture capture;
+        m_journal.Clear();
+        StartUp();
+        const auto entries = m_journal.Entries();
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), "seeding.make"), 1) << "seeded again with the defaults";
+        EXPECT_TRUE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
+        EXPECT_FALSE(capture.Contains("refused"));
+        Forget();
+        m_settings = FakeSettings{};
+    }
+}
+
+// Standing in for a set that could not be read, the built-in set judges
+// nothing; the vehicle's set, taken over, imports a model made under that very
+// set whole, judges one made under another (or of unknown origin) and keeps
+// it aside when it breaks the set. A vehicle's set equal to the built-in one
+// is taken over too: stored, and the model judged by it.
+TEST_F(DelegatePimplTest, VehiclesSetInPlaceOfAnUnreadableOneJudgesOnlyAModelMadeUnderAnother) {
+    const std::string breach = kTooManyProfiles;
+    const auto vehicle = DataSet(2, 3);
     const auto built_in = DataSet(2, 0);
     ASSERT_EQ(basic_functions::ltpv::CreateParameter(built_in).first, Parameter{});
-    StoreDataSet(std::vector<std::uint8_t>(built_in.begin(), built_in.begin() + 40));
-    adapter::persistency::PersistencyManager().SaveChargingManagementExtended("model", true);
-    m_settings.breach = breach;
-    StartUp();
-    test_support::LogCapture capture;
-    m_data_set_callback(built_in);
-    Drain();
-    EXPECT_EQ(StoredDataSet(), built_in);
-    EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
-    EXPECT_TRUE(capture.Contains("does not fit the coding data set taken over: " + breach));
-    EXPECT_FALSE(capture.Contains("Save new DS"));
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> vehicle;
+        std::optional<std::string> made_under;
+        bool kept_aside;
+    };
+    const Case cases[] = {
+        {"made under the vehicle's set", vehicle, MadeUnder(vehicle), false},
+        {"made under another set", vehicle, MadeUnder(DataSet(2, 2)), true},
+        {"stored by an earlier build", vehicle, std::nullopt, true},
+        {"the vehicle's set is the built-in one, made under it", built_in, MadeUnder(built_in), false},
+        {"the vehicle's set is the built-in one, made under another", built_in, MadeUnder(vehicle), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreDataSet(std::vector<std::uint8_t>(c.vehicle.begin(), c.vehicle.begin() + 40));
+        StoreModel(c.made_under);
+        m_settings.breach = breach;
+        StartUp();
+        EXPECT_TRUE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second) << "judged at the start";
+        test_support::LogCapture capture;
+        m_data_set_callback(c.vehicle);
+        Drain();
+        EXPECT_EQ(StoredDataSet(), c.vehicle);
+        EXPECT_EQ(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second, !c.kept_aside);
+        EXPECT_EQ(capture.Contains("does not fit the coding data set taken over: " + breach), c.kept_aside);
+        EXPECT_FALSE(capture.Contains("Save new DS")) << "taken over as a change";
+        Forget();
+    }
 }
 
 // A byte of the stored set changed on the medium no longer reads as another

@@ -312,6 +312,35 @@ TEST_F(PersistencyManagerTest, DataSetIsStoredWithItsCheck) {
     EXPECT_EQ(m_manager->GetLTPVDatensatzData(), Result(changed, true));
 }
 
+// The digest of the set the model was made under, beside the model: stored
+// only when it changes, removed for none, and one that is no digest is kept
+// aside and read as an empty text.
+TEST_F(PersistencyManagerTest, DigestBesideTheModel) {
+    EXPECT_EQ(m_manager->GetChargingManagementExtendedDataSet(), std::nullopt);
+    EXPECT_TRUE(m_manager->SaveChargingManagementExtendedDataSet(std::nullopt));
+    const std::string digest = Digest("set");
+    ASSERT_TRUE(m_manager->SaveChargingManagementExtendedDataSet(digest));
+    EXPECT_EQ(TemporaryStorageRoot::ReadFile(File(kKeyChargingManagementExtendedDataSet)), digest);
+    {
+        test_support::ImmutableFolder frozen(m_root.Path() / kStoragePort);
+        if (frozen.Applied()) {
+            EXPECT_TRUE(m_manager->SaveChargingManagementExtendedDataSet(digest)) << "no write: it is stored";
+            EXPECT_FALSE(m_manager->SaveChargingManagementExtendedDataSet(Digest("another")));
+        }
+    }
+    m_manager = std::make_unique<PersistencyManager>();
+    EXPECT_EQ(m_manager->GetChargingManagementExtendedDataSet(), digest);
+    TemporaryStorageRoot::WriteFile(File(kKeyChargingManagementExtendedDataSet), "not a digest");
+    test_support::LogCapture log;
+    EXPECT_EQ(m_manager->GetChargingManagementExtendedDataSet(), std::string());
+    EXPECT_TRUE(
+        log.Contains("Stored value of key dataset_ChargingManagementExtended_ds_digest refused (no digest "
+                     "of a coding data set); kept aside as "));
+    ASSERT_TRUE(m_manager->SaveChargingManagementExtendedDataSet(digest));
+    EXPECT_TRUE(m_manager->SaveChargingManagementExtendedDataSet(std::nullopt));
+    EXPECT_FALSE(fs::exists(File(kKeyChargingManagementExtendedDataSet)));
+}
+
 TEST_F(PersistencyManagerTest, WriteWithoutSyncIsLostWhenClosed) {
     EXPECT_TRUE(m_manager->WriteToKvs(kKeyLTPVDatensatz, std::string("unsynced"), false, false));
     EXPECT_EQ(m_manager->GetLTPVDatensatzData(), Result("unsynced", true));

@@ -224,6 +224,8 @@ TEST_F(ParameterTest, BytesAfterTheDataSetAreIgnored) {
     EXPECT_TRUE(parsed == Parameter{});
 }
 
+// Sets that compare equal give one text, which reads as that set again: the
+// default data set for the built-in set, flags as 1 whatever byte set them.
 TEST_F(ParameterTest, FlagsCompareByTruthNotByByteValue) {
     Bytes other = kDefaultDataSet;
     for (const Field& field : kLayout) {
@@ -234,6 +236,10 @@ TEST_F(ParameterTest, FlagsCompareByTruthNotByByteValue) {
     ASSERT_NE(other, kDefaultDataSet);
     EXPECT_TRUE(CreateParameter(other).first == CreateParameter(kDefaultDataSet).first);
     EXPECT_FALSE(CreateParameter(other).first != CreateParameter(kDefaultDataSet).first);
+    EXPECT_EQ(ToCodingDataSet(CreateParameter(other).first), kDefaultDataSet);
+    EXPECT_EQ(ToCodingDataSet(Parameter{}), kDefaultDataSet);
+    const Parameter saturated = CreateParameter(Bytes(kCodingDataSetSize, 0xFF)).first;
+    EXPECT_TRUE(CreateParameter(ToCodingDataSet(saturated)).first == saturated);
 }
 
 TEST_F(ParameterTest, EqualityNoticesEveryField) {

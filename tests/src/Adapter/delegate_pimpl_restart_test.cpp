@@ -1,0 +1,57 @@
+#include "BasicFunctions/ltpv/parameter.h"
+#include "support/log_capture.h"
+#include "support/model_restarts.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plom {
+namespace {
+
+/// The built-in coding data set with the given bytes changed.
+std::vector<std::uint8_t> CodingDataSetWith(const std::vector<std::pair<std::size_t, std::uint8_t>>& changes) {
+    std::vector<std::uint8_t> bytes = basic_functions::ltpv::ToCodingDataSet(basic_functions::ltpv::Parameter{});
+    for (const auto& [offset, value] : changes) {
+        bytes[offset] = value;
+    }
+    return bytes;
+}
+
+// What the charging service accepted is served again after kPrepSD and a
+// restart, under each way of keeping timers and preferred times: random
+// writes through the REST layer (creates, renames, lists rewritten, empty
+// ones and other profiles' elements among them, deletes, changes of timers
+// and preferred times, the active profile), whichever the rules accept, with
+// a restart after every twenty. The writes do not bound all that the set names
+// (a profile made from the template adds its timers whatever the model's
+// total), and the model they make is the user's all the same.
+// bench/model_restarts_bench runs more sequences.
+TEST(DelegatePimplRestartTest, RestartServesTheModelTheWritesMade) {
+    test_support::InitTestLogger();
+    struct Case {
+        const char* name;
+        std::optional<std::vector<std::uint8_t>> data_set;
+    };
+    const Case cases[] = {
+        {"the built-in set: timers and preferred times fixed, per profile", std::nullopt},
+        // offsets 4, 67: per profile; 65, 66: fixed; 2: profiles
+        {"open to adding and removal, shared", CodingDataSetWith({{2, 8}, {4, 0}, {65, 0}, {66, 0}, {67, 0}})},
+        {"open to adding and removal, per profile", CodingDataSetWith({{65, 0}, {66, 0}})},
+    };
+    constexpr std::uint32_t kSequences = 6;
+    test_support::ModelRestarts restarts;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::uint32_t seed = 1; seed <= kSequences; ++seed) {
+            EXPECT_EQ(restarts.Run(seed, {c.data_set, 40, 20}), "");
+        }
+    }
+    // Enough of the writes were accepted to build models worth restarting.
+    EXPECT_GT(restarts.Accepted(), restarts.Writes() / 3) << restarts.Writes() << " writes";
+}
+
+}  // namespace
+}  // namespace plom
