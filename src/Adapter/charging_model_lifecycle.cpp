@@ -90,6 +90,7 @@ ChargingModelLifecycle::Reset ChargingModelLifecycle::RequestReset(const std::fu
     if (!forget_stored_model()) {
         return Reset::kRefused;
     }
+    m_model_owed = StoredModel::kStays;
     const bool running = m_phase == Phase::kRebuilding || m_phase == Phase::kInstalling;
     if (DiscardWaiting() || (running && !m_running_keeps_model)) {
         return Reset::kOnItsWay;
@@ -103,6 +104,47 @@ std::optional<bool> ChargingModelLifecycle::SaveModel(const Parameter& current, 
         return std::nullopt;
     }
     return save();
+}
+
+void ChargingModelLifecycle::Owe(StoredModel model, const std::string& reason) {
+    const Lock lock(m_mutex);
+    if (model == StoredModel::kKeptAside) {
+        m_aside_reason = reason;
+    }
+    if (m_model_owed != StoredModel::kKeptAside) {
+        m_model_owed = model;
+    }
+}
+
+void ChargingModelLifecycle::OweDataSet(const std::vector<std::uint8_t>& bytes) {
+    const Lock lock(m_mutex);
+    m_data_set_owed = bytes;
+}
+
+bool ChargingModelLifecycle::Settle(const StorageSteps& steps) {
+    const Lock lock(m_mutex);
+    const bool model_done =
+        m_model_owed == StoredModel::kStays ||
+        (m_model_owed == StoredModel::kRemoved ? steps.remove_model() : steps.keep_model_aside(m_aside_reason));
+    if (!model_done) {
+        return false;
+    }
+    m_model_owed = StoredModel::kStays;
+    if (m_data_set_owed && !steps.store_data_set(*m_data_set_owed)) {
+        return false;
+    }
+    m_data_set_owed.reset();
+    return true;
+}
+
+ChargingModelLifecycle::StoredModel ChargingModelLifecycle::ModelOwed() const {
+    const Lock lock(m_mutex);
+    return m_model_owed;
+}
+
+bool ChargingModelLifecycle::Owes() const {
+    const Lock lock(m_mutex);
+    return m_model_owed != StoredModel::kStays || m_data_set_owed.has_value();
 }
 
 ChargingModelLifecycle::Rebuild ChargingModelLifecycle::TakeRequests() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace plom {
@@ -40,6 +41,21 @@ public:
     struct Rebuild {
         std::optional<basic_functions::ltpv::Parameter> parameter;
         bool keeps_model{false};
+    };
+
+    /// What the storage owes the stored charging model before the model in
+    /// memory may be stored.
+    enum class StoredModel {
+        kStays,      ///< nothing
+        kRemoved,    ///< a rebuild dropped it
+        kKeptAside,  ///< it breaks the set in force: moved aside, never deleted
+    };
+
+    /// The storage steps that settle what is owed.
+    struct StorageSteps {
+        std::function<bool()> remove_model;
+        std::function<bool(const std::string& reason)> keep_model_aside;
+        std::function<bool(const std::vector<std::uint8_t>& bytes)> store_data_set;
     };
 
     /// What became of a reset asked for.
@@ -81,15 +97,31 @@ public:
     bool TakeOver(const basic_functions::ltpv::Parameter& parameter);
     /// Asks for a rebuild with the current set, once `forget_stored_model`
     /// has removed the stored model (run under the lock, so that no save of
-    /// the model comes between). A request waiting or a rebuild running that
-    /// discards the model already does all that this one would: nothing is
-    /// added then.
+    /// the model comes between), which settles what was owed it. A request
+    /// waiting or a rebuild running that discards the model already does all
+    /// that this one would: nothing is added then.
     Reset RequestReset(const std::function<bool()>& forget_stored_model);
     /// kPrepSD's save of the model seeded from `current`: none when a rebuild
     /// on its way drops it (its stored copy is gone and stays gone), else
     /// what `save` answered. Under the lock, so that no reset removes the
     /// stored model between the check and the save.
     std::optional<bool> SaveModel(const basic_functions::ltpv::Parameter& current, const std::function<bool()>& save);
+
+    /// A takeover or a seeding asks the storage for the stored model's
+    /// removal or move aside (for `reason`), and for the set in force to be
+    /// stored; Settle does it, and what the storage refuses (read-only, say)
+    /// stays owed. A move aside asked for stays one: it keeps the model.
+    void Owe(StoredModel model, const std::string& reason = {});
+    void OweDataSet(const std::vector<std::uint8_t>& bytes);
+    /// Does what is owed, the stored model first, each step done before the
+    /// next is tried, under the lock (so that no reset or save comes between);
+    /// true when nothing is owed any more. Until then no model may be stored:
+    /// the next start would find it beside the set before, or find the model
+    /// that breaks the set in force where this one should be.
+    bool Settle(const StorageSteps& steps);
+    /// What is still owed the stored model.
+    StoredModel ModelOwed() const;
+    bool Owes() const;
 
     /// The job starts: it takes every request waiting (kPosted to kRebuilding).
     Rebuild TakeRequests();
@@ -132,6 +164,9 @@ private:
     std::optional<basic_functions::ltpv::Parameter> m_in_force;    // the last set taken over
     std::optional<basic_functions::ltpv::Parameter> m_discarding;  // the last one whose rebuild drops the model
     std::vector<Request> m_requests;                               // in the order they came
+    StoredModel m_model_owed{StoredModel::kStays};
+    std::string m_aside_reason;                                // of kKeptAside
+    std::optional<std::vector<std::uint8_t>> m_data_set_owed;  // the set in force, to be stored
 };
 
 }  // namespace plom

@@ -356,9 +356,9 @@ Delegate_Pimpl::Judged Delegate_Pimpl::init_ltpv(const Parameter* parameter, See
                 // On the worker, so that no job touches the models meanwhile.
                 m_seeding_object.reset();
                 auto seeding_object = m_seams.make_seeding_object(wanted, this);
-                seeding_object->Init();
+                seeding_object->Init(seeding != Seeding::kDropped);
                 std::optional<std::string> made_under = DataSetDigest(wanted);
-                if (seeding_object->Imported() && seeding != Seeding::kDropped) {
+                if (seeding_object->Imported()) {
                     const std::optional<std::string> stored =
                         m_persistency_manager->GetChargingManagementExtendedDataSet();
                     if (seeding == Seeding::kStandIn) {
@@ -368,18 +368,22 @@ Delegate_Pimpl::Judged Delegate_Pimpl::init_ltpv(const Parameter* parameter, See
                         // One pass over at most the set's limits of each kind.
                         if (const auto breach = seeding_object->BreachOfParameterSet()) {
                             seeding_object.reset();
-                            m_persistency_manager->KeepAsideChargingManagementExtended(
-                                std::string("does not fit the coding data set ") +
-                                (seeding == Seeding::kStart ? "in force" : "taken over") + ": " + *breach);
-                            judged = Judged::kKeptAside;
-                            // Nothing stored now: the set's defaults.
+                            judged = KeepModelAside(std::string("does not fit the coding data set ") +
+                                                    (seeding == Seeding::kStart ? "in force" : "taken over") + ": " +
+                                                    *breach);
+                            // Nothing of it read: the set's defaults, also
+                            // while the storage still holds it.
                             seeding_object = m_seams.make_seeding_object(wanted, this);
-                            seeding_object->Init();
+                            seeding_object->Init(false);
                         } else {
                             PLOM_LOG(LogLevel::kInfo) << "Stored charging model made under another coding data set "
                                                          "than the one seeded: it fits it, and is kept";
                         }
                     }
+                } else if (seeding != Seeding::kDropped && m_persistency_manager->HasChargingManagementExtended()) {
+                    // Not readable, and still in the way of the next save: its
+                    // move aside failed (logged), and is owed.
+                    KeepModelAside("no readable charging model");
                 }
                 m_model_made_under = made_under;
                 m_seeding_object = std::move(seeding_object);
@@ -396,6 +400,32 @@ Delegate_Pimpl::Judged Delegate_Pimpl::init_ltpv(const Parameter* parameter, See
     // seeding mutex that it needs.
     Install(CmeServer(), CurrentParameter().p_blStartCmeServer && !m_lifecycle.ServicesAwaitReset());
     return judged;
+}
+
+ChargingModelLifecycle::StorageSteps Delegate_Pimpl::StorageSteps() {
+    ChargingModelLifecycle::StorageSteps steps;
+    steps.remove_model = [this] { return m_persistency_manager->ClearChargingManagementExtended(); };
+    steps.keep_model_aside = [this](const std::string& reason) {
+        // Nothing left to move (a reset removed it since): done.
+        return !m_persistency_manager->HasChargingManagementExtended() ||
+               m_persistency_manager->KeepAside(adapter::persistency::kKeyChargingManagementExtended, reason);
+    };
+    steps.store_data_set = [this](const std::vector<std::uint8_t>& bytes) {
+        return m_persistency_manager->SaveLTPVDatensatzData(std::string(bytes.begin(), bytes.end()));
+    };
+    return steps;
+}
+
+Delegate_Pimpl::Judged Delegate_Pimpl::KeepModelAside(const std::string& reason) {
+    m_lifecycle.Owe(ChargingModelLifecycle::StoredModel::kKeptAside, reason);
+    m_lifecycle.Settle(StorageSteps());
+    if (m_lifecycle.ModelOwed() == ChargingModelLifecycle::StoredModel::kStays) {
+        return Judged::kKeptAside;
+    }
+    PLOM_LOG(LogLevel::kError) << "Stored charging model not kept aside: the storage refused the move (see above). "
+                                  "The coding data set's defaults are in force; the stored model is kept aside "
+                                  "before the charging model is next stored, and kPrepSD fails until then";
+    return Judged::kAsideOwed;
 }
 
 bool Delegate_Pimpl::StoreModel() {
@@ -609,7 +639,16 @@ void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsign
             // The vehicle may cut the power after the answer: the statistic goes too.
             Queue().Sync(
                 [this, &saved] {
-                    if (m_seeding_object) {
+                    // What a takeover asked of the storage comes first: a
+                    // model stored before it would be judged by the set
+                    // before at the next start, or be found where the model
+                    // that breaks the set in force still is.
+                    const bool settled = m_lifecycle.Settle(StorageSteps());
+                    if (m_seeding_object && !settled) {
+                        PLOM_LOG(LogLevel::kError)
+                            << "Charging model not saved: the storage still refuses what the coding data set "
+                               "taken over asks of it (see above)";
+                    } else if (m_seeding_object) {
                         // A reset on its way (a factory reset, a coding data
                         // set taken over) drops the model and has removed
                         // its stored copy, which the next start takes for
@@ -628,7 +667,7 @@ void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsign
                     // A model that failed on the storage stays pending there,
                     // and the statistic's sync writes it again: the answer is
                     // what the storage holds now.
-                    if (!saved && m_seeding_object && m_seeding_object->SavedLater()) {
+                    if (!saved && settled && m_seeding_object && m_seeding_object->SavedLater()) {
                         PLOM_LOG(LogLevel::kInfo)
                             << "Charging model on the storage after all: the sync of the statistic's save wrote it";
                         saved = true;
@@ -684,6 +723,7 @@ void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes)
     const Parameter& incoming = created.first;
     bool equal = false;
     bool take_over = false;
+    bool owed = false;
     bool cme_was = false;
     bool ecs_was = false;
     bool post = false;
@@ -703,16 +743,27 @@ void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes)
         ecs_was = current.p_blStartEcsServer;
         if (take_over) {
             // Under the seeding mutex: a kPrepSD saves the model before this
-            // or, once it is outdated, not at all (see ChangeState).
-            if (m_lifecycle.StandsIn()) {
-                // In place of a stored set that could not be read: the model
-                // stored beside that set stays, as at an ordinary start.
-                m_persistency_manager->SaveLTPVDatensatzData(std::string(bytes.begin(), bytes.end()));
-            } else {
-                StoreTakenOverDataSet(bytes);
+            // or, once it is outdated, not at all (see ChangeState). In place
+            // of a stored set that could not be read the model stored beside
+            // that set stays, as at an ordinary start; otherwise it goes
+            // before the set is stored, so that no start finds the model made
+            // under the set before beside the new one. What the storage
+            // refuses now is done before the model is next stored.
+            if (!m_lifecycle.StandsIn()) {
+                m_lifecycle.Owe(ChargingModelLifecycle::StoredModel::kRemoved);
             }
+            m_lifecycle.OweDataSet(bytes);
+            owed = !m_lifecycle.Settle(StorageSteps());
             post = m_lifecycle.TakeOver(incoming);
         }
+    }
+    if (owed) {
+        const bool model_first = m_lifecycle.ModelOwed() != ChargingModelLifecycle::StoredModel::kStays;
+        PLOM_LOG(LogLevel::kError) << "Coding data set taken over, but not yet stored: the storage refused "
+                                   << (model_first ? "the removal of the stored charging model, which goes first (see "
+                                                     "above). Both are done"
+                                                   : "it (see above). It is stored")
+                                   << " before the charging model is next stored, and kPrepSD fails until then";
     }
     if (equal) {
         init_ltpv(&incoming);
@@ -748,19 +799,6 @@ bool Delegate_Pimpl::ResetChargingManagementExtended() {
     return true;
 }
 
-// Each step durable before the next: a process ended after the first starts
-// from the set before without a model and takes the vehicle's set over again,
-// one ended after the second from the new set without a model, as the reset
-// job leaves it; none from the old model under the new set, which refuses it.
-void Delegate_Pimpl::StoreTakenOverDataSet(const std::vector<std::uint8_t>& bytes) {
-    if (!m_persistency_manager->ClearChargingManagementExtended()) {
-        PLOM_LOG(LogLevel::kError)
-            << "Coding data set not stored: the stored charging model, which it would outdate, is not removed";
-        return;
-    }
-    m_persistency_manager->SaveLTPVDatensatzData(std::string(bytes.begin(), bytes.end()));
-}
-
 void Delegate_Pimpl::PostResetJob() {
     // Refused or dropped: only the stop pauses or clears the queue for good.
     Queue().Async(
@@ -787,11 +825,13 @@ void Delegate_Pimpl::ResetJob() {
             // The stored data set stays: it is the one in force, and a start
             // without it would take the vehicle's unchanged set over again and
             // clear the model built since.
-            m_persistency_manager->ClearChargingManagementExtended();
+            m_lifecycle.Owe(ChargingModelLifecycle::StoredModel::kRemoved);
+            m_lifecycle.Settle(StorageSteps());
         }
     }
     const Parameter* const parameter = rebuild.parameter ? &*rebuild.parameter : nullptr;
     if (!m_stopping) {
+        // A dropped model is not read again, also when the storage still holds it.
         const Judged judged = init_ltpv(parameter, rebuild.keeps_model ? Seeding::kTakenOver : Seeding::kDropped);
         if (rebuild.keeps_model) {
             ReportModelKept(judged);
@@ -801,7 +841,11 @@ void Delegate_Pimpl::ResetJob() {
         // The user's profiles, timers and preferred times are gone: said, not only done.
         PLOM_LOG(LogLevel::kInfo) << text::kDataSetTakenOver
                                   << ": the stored charging model was reset to the defaults of the new DS, " << dropped
-                                  << (dropped == 1 ? " profile" : " profiles") << " dropped";
+                                  << (dropped == 1 ? " profile" : " profiles") << " dropped"
+                                  << (m_lifecycle.ModelOwed() != ChargingModelLifecycle::StoredModel::kStays
+                                          ? "; its stored copy stays until the storage takes its removal, before "
+                                            "the charging model is next stored"
+                                          : "");
     }
     bool install = false;
     {
@@ -837,12 +881,22 @@ void Delegate_Pimpl::ReportModelKept(Judged judged) {
         std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
         profiles = m_seeding_object ? m_seeding_object->ProfileCount() : 0;
     }
-    PLOM_LOG(LogLevel::kInfo) << "Coding data set taken over in place of a stored one that could not be read: "
-                              << (judged == Judged::kKeptAside
-                                      ? std::string("the stored charging model does not fit it, kept aside; its "
-                                                    "defaults seeded")
-                                      : "the stored charging model kept, " + std::to_string(profiles) +
-                                            (profiles == 1 ? " profile" : " profiles"));
+    std::string what;
+    switch (judged) {
+        case Judged::kKept:
+            what = "the stored charging model kept, " + std::to_string(profiles) +
+                   (profiles == 1 ? " profile" : " profiles");
+            break;
+        case Judged::kKeptAside:
+            what = "the stored charging model does not fit it, kept aside; its defaults seeded";
+            break;
+        case Judged::kAsideOwed:
+            what =
+                "the stored charging model does not fit it; its defaults seeded; the storage refused to keep the "
+                "stored model aside, which is done before the charging model is next stored";
+            break;
+    }
+    PLOM_LOG(LogLevel::kInfo) << "Coding data set taken over in place of a stored one that could not be read: " << what;
 }
 
 void Delegate_Pimpl::ResetSmartChargingStatistic() {

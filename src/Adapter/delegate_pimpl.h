@@ -91,14 +91,15 @@ private:
         /// Imported, not judged: the set seeded stands in for one that could
         /// not be read, and the vehicle's set judges the model.
         kStandIn,
-        /// The rebuild that drops the stored model, which is removed: the
-        /// set's defaults.
+        /// Not read: the set's defaults, the rebuild dropping the stored model.
         kDropped,
     };
     /// What a seeding did with a stored model it judged.
     enum class Judged {
         kKept,       ///< fits the set, or was not judged
         kKeptAside,  ///< breaks the set: moved aside, the set's defaults seeded
+        kAsideOwed,  ///< breaks the set: the set's defaults seeded, the move
+                     ///< refused by the storage and owed (ChargingModelLifecycle::Owe)
     };
     /// Seeds the charging model with `parameter` (none: the current set)
     /// unless it is seeded with that set already. A stored model judged
@@ -106,6 +107,10 @@ private:
     /// reason logged, and the set's defaults are seeded in its place before
     /// the REST services serve it.
     Judged init_ltpv(const basic_functions::ltpv::Parameter* parameter, Seeding seeding = Seeding::kStart);
+    /// The storage steps that settle what the lifecycle owes it.
+    ChargingModelLifecycle::StorageSteps StorageSteps();
+    /// Keeps the stored model aside for `reason`, or owes it (kAsideOwed).
+    Judged KeepModelAside(const std::string& reason);
     /// Stores the model in memory, the digest of the set it was made under
     /// first. On the worker.
     bool StoreModel();
@@ -134,9 +139,6 @@ private:
     /// Lets the REST servers take connections; once, when start-up has
     /// given them every service they serve.
     void OpenRestServices();
-    /// Removes the stored charging model, then stores the data set taken over
-    /// (not when the removal failed). Seeding mutex held.
-    void StoreTakenOverDataSet(const std::vector<std::uint8_t>& bytes);
     void PostResetJob();
     /// Applies every reset request waiting when it takes them, in one rebuild.
     void ResetJob();

@@ -61,7 +61,7 @@ class ChargingSeeding final : public SeedingObject {
 public:
     ChargingSeeding(const basic_functions::ltpv::Parameter& parameter, Environment* environment)
         : m_ltpv(parameter, environment) {}
-    void Init() override { m_ltpv.Init(); }
+    void Init(bool import_stored) override { m_ltpv.Init(import_stored); }
     bool Imported() const override { return m_ltpv.Imported(); }
     bool SaveModelData() override { return m_ltpv.SaveModelData(); }
     bool ChangedSinceSave() const override { return m_ltpv.ChangedSinceSave(); }

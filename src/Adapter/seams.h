@@ -88,7 +88,9 @@ public:
 class SeedingObject {
 public:
     virtual ~SeedingObject() = default;
-    virtual void Init() = 0;
+    /// Without `import_stored` the stored charging model is not read: the
+    /// parameter set's defaults are seeded.
+    virtual void Init(bool import_stored) = 0;
     /// Init imported the stored charging model.
     virtual bool Imported() const = 0;
     /// Exports the charging model and stores it; true when stored.

@@ -4,6 +4,16 @@
 # port and a REST port of its own, so that the tests run side by side.
 #   The test sets app, peer and config (the shipped deployment configuration)
 #   before sourcing, and ends with `finish`.
+# A test that sets own_mounts before sourcing runs in a mount namespace of its
+# own (which needs root: the test is skipped without), where storage_on_tmpfs
+# gives it a storage whose file system it may remount read-only.
+if [ -n "${own_mounts:-}" ] && [ -z "${ZUL_OWN_MOUNTS:-}" ]; then
+  if ! unshare -m true 2>/dev/null; then
+    echo "SKIP: no mount namespace of its own (needs root)"
+    exit 77
+  fi
+  ZUL_OWN_MOUNTS=1 exec unshare -m --propagation private "$0" "$@"
+fi
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 tmp=$(mktemp -d)
@@ -71,6 +81,14 @@ start_app() {
   wait_for "$1: the application serves its settings" \
     '[ -n "${port:=$(sed -n "s/.*Listening on \[::1\]:\([0-9][0-9]*\).*/\1/p" "$app_log" | head -n 1)}" ] &&
      get_holds "$cme/settings" ".items | length == 1"' || finish
+}
+
+# kill_and_start NAME: SIGKILL, then a new start as start_app NAME.
+kill_and_start() {
+  kill -9 "$app_pid"
+  wait "$app_pid" 2>/dev/null
+  app_pid=
+  start_app "$1"
 }
 
 # stop_app: SIGTERM, which the application answers with status 0.
@@ -163,6 +181,24 @@ end_client() {
 
 # crashes: sanitizer reports, fatal lines or aborts in the application's log.
 crashes() { grep -E "AddressSanitizer|LeakSanitizer|runtime error:|\[FATAL\]|terminate called" "$app_log"; }
+
+# storage_on_tmpfs: the storage folder on a tmpfs of the test's own (see
+# own_mounts), unmounted by finish; the test is skipped where none can be
+# mounted.
+storage_on_tmpfs() {
+  mkdir -p "$ZUL_KVS_ROOT"
+  if ! mount -t tmpfs -o size=16m tmpfs "$ZUL_KVS_ROOT"; then
+    echo "SKIP: no tmpfs can be mounted"
+    rm -rf "$tmp"
+    exit 77
+  fi
+  # The storage's file system goes before the scratch folder does.
+  eval "leave_$(declare -f finish)"
+  finish() {
+    umount -l "$ZUL_KVS_ROOT"
+    leave_finish
+  }
+}
 
 # finish: ends both processes, shows the logs of a failure, reports.
 finish() {

@@ -6,33 +6,16 @@
 # the storage takes writes, the reset holds across a kill right after it.
 #   vehicle_reset_refused_test.sh APP PEER STATE_REQUEST CONFIG
 set -u
-# A read-only file system of the test's own: a tmpfs in a mount namespace of
-# its own, which needs root.
-if [ -z "${ZUL_OWN_MOUNTS:-}" ]; then
-  if ! unshare -m true 2>/dev/null; then
-    echo "SKIP: no mount namespace of its own (needs root)"
-    exit 77
-  fi
-  ZUL_OWN_MOUNTS=1 exec unshare -m --propagation private "$0" "$@"
-fi
 app="$1"
 peer="$2"
 state_request="$3"
 config="$4"
 passed="a reset the storage refuses: answered as failed, nothing lost; done for good once the storage takes it"
+# A read-only file system of the test's own: a tmpfs in a mount namespace of
+# its own.
+own_mounts=1
 source "$(dirname "$0")/vehicle_common.sh"
-mkdir -p "$ZUL_KVS_ROOT"
-if ! mount -t tmpfs -o size=16m tmpfs "$ZUL_KVS_ROOT"; then
-  echo "SKIP: no tmpfs can be mounted"
-  rm -rf "$tmp"
-  exit 77
-fi
-# The storage's file system goes before the scratch folder does.
-eval "leave_$(declare -f finish)"
-finish() {
-  umount -l "$ZUL_KVS_ROOT"
-  leave_finish
-}
+storage_on_tmpfs
 model="$ZUL_KVS_ROOT/ZUL_Key_Value_Port/dataset_ChargingManagementExtended"
 # The basic profile seeded (offset 53).
 write_data_set "$ZUL_KVS_ROOT" 53=01
@@ -43,13 +26,6 @@ reset_flag_is() { get_holds "$cme/resetToFactoryData" ".items[0].resetToFactoryD
 routine_answers() {
   wait_for "routine reply $1" "[ \"\$(peer_lines '.call == \"routine\"')\" -ge $1 ]" &&
     [ "$(jq -cR 'fromjson? | select(.call == "routine")' "$peer_out" | sed -n "$1p" | jq "$2")" = true ]
-}
-# kill_and_start NAME: SIGKILL, then a new start.
-kill_and_start() {
-  kill -9 "$app_pid"
-  wait "$app_pid" 2>/dev/null
-  app_pid=
-  start_app "$1"
 }
 
 start_app first

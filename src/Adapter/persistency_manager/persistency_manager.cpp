@@ -204,15 +204,17 @@ void PersistencyManager::Stop(const std::string& what, const std::string& cause,
     std::_Exit(1);
 }
 
-void PersistencyManager::KeepAside(const std::string& key, const std::string& reason) noexcept {
+bool PersistencyManager::KeepAside(const std::string& key, const std::string& reason) noexcept {
     std::unique_lock<std::shared_mutex> lock(m_mutex);
     try {
         std::string const aside = m_kvs.KeepAside(key);
         PLOM_LOG(LogLevel::kError) << "Stored value of key " << key << " refused (" << reason << "); kept aside as "
                                    << m_kvs.Folder() << "/" << aside;
+        return true;
     } catch (const ara::per::ExceptionPhysicalStorageError& e) {
         PLOM_LOG(LogLevel::kError) << "Stored value of key " << key << " refused (" << reason
                                    << "); it cannot be kept aside: " << e.what();
+        return false;
     }
 }
 

@@ -146,8 +146,9 @@ public:
     /// The stored value with the status of its read.
     ara::per::KvsType GetFromKvs(const std::string& key) const noexcept;
     /// Logs the key's stored value as refused for `reason` and renames it
-    /// beside its file; the error line says the new name, or why it stays.
-    void KeepAside(const std::string& key, const std::string& reason) noexcept;
+    /// beside its file; the error line says the new name, or why it stays
+    /// (false then).
+    bool KeepAside(const std::string& key, const std::string& reason) noexcept;
     /// Sets the value and, when sync is true, syncs the storage. remove_first
     /// asks for the old value to be replaced whole, which setting always does.
     /// False, with an error message, on a physical storage error.

@@ -189,9 +189,9 @@ LTPV::~LTPV() {
     ChargingManagementExtendedModel::Reset();
 }
 
-void LTPV::Init() {
+void LTPV::Init(bool import_stored) {
     bool imported = false;
-    if (m_environment != nullptr) {
+    if (m_environment != nullptr && import_stored) {
         auto& persistency = m_environment->GetPersistencyManager();
         const auto [text, found] = persistency.GetChargingManagementExtended();
         PLOM_LOG(LogLevel::kDebug)

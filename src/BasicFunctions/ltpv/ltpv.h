@@ -60,7 +60,9 @@ public:
     /// imported and the parameter set asks for it), keeps the basic profile
     /// as the template of new profiles, finds the next charging timer,
     /// routes to the sync model and registers on the observed elements.
-    void Init();
+    /// Without `import_stored` the stored model is not read: seeded as if
+    /// none were stored (a rebuild that drops it).
+    void Init(bool import_stored = true);
     /// Init imported a stored model.
     bool Imported() const { return m_imported; }
 

@@ -244,6 +244,52 @@ TEST(ChargingModelLifecycleTest, SaveOfTheModelIsLeftOutWhileARebuildWillDropIt)
     EXPECT_EQ(saves, 3);
 }
 
+// What a takeover asks of the storage is done in order, the stored model's
+// step before the set's, each step tried only once the one before is done,
+// and what the storage refuses stays owed. A move aside asked for stays one;
+// a reset's removal of the stored model settles the model's step.
+TEST(ChargingModelLifecycleTest, StorageStepsAreDoneInOrderAndOwedUntilTheStorageTakesThem) {
+    using StoredModel = ChargingModelLifecycle::StoredModel;
+    ChargingModelLifecycle lifecycle;
+    std::vector<std::string> done;
+    bool storage_takes = false;
+    ChargingModelLifecycle::StorageSteps steps;
+    steps.remove_model = [&] {
+        done.push_back("remove");
+        return storage_takes;
+    };
+    steps.keep_model_aside = [&](const std::string& reason) {
+        done.push_back("aside: " + reason);
+        return storage_takes;
+    };
+    steps.store_data_set = [&](const std::vector<std::uint8_t>& bytes) {
+        done.push_back("store " + std::to_string(bytes.front()));
+        return storage_takes;
+    };
+    EXPECT_TRUE(lifecycle.Settle(steps)) << "nothing owed";
+    EXPECT_TRUE(done.empty());
+
+    lifecycle.Owe(StoredModel::kRemoved);
+    lifecycle.OweDataSet({3});
+    EXPECT_FALSE(lifecycle.Settle(steps));
+    EXPECT_EQ(done, std::vector<std::string>{"remove"}) << "the set waits for the model's step";
+    lifecycle.Owe(StoredModel::kKeptAside, "breaks it");
+    lifecycle.Owe(StoredModel::kRemoved);
+    lifecycle.OweDataSet({4});
+    EXPECT_EQ(lifecycle.ModelOwed(), StoredModel::kKeptAside) << "a move aside keeps the model";
+    storage_takes = true;
+    done.clear();
+    EXPECT_TRUE(lifecycle.Settle(steps));
+    EXPECT_EQ(done, (std::vector<std::string>{"aside: breaks it", "store 4"}));
+    EXPECT_FALSE(lifecycle.Owes());
+
+    storage_takes = false;
+    lifecycle.Owe(StoredModel::kKeptAside, "breaks it");
+    EXPECT_EQ(lifecycle.RequestReset([] { return true; }), ResetAnswer::kPost);
+    EXPECT_EQ(lifecycle.ModelOwed(), StoredModel::kStays) << "removed by the reset";
+    EXPECT_FALSE(lifecycle.Owes());
+}
+
 // Before the first seeding a data set waits (the last one), and only once.
 TEST(ChargingModelLifecycleTest, DataSetWaitsForTheFirstSeeding) {
     ChargingModelLifecycle lifecycle;

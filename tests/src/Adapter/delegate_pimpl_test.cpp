@@ -206,9 +206,9 @@ public:
     }
     ~FakeSeeding() override { m_journal.Add("seeding.destroy"); }
     // Takes whatever is stored for a model.
-    void Init() override {
-        m_journal.Add("seeding.Init");
-        m_imported = m_environment->GetPersistencyManager().GetChargingManagementExtended().second;
+    void Init(bool import_stored) override {
+        m_journal.Add(import_stored ? "seeding.Init" : "seeding.Init defaults");
+        m_imported = import_stored && m_environment->GetPersistencyManager().GetChargingManagementExtended().second;
         if (auto hook = std::exchange(m_settings.on_seeding_init, {})) {
             hook();
         }
@@ -261,7 +261,7 @@ class LimitedSeeding final : public SeedingObject {
 public:
     LimitedSeeding(std::unique_ptr<SeedingObject> seeding, const std::optional<rlim_t>& limit)
         : m_seeding(std::move(seeding)), m_limit(limit) {}
-    void Init() override { m_seeding->Init(); }
+    void Init(bool import_stored) override { m_seeding->Init(import_stored); }
     bool Imported() const override { return m_seeding->Imported(); }
     bool SaveModelData() override {
         std::optional<test_support::FileSizeLimit> limit;
@@ -456,6 +456,15 @@ protected:
             ASSERT_TRUE(manager.WriteToKvs(adapter::persistency::kKeyChargingManagementExtendedDataSet,
                                            std::string(*made_under), false, true));
         }
+    }
+    static bool HasKeptAsideModel(const std::filesystem::path& port) {
+        const std::string prefix = std::string(adapter::persistency::kKeyChargingManagementExtended) + ".damaged-";
+        for (const auto& entry : std::filesystem::directory_iterator(port)) {
+            if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+                return true;
+            }
+        }
+        return false;
     }
     static std::optional<std::vector<std::uint8_t>> StoredDataSet() {
         const auto stored = adapter::persistency::PersistencyManager().GetLTPVDatensatzData();
@@ -689,8 +698,8 @@ TEST_F(DelegatePimplTest, CodingDataSetsAreTakenOverByTheirVersion) {
         if (c.taken_over) {
             EXPECT_EQ(stored_set, c.bytes);
             EXPECT_EQ(m_journal.Entries(),
-                      (std::vector<std::string>{"cme.RemoveServices", "seeding.destroy", "seeding.make", "seeding.Init",
-                                                "cme.InitServices"}));
+                      (std::vector<std::string>{"cme.RemoveServices", "seeding.destroy", "seeding.make",
+                                                "seeding.Init defaults", "cme.InitServices"}));
             EXPECT_TRUE(basic_functions::ltpv::CurrentParameter() ==
                         basic_functions::ltpv::CreateParameter(c.bytes).first);
         } else {
@@ -750,7 +759,7 @@ TEST_F(DelegatePimplTest, ResetOfTheEnvironmentForgetsTheStoredModelAndKeepsTheD
     m_pimpl->ResetChargingManagementExtended();
     Drain();
     EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"cme.RemoveServices", "seeding.destroy", "seeding.make",
-                                                             "seeding.Init", "cme.InitServices"}));
+                                                             "seeding.Init defaults", "cme.InitServices"}));
     // A plug state kept while the queue was paused goes out now.
     EXPECT_EQ(FakeVehicleServices::s_queue_resumed, resumed + 1);
     EXPECT_FALSE(m_pimpl->GetPersistencyManager().GetChargingManagementExtended().second);
@@ -982,8 +991,8 @@ TEST_F(DelegatePimplTest, FailedServiceInstallIsLoggedAndTriedAgainByTheNextRese
     m_journal.Clear();
     m_pimpl->ResetChargingManagementExtended();
     Drain();
-    EXPECT_EQ(m_journal.Entries(),
-              (std::vector<std::string>{"seeding.destroy", "seeding.make", "seeding.Init", "cme.InitServices"}));
+    EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"seeding.destroy", "seeding.make", "seeding.Init defaults",
+                                                             "cme.InitServices"}));
     m_journal.Clear();
     m_pimpl->will_terminate_ara();
     EXPECT_GE(m_journal.IndexOf("cme.RemoveServices"), 0);
@@ -1010,7 +1019,7 @@ TEST_F(DelegatePimplTest, EqualDataSetDuringAResetLeavesTheInstallToTheResetJob)
     delivery.join();
     Drain();
     EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"cme.RemoveServices", "seeding.destroy", "seeding.make",
-                                                             "seeding.Init", "cme.InitServices"}));
+                                                             "seeding.Init defaults", "cme.InitServices"}));
     m_settings.on_cme_remove = nullptr;  // the exit takes the services down once more
 }
 
@@ -1045,8 +1054,8 @@ TEST_F(DelegatePimplTest, DiagnosticProfilesResetIsAnsweredAtOnceAndWaitingReset
                                                                    std::array<unsigned char, 3>{}))
             .kind;
     };
-    const std::vector<std::string> one_reset = {"cme.RemoveServices", "seeding.destroy", "seeding.make", "seeding.Init",
-                                                "cme.InitServices"};
+    const std::vector<std::string> one_reset = {"cme.RemoveServices", "seeding.destroy", "seeding.make",
+                                                "seeding.Init defaults", "cme.InitServices"};
 
     QueueHold hold;
     m_journal.Clear();
@@ -1091,7 +1100,7 @@ TEST_F(DelegatePimplTest, WaitingResetsTakeEffectInTheOrderTheyCame) {
         // The charging server follows the set in force: withdrawn, and not served again.
         EXPECT_GE(m_journal.IndexOf("cme.Withdraw"), 0);
         EXPECT_EQ(m_journal.IndexOf("cme.InitServices"), -1);
-        EXPECT_GE(m_journal.IndexOf("seeding.Init"), 0);
+        EXPECT_GE(m_journal.IndexOf("seeding.Init defaults"), 0);
         Exit();
         adapter::persistency::PersistencyManager().ClearLTPVDatensatzData();
         basic_functions::ltpv::SetCurrentParameter(Parameter{});
@@ -1246,7 +1255,7 @@ TEST_F(DelegatePimplTest, ResetThatCannotRemoveTheStoredModelIsRefusedAndChanges
         << "removed before the answer";
     Drain();
     EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"cme.RemoveServices", "seeding.destroy", "seeding.make",
-                                                             "seeding.Init", "cme.InitServices"}));
+                                                             "seeding.Init defaults", "cme.InitServices"}));
 }
 
 // Between a reset answered as done and its rebuild, a kPrepSD saves the
@@ -1319,7 +1328,7 @@ TEST_F(DelegatePimplTest, VehiclesSetInPlaceOfAnUnreadableOneKeepsTheStoredModel
             expected.insert(expected.begin() + 1, "seeding.Save");
         }
         if (c.breach) {
-            expected.insert(expected.end(), {"seeding.destroy", "seeding.make", "seeding.Init"});
+            expected.insert(expected.end(), {"seeding.destroy", "seeding.make", "seeding.Init defaults"});
         }
         expected.push_back("cme.InitServices");
         EXPECT_EQ(m_journal.Entries(), expected);
@@ -1561,6 +1570,66 @@ TEST_F(DelegatePimplTest, StoredSetThatFailsItsCheckIsReadAsOneThatCannotBeRead)
         EXPECT_FALSE(capture.Contains("Save new DS")) << "taken over as a change";
         EXPECT_EQ(capture.Contains("the stored charging model kept"), c.offset >= 0);
         Forget();
+    }
+}
+
+// A takeover the storage refuses (read-only) puts the new set's defaults in
+// force at once, the stored model unread, and says what the storage refused;
+// kPrepSD answers kGeneralError until the storage takes what the takeover
+// asked of it, then does that first: the stored model removed (or, breaking
+// the set it stands beside, kept aside), the set stored, the model stored
+// beside its digest. No edit is acknowledged that the next start would set
+// aside.
+TEST_F(DelegatePimplTest, TakeoverTheStorageRefusesPutsTheNewSetsDefaultsInForceAndIsStoredLater) {
+    const std::string breach = kTooManyProfiles;
+    const auto before = DataSet(2, 3);
+    const auto taken = DataSet(2, 4);
+    struct Case {
+        const char* name;
+        std::size_t before_bytes;  // of the stored set before: 40 cannot be read
+        const char* refused;       // what the log says the storage refused
+        bool kept_aside;           // a copy of the model is kept, else it is removed
+    };
+    const Case cases[] = {
+        {"a change", 73, "Coding data set taken over, but not yet stored: the storage refused the removal", false},
+        {"in place of a set that could not be read, the model breaking it", 40,
+         "the storage refused to keep the stored model aside", true},
+    };
+    const auto port = m_root.Path() / adapter::persistency::kStoragePort;
+    const auto model = port / adapter::persistency::kKeyChargingManagementExtended;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreDataSet(std::vector<std::uint8_t>(before.begin(), before.begin() + static_cast<long>(c.before_bytes)));
+        StoreModel(MadeUnder(before));
+        m_settings.breach = breach;
+        StartUp();
+        test_support::LogCapture capture;
+        {
+            test_support::ImmutableFolder frozen(port);
+            if (!frozen.Applied()) {
+                GTEST_SKIP() << "the storage folder cannot be made immutable here";
+            }
+            m_journal.Clear();
+            m_data_set_callback(taken);
+            Drain();
+            EXPECT_EQ(basic_functions::ltpv::CurrentParameter().p_u8MinorVersion, 4);
+            const auto entries = m_journal.Entries();
+            EXPECT_EQ(entries.back(), "cme.InitServices");
+            EXPECT_EQ(entries[entries.size() - 2], "seeding.Init defaults") << "the stored model read again";
+            EXPECT_TRUE(capture.Contains(c.refused));
+            EXPECT_FALSE(capture.Contains("kept aside; its defaults seeded"));
+            EXPECT_TRUE(std::filesystem::exists(model));
+            m_journal.Clear();
+            EXPECT_EQ(Ask("kPrepSD"), "kGeneralError");
+            EXPECT_EQ(m_journal.IndexOf("seeding.Save"), -1) << "stored while the takeover is not";
+        }
+        EXPECT_EQ(Ask("kPrepSD"), "kSuccess");
+        EXPECT_EQ(StoredDataSet(), taken);
+        EXPECT_FALSE(std::filesystem::exists(model)) << "the fake's save writes nothing";
+        EXPECT_EQ(HasKeptAsideModel(port), c.kept_aside);
+        EXPECT_EQ(adapter::persistency::PersistencyManager().GetChargingManagementExtendedDataSet(), MadeUnder(taken));
+        Forget();
+        m_settings = FakeSettings{};
     }
 }
 
