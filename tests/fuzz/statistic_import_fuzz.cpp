@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();  // a damaged statistic starts the recorder empty
         }
         recorder.SetIsPlugConnected(!recorder.IsPlugConnected());
-        recorder.Update([](ChargingHistorieElement& entry) { entry.SetEndSoc(50); });
+        recorder.Update(basic_functions::ecs::ECS::Feed::kCoreInformations,
+                        [](ChargingHistorieElement& entry) { entry.SetEndSoc(50); });
         recorder.SetIsPlugConnected(!recorder.IsPlugConnected());
     }
 
