@@ -2,6 +2,7 @@
 
 #include "com/someip/someip_transport_impl.h"
 #include "posix/socket_calls.h"
+#include "posix/thread_name.h"
 
 #include <ifaddrs.h>
 
@@ -16,6 +17,8 @@ void trace(ara::log::LogLevel level, const char* record, nlohmann::json fields) 
 }
 
 }  // namespace transport_detail
+
+using namespace transport_detail;
 
 namespace {
 
@@ -137,8 +140,14 @@ void Someip_transport::Impl::start() {
     receive_sd(m_sd_socket, m_sd_buffer, m_sd_sender, false);
     receive_sd(m_sd_multicast_socket, m_sd_multicast_buffer, m_sd_multicast_sender, true);
     // The thread keeps the state alive while it runs.
-    m_thread = std::thread([self = shared_from_this()] { self->m_io.run(); });
-    m_client_thread = std::thread([self = shared_from_this()] { self->m_client_io.run(); });
+    m_thread = std::thread([self = shared_from_this()] {
+        posix::NameThisThread("someip-io");
+        self->m_io.run();
+    });
+    m_client_thread = std::thread([self = shared_from_this()] {
+        posix::NameThisThread("someip-client");
+        self->m_client_io.run();
+    });
     trace(ara::log::LogLevel::kInfo, "Someip_transport_started",
           {{"unicast", m_unicast.to_string()},
            {"udp_port", udp_port()},

@@ -93,8 +93,6 @@ void guarded(Job&& job) {
 
 }  // namespace transport_detail
 
-using namespace transport_detail;
-
 /// The transport's state and its I/O threads. Every table is guarded by
 /// `m_mutex`; handlers of the runtime are collected while it is held and
 /// run after it is let go. Handlers on the transport's own I/O contexts
@@ -103,6 +101,16 @@ using namespace transport_detail;
 /// connection's handlers hold the connection. What leaves the transport
 /// (reply handlers, receivers of initial values) holds it weakly.
 class Someip_transport::Impl : public std::enable_shared_from_this<Impl>, private Tcp_connection::Owner {
+    // The names of the runtime its declarations use.
+    using Event_receiver = runtime::Event_receiver;
+    using Instance_id = runtime::Instance_id;
+    using Payload = runtime::Payload;
+    using Platform_error = runtime::Platform_error;
+    using Reply = runtime::Reply;
+    using Reply_handler = runtime::Reply_handler;
+    using Service_provider = runtime::Service_provider;
+    using udp = boost::asio::ip::udp;
+
 public:
     Impl(Deployment deployment, std::function<Time()> clock);
     ~Impl();
@@ -149,7 +157,7 @@ private:
     class Subscriber_receiver;
 
     // Set-up
-    Endpoint_ptr open_udp(std::uint16_t port, asio::io_context& io, Udp_role role);
+    Endpoint_ptr open_udp(std::uint16_t port, boost::asio::io_context& io, Udp_role role);
     /// Asks for `udp_receive_buffer` on `socket`; the first socket granted
     /// less is logged.
     void ask_receive_buffer(udp::socket& socket, const Peer& where);
@@ -317,14 +325,14 @@ private:
 
     const Deployment m_deployment;
     const std::function<Time()> m_clock;
-    const asio::ip::address_v4 m_unicast;
-    asio::io_context m_io;
-    asio::executor_work_guard<asio::io_context::executor_type> m_work;
+    const boost::asio::ip::address_v4 m_unicast;
+    boost::asio::io_context m_io;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_work;
     std::thread m_thread;
     // The consuming socket's own thread: a served socket that keeps the I/O
     // thread busy cannot hold up the replies and events the process waits for.
-    asio::io_context m_client_io;
-    asio::executor_work_guard<asio::io_context::executor_type> m_client_work;
+    boost::asio::io_context m_client_io;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_client_work;
     std::thread m_client_thread;
     std::vector<std::uint32_t> m_broadcasts;  // of the subnets of the unicast address, and the limited one
     Peer m_sd_self;
@@ -343,7 +351,7 @@ private:
     Bytes m_sd_multicast_buffer;
     udp::endpoint m_sd_sender;
     udp::endpoint m_sd_multicast_sender;
-    asio::steady_timer m_timer;
+    boost::asio::steady_timer m_timer;
 
     std::mutex m_mutex;
     bool m_stopping{false};

@@ -7,6 +7,8 @@ namespace ac {
 namespace com {
 namespace someip {
 
+using namespace transport_detail;
+
 // ---- Incoming messages
 
 Udp_reader::Handlers Someip_transport::Impl::udp_handlers() {

@@ -4,6 +4,8 @@ namespace ac {
 namespace com {
 namespace someip {
 
+using namespace transport_detail;
+
 namespace {
 
 /// The messages a list of entries goes out in: long lists in several

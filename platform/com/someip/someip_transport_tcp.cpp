@@ -9,6 +9,8 @@ namespace ac {
 namespace com {
 namespace someip {
 
+using namespace transport_detail;
+
 Tcp_connection_ptr Someip_transport::Impl::new_connection(const Endpoint_ptr& served, const Peer& remote) {
     Tcp_connection::Owner& owner = *this;
     return std::make_shared<Tcp_connection>(m_io, owner, m_partial_messages, m_deployment.tcp_max_message_size, served,
