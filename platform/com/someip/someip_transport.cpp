@@ -600,6 +600,24 @@ std::uint16_t Someip_transport::Impl::instance_port(const std::string& service, 
 
 // ---- Time
 
+void Someip_transport::Impl::clock_moved() {
+    asio::post(m_io, [this] {
+        std::vector<Tcp_connection_ptr> connections;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            rearm_locked();
+            for (const auto* table : {&m_client_connections, &m_accepted}) {
+                for (const auto& entry : *table) {
+                    connections.push_back(entry.second);
+                }
+            }
+        }
+        for (const auto& connection : connections) {
+            connection->clock_moved();
+        }
+    });
+}
+
 void Someip_transport::Impl::post_rearm() {
     asio::post(m_io, [this] {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -749,6 +767,10 @@ std::uint16_t Someip_transport::client_udp_port() const {
 
 std::uint16_t Someip_transport::instance_port(const std::string& service, const std::string& instance) const {
     return m_impl->instance_port(service, instance);
+}
+
+void Someip_transport::clock_moved() {
+    m_impl->clock_moved();
 }
 
 }  // namespace someip

@@ -79,6 +79,10 @@ public:
     std::uint16_t client_udp_port() const;
     /// The port an instance is served on once offered (0 before).
     std::uint16_t instance_port(const std::string& service, const std::string& instance) const;
+    /// With a clock of its own: it moved on, and what falls due by it (TTLs,
+    /// timeouts of calls, deadlines of connections) is done now, not when the
+    /// waits armed on the steady clock end.
+    void clock_moved();
 
 private:
     class Impl;

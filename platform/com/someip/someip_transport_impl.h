@@ -135,6 +135,7 @@ public:
     std::uint16_t tcp_port() const { return m_tcp ? m_tcp->port : 0; }
     std::uint16_t client_udp_port() const { return m_client_udp->port; }
     std::uint16_t instance_port(const std::string& service, const std::string& instance);
+    void clock_moved();
 
 private:
     /// Where a message came from, and how to answer it.

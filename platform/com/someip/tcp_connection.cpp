@@ -276,6 +276,13 @@ void Tcp_connection::arm(Deadline kind, Time when) {
     });
 }
 
+void Tcp_connection::clock_moved() {
+    if (m_deadline != Deadline::none) {
+        arm(m_deadline, m_due);
+    }
+    watch_drain();
+}
+
 void Tcp_connection::disarm() {
     m_deadline = Deadline::none;
     m_due = Time::max();

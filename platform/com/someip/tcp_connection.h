@@ -86,6 +86,8 @@ public:
     bool mark_closed();
     /// Closes the socket and stops its deadlines.
     void shut();
+    /// The owner's clock moved on: the deadlines are looked at again.
+    void clock_moved();
 
 private:
     enum class Deadline : std::uint8_t { none, connect, first_byte, message };

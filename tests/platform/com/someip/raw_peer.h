@@ -285,6 +285,11 @@ public:
         }
         return offset;
     }
+    /// True once bytes wait to be read (none is read), false after `within`.
+    bool Readable(std::chrono::milliseconds within) const {
+        pollfd ready{m_fd, POLLIN, 0};
+        return ::poll(&ready, 1, static_cast<int>(within.count())) == 1 && (ready.revents & POLLIN) != 0;
+    }
     /// Sends FIN: the server reads the end of the stream after what was sent.
     void Finish() const { ::shutdown(m_fd, SHUT_WR); }
     /// Up to `size` bytes, or what came before the server closed; false after 5 s without any.

@@ -1,3 +1,4 @@
+#include "com/someip/someip_bounds.h"
 #include "com/someip/someip_transport.h"
 #include "com/testing/fake_provider.h"
 #include "platform/com/runtime/demo_service.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <poll.h>
@@ -24,6 +26,7 @@ namespace {
 
 using ac::com::runtime::Payload;
 using ac::com::runtime::Reply;
+using ac::com::someip::Someip_bounds;
 using ac::com::someip::Someip_transport;
 using someip_test::Bytes;
 using someip_test::Tcp_client;
@@ -36,15 +39,27 @@ using namespace std::chrono_literals;
 /// bytes, to peers that speak TCP by hand.
 class SomeipTcpTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        server = std::make_shared<Someip_transport>(ServerDeployment(sd_port));
-        echo = std::make_unique<Fake_provider>("zul::test::Bulk", "1", server);
-        echo->answer(0, [](const Payload& request) {
-            Reply reply;
-            reply.payload = request;
-            return reply;
-        });
-        echo->offer();
+    void SetUp() override { Serve(std::make_shared<Someip_transport>(ServerDeployment(sd_port))); }
+
+    /// The server again, on `clock`, which stands still until the test moves it.
+    void ServeOnTheManualClock() {
+        Serve(std::make_shared<Someip_transport>(ServerDeployment(sd_port), clock.function()));
+    }
+
+    /// Moves `clock` on by `step`, after `meanwhile`, until the server closes
+    /// `peer` (it may not yet have read what starts the deadline), for at
+    /// most 30 s of real time; a step takes far less than `step` of it.
+    bool ClosedAsTheClockMoves(
+        const Tcp_client& peer, std::chrono::milliseconds step, const std::function<void()>& meanwhile = [] {}) {
+        for (const auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;) {
+            meanwhile();
+            clock.advance(step);
+            server->clock_moved();
+            if (peer.Closed(100ms)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     static sip::Deployment ServerDeployment(std::uint16_t sd_port) {
@@ -55,8 +70,22 @@ protected:
 
     static constexpr std::uint32_t k_max_message = 64 * 1024;  // bytes; partial messages of 8 are held at most
     const std::uint16_t sd_port{someip_test::FreeUdpPort()};
+    someip_test::Manual_clock clock;
     std::shared_ptr<Someip_transport> server;
     std::unique_ptr<Fake_provider> echo;
+
+private:
+    void Serve(std::shared_ptr<Someip_transport> transport) {
+        echo.reset();
+        server = std::move(transport);
+        echo = std::make_unique<Fake_provider>("zul::test::Bulk", "1", server);
+        echo->answer(0, [](const Payload& request) {
+            Reply reply;
+            reply.payload = request;
+            return reply;
+        });
+        echo->offer();
+    }
 };
 
 /// `count` copies of `message`, one after the other.
@@ -70,6 +99,7 @@ Bytes Repeated(const Bytes& message, std::size_t count) {
 }
 
 TEST_F(SomeipTcpTest, RepliesLeftUnreadHoldBackFurtherRequestsAndANeverReadingPeerIsClosed) {
+    ServeOnTheManualClock();  // nothing times out while the replies are held back and read
     Tcp_client peer(server->tcp_port(), "127.0.0.1", 4096);
     ASSERT_TRUE(peer.connected());
     const Bytes request = someip_test::Message(someip_test::EchoRequest(0x0C05), Bytes(1024, 0x11));
@@ -91,17 +121,14 @@ TEST_F(SomeipTcpTest, RepliesLeftUnreadHoldBackFurtherRequestsAndANeverReadingPe
     }
 
     // Never read, they end the connection.
-    bool closed = false;
     sent = 0;
-    for (const auto until = std::chrono::steady_clock::now() + 20s;
-         !closed && sent < stream.size() && std::chrono::steady_clock::now() < until;) {
+    EXPECT_TRUE(ClosedAsTheClockMoves(peer, Someip_bounds::tcp_drain_timeout, [&] {
         sent = peer.SendWhileTaken(stream, sent, stream.size(), 100ms);
-        closed = peer.Closed(100ms);
-    }
-    EXPECT_TRUE(closed) << "a peer that reads none of its replies kept";
+    })) << "a peer that reads none of its replies kept";
 }
 
 TEST_F(SomeipTcpTest, APeerThatReadsNoneOfALongReplyLearnsThatItIsClosed) {
+    ServeOnTheManualClock();
     // More than the kernel holds for one connection (tcp_wmem, 4 MiB by default):
     // the rest waits in the queue, and nothing is left to read when the
     // drain time ends it.
@@ -113,15 +140,19 @@ TEST_F(SomeipTcpTest, APeerThatReadsNoneOfALongReplyLearnsThatItIsClosed) {
     Tcp_client peer(server->tcp_port(), "127.0.0.1", 4096);
     ASSERT_TRUE(peer.connected());
     peer.Send(someip_test::Message(someip_test::EchoRequest(0x0C0E)));
-    EXPECT_TRUE(peer.Closed(15s)) << "closed with a FIN that waits behind the reply the peer does not read";
+    // Its first bytes come: the reply waits in the server's queue from now on.
+    ASSERT_TRUE(peer.Readable(30s)) << "no reply";
+    EXPECT_TRUE(ClosedAsTheClockMoves(peer, Someip_bounds::tcp_drain_timeout))
+        << "closed with a FIN that waits behind the reply the peer does not read";
 }
 
 TEST_F(SomeipTcpTest, MessageBegunButNotFinishedEndsTheConnection) {
+    ServeOnTheManualClock();
     Tcp_client peer(server->tcp_port());
     ASSERT_TRUE(peer.connected());
     const Bytes request = someip_test::Message(someip_test::EchoRequest(0x0C06), Bytes(1000, 0x22));
     peer.Send(Bytes(request.begin(), request.begin() + 100));
-    EXPECT_TRUE(peer.Closed(15s)) << "a partial message held on to";
+    EXPECT_TRUE(ClosedAsTheClockMoves(peer, Someip_bounds::tcp_message_timeout)) << "a partial message held on to";
 }
 
 TEST_F(SomeipTcpTest, PartialMessagesOfAllConnectionsTogetherAreBounded) {
