@@ -15,7 +15,9 @@ TEST(DatagramSocketTest, ASendTheKernelRefusesReportsItsErrno) {
     posix::UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0));
     ASSERT_TRUE(socket.Valid());
     const sip::Bytes datagram(8, 0);
-    EXPECT_EQ(sip::send_datagram(socket.Get(), sip::Peer{0xFFFFFFFFU, 9}, datagram), EACCES)
+    // The broadcast of the loopback subnet: every host routes it, where the
+    // limited broadcast fails ENETUNREACH without a default route.
+    EXPECT_EQ(sip::send_datagram(socket.Get(), sip::Peer{0x7FFFFFFFU, 9}, datagram), EACCES)
         << "broadcast without SO_BROADCAST";
     EXPECT_EQ(sip::send_datagram(socket.Get(), sip::Peer{0x7F000001U, 9}, datagram), 0);
     EXPECT_EQ(sip::send_datagram(-1, sip::Peer{0x7F000001U, 9}, datagram), EBADF);
