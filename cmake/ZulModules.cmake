@@ -1,4 +1,5 @@
-# How to declare a module (in the top CMakeLists.txt, lower layers first):
+# How to declare a module (in the top CMakeLists.txt, lower layers first: a
+# module depends only on modules declared before it):
 #
 #   zul_module(<name> [DIRS <dir>...] [FILES <file>...] [EXCLUDE <file name>...]
 #              [DEPS <target>...] [TEST_DEPS <target>...])
@@ -9,8 +10,9 @@
 #         whose DIRS hold them).
 # DEPS    exactly the modules whose headers the module's files include, plus
 #         any outside targets (Threads::Threads, PkgConfig::...). The layering
-#         test fails on an include of a module missing from DEPS and on a DEPS
-#         module that no include needs.
+#         test fails on an include of a module missing from DEPS, on a DEPS
+#         module that no include needs and on a DEPS module declared after
+#         this one (which any cycle has).
 # Tests:  the *_test.cpp files in tests/<dir> for each of DIRS become one
 #         GoogleTest program <name>_test that links the module, the test
 #         support library and TEST_DEPS. With ZUL_TEST_EACH_CASE each of its

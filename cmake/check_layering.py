@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Checks that each module's DEPS are exactly the modules its files include.
+"""Checks that each module's DEPS are exactly the modules its files include,
+and that the modules form layers: each depends only on modules declared
+before it, so that none depends on itself through others.
 
 Usage: check_layering.py <source folder> <module list> <include root>...
-The module list (written by cmake/ZulModules.cmake) holds one line per module:
-"<name> <file>,<file>... <dep>,<dep>...". Quoted includes are resolved as the
-compiler does: beside the including file first, then below each root. An
-include of a project file that no module owns fails too.
+The module list (written by cmake/ZulModules.cmake) holds one line per module,
+in the order of declaration: "<name> <file>,<file>... <dep>,<dep>...". Quoted
+includes are resolved as the compiler does: beside the including file first,
+then below each root. An include of a project file that no module owns fails
+too.
 """
 import os
 import re
@@ -52,7 +55,76 @@ def main(source, module_list, roots):
                         break
         for unused in sorted((deps[name] & files.keys()) - used):
             problems.append(f"{name}: DEPS name {unused}, but no file of {name} includes it")
+    return problems + layering_problems(list(files), {name: deps[name] & files.keys() for name in files})
+
+
+def layering_problems(order, deps):
+    """A dependency on a module declared later (or on itself), then each cycle."""
+    problems = []
+    position = {name: index for index, name in enumerate(order)}
+    for name in order:
+        for dep in sorted(deps[name]):
+            if dep == name:
+                problems.append(f"{name}: DEPS name {name} itself")
+            elif position[dep] > position[name]:
+                problems.append(f"{name}: DEPS name {dep}, which is declared after it: a module depends only on "
+                                "modules declared before it (lower layers first)")
+    for cycle in cycles(order, deps):
+        problems.append("modules depend on each other in a cycle: " + " -> ".join(cycle + [cycle[0]]))
     return problems
+
+
+def cycles(order, deps):
+    """One cycle through each set of modules that depend on each other
+    (Tarjan's strongly connected components, iteratively)."""
+    index, low, stack, on_stack, found = {}, {}, [], set(), []
+    for root in order:
+        if root in index:
+            continue
+        work = [(root, iter(sorted(deps[root])))]
+        index[root] = low[root] = len(index)
+        stack.append(root)
+        on_stack.add(root)
+        while work:
+            node, children = work[-1]
+            child = next(children, None)
+            if child is not None:
+                if child not in index:
+                    index[child] = low[child] = len(index)
+                    stack.append(child)
+                    on_stack.add(child)
+                    work.append((child, iter(sorted(deps[child]))))
+                elif child in on_stack:
+                    low[node] = min(low[node], index[child])
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                component = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    component.append(member)
+                    if member == node:
+                        break
+                if len(component) > 1:
+                    found.append(path_within(set(component), deps, node))
+    return found
+
+
+def path_within(component, deps, start):
+    """A shortest way from `start` back to itself through `component`."""
+    ways = {start: [start]}
+    queue = [start]
+    for node in queue:
+        for dep in sorted(deps[node] & component):
+            if dep == start:
+                return ways[node]
+            if dep not in ways:
+                ways[dep] = ways[node] + [dep]
+                queue.append(dep)
+    return [start]
 
 
 if __name__ == "__main__":
