@@ -4,6 +4,7 @@
 // was carried out, 1 when one was not, 2 on bad usage, input that cannot be
 // read or SOME/IP that cannot start.
 #include "ara/log/logging.h"
+#include "posix/thread_name.h"
 #include "vehicle_peer/peer_network.h"
 #include "vehicle_peer/vehicle_peer.h"
 
@@ -217,6 +218,7 @@ int main(int argc, char** argv) {
     {
         zul::vehicle_peer::Vehicle_peer peer(transport, output, std::chrono::seconds(call_seconds));
         std::thread signal_thread([&] {
+            posix::NameThisThread("peer-signals");
             int signal = 0;
             while (sigwait(&signals, &signal) == 0 && signal != SIGUSR1) {
                 stopping = true;

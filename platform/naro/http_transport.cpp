@@ -4,6 +4,7 @@
 #include "naro/library_log.h"
 #include "posix/connection_admission.h"
 #include "posix/descriptor_budget.h"
+#include "posix/thread_name.h"
 
 #include <algorithm>
 #include <atomic>
@@ -445,9 +446,9 @@ public:
         m_port = acceptor.local_endpoint().port();
         Accept(m_state.get());
         m_state->running = static_cast<unsigned>(m_state->contexts.size()) + 1;
-        Run(m_state, m_state->accept_context);
-        for (const auto& context : m_state->contexts) {
-            Run(m_state, *context);
+        Run(m_state, m_state->accept_context, "rest-accept");
+        for (std::size_t i = 0; i < m_state->contexts.size(); ++i) {
+            Run(m_state, *m_state->contexts[i], posix::NumberedThreadName("rest-io-", i));
         }
     }
 
@@ -455,9 +456,10 @@ public:
 
     std::uint16_t GetPort() const noexcept override { return m_port; }
 
-    /// A thread that runs context until it runs out of work.
-    static void Run(const std::shared_ptr<State>& shared, net::io_context& context) {
-        std::thread([state = shared, &context] {
+    /// A thread named `name` that runs context until it runs out of work.
+    static void Run(const std::shared_ptr<State>& shared, net::io_context& context, const std::string& name) {
+        std::thread([state = shared, &context, name] {
+            posix::NameThisThread(name);
             for (;;) {
                 try {
                     context.run();

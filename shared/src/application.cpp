@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "posix/thread_name.h"
 #include "posix/unique_fd.h"
 
 #include <atomic>
@@ -76,7 +77,10 @@ int Application::start(std::unique_ptr<Delegate> delegate) {
     m_delegate->will_start();
     {
         std::unique_lock<std::mutex> lock(m_startup_mutex);
-        m_monitoring_thread = std::thread([this] { _run(); });
+        m_monitoring_thread = std::thread([this] {
+            posix::NameThisThread("monitoring");
+            _run();
+        });
         m_startup_condition.wait(lock, [this] { return m_startup_complete; });
     }
     m_delegate->startup_completed();

@@ -48,6 +48,13 @@ check "the coding data set's log line holds all of its bytes" \
   'LC_ALL=C grep -q "Data size = 73diagnosticData \[ \\\\x02\\\\x00\\\\x06.*\\\\x02\\\\x01\\\\x01 \]$" "$tmp/app.txt"'
 check "the application decodes the peer's time" \
   'wait_for "$tmp/app.txt" "Event_received.*qel::services::time::Time.*1700000000"'
+# top -H, gdb and core dumps tell the threads apart by their names: only the
+# main thread bears the program's.
+for pid in "$app_pid" "$peer_pid"; do
+  check "each thread of $(cat "/proc/$pid/comm") but the main one has a name of its own:
+$(sort "/proc/$pid/task/"*/comm | uniq -c)" \
+    '[ "$(cat "/proc/$pid/task/"*/comm | grep -cxF "$(cat "/proc/$pid/comm")")" -eq 1 ]'
+done
 
 kill -9 "$peer_pid"
 wait "$peer_pid" 2>/dev/null

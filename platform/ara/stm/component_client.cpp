@@ -3,6 +3,7 @@
 #include "ara/log/logging.h"
 #include "posix/make_folders.h"
 #include "posix/setting.h"
+#include "posix/thread_name.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -168,7 +169,10 @@ ComponentClient::ComponentClient(std::string application_id, StateCallback callb
         errno = error_number;
         ThrowSystemError("state socket " + m_socket_path);
     }
-    m_thread = std::thread([this] { Serve(); });
+    m_thread = std::thread([this] {
+        posix::NameThisThread("state-socket");
+        Serve();
+    });
 }
 
 ComponentClient::~ComponentClient() {

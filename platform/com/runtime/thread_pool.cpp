@@ -1,5 +1,7 @@
 #include "com/runtime/thread_pool.h"
 
+#include "posix/thread_name.h"
+
 #include <algorithm>
 
 namespace ac {
@@ -12,7 +14,10 @@ static_thread_pool::static_thread_pool(std::size_t threads) {
     }
     m_threads.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i) {
-        m_threads.emplace_back([this] { run(); });
+        m_threads.emplace_back([this, i] {
+            posix::NameThisThread(posix::NumberedThreadName("com-pool-", i));
+            run();
+        });
     }
 }
 
