@@ -1,7 +1,7 @@
 # How to declare a module (in the top CMakeLists.txt, lower layers first: a
 # module depends only on modules declared before it):
 #
-#   zul_module(<name> [DIRS <dir>...] [FILES <file>...] [EXCLUDE <file name>...]
+#   zul_module(<name> [TSAN] [DIRS <dir>...] [FILES <file>...] [EXCLUDE <file name>...]
 #              [DEPS <target>...] [TEST_DEPS <target>...])
 #
 # DIRS    source folders (relative to the top folder); the module owns every
@@ -18,6 +18,11 @@
 #         support library and TEST_DEPS. With ZUL_TEST_EACH_CASE each of its
 #         cases is a CTest test of its own (`ctest -R <case>`); without, the
 #         program is one CTest test, which saves a process start per case.
+# TSAN    the test program runs under ThreadSanitizer too (preset tsan, which
+#         builds target zul_tsan_tests and runs the tests labelled tsan): the
+#         list of every program whose tests run the module on several
+#         threads, and of those that use up the process's descriptors, which
+#         UBSan cannot check.
 #
 # A module with *.cpp files is a static library, one without an interface
 # library. Headers are included by their path below src/, shared/src/ or
@@ -36,7 +41,7 @@ if(ZUL_BUILD_TESTS)
 endif()
 
 function(zul_module name)
-  cmake_parse_arguments(M "" "" "DIRS;FILES;EXCLUDE;DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "TSAN" "" "DIRS;FILES;EXCLUDE;DEPS;TEST_DEPS" ${ARGN})
   set(files)
   foreach(dir IN LISTS M_DIRS)
     file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.h)
@@ -82,22 +87,34 @@ function(zul_module name)
       add_executable(${name}_test ${tests})
       target_link_libraries(${name}_test PRIVATE ${name} ${M_TEST_DEPS} zul_test_support GTest::gtest GTest::gmock
                                                  GTest::gtest_main)
+      set(labels)
+      if(M_TSAN)
+        set(labels PROPERTIES LABELS tsan)
+        set_property(GLOBAL APPEND PROPERTY ZUL_TSAN_TESTS ${name}_test)
+      endif()
       if(ZUL_TEST_EACH_CASE)
-        gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 60)
+        gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 60 ${labels})
       else()
         add_test(NAME ${name}_test COMMAND ${name}_test)
+        if(labels)
+          set_tests_properties(${name}_test ${labels})
+        endif()
       endif()
     endif()
   endif()
 endfunction()
 
 # After the last module: zul_system links every module; with tests on, the
-# layering test checks each module's includes against its DEPS.
+# layering test checks each module's includes against its DEPS, and
+# zul_tsan_tests builds the test programs of the modules marked TSAN.
 function(zul_modules_done)
   get_property(modules GLOBAL PROPERTY ZUL_MODULES)
   add_library(zul_system INTERFACE)
   target_link_libraries(zul_system INTERFACE ${modules})
   if(ZUL_BUILD_TESTS)
+    get_property(tsan_tests GLOBAL PROPERTY ZUL_TSAN_TESTS)
+    add_custom_target(zul_tsan_tests)
+    add_dependencies(zul_tsan_tests ${tsan_tests})
     get_property(lines GLOBAL PROPERTY ZUL_MODULE_LINES)
     list(JOIN lines "\n" text)
     file(WRITE ${PROJECT_BINARY_DIR}/zul_modules.txt "${text}\n")

@@ -4,9 +4,9 @@
 # the application, the tests and the benchmarks under AddressSanitizer +
 # UndefinedBehaviorSanitizer with warnings as errors and the includes checked
 # against the module layering (preset "asan"), and the whole test suite in it;
-# each fuzz target for a short while; and the vehicle-service adapter, REST,
-# storage and state socket test programs, whose threads meet the most, and the
-# process with its descriptors used up, under ThreadSanitizer (preset "tsan").
+# each fuzz target for a short while; and the test programs of the modules
+# marked TSAN in CMakeLists.txt, whose threads meet, and the process with its
+# descriptors used up, under ThreadSanitizer (preset "tsan").
 # One sanitizer build instead of a plain one and a sanitizer one keeps CI on
 # two cores well within its time; the plain build is preset "test". Each stage
 # ends with the seconds it took; docs/development.md gives them for two cores.
@@ -47,10 +47,7 @@ stage "tsan build (ThreadSanitizer)"
 cmake --preset tsan
 cmake --build --preset tsan -j "$jobs"
 stage "tsan tests"
-for program in adapter_someip_test adapter_diag_test com_someip_test ara_stm_test vehicle_peer_test \
-  ara_per_test adapter_persistency_test naro_test adapter_naro_test adapter_naro_cme_test adapter_naro_scs_test adapter_app_test; do
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build-tsan/$program"
-done
+ctest --preset tsan -j "$jobs"
 # The process with its descriptors used up (UBSan misreports without one).
 TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan/process_suppressions.txt" \
   tests/integration/descriptors_test.sh \
