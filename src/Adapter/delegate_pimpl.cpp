@@ -7,6 +7,7 @@
 #include "posix/descriptor_budget.h"
 #include "verbatim_texts.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <exception>
 #include <future>
@@ -96,7 +97,7 @@ void InstallServices(RestServer* server, bool wanted, const char* service_name) 
 }  // namespace
 
 struct Delegate_Pimpl::ServerSlot {
-    std::mutex& mutex;
+    ServerMutex& mutex;
     std::shared_ptr<RestServer>& server;
     const char* server_name;   // as the factory knows it
     const char* service_name;  // in its log lines
@@ -196,7 +197,7 @@ void Delegate_Pimpl::will_start() {
     bool start_cme = false;
     bool start_ecs = false;
     {
-        std::lock_guard<std::timed_mutex> lock(m_seeding_mutex);
+        std::lock_guard<SeedingMutex> lock(m_seeding_mutex);
         const Parameter& wanted = m_stored_parameter ? *m_stored_parameter : CurrentParameter();
         start_cme = wanted.p_blStartCmeServer;
         start_ecs = wanted.p_blStartEcsServer;
@@ -304,7 +305,7 @@ void Delegate_Pimpl::did_start() {
     // seeded, not with the built-in default.
     std::optional<std::vector<std::uint8_t>> deferred;
     {
-        std::lock_guard<std::timed_mutex> lock(m_seeding_mutex);
+        std::lock_guard<SeedingMutex> lock(m_seeding_mutex);
         deferred = m_lifecycle.TakeDeferred();
     }
     if (deferred) {
@@ -313,7 +314,7 @@ void Delegate_Pimpl::did_start() {
     m_started = true;
 }
 
-bool Delegate_Pimpl::RunOnWorker(std::unique_lock<std::timed_mutex>& held, const std::function<void()>& job,
+bool Delegate_Pimpl::RunOnWorker(std::unique_lock<SeedingMutex>& held, const std::function<void()>& job,
                                  std::chrono::steady_clock::time_point deadline) {
     const bool holds = held.owns_lock();
     for (;;) {
@@ -346,7 +347,7 @@ bool Delegate_Pimpl::RunOnWorker(std::unique_lock<std::timed_mutex>& held, const
 }
 
 Delegate_Pimpl::Judged Delegate_Pimpl::init_ltpv(const Parameter* parameter, Seeding seeding) {
-    std::unique_lock<std::timed_mutex> seeding_lock(m_seeding_mutex);
+    std::unique_lock<SeedingMutex> seeding_lock(m_seeding_mutex);
     const Parameter wanted = parameter != nullptr ? *parameter : CurrentParameter();
     Judged judged = Judged::kKept;
     if (!m_seeding_object || wanted != CurrentParameter()) {
@@ -451,7 +452,7 @@ Delegate_Pimpl::ServerSlot Delegate_Pimpl::ScsServer() {
 }
 
 void Delegate_Pimpl::StartServer(const ServerSlot& slot, bool install) {
-    const std::lock_guard<std::mutex> lock(slot.mutex);
+    const std::lock_guard<ServerMutex> lock(slot.mutex);
     slot.server =
         MakeAndStart(m_seams.make_rest_server, slot.server_name, m_options.naro_config_file, slot.start_failure);
     InstallServices(slot.server.get(), install, slot.service_name);
@@ -465,7 +466,7 @@ void Delegate_Pimpl::StartServer(const ServerSlot& slot, bool install) {
 // it goes, which a reset job holds paused until it gets the seeding and
 // server mutexes: the caller releases it with no lock held.
 std::shared_ptr<RestServer> Delegate_Pimpl::StopAndTake(const ServerSlot& slot, ServerEnd end) {
-    const std::lock_guard<std::mutex> lock(slot.mutex);
+    const std::lock_guard<ServerMutex> lock(slot.mutex);
     std::shared_ptr<RestServer> server = std::move(slot.server);
     slot.server.reset();
     if (!server) {
@@ -486,19 +487,19 @@ std::shared_ptr<RestServer> Delegate_Pimpl::StopAndTake(const ServerSlot& slot, 
 }
 
 void Delegate_Pimpl::Install(const ServerSlot& slot, bool wanted) {
-    const std::lock_guard<std::mutex> lock(slot.mutex);
+    const std::lock_guard<ServerMutex> lock(slot.mutex);
     InstallServices(slot.server.get(), wanted, slot.service_name);
 }
 
 void Delegate_Pimpl::Withdraw(const ServerSlot& slot) {
-    const std::lock_guard<std::mutex> lock(slot.mutex);
+    const std::lock_guard<ServerMutex> lock(slot.mutex);
     RemoveServices(slot.server.get());
 }
 
 void Delegate_Pimpl::StartNaroServerCME() {
     // The seeding mutex first (lock order): a server started after the model is
     // seeded gets its services here, one started before gets them from init_ltpv.
-    std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
+    std::lock_guard<SeedingMutex> seeding(m_seeding_mutex);
     StartServer(CmeServer(),
                 m_seeding_object && !m_lifecycle.ServicesAwaitReset() && CurrentParameter().p_blStartCmeServer);
 }
@@ -545,7 +546,7 @@ void Delegate_Pimpl::will_terminate_ara() {
     std::shared_ptr<RestServer> cme;
     std::shared_ptr<RestServer> scs;
     {
-        std::unique_lock<std::timed_mutex> seeding(m_seeding_mutex, std::defer_lock);
+        std::unique_lock<SeedingMutex> seeding(m_seeding_mutex, std::defer_lock);
         const auto deadline = std::chrono::steady_clock::now() + kStopWait;
         if (seeding.try_lock_until(deadline)) {
             cme = StopAndTake(CmeServer(), ServerEnd::kProcessStop);
@@ -634,7 +635,7 @@ void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsign
         bool saved = false;
         bool seeded = false;
         {
-            std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
+            std::lock_guard<SeedingMutex> seeding(m_seeding_mutex);
             seeded = m_seeding_object != nullptr;
             // The vehicle may cut the power after the answer: the statistic goes too.
             Queue().Sync(
@@ -728,7 +729,7 @@ void Delegate_Pimpl::HandleCodingDataSet(const std::vector<std::uint8_t>& bytes)
     bool ecs_was = false;
     bool post = false;
     {
-        std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
+        std::lock_guard<SeedingMutex> seeding(m_seeding_mutex);
         if (m_lifecycle.DeferUntilSeeded(bytes)) {
             return;  // decided once start-up has seeded the model
         }
@@ -806,13 +807,17 @@ void Delegate_Pimpl::PostResetJob() {
 }
 
 void Delegate_Pimpl::ResetJob() {
+    assert(async::OnSharedQueueWorker() && "a reset job off the queue's worker");
     auto& queue = Queue();
+    // Paused and emptied before the seeding and server mutexes are taken: a
+    // holder of them may wait in Sync for a job, which would wait behind
+    // this one for ever (see SeedingMutex).
     queue.SetPause(true, true);
     Withdraw(CmeServer());
     ChargingModelLifecycle::Rebuild rebuild;
     std::size_t dropped = 0;  // profiles
     {
-        std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
+        std::lock_guard<SeedingMutex> seeding(m_seeding_mutex);
         // The requests so far, in one rebuild with the last set taken over.
         rebuild = m_lifecycle.TakeRequests();
         if (rebuild.keeps_model) {
@@ -850,7 +855,7 @@ void Delegate_Pimpl::ResetJob() {
     bool install = false;
     {
         // Read under the seeding mutex: a takeover may replace the set meanwhile.
-        std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
+        std::lock_guard<SeedingMutex> seeding(m_seeding_mutex);
         // A request that came meanwhile leaves the install to the next job.
         install = m_lifecycle.Rebuilt() && !m_stopping && CurrentParameter().p_blStartCmeServer;
     }
@@ -865,6 +870,7 @@ void Delegate_Pimpl::ResetJob() {
 }
 
 void Delegate_Pimpl::SaveBeforeRebuild() {
+    assert(async::OnSharedQueueWorker() && "the model saved for a rebuild off the queue's worker");
     if (!m_seeding_object || !m_seeding_object->ChangedSinceSave()) {
         return;  // what is stored is what the model holds
     }
@@ -878,7 +884,7 @@ void Delegate_Pimpl::SaveBeforeRebuild() {
 void Delegate_Pimpl::ReportModelKept(Judged judged) {
     std::size_t profiles = 0;
     {
-        std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
+        std::lock_guard<SeedingMutex> seeding(m_seeding_mutex);
         profiles = m_seeding_object ? m_seeding_object->ProfileCount() : 0;
     }
     std::string what;
@@ -903,7 +909,7 @@ void Delegate_Pimpl::ResetSmartChargingStatistic() {
     Withdraw(ScsServer());
     // Queue jobs use the recorder, the vehicle services' samples among them:
     // it is replaced on the worker, between two jobs.
-    std::unique_lock<std::timed_mutex> none;
+    std::unique_lock<SeedingMutex> none;
     const bool replaced = RunOnWorker(
         none,
         [this] {
@@ -918,7 +924,7 @@ void Delegate_Pimpl::ResetSmartChargingStatistic() {
     }
     bool start_ecs = false;
     {
-        std::lock_guard<std::timed_mutex> seeding(m_seeding_mutex);
+        std::lock_guard<SeedingMutex> seeding(m_seeding_mutex);
         start_ecs = CurrentParameter().p_blStartEcsServer;
     }
     Install(ScsServer(), start_ecs);

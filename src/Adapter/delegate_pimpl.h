@@ -9,9 +9,11 @@
 #include "ara/exec/application_client.h"
 #include "ara/phm/phm.h"
 #include "ara/stm/component_client.h"
+#include "async/held_across_sync.h"
 #include "option_parser.h"
 
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -34,6 +36,9 @@ void PrintGlobalSupervisionStatusToDLT(ara::phm::HealthChannel& channel, const s
 /// The environment of the application: owns and wires every part of it.
 class Delegate_Pimpl final : public Environment {
 public:
+    using SeedingMutex = async::HeldAcrossSync<std::timed_mutex>;
+    using ServerMutex = async::HeldAcrossSync<std::mutex>;
+
     /// Longest wait of the orderly stop for the seeding object when a job of
     /// the queue holds it.
     static constexpr std::chrono::milliseconds kStopWait{3000};
@@ -58,8 +63,12 @@ public:
     void will_terminate_ara();
 
     void SetAllDtcsPassed();
-    /// The current session recorder, without the recorder mutex.
-    basic_functions::ecs::ECS* GetECS() const { return m_session_recorder ? m_session_recorder->GetECS() : nullptr; }
+    /// The current session recorder, without the recorder mutex: on the
+    /// worker, between whose jobs the recorder is replaced.
+    basic_functions::ecs::ECS* GetECS() const {
+        assert(async::OnSharedQueueWorker() && "the session recorder read off the queue's worker");
+        return m_session_recorder ? m_session_recorder->GetECS() : nullptr;
+    }
 
     /// The state-management callback.
     void ChangeState(const ara::stm::ComponentClient& client, unsigned int id, const std::string& state);
@@ -152,7 +161,7 @@ private:
     /// pauses it is tried again, with `held` (when it holds the seeding mutex)
     /// let go meanwhile, until it runs, the queue is found unhealthy, a stop is
     /// asked for or `deadline` passes; false then.
-    bool RunOnWorker(std::unique_lock<std::timed_mutex>& held, const std::function<void()>& job,
+    bool RunOnWorker(std::unique_lock<SeedingMutex>& held, const std::function<void()>& job,
                      std::chrono::steady_clock::time_point deadline);
     /// False, with an error message, when the recorder could not save.
     bool SaveStatistic();
@@ -165,8 +174,10 @@ private:
     std::unique_ptr<VehicleServices> m_vehicle_services;
 
     // Lock order: seeding, then a server mutex, then the lifecycle's own
-    // lock; the recorder mutex stands alone.
-    std::timed_mutex m_seeding_mutex;
+    // lock; the recorder mutex stands alone. The seeding and server mutexes
+    // are held across Sync (kPrepSD, a seeding, the services' install): a
+    // job takes them only once it has paused the queue (ResetJob).
+    SeedingMutex m_seeding_mutex;
     std::unique_ptr<SeedingObject> m_seeding_object;
     ChargingModelLifecycle m_lifecycle;
     std::optional<basic_functions::ltpv::Parameter> m_stored_parameter;  // read in will_start, seeded in did_start
@@ -179,9 +190,9 @@ private:
 
     std::mutex m_recorder_mutex;
     std::unique_ptr<SessionRecorder> m_session_recorder;
-    std::mutex m_cme_server_mutex;
+    ServerMutex m_cme_server_mutex;
     std::shared_ptr<RestServer> m_cme_server;
-    std::mutex m_scs_server_mutex;
+    ServerMutex m_scs_server_mutex;
     std::shared_ptr<RestServer> m_scs_server;
     std::unique_ptr<adapter::persistency::PersistencyManager> m_persistency_manager;
     std::unique_ptr<RestListenHold> m_rest_hold;  // from will_start until did_start has seeded the model

@@ -41,6 +41,12 @@ public:
     virtual bool GetStatus() = 0;
     virtual void SetStatus(bool status) = 0;
 
+    /// True on the worker: in a job, or in one that a job runs inline.
+    virtual bool OnWorker() const = 0;
+    /// True while paused with no job waiting: no caller of Sync waits for
+    /// this queue then.
+    virtual bool PausedAndEmpty() const = 0;
+
     /// The process-wide queue; null until one is installed.
     static IDispatchQueue* SharedQueue();
     /// Installs a new process-wide queue, destroying the previous one.
@@ -51,6 +57,11 @@ public:
 /// process-wide: every job but those that said `JobOnlyReads()`. The same
 /// number at two moments means that no such job finished in between.
 std::uint64_t ChangingJobsFinished() noexcept;
+
+/// Whether the calling thread may touch what the shared queue's jobs guard:
+/// it runs a job of the shared queue, or no queue is installed and callers
+/// run that work themselves. For assertions of "only on the worker".
+bool OnSharedQueueWorker() noexcept;
 
 /// Said by a job that changes nothing, so that it leaves
 /// `ChangingJobsFinished()` as it is. True when that took effect: only the job

@@ -121,6 +121,11 @@ IDispatchQueue* IDispatchQueue::SharedQueue() {
     return g_shared_queue.get();
 }
 
+bool OnSharedQueueWorker() noexcept {
+    const IDispatchQueue* queue = g_shared_queue.get();
+    return queue == nullptr || queue->OnWorker();
+}
+
 void IDispatchQueue::SetSharedQueue(std::unique_ptr<IDispatchQueue> queue) {
     g_shared_queue = std::move(queue);
     CountChangingJob();  // another queue's jobs are not counted here
@@ -326,6 +331,15 @@ bool SerialDispatchQueue::GetStatus() {
 
 void SerialDispatchQueue::SetStatus(bool status) {
     m_core->status = status;
+}
+
+bool SerialDispatchQueue::OnWorker() const {
+    return m_core->OnWorker();
+}
+
+bool SerialDispatchQueue::PausedAndEmpty() const {
+    std::lock_guard<std::mutex> lock(m_core->mutex);
+    return m_core->pause && m_core->jobs.empty();
 }
 
 void SerialDispatchQueue::Core::Run() {

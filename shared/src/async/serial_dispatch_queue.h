@@ -68,6 +68,8 @@ public:
                       int retries) override;
     bool GetStatus() override;
     void SetStatus(bool status) override;
+    bool OnWorker() const override;
+    bool PausedAndEmpty() const override;
 
     /// Number of the last accepted job, process-wide.
     static std::uint64_t JobCounter();

@@ -1,5 +1,8 @@
 #include "Adapter/naro/naro_pending_changes.h"
 
+#include "async/dispatch_queue.h"
+
+#include <cassert>
 #include <utility>
 
 namespace adapter {
@@ -22,6 +25,7 @@ PendingChanges::Change PendingChanges::Hold::Latest() const {
 std::shared_ptr<PendingChanges::Hold> PendingChanges::Record(const ara::rest::Uuid& uuid, Presence presence,
                                                              std::shared_ptr<const StoredRendering> rendering,
                                                              std::uint64_t withdrawals) {
+    assert(plom::async::OnSharedQueueWorker() && "a change recorded off the queue's worker, out of the model's order");
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         Entry& entry = m_entries[uuid];

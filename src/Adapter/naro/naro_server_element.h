@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -619,6 +620,7 @@ void ServerElementBase<E, M>::ApplyStored(const StoredRendering& rendering) noex
 
 template <typename E, typename M>
 void ServerElementBase<E, M>::FillOGM() noexcept {
+    assert(plom::async::OnSharedQueueWorker() && "a stored object filled off the queue's worker");
     ApplyStored(*RenderStored());
 }
 

@@ -19,6 +19,7 @@
 #include "naro/server_request.h"
 #include "naro/server_resource.h"
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -231,6 +232,7 @@ void ServerResourceBase<E, O, M>::Fill() {
 
 template <typename E, typename O, typename M>
 void ServerResourceBase<E, O, M>::Watch(const std::string& id) {
+    assert(plom::async::OnSharedQueueWorker() && "a model element watched off the queue's worker");
     if (const std::shared_ptr<E> element = M::Instance()->template Get<E>(id)) {
         m_watches.Watch(*element, [this](const std::string& changed) {
             HandOverChange(changed, PendingChanges::Presence::kUnchanged);

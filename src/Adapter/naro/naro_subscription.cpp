@@ -3,6 +3,7 @@
 #include "Adapter/naro/naro_server_element.h"
 #include "async/dispatch_queue.h"
 
+#include <cassert>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -39,14 +40,17 @@ void KeepForGood(std::shared_ptr<void> subscription) {
 }
 
 void ElementWatches::Watch(basic_functions::model::Element& element, const Callback& callback) {
+    assert(plom::async::OnSharedQueueWorker() && "an element watched off the queue's worker");
     m_watches[element.GetID()] = element.RegisterObserver(callback);
 }
 
 void ElementWatches::Forget(const std::string& id) {
+    assert(plom::async::OnSharedQueueWorker() && "an element watch ended off the queue's worker");
     m_watches.erase(id);
 }
 
 void ElementWatches::Clear() {
+    assert(plom::async::OnSharedQueueWorker() && "element watches ended off the queue's worker");
     m_watches.clear();
 }
 
