@@ -52,6 +52,8 @@ jq '.udp_port = 0 | .tcp_port = 0 | (.services[].instances[] | select(has("port"
   >"$tmp/someip.json"
 export ZUL_COM_CONFIG="$tmp/someip.json"
 export ZUL_COM_SD_PORT="$sd_port"
+# sd_attack MODE [ARGS...]: sd_attack.py MODE against the application's SD port.
+sd_attack() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/sd_attack.py" "$1" "$ZUL_COM_CONFIG" 127.0.0.1 "$sd_port" "${@:2}"; }
 
 # request METHOD PATH [BODY]: the answer's body in $tmp/body, its status in $code.
 request() {

@@ -13,7 +13,6 @@ peer="$2"
 config="$4"
 passed="a subscriber served before the table filled keeps its places while connected strangers subscribe"
 source "$(dirname "$0")/vehicle_common.sh"
-attack() { /usr/bin/python3 "$(dirname "$0")/sd_attack.py" "$1" "$ZUL_COM_CONFIG" 127.0.0.1 "$sd_port" "${@:2}"; }
 
 # The strangers connect to the application's TCP port, which they need before it starts.
 take_port tcp || exit 1
@@ -24,12 +23,12 @@ export ZUL_COM_CONFIG="$tmp/connected.json"
 start_app first info
 start_peer peer
 peer_subscribed
-attack renew 127.6.0.1 25 >"$tmp/renew.out" &
+sd_attack renew 127.6.0.1 25 >"$tmp/renew.out" &
 renew_pid=$!
 wait_for "the subscriber acknowledged" "grep -qs renewing '$tmp/renew.out'"
-attack fill 127.7.0.1 4092 2000 10 >"$tmp/fill.out"
+sd_attack fill 127.7.0.1 4092 2000 10 >"$tmp/fill.out"
 check "the table filled (got $(tail -n 1 "$tmp/fill.out"))" "grep -qs filled '$tmp/fill.out'"
-attack subscribe 127.8.0.1 70 "$tcp_port" 10 >"$tmp/connected.out"
+sd_attack subscribe 127.8.0.1 70 "$tcp_port" 10 >"$tmp/connected.out"
 wait "$renew_pid"
 echo "subscriber: $(tail -n 1 "$tmp/renew.out"), connected: $(cat "$tmp/connected.out")"
 check "the subscriber served before kept every acknowledgement" \

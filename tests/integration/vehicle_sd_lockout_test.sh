@@ -13,13 +13,12 @@ peer="$2"
 config="$4"
 passed="silent subscribers and a provider that has gone shut out no peer that comes later"
 source "$(dirname "$0")/vehicle_common.sh"
-attack() { /usr/bin/python3 "$(dirname "$0")/sd_attack.py" "$1" "$ZUL_COM_CONFIG" 127.0.0.1 "$sd_port" "${@:2}"; }
 
 start_app first
-attack subscribe 127.3.0.1 69 >"$tmp/subscribed.json"
+sd_attack subscribe 127.3.0.1 69 >"$tmp/subscribed.json"
 check "the silent subscribers acknowledged, the table full (got $(cat "$tmp/subscribed.json"))" \
   "jq -e '.acknowledged >= 4096' '$tmp/subscribed.json' >/dev/null"
-attack offer 127.3.1.1
+sd_attack offer 127.3.1.1
 wait_for "the offers of the host that has gone taken" \
   '[ "$(grep -c "Someip_service_found.*127\.3\.1\.1:" "$app_log")" -ge 1 ]'
 

@@ -29,7 +29,7 @@ allowance=4096
 stranger="127.5.$((sd_port / 256)).$((sd_port % 256))"
 
 start_app first info
-/usr/bin/python3 "$(dirname "$0")/sd_attack.py" stranger "$ZUL_COM_CONFIG" 127.0.0.1 "$sd_port" "$stranger" 1000 2 \
+sd_attack stranger "$stranger" 1000 2 \
   >"$tmp/stranger.out"
 cat "$tmp/stranger.out"
 # printed PHASE FILTER: FILTER holds for what the stranger printed of PHASE.
@@ -45,7 +45,7 @@ check "its TCP endpoint tried again only after a wait that doubles" "printed off
 # Hosts of their own: the wait is the host's, whatever port an offer names.
 for tcp in each accepting; do
   host="127.$([ "$tcp" = each ] && echo 9 || echo 10).$((sd_port / 256)).$((sd_port % 256))"
-  /usr/bin/python3 "$(dirname "$0")/sd_attack.py" stranger "$ZUL_COM_CONFIG" 127.0.0.1 "$sd_port" "$host" 1000 2 \
+  sd_attack stranger "$host" 1000 2 \
     "$tcp" >"$tmp/$tcp.out"
   echo "$tcp: $(cat "$tmp/$tcp.out")"
   check "a host whose offers name $([ "$tcp" = each ] && echo "another port each time" ||
