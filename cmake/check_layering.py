@@ -10,6 +10,7 @@ includes are resolved as the compiler does: beside the including file first,
 then below each root. An include of a project file that no module owns fails
 too.
 """
+import graphlib
 import os
 import re
 import sys
@@ -59,7 +60,7 @@ def main(source, module_list, roots):
 
 
 def layering_problems(order, deps):
-    """A dependency on a module declared later (or on itself), then each cycle."""
+    """A dependency on a module declared later (or on itself), then a cycle."""
     problems = []
     position = {name: index for index, name in enumerate(order)}
     for name in order:
@@ -69,62 +70,26 @@ def layering_problems(order, deps):
             elif position[dep] > position[name]:
                 problems.append(f"{name}: DEPS name {dep}, which is declared after it: a module depends only on "
                                 "modules declared before it (lower layers first)")
-    for cycle in cycles(order, deps):
-        problems.append("modules depend on each other in a cycle: " + " -> ".join(cycle + [cycle[0]]))
+    cycle = first_cycle(order, deps)
+    if cycle:
+        problems.append("modules depend on each other in a cycle: " + " -> ".join(cycle))
     return problems
 
 
-def cycles(order, deps):
-    """One cycle through each set of modules that depend on each other
-    (Tarjan's strongly connected components, iteratively)."""
-    index, low, stack, on_stack, found = {}, {}, [], set(), []
-    for root in order:
-        if root in index:
-            continue
-        work = [(root, iter(sorted(deps[root])))]
-        index[root] = low[root] = len(index)
-        stack.append(root)
-        on_stack.add(root)
-        while work:
-            node, children = work[-1]
-            child = next(children, None)
-            if child is not None:
-                if child not in index:
-                    index[child] = low[child] = len(index)
-                    stack.append(child)
-                    on_stack.add(child)
-                    work.append((child, iter(sorted(deps[child]))))
-                elif child in on_stack:
-                    low[node] = min(low[node], index[child])
-                continue
-            work.pop()
-            if work:
-                low[work[-1][0]] = min(low[work[-1][0]], low[node])
-            if low[node] == index[node]:
-                component = []
-                while True:
-                    member = stack.pop()
-                    on_stack.discard(member)
-                    component.append(member)
-                    if member == node:
-                        break
-                if len(component) > 1:
-                    found.append(path_within(set(component), deps, node))
-    return found
-
-
-def path_within(component, deps, start):
-    """A shortest way from `start` back to itself through `component`."""
-    ways = {start: [start]}
-    queue = [start]
-    for node in queue:
-        for dep in sorted(deps[node] & component):
-            if dep == start:
-                return ways[node]
-            if dep not in ways:
-                ways[dep] = ways[node] + [dep]
-                queue.append(dep)
-    return [start]
+def first_cycle(order, deps):
+    """A way from a module through its DEPS back to it, beginning at the first
+    declared of its modules; None without a cycle (a module naming itself
+    is said apart)."""
+    graph = {name: deps[name] - {name} for name in order}
+    try:
+        graphlib.TopologicalSorter(graph).prepare()
+    except graphlib.CycleError as error:
+        # The sorter's way follows dependants; a dependency's is the reverse.
+        way = list(reversed(error.args[1]))[:-1]
+        start = min(range(len(way)), key=lambda at: order.index(way[at]))
+        way = way[start:] + way[:start]
+        return way + [way[0]]
+    return None
 
 
 if __name__ == "__main__":
