@@ -1,6 +1,7 @@
 #include "Adapter/delegate_pimpl.h"
 
 #include "Adapter/zul_obra1_sys_rudureve_01.h"
+#include "BasicFunctions/model/murmur_hash.h"
 #include "application.h"
 #include "async/dispatch_queue.h"
 #include "logger.h"
@@ -172,7 +173,7 @@ void Delegate_Pimpl::QuiesceSharedQueue() {
 
 std::string Delegate_Pimpl::DataSetDigest(const Parameter& set) {
     const auto bytes = basic_functions::ltpv::ToCodingDataSet(set);
-    return adapter::persistency::Digest(std::string(bytes.begin(), bytes.end()));
+    return basic_functions::model::serialize::HashTrailerOf(std::string(bytes.begin(), bytes.end()));
 }
 
 Environment::PersistencyManager& Delegate_Pimpl::GetPersistencyManager() {

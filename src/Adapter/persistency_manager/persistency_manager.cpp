@@ -1,6 +1,7 @@
 #include "Adapter/persistency_manager/persistency_manager.h"
 
 #include "BasicFunctions/model/murmur_hash.h"
+#include "BasicFunctions/model/serializer.h"
 #include "logger.h"
 
 #include <cerrno>
@@ -17,19 +18,14 @@ using log::LogLevel;
 
 namespace {
 
-constexpr std::size_t kDigestLength = 16;
+using basic_functions::model::serialize::HashTrailerOf;
 
 bool IsDigest(const std::string& text) {
-    return text.size() == kDigestLength && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+    return text.size() == basic_functions::model::serialize::Serializer::kTrailerLength &&
+           text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 }  // namespace
-
-std::string Digest(const std::string& bytes) {
-    namespace serialize = basic_functions::model::serialize;
-    return serialize::FormatHashTrailer(
-        serialize::MurmurHash64A(bytes.data(), bytes.size(), serialize::kRecordHashSeed));
-}
 
 std::string ResourceAdvice(int error_number) {
     switch (error_number) {
@@ -87,7 +83,7 @@ PersistencyManager::Result PersistencyManager::GetLTPVDatensatzData() noexcept {
         return stored;
     }
     const Result check = GetData(m_key_ltpv_datensatz_digest);
-    if (check.second && check.first != Digest(stored.first)) {
+    if (check.second && check.first != HashTrailerOf(stored.first)) {
         // A byte changed on the medium reads as another valid set: taken for
         // one, it would judge the stored model and the vehicle's set by
         // limits and versions nobody chose.
@@ -100,7 +96,7 @@ PersistencyManager::Result PersistencyManager::GetLTPVDatensatzData() noexcept {
 
 bool PersistencyManager::SaveLTPVDatensatzData(const std::string& text) noexcept {
     return ClearFromKvs(m_key_ltpv_datensatz_digest, true) && WriteToKvs(m_key_ltpv_datensatz, text, true, true) &&
-           WriteToKvs(m_key_ltpv_datensatz_digest, Digest(text), true, true);
+           WriteToKvs(m_key_ltpv_datensatz_digest, HashTrailerOf(text), true, true);
 }
 
 void PersistencyManager::KeepAsideLTPVDatensatzData(const std::string& reason) noexcept {

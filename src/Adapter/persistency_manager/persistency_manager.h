@@ -20,9 +20,9 @@ constexpr char kStoragePort[] = "ZUL_Key_Value_Port";
 constexpr char kKeyChargingManagementExtended[] = "dataset_ChargingManagementExtended";
 constexpr char kKeySmartChargingStatistic[] = "dataset_SmartChargingStatistic";
 constexpr char kKeyLTPVDatensatz[] = "dataset_ds_ltpv";  // the coding data set, its bytes one for one
-/// The check of the stored coding data set: Digest of its bytes.
+/// The check of the stored coding data set: HashTrailerOf its bytes.
 constexpr char kKeyLTPVDatensatzDigest[] = "dataset_ds_ltpv_digest";
-/// Beside the stored charging model: Digest of the coding data set it was
+/// Beside the stored charging model: HashTrailerOf the coding data set it was
 /// made under, as basic_functions::ltpv::ToCodingDataSet gives that set.
 constexpr char kKeyChargingManagementExtendedDataSet[] = "dataset_ChargingManagementExtended_ds_digest";
 
@@ -49,10 +49,6 @@ constexpr std::size_t kLargestRecord =
 /// text fails. The coding data set (73 bytes used) has the same bound.
 constexpr std::size_t kMaxStoredValueSize = 1 + record_size::kLargestRecord + 16;
 static_assert(kMaxStoredValueSize == 34144836, "bound as the README gives it");
-
-/// The 16 lowercase hexadecimal digits of the MurmurHash64A of `bytes` with
-/// the seed of the stored records' trailer.
-std::string Digest(const std::string& bytes);
 
 /// What to do about a storage operation that failed for want of a resource
 /// (EMFILE, ENFILE, ENOMEM, ENOBUFS), ending in "start again"; empty for any

@@ -62,6 +62,10 @@ std::string FormatHashTrailer(std::uint64_t hash) {
     return text;
 }
 
+std::string HashTrailerOf(std::string_view bytes) {
+    return FormatHashTrailer(MurmurHash64A(bytes.data(), bytes.size(), kRecordHashSeed));
+}
+
 }  // namespace serialize
 }  // namespace model
 }  // namespace basic_functions

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace basic_functions {
 namespace model {
@@ -19,6 +20,10 @@ std::uint64_t MurmurHash64A(const void* data, std::size_t size, std::uint64_t se
 /// The 16 lowercase hexadecimal digits of hash, most significant first,
 /// zero-padded.
 std::string FormatHashTrailer(std::uint64_t hash);
+
+/// FormatHashTrailer of the MurmurHash64A of `bytes` with kRecordHashSeed:
+/// the trailer of a stored record, and the check stored beside a value.
+std::string HashTrailerOf(std::string_view bytes);
 
 }  // namespace serialize
 }  // namespace model

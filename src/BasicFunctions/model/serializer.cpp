@@ -7,13 +7,6 @@
 namespace basic_functions {
 namespace model {
 namespace serialize {
-namespace {
-
-std::string HashTrailerOf(std::string_view bytes) {
-    return FormatHashTrailer(MurmurHash64A(bytes.data(), bytes.size(), kRecordHashSeed));
-}
-
-}  // namespace
 
 bool Serializer::RegisterSchema(std::unique_ptr<Schema> schema) {
     if (!schema) {

@@ -1,5 +1,6 @@
 #include "Adapter/persistency_manager/persistency_manager.h"
 
+#include "BasicFunctions/model/murmur_hash.h"
 #include "support/descriptors_used_up.h"
 #include "support/failing_folder_flush.h"
 #include "support/file_size_limit.h"
@@ -25,6 +26,7 @@ namespace persistency {
 namespace {
 
 namespace fs = std::filesystem;
+using basic_functions::model::serialize::HashTrailerOf;
 using test_support::FileSizeLimit;
 using test_support::TemporaryStorageRoot;
 using Result = PersistencyManager::Result;
@@ -291,8 +293,8 @@ TEST_F(PersistencyManagerTest, CopyOfTheDataSetKeptAsideIsFound) {
 TEST_F(PersistencyManagerTest, DataSetIsStoredWithItsCheck) {
     const std::string set(73, '\x02');
     ASSERT_TRUE(m_manager->SaveLTPVDatensatzData(set));
-    EXPECT_EQ(TemporaryStorageRoot::ReadFile(File(kKeyLTPVDatensatzDigest)), Digest(set));
-    EXPECT_EQ(Digest(set).size(), 16u);
+    EXPECT_EQ(TemporaryStorageRoot::ReadFile(File(kKeyLTPVDatensatzDigest)), HashTrailerOf(set));
+    EXPECT_EQ(HashTrailerOf(set).size(), 16u);
     EXPECT_EQ(m_manager->GetLTPVDatensatzData(), Result(set, true));
 
     std::string changed = set;
@@ -318,14 +320,14 @@ TEST_F(PersistencyManagerTest, DataSetIsStoredWithItsCheck) {
 TEST_F(PersistencyManagerTest, DigestBesideTheModel) {
     EXPECT_EQ(m_manager->GetChargingManagementExtendedDataSet(), std::nullopt);
     EXPECT_TRUE(m_manager->SaveChargingManagementExtendedDataSet(std::nullopt));
-    const std::string digest = Digest("set");
+    const std::string digest = HashTrailerOf("set");
     ASSERT_TRUE(m_manager->SaveChargingManagementExtendedDataSet(digest));
     EXPECT_EQ(TemporaryStorageRoot::ReadFile(File(kKeyChargingManagementExtendedDataSet)), digest);
     {
         test_support::ImmutableFolder frozen(m_root.Path() / kStoragePort);
         if (frozen.Applied()) {
             EXPECT_TRUE(m_manager->SaveChargingManagementExtendedDataSet(digest)) << "no write: it is stored";
-            EXPECT_FALSE(m_manager->SaveChargingManagementExtendedDataSet(Digest("another")));
+            EXPECT_FALSE(m_manager->SaveChargingManagementExtendedDataSet(HashTrailerOf("another")));
         }
     }
     m_manager = std::make_unique<PersistencyManager>();
