@@ -142,11 +142,6 @@ ChargingModelLifecycle::StoredModel ChargingModelLifecycle::ModelOwed() const {
     return m_model_owed;
 }
 
-bool ChargingModelLifecycle::Owes() const {
-    const Lock lock(m_mutex);
-    return m_model_owed != StoredModel::kStays || m_data_set_owed.has_value();
-}
-
 ChargingModelLifecycle::Rebuild ChargingModelLifecycle::TakeRequests() {
     const Lock lock(m_mutex);
     Rebuild rebuild;

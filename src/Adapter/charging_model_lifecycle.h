@@ -121,7 +121,6 @@ public:
     bool Settle(const StorageSteps& steps);
     /// What is still owed the stored model.
     StoredModel ModelOwed() const;
-    bool Owes() const;
 
     /// The job starts: it takes every request waiting (kPosted to kRebuilding).
     Rebuild TakeRequests();

@@ -281,13 +281,18 @@ TEST(ChargingModelLifecycleTest, StorageStepsAreDoneInOrderAndOwedUntilTheStorag
     done.clear();
     EXPECT_TRUE(lifecycle.Settle(steps));
     EXPECT_EQ(done, (std::vector<std::string>{"aside: breaks it", "store 4"}));
-    EXPECT_FALSE(lifecycle.Owes());
 
+    // Nothing owed: a storage that takes nothing is not even asked.
     storage_takes = false;
+    done.clear();
+    EXPECT_TRUE(lifecycle.Settle(steps));
+    EXPECT_TRUE(done.empty());
+
     lifecycle.Owe(StoredModel::kKeptAside, "breaks it");
     EXPECT_EQ(lifecycle.RequestReset([] { return true; }), ResetAnswer::kPost);
     EXPECT_EQ(lifecycle.ModelOwed(), StoredModel::kStays) << "removed by the reset";
-    EXPECT_FALSE(lifecycle.Owes());
+    EXPECT_TRUE(lifecycle.Settle(steps));
+    EXPECT_TRUE(done.empty());
 }
 
 // Before the first seeding a data set waits (the last one), and only once.
