@@ -12,10 +12,10 @@
 #include "Adapter/naro/charging_management_extended/charging_management_extended.h"
 #include "Adapter/naro_rest_server.h"
 #include "Adapter/seams.h"
+#include "BasicFunctions/ltpv/parameter.h"
 #include "ara/per/key_value_storage.h"
 #include "ara/stm/component_client.h"
 #include "async/serial_dispatch_queue.h"
-#include "naro/server.h"
 #include "platform/naro/http_client.h"
 
 #include <algorithm>
@@ -46,6 +46,17 @@ public:
         unsigned writes{40};
         unsigned writes_per_restart{10};
     };
+
+    /// The built-in coding data set with the bytes at the given offsets
+    /// changed. Offsets 4, 67: timers and preferred times per profile; 65,
+    /// 66: their number fixed; 2: profiles.
+    static std::vector<std::uint8_t> BuiltInSetWith(const std::vector<std::pair<std::size_t, std::uint8_t>>& changes) {
+        std::vector<std::uint8_t> bytes = basic_functions::ltpv::ToCodingDataSet(basic_functions::ltpv::Parameter{});
+        for (const auto& [offset, value] : changes) {
+            bytes[offset] = value;
+        }
+        return bytes;
+    }
 
     /// The resources that a restart serves as they were (the next charging
     /// timer follows the clock; the reset flag reads notOrigin after an import).
@@ -118,10 +129,6 @@ private:
         void InitServices() override {}
         void RemoveServices() override {}
     };
-    struct Listening final : plom::RestListenHold {
-        void Release() override { hold.Release(); }
-        ::naro::ListenHold hold;
-    };
     struct NoVehicle final : plom::VehicleServices {
         void SetParameterCallback(const CodingDataSetCallback&) override {}
         void InitProxies() override {}
@@ -155,10 +162,11 @@ private:
             m_charging = server;
             return server;
         };
-        seams.hold_rest_listening = [] { return std::make_unique<Listening>(); };
+        const plom::Seams process = plom::ProcessSeams();
+        seams.hold_rest_listening = process.hold_rest_listening;
         seams.make_vehicle_services = [] { return std::make_unique<NoVehicle>(); };
         seams.make_diagnostics = [] { return std::make_unique<NoDiagnostics>(); };
-        seams.make_seeding_object = plom::ProcessSeams().make_seeding_object;
+        seams.make_seeding_object = process.make_seeding_object;
         seams.make_session_recorder = [](plom::Environment*) { return std::make_unique<NoRecorder>(); };
         seams.request_stop = [] {};
         return seams;

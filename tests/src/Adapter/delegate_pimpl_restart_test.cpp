@@ -1,4 +1,3 @@
-#include "BasicFunctions/ltpv/parameter.h"
 #include "support/log_capture.h"
 #include "support/model_restarts.h"
 
@@ -10,15 +9,6 @@
 
 namespace plom {
 namespace {
-
-/// The built-in coding data set with the given bytes changed.
-std::vector<std::uint8_t> CodingDataSetWith(const std::vector<std::pair<std::size_t, std::uint8_t>>& changes) {
-    std::vector<std::uint8_t> bytes = basic_functions::ltpv::ToCodingDataSet(basic_functions::ltpv::Parameter{});
-    for (const auto& [offset, value] : changes) {
-        bytes[offset] = value;
-    }
-    return bytes;
-}
 
 // What the charging service accepted is served again after kPrepSD and a
 // restart, under each way of keeping timers and preferred times: random
@@ -37,9 +27,9 @@ TEST(DelegatePimplRestartTest, RestartServesTheModelTheWritesMade) {
     };
     const Case cases[] = {
         {"the built-in set: timers and preferred times fixed, per profile", std::nullopt},
-        // offsets 4, 67: per profile; 65, 66: fixed; 2: profiles
-        {"open to adding and removal, shared", CodingDataSetWith({{2, 8}, {4, 0}, {65, 0}, {66, 0}, {67, 0}})},
-        {"open to adding and removal, per profile", CodingDataSetWith({{65, 0}, {66, 0}})},
+        {"open to adding and removal, shared",
+         test_support::ModelRestarts::BuiltInSetWith({{2, 8}, {4, 0}, {65, 0}, {66, 0}, {67, 0}})},
+        {"open to adding and removal, per profile", test_support::ModelRestarts::BuiltInSetWith({{65, 0}, {66, 0}})},
     };
     constexpr std::uint32_t kSequences = 6;
     test_support::ModelRestarts restarts;
