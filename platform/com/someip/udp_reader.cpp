@@ -25,13 +25,8 @@ void Udp_reader::start(const Endpoint_ptr& endpoint) {
 }
 
 void Udp_reader::drain(const Endpoint_ptr& endpoint) {
-    for (std::size_t turn = 0; turn < Someip_bounds::reads_per_turn && endpoint->socket->is_open(); ++turn) {
-        int error = 0;
-        const std::size_t count = m_batch.receive(endpoint->socket->native_handle(), error);
-        read_batch(endpoint, count);
-        if (count < Datagram_batch::k_slots) {
-            return;
-        }
+    if (endpoint->socket->is_open()) {
+        read_turn(endpoint);
     }
 }
 
@@ -39,6 +34,15 @@ void Udp_reader::read(const Endpoint_ptr& endpoint) {
     if (!endpoint->socket->is_open()) {
         return;  // a provider's socket closed since
     }
+    if (!read_turn(endpoint)) {
+        start(endpoint);
+        return;
+    }
+    // More may wait: the thread's other sockets and jobs go first.
+    boost::asio::post(endpoint->socket->get_executor(), [this, endpoint] { read(endpoint); });
+}
+
+bool Udp_reader::read_turn(const Endpoint_ptr& endpoint) {
     for (std::size_t turn = 0; turn < Someip_bounds::reads_per_turn; ++turn) {
         int error = 0;
         const std::size_t count = m_batch.receive(endpoint->socket->native_handle(), error);
@@ -47,12 +51,10 @@ void Udp_reader::read(const Endpoint_ptr& endpoint) {
         }
         read_batch(endpoint, count);
         if (count < Datagram_batch::k_slots) {
-            start(endpoint);
-            return;
+            return false;
         }
     }
-    // More may wait: the thread's other sockets and jobs go first.
-    boost::asio::post(endpoint->socket->get_executor(), [this, endpoint] { read(endpoint); });
+    return true;
 }
 
 void Udp_reader::read_batch(const Endpoint_ptr& endpoint, std::size_t count) {

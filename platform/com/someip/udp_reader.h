@@ -53,9 +53,11 @@ public:
     void drain(const Endpoint_ptr& endpoint);
 
 private:
-    /// Reads what `endpoint` holds, a batch at a time, for at most
-    /// `Someip_bounds::reads_per_turn` batches in a row.
+    /// Reads what `endpoint` holds, a turn at a time, until the socket is closed.
     void read(const Endpoint_ptr& endpoint);
+    /// Reads what `endpoint` holds, a batch at a time, for at most
+    /// `Someip_bounds::reads_per_turn` batches in a row: whether more may wait.
+    bool read_turn(const Endpoint_ptr& endpoint);
     void read_batch(const Endpoint_ptr& endpoint, std::size_t count);
 
     const Handlers m_handlers;
