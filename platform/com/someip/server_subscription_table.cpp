@@ -84,26 +84,21 @@ std::optional<Server_subscription_table::Entries::const_iterator> Server_subscri
     const Standing own = standing(address);
     const auto held = m_held.find(address);
     const std::size_t count = held == m_held.end() ? 0 : held->second.rank.count;
-    // Those who stand lowest first. Once no other address of a standing is
-    // left, the newcomers among the rest are those of the next.
-    struct Level {
-        const Holders& holders;
-        bool provider;
-        Standing standing;
-    };
-    const Level levels[] = {{m_newcomers, false, Standing::newcomer},
-                            {m_holders, false, Standing::established},
-                            {m_newcomers, true, Standing::new_provider},
-                            {m_holders, true, Standing::provider}};
-    for (const Level& level : levels) {
-        const Holder* victim = first_other(level.holders, address, level.provider);
-        if (victim == nullptr) {
-            continue;
+    // Those who stand lowest first: of the addresses that are no providers,
+    // then of the providers, the newcomers, then the rest (once no other
+    // newcomer is left, the established).
+    for (const bool provider : {false, true}) {
+        for (const Holders* holders : {&m_newcomers, &m_holders}) {
+            const Holder* victim = first_other(*holders, address, provider);
+            if (victim == nullptr) {
+                continue;
+            }
+            const Standing theirs = standing(victim->address);
+            if (theirs < own || (theirs == own && victim->count > count + 1)) {
+                return m_entries.find(m_renewals.lower_bound({victim->address, 0})->second);
+            }
+            return std::nullopt;
         }
-        if (level.standing < own || (level.standing == own && victim->count > count + 1)) {
-            return m_entries.find(m_renewals.lower_bound({victim->address, 0})->second);
-        }
-        return std::nullopt;
     }
     return std::nullopt;
 }
