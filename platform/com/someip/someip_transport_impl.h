@@ -217,13 +217,15 @@ private:
     /// offer it took.
     bool provides_locked(std::uint32_t address) const;
     /// Whether the provider at `address` has answered this process (a
-    /// subscription acknowledged, a call replied to): no stranger, whose
-    /// answers are not bounded by what came from its address.
+    /// subscription acknowledged, a call replied to): no stranger to what
+    /// this process asks of it as its consumer.
     bool answered_locked(std::uint32_t address) const;
     /// Whether `to` may be sent `bytes` more in answer to SD traffic in its
-    /// name: what came from its address and its allowance, or any for a
-    /// provider that has answered this process.
-    bool affords_locked(const Peer& to, std::size_t bytes);
+    /// name: what came from its address and its allowance, or, `as_consumer`
+    /// (subscriptions, a connection attempt), any to a provider that has
+    /// answered this process. What goes to it as a subscriber or finder
+    /// stays bounded: an acknowledgement can be sent in anyone's name.
+    bool affords_locked(const Peer& to, std::size_t bytes, bool as_consumer = false);
     /// After offers were taken, answered or dropped (`m_offers_changed`): the
     /// providers the socket threads read first, and the SD sockets of the
     /// providers that answered, opened, and closed once no offer is theirs.
@@ -237,10 +239,9 @@ private:
     /// Sends one datagram; what the kernel refuses is logged (`what` names it).
     int send_datagram_to(int socket, const Peer& to, const Bytes& bytes, const char* what);
     /// Sends to one peer, or (null) to the SD group. To a peer only as far
-    /// as what came from its address and its allowance go, beyond
-    /// `reserved` bytes kept for other answers: else nothing is sent and
-    /// false is returned.
-    bool send_sd_locked(Sd_message message, const Peer* unicast_to, std::size_t reserved = 0);
+    /// as `affords_locked` lets it (`as_consumer`), beyond `reserved` bytes
+    /// kept for other answers: else nothing is sent and false is returned.
+    bool send_sd_locked(Sd_message message, const Peer* unicast_to, std::size_t reserved = 0, bool as_consumer = false);
     void send_notification_locked(const Local_offer& offer, const Event_config& event,
                                   const Server_subscription& subscriber, const std::shared_ptr<const Bytes>& message);
     std::shared_ptr<const Bytes> notification_message_locked(const Service_config& service, const Event_config& event,

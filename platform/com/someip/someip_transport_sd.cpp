@@ -226,8 +226,8 @@ bool Someip_transport::Impl::answered_locked(std::uint32_t address) const {
 
 // A provider that answers the process is no stranger: an SD flood that
 // drops its answers must not make the process refuse its offers.
-bool Someip_transport::Impl::affords_locked(const Peer& to, std::size_t bytes) {
-    return answered_locked(to.address) || sd_peer_locked(to.address).affords(bytes, now());
+bool Someip_transport::Impl::affords_locked(const Peer& to, std::size_t bytes, bool as_consumer) {
+    return (as_consumer && answered_locked(to.address)) || sd_peer_locked(to.address).affords(bytes, now());
 }
 
 void Someip_transport::Impl::offers_changed_locked() {
@@ -548,7 +548,8 @@ void Someip_transport::Impl::deliver_initial_values_locked(const Tcp_connection_
     }
 }
 
-bool Someip_transport::Impl::send_sd_locked(Sd_message message, const Peer* unicast_to, std::size_t reserved) {
+bool Someip_transport::Impl::send_sd_locked(Sd_message message, const Peer* unicast_to, std::size_t reserved,
+                                            bool as_consumer) {
     if (message.entries.empty()) {
         return true;
     }
@@ -558,7 +559,7 @@ bool Someip_transport::Impl::send_sd_locked(Sd_message message, const Peer* unic
     Sd_relation* relation = peer != nullptr ? &peer->unicast : &m_multicast_relation;
     const Peer to = unicast_to ? *unicast_to : m_sd_group;
     std::vector<Sd_message> parts = sd_parts(message);
-    if (peer != nullptr && !affords_locked(*unicast_to, sd_bytes(parts) + reserved)) {
+    if (peer != nullptr && !affords_locked(*unicast_to, sd_bytes(parts) + reserved, as_consumer)) {
         return false;
     }
     for (Sd_message& part : parts) {
@@ -589,7 +590,7 @@ bool Someip_transport::Impl::subscribe_offer_locked(Remote_offer& offer, bool un
     Peer own{m_unicast.to_uint(), m_client_udp->port};
     if (offer.config->protocol == Protocol::tcp) {
         const bool opens = m_client_connections.count(offer.endpoint) == 0;
-        if (opens && !affords_locked(offer.sd_peer, Someip_bounds::connect_cost + reserved)) {
+        if (opens && !affords_locked(offer.sd_peer, Someip_bounds::connect_cost + reserved, true)) {
             return false;
         }
         const Tcp_connection_ptr connection = client_connection_locked(offer.endpoint);
@@ -650,7 +651,7 @@ bool Someip_transport::Impl::send_subscriptions_locked(const Remote_offer& offer
         entry.count_1 = 1;  // the endpoint option, first of the message
         message.entries.push_back(entry);
     }
-    return send_sd_locked(std::move(message), &offer.sd_peer, reserved);
+    return send_sd_locked(std::move(message), &offer.sd_peer, reserved, true);
 }
 
 // ---- Remote offers and searches

@@ -165,6 +165,19 @@ std::size_t AcknowledgedIn(const Bytes& datagram) {
     return acknowledged;
 }
 
+/// A provider's acknowledgement of every entry of `subscription`.
+sip::Sd_message AcknowledgementOf(const sip::Sd_message& subscription) {
+    sip::Sd_message acknowledgement;
+    acknowledgement.reboot = true;  // as its offers: it has not restarted
+    for (const sip::Sd_entry& entry : subscription.entries) {
+        acknowledgement.entries.push_back(someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup_ack,
+                                                               entry.service_id, entry.instance_id, entry.major_version,
+                                                               entry.ttl, nullptr, entry.eventgroup_id)
+                                              .entries.front());
+    }
+    return acknowledgement;
+}
+
 /// Offers of Demo "1" and "2" on a UDP endpoint of `address`, and of Bulk
 /// "1" on a TCP one, at ports nothing serves.
 sip::Sd_message OffersOf(const std::string& address) {
@@ -393,15 +406,7 @@ TEST_F(SomeipStrangerTest, OffersOfAProviderThatAnswersAreTakenBeyondTheAllowanc
     sip::Sd_message subscription;
     ASSERT_TRUE(provider.ReceiveSd(
         [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup; }, subscription));
-    sip::Sd_message acknowledgement;
-    acknowledgement.reboot = true;  // as its offers: it has not restarted
-    for (const sip::Sd_entry& entry : subscription.entries) {
-        acknowledgement.entries.push_back(someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup_ack,
-                                                               entry.service_id, entry.instance_id, entry.major_version,
-                                                               entry.ttl, nullptr, entry.eventgroup_id)
-                                              .entries.front());
-    }
-    SendAsStranger(provider, acknowledgement);
+    SendAsStranger(provider, AcknowledgementOf(subscription));
     // Read in rounds, before the socket's buffer fills: 12 of 50 offers,
     // each renewing the subscriptions in a message of its own. The first
     // comes alone: what the provider sends moves to a socket of its own once
@@ -466,6 +471,63 @@ TEST_F(SomeipStrangerTest, SubscriptionsInTheNameOfAnAddressBringItNoMoreThanCam
     Bytes value;
     ASSERT_TRUE(newcomer_events.Receive(value));
     EXPECT_EQ(value.size(), sip::k_header_size + 200U);
+}
+
+TEST_F(SomeipStrangerTest, SubscriptionsInTheNameOfAProviderThatAnsweredBringItNoMoreThanCameFromIt) {
+    auto transport = Transport();
+    zul::com_testing::Fake_provider served(k_stranger_demo_name, "1", transport);
+    served.set_field_bytes(0, Payload(200, 0x5A));
+    served.offer();
+    auto receiver = std::make_shared<Ignored_samples>();
+    transport->subscribe(k_stranger_demo_name, Instance_id("2"), 0, receiver);
+    // Anyone can offer instance 2 in the address's name and acknowledge the
+    // subscription that answers it: the address is then a provider that has
+    // answered this process.
+    Raw_peer provider("127.5.0.4", 0);
+    Raw_peer provider_events("127.5.0.4", 0);
+    const auto endpoint = someip_test::Endpoint("127.5.0.4", 30509, sip::L4_protocol::udp);
+    SendAsStranger(provider,
+                   someip_test::SdEntry(sip::Entry_type::offer_service, k_stranger_demo, 0x0002, 1, 60, &endpoint));
+    sip::Sd_message subscription;
+    ASSERT_TRUE(provider.ReceiveSd(
+        [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup; }, subscription));
+    SendAsStranger(provider, AcknowledgementOf(subscription));
+    // Then each StopSubscribe and Subscribe of instance 1 (56 bytes each) in
+    // its name makes a new subscription, answered with an acknowledgement
+    // (44) and the field's value (216).
+    const auto own = someip_test::Endpoint("127.5.0.4", provider_events.port(), sip::L4_protocol::udp);
+    const auto resubscribe = [&] {
+        for (const std::uint32_t ttl : {0U, 3U}) {
+            SendAsStranger(provider, someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_stranger_demo,
+                                                          0x0001, 1, ttl, &own, 0x0001));
+        }
+    };
+    resubscribe();
+    sip::Sd_message first;
+    ASSERT_TRUE(provider.ReceiveSd(
+        [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack && e.ttl > 0; },
+        first));
+    Bytes value;
+    ASSERT_TRUE(provider_events.Receive(value)) << "a subscription in the name of a provider not served";
+    Received({&provider, &provider_events});
+    m_sent = 0;
+    std::size_t received = 0;
+    for (int round = 0; round < 10; ++round) {  // read in rounds, before the sockets' buffers fill
+        for (int i = 0; i < 20; ++i) {
+            resubscribe();
+        }
+        // Its SD comes to a socket of its own, read apart from the marker's:
+        // each round ends with its acknowledgements, which are paid first.
+        std::size_t acknowledged = 0;
+        Bytes datagram;
+        while (acknowledged < 20 && provider.Receive(datagram)) {
+            received += datagram.size();
+            acknowledged += AcknowledgedIn(datagram);
+        }
+        ASSERT_EQ(acknowledged, 20U) << "subscriptions left unanswered in round " << round;
+        received += Received({&provider, &provider_events});
+    }
+    EXPECT_LE(received, m_sent + sip::Someip_bounds::sd_allowance);
 }
 
 }  // namespace
