@@ -10,8 +10,9 @@ namespace naro {
 
 /// What the HTTP face holds at most, each with its value and what happens
 /// when it is reached. The configuration file sets those that are not
-/// constants (Settings); docs/rest.md gives the same table (a unit test
-/// compares them).
+/// constants (Settings); docs/rest.md gives the same table: a unit test
+/// (bounds_test.cpp) reads the members declared here and fails on one
+/// without its row there and in the test.
 struct Bounds {
     /// Connections open at once (fewer under a low open-file limit, see
     /// posix::CappedConnections). One more takes the place of the connection

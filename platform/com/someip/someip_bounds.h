@@ -14,7 +14,8 @@ namespace someip {
 
 /// Every bound that the SOME/IP face holds against what its peers send,
 /// each with what happens when it is reached. docs/on_the_wire.md gives the
-/// same table (a unit test compares them).
+/// same table: a unit test (someip_bounds_test.cpp) reads the members declared
+/// here and fails on one without its row there and its value in the test.
 struct Someip_bounds {
     // ---- Requests served
 

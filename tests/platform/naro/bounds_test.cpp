@@ -1,6 +1,7 @@
 #include "naro/bounds.h"
 
 #include "naro/settings.h"
+#include "support/declared_members.h"
 
 #include <chrono>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -39,24 +41,33 @@ std::uint64_t Ms(std::chrono::milliseconds time) {
 }
 
 // The table the reader gets holds every bound the server has, with its value
-// and the range its configuration key takes.
+// and the range its configuration key takes; the struct is the list, so a
+// bound added to it alone fails here.
 TEST(BoundsTest, TheDocsTableGivesEveryBoundWithItsValueAndRange) {
     using Get = std::function<std::uint64_t(const naro::Bounds&)>;
     struct Bound {
+        std::string member;
         Get get;  // none: a constant
         std::string value;
     };
     const naro::Bounds defaults;
     const std::map<std::string, Bound> bounds{
-        {"max_connections", {[](const naro::Bounds& b) { return b.max_connections; }, ""}},
-        {"header_limit", {[](const naro::Bounds& b) { return b.header_limit; }, " bytes"}},
-        {"body_limit", {[](const naro::Bounds& b) { return b.body_limit; }, " bytes"}},
-        {"header_timeout_ms", {[](const naro::Bounds& b) { return Ms(b.header_timeout); }, " ms"}},
-        {"first_byte_timeout_ms", {[](const naro::Bounds& b) { return Ms(b.first_byte_timeout); }, " ms"}},
-        {"body_timeout_ms", {[](const naro::Bounds& b) { return Ms(b.body_timeout); }, " ms"}},
-        {"stop_timeout_ms", {[](const naro::Bounds& b) { return Ms(b.stop_timeout); }, " ms"}},
-        {"accept_backoff", {nullptr, std::to_string(Ms(naro::Bounds::accept_backoff)) + " ms"}},
+        {"max_connections", {"max_connections", [](const naro::Bounds& b) { return b.max_connections; }, ""}},
+        {"header_limit", {"header_limit", [](const naro::Bounds& b) { return b.header_limit; }, " bytes"}},
+        {"body_limit", {"body_limit", [](const naro::Bounds& b) { return b.body_limit; }, " bytes"}},
+        {"header_timeout_ms", {"header_timeout", [](const naro::Bounds& b) { return Ms(b.header_timeout); }, " ms"}},
+        {"first_byte_timeout_ms",
+         {"first_byte_timeout", [](const naro::Bounds& b) { return Ms(b.first_byte_timeout); }, " ms"}},
+        {"body_timeout_ms", {"body_timeout", [](const naro::Bounds& b) { return Ms(b.body_timeout); }, " ms"}},
+        {"stop_timeout_ms", {"stop_timeout", [](const naro::Bounds& b) { return Ms(b.stop_timeout); }, " ms"}},
+        {"accept_backoff", {"accept_backoff", nullptr, std::to_string(Ms(naro::Bounds::accept_backoff)) + " ms"}},
     };
+    std::set<std::string> members;
+    for (const auto& named : bounds) {
+        members.insert(named.second.member);
+    }
+    EXPECT_EQ(test_support::MembersApart(test_support::DeclaredMembers(ZUL_BOUNDS_HEADER, "Bounds"), members), "")
+        << "every member of naro::Bounds, and only they, has its row here";
     const auto rows = DocumentedBounds();
     ASSERT_EQ(rows.size(), bounds.size()) << "a bound in the table or in the server that the other has not";
     const std::regex range(R"((\d+) to (\d+))");

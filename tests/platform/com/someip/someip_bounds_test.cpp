@@ -1,10 +1,16 @@
 #include "com/someip/someip_bounds.h"
 
+#include "support/declared_members.h"
+
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace someip_bounds_test {
 
@@ -53,6 +59,17 @@ std::map<std::string, std::string> DocumentedBounds() {
     return rows;
 }
 
+template <typename Value>
+std::set<std::string> Names(const std::map<std::string, Value>& rows) {
+    std::set<std::string> names;
+    for (const auto& row : rows) {
+        names.insert(row.first);
+    }
+    return names;
+}
+
+// The struct is the list: a bound added to it without its value below and its
+// row in the docs fails here.
 TEST(SomeipBoundsTest, TheDocsTableGivesEveryBoundWithItsValue) {
     using B = Someip_bounds;
     const std::map<std::string, std::string> bounds = {
@@ -98,7 +115,36 @@ TEST(SomeipBoundsTest, TheDocsTableGivesEveryBoundWithItsValue) {
         {"log_record_burst", Count(B::log_record_burst)},
         {"log_record_period", Span(B::log_record_period)},
     };
+    EXPECT_EQ(
+        test_support::MembersApart(test_support::DeclaredMembers(ZUL_BOUNDS_HEADER, "Someip_bounds"), Names(bounds)),
+        "")
+        << "every member of Someip_bounds, and only they, has its value written here";
     EXPECT_EQ(DocumentedBounds(), bounds) << ZUL_WIRE_DOC;
+}
+
+// The forms a member takes in a struct of bounds, each found once; nested
+// types, aliases and the bodies of functions are no members of the list.
+TEST(SomeipBoundsTest, DeclaredMembersFindsEveryFormOfMember) {
+    const std::string path = testing::TempDir() + "declared_members_" + std::to_string(::getpid()) + ".h";
+    std::ofstream(path) << R"(struct Other { int not_this; };
+struct Listed {
+    /// int commented_out{1};
+    static constexpr std::size_t braced{4};  // int trailing = 2;
+    static constexpr Rate assigned = per_second(16, 16);
+    std::chrono::milliseconds plain{5000};
+    static constexpr std::array<int, 3> templated{};
+    static constexpr std::size_t function(std::size_t n) { return n / 8; }
+    static constexpr std::chrono::steady_clock::duration
+        wrapped = ara::log::LineRate::kPeriod;
+    struct Nested { int inner; };
+    using Alias = int;
+    const char* text = "a; b { c";
+};
+)";
+    EXPECT_EQ(test_support::DeclaredMembers(path, "Listed"),
+              (std::set<std::string>{"braced", "assigned", "plain", "templated", "function", "wrapped", "text"}));
+    EXPECT_THROW(test_support::DeclaredMembers(path, "Missing"), std::runtime_error);
+    std::remove(path.c_str());
 }
 
 }  // namespace someip_bounds_test
