@@ -4,7 +4,8 @@
 # charging session over REST with its start and end values, and still sees
 # it after prepare-shutdown, a power cut and a restart; a session cut so
 # closes with the vehicle's readings of its first exchange after the
-# restart, though they come after its plug state.
+# restart, though they come after its plug state, but not with readings of
+# the vehicle idle after an unplug while the process was down.
 #   vehicle_session_test.sh APP PEER STATE_REQUEST CONFIG
 set -u
 app="$1"
@@ -88,6 +89,32 @@ check "the resumed session closed with the readings that came after its plug sta
   "get_holds $history '.items | length == 2 and .[1].endChargingSession == \"2026-01-01T12:00:00\"
      and .[1].startSoc == 50 and .[1].endSoc == 44 and .[1].chargingBatteryEnergy == 30
      and .[1].chargingComfortEnergy == 5 and .[1].chargingEnergySum == 35'"
+
+# A third session, stopped after kPrepSD; the driver unplugs while the
+# process is down, and the vehicle, awake again, reports that it is not
+# charging, its energies reset: the resumed session closes as these lines
+# close it when the process stays up.
+run_job proxy_time_user_code "time 1783677600" # 2026-07-10 10:00 UTC
+peer_do "plug in"
+wait_for "plugged in: a third session" "get_holds $history '.items | length == 3'"
+peer_do "soc 40"
+wait_for "the third session starts at 40" "get_holds $history '.items[2].endSoc == 40'"
+run_job proxy_smart_charging_statistic_sync_user_code "energy 12 1 1"
+peer_do "soc 80"
+wait_for "the third session shows its energies" \
+  "get_holds $history '.items | length == 3 and .[2].endSoc == 80 and .[2].chargingEnergySum == 13'"
+prep_sd "third run"
 stop_app
 check "no crash in the third run" '! crashes'
+peer_do "time 1783680000" "plug out" "energy 0 0 0"
+peer_reach "unplugged while the process is down"
+start_app fourth
+peer_subscribed
+wait_for "the resumed session closed with its own readings, not the idle vehicle's" \
+  "get_holds $history '.items | length == 3 and .[2].endChargingSession == \"2026-07-10T10:40:00\"
+     and .[2].chargingSessionDuration == 2400 and .[2].startSoc == 40 and .[2].endSoc == 80
+     and .[2].chargingBatteryEnergy == 12 and .[2].chargingComfortEnergy == 1 and .[2].chargingEnergySum == 13
+     and .[2].chargingType == \"ac_charging_active\"'"
+stop_app
+check "no crash in the fourth run" '! crashes'
 finish

@@ -106,6 +106,7 @@ void ECS::Init() {
     }
     m_current_history_entry = newest->DeepCopy(newest->GetID());
     m_is_plug_connected = true;
+    m_resumed = true;
 }
 
 void ECS::SetIsPlugConnected(bool connected) {
@@ -150,6 +151,7 @@ void ECS::OnTimeChanged() {
 void ECS::PlugIn(const std::tm& now) {
     SmartChargingStatisticModel::Instance();
     m_closed_entry.reset();
+    m_resumed = false;
     m_current_history_entry = std::make_unique<ChargingHistorieElement>("");
     ChargingHistorieElement& entry = *m_current_history_entry;
     ++m_charging_history_id;
@@ -194,13 +196,17 @@ void ECS::Update(Feed feed, const Filler& filler) {
     }
     const bool first_reading = !std::exchange(m_feed_read[static_cast<std::size_t>(feed)], true);
     const bool of_unplugged_session = first_reading && m_first_plug_state_unplugged;
+    // The first exchange tells of now, which may be after the resumed
+    // session, when the car was unplugged while the process was down.
+    const ChargingHistorieElement* session = m_closed_entry ? m_closed_entry.get() : m_current_history_entry.get();
+    const bool taken = !first_reading || !m_resumed || session == nullptr || ContinuesSession(*session, filler);
     const auto fill = [&filler](ChargingHistorieElement& entry) {
         filler(entry);
         // A sum above 200 is refused and the earlier one stays.
         entry.SetChargingEnergySum(entry.GetChargingBatteryEnergy() + entry.GetChargingComfortEnergy());
     };
     if (m_closed_entry) {
-        if (of_unplugged_session) {
+        if (of_unplugged_session && taken) {
             fill(*m_closed_entry);
             Publish(*m_closed_entry);
         }
@@ -211,7 +217,7 @@ void ECS::Update(Feed feed, const Filler& filler) {
     }
     // An unplugged session waiting for the time to close it takes no more
     // than the first exchange's readings.
-    if (!m_current_history_entry || (!m_is_plug_connected && !of_unplugged_session)) {
+    if (!taken || !m_current_history_entry || (!m_is_plug_connected && !of_unplugged_session)) {
         return;
     }
     ChargingHistorieElement& entry = *m_current_history_entry;
@@ -227,6 +233,21 @@ void ECS::Update(Feed feed, const Filler& filler) {
     }
     m_last_reported_soc = soc;
     Publish(entry);
+}
+
+bool ECS::ContinuesSession(const ChargingHistorieElement& entry, const Filler& filler) {
+    using Property = ChargingHistorieElement::Property;
+    ChargingHistorieElement reading("reading");  // only what the reading carries is set
+    filler(reading);
+    if (reading.IsPropertySet(Property::chargingType) &&
+        reading.GetChargingType() == ChargingHistorieElement::ChargingType::charging_not_active) {
+        return false;
+    }
+    const auto fell = [&entry, &reading](Property property, std::int64_t (ChargingHistorieElement::*get)() const) {
+        return reading.IsPropertySet(property) && (reading.*get)() < (entry.*get)();
+    };
+    return !fell(Property::chargingBatteryEnergy, &ChargingHistorieElement::GetChargingBatteryEnergy) &&
+           !fell(Property::chargingComfortEnergy, &ChargingHistorieElement::GetChargingComfortEnergy);
 }
 
 bool ECS::AllFeedsRead() const {

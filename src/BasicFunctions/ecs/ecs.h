@@ -73,7 +73,9 @@ public:
     /// feed is of the vehicle's first exchange: when the first plug state
     /// unplugs a resumed session, that reading belongs to the session, whether
     /// it comes before the plug state, before the time that closes it, or
-    /// after (it is then published into the closed history).
+    /// after (it is then published into the closed history). A resumed
+    /// session takes such a first reading only when it continues the session
+    /// (`ContinuesSession`).
     void Update(Feed feed, const Filler& filler);
     /// Exports the model and stores it; true when stored.
     bool SaveModelData();
@@ -93,6 +95,11 @@ private:
     /// The entry's values into the model's history of the same id, then the
     /// Update notification; nothing when the model has no such history.
     static void Publish(const smart_charging_statistic_model::ChargingHistorieElement& entry);
+    /// Whether the reading that filler writes can belong to the session of
+    /// entry: a session's energies never fall, and a vehicle that says it is
+    /// not charging tells of the time after the session.
+    static bool ContinuesSession(const smart_charging_statistic_model::ChargingHistorieElement& entry,
+                                 const Filler& filler);
     bool AllFeedsRead() const;
 
     plom::Environment* m_environment;
@@ -101,6 +108,8 @@ private:
     std::unique_ptr<smart_charging_statistic_model::ChargingHistorieElement> m_current_history_entry;
     std::int64_t m_charging_history_id;
     std::unique_ptr<model::ElementObserverReference> m_time_observer;
+    /// The running or closed entry is the session resumed at the start.
+    bool m_resumed{false};
     bool m_first_plug_state_pending{true};
     /// The first plug state unplugged the session resumed at the start.
     bool m_first_plug_state_unplugged{false};

@@ -38,6 +38,10 @@ public:
     /// and returns false. A signed offset is stored, notified, and gives true.
     bool ParseAndSetTimeZoneOffset(std::string text);
 
+    /// Back to no time and no offset, nobody notified: for tests that need
+    /// the process's clock as it is before the vehicle's first time.
+    void ResetForTests() { m_values = Values{}; }
+
 private:
     struct Values {
         std::uint32_t status = kStatusNoTime;

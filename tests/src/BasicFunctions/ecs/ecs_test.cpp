@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,12 +77,6 @@ time_model::TimeElement& Clock() {
     return *time_model::TimeModel::Instance().GetTime();
 }
 
-/// Once set, the process keeps a valid time: tests of "no time yet" skip
-/// when an earlier test of the same process has set one.
-bool HasTime() {
-    return Clock().GetStatus() == time_model::TimeElement::kStatusValid;
-}
-
 /// A stored statistic holding these histories, oldest first.
 std::string Stored(const std::vector<std::shared_ptr<History>>& histories) {
     model::serialize::Serializer serializer;
@@ -115,9 +110,60 @@ ECS::Filler Energies(std::int64_t battery, std::int64_t comfort) {
     };
 }
 
+/// Plays one line of the vehicle peer's commands on the recorder, as the
+/// vehicle's services hand them on: "time SECONDS", "plug in|out",
+/// "soc PERCENT", "energy BATTERY COMFORT [TYPE]".
+void Play(ECS& recorder, const std::string& line) {
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    if (command == "time") {
+        std::int64_t seconds = 0;
+        words >> seconds;
+        Clock().SetUnix(seconds);
+    } else if (command == "plug") {
+        std::string state;
+        words >> state;
+        recorder.SetIsPlugConnected(state == "in");
+    } else if (command == "soc") {
+        std::int64_t soc = 0;
+        words >> soc;
+        recorder.Update(kSoc, [soc](History& entry) {
+            entry.SetEndSoc(soc);
+            if (!entry.IsPropertySet(History::Property::startSoc)) {
+                entry.SetStartSoc(soc);
+            }
+        });
+    } else {
+        ASSERT_EQ(command, "energy");
+        std::int64_t battery = 0;
+        std::int64_t comfort = 0;
+        int type = -1;
+        words >> battery >> comfort >> type;
+        recorder.Update(kEnergies, [battery, comfort, type](History& entry) {
+            if (type >= 0) {
+                entry.SetChargingType(static_cast<History::ChargingType>(type));
+            }
+            entry.SetChargingBatteryEnergy(battery);
+            entry.SetChargingComfortEnergy(comfort);
+        });
+    }
+}
+
+/// What a history says, for messages that show the difference.
+std::string Summary(const History& history) {
+    return history.GetBeginnChargingSession() + " to " + history.GetEndChargingSession() + ", " +
+           std::to_string(history.GetChargingSessionDuration()) + " s, soc " + std::to_string(history.GetStartSoc()) +
+           " to " + std::to_string(history.GetEndSoc()) + ", energies " +
+           std::to_string(history.GetChargingBatteryEnergy()) + " + " +
+           std::to_string(history.GetChargingComfortEnergy()) + " = " + std::to_string(history.GetChargingEnergySum()) +
+           ", " + history.GetChargingTypeString();
+}
+
 class EcsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Clock().ResetForTests();  // no time yet, as in a process just started
         SmartChargingStatisticModel::Reset();
         charging_management_extended_model::ChargingManagementExtendedModel::Reset();
     }
@@ -435,9 +481,6 @@ TEST_F(EcsTest, DurationOfAnExtremeVehicleTimeIsRefused) {
 
 // Plug events before the vehicle's first time: only the plug state moves.
 TEST_F(EcsTest, PlugEventsWithoutTimeOnlyMoveThePlugState) {
-    if (HasTime()) {
-        GTEST_SKIP() << "an earlier test of this process set the vehicle time";
-    }
     EXPECT_FALSE(CurrentTime().second);
     auto recorder = Start();
     recorder->SetIsPlugConnected(true);
@@ -453,9 +496,6 @@ TEST_F(EcsTest, PlugEventsWithoutTimeOnlyMoveThePlugState) {
 // session then opens with the first time. The other order opens it with
 // the plug-in.
 TEST_F(EcsTest, APlugInBeforeTheFirstTimeOpensItsSessionWithThatTime) {
-    if (HasTime()) {
-        GTEST_SKIP() << "an earlier test of this process set the vehicle time";
-    }
     auto recorder = Start();
     recorder->SetIsPlugConnected(true);
     EXPECT_TRUE(Histories().empty());
@@ -479,9 +519,6 @@ TEST_F(EcsTest, APlugInBeforeTheFirstTimeOpensItsSessionWithThatTime) {
 // session closes with the first time, and takes the first exchange's
 // readings in between, but no later ones.
 TEST_F(EcsTest, ResumedSessionUnpluggedBeforeTheFirstTimeClosesWithThatTime) {
-    if (HasTime()) {
-        GTEST_SKIP() << "an earlier test of this process set the vehicle time";
-    }
     environment.persistency.stored = Stored({StoredHistory("open", 5, false)});
     environment.persistency.has_stored = true;
     auto recorder = Start();
@@ -562,6 +599,54 @@ TEST_F(EcsTest, APlugInTakesTheFirstReadingsLeftAfterAClosedSession) {
     EXPECT_EQ(Histories().front()->GetEndSoc(), 44);
     EXPECT_FALSE(Histories().front()->IsPropertySet(History::Property::chargingBatteryEnergy));
     EXPECT_EQ(Newest()->GetChargingEnergySum(), 8);
+}
+
+// The car charges, the process stops after kPrepSD, and the driver unplugs
+// while it is down; the vehicle, awake again, reports that it is not
+// charging, its energies reset or kept. Its first exchange after the start
+// holds the current value of each field, in any order. The resumed session
+// closes as the same lines close it when the process stays up: what tells
+// of the time after the session is not taken into it.
+TEST_F(EcsTest, AResumedSessionClosesAsWithoutARestartInEveryOrderOfTheFirstExchange) {
+    const std::vector<std::string> session = {"time 1783677600", "plug in", "soc 40", "energy 12 1 1", "soc 80"};
+    const auto run = [this](const std::vector<std::string>& lines) {
+        auto recorder = Start();
+        for (const std::string& line : lines) {
+            Play(*recorder, line);
+        }
+        return recorder;
+    };
+    const auto first_start = [this, &run](const std::vector<std::string>& lines) {
+        environment.persistency.has_stored = false;
+        Clock().ResetForTests();
+        return run(lines);
+    };
+    for (const char* const idle : {"energy 0 0 0", "energy 12 1 0"}) {
+        SCOPED_TRACE(idle);
+        std::vector<std::string> staying_up = session;
+        staying_up.insert(staying_up.end(), {"time 1783680000", "plug out", idle});
+        auto recorder = first_start(staying_up);
+        ASSERT_TRUE(Newest());
+        const History closed = *Newest();
+        EXPECT_EQ(Summary(closed),
+                  "2026-07-10T10:00:00 to 2026-07-10T10:40:00, 2400 s, soc 40 to 80, energies 12 + 1 = 13, "
+                  "ac_charging_active");
+        recorder.reset();
+
+        std::vector<std::string> exchange = {"energy", "plug out", "soc 80", "time 1783680000"};
+        exchange.front() = idle;
+        std::sort(exchange.begin(), exchange.end());
+        do {
+            SCOPED_TRACE(exchange[0] + ", " + exchange[1] + ", " + exchange[2] + ", " + exchange[3]);
+            first_start(session).reset();
+            Clock().ResetForTests();
+            recorder = run(exchange);
+            ASSERT_EQ(Histories().size(), 1u);
+            EXPECT_EQ(Summary(*Newest()), Summary(closed));
+            EXPECT_TRUE(*Newest() == closed) << "the same values are set";
+            recorder.reset();
+        } while (std::next_permutation(exchange.begin(), exchange.end()));
+    }
 }
 
 // Start and end are local times: under a zone with summer time a session
