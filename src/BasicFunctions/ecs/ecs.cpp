@@ -38,6 +38,15 @@ void NotifyHistory(model::ObserverCallback kind, const std::string& id) {
     SmartChargingStatisticModel::Instance()->NotifyObservers<ChargingHistorieElement>(kind, id);
 }
 
+// The vehicle's time now minus start; nothing while there is no time.
+void SetDurationSince(ChargingHistorieElement& entry, std::int64_t start) {
+    std::int64_t duration = 0;
+    // The vehicle's time may be any 64-bit value.
+    if (HasTime() && !__builtin_sub_overflow(Clock().GetUnix(), start, &duration)) {
+        entry.SetChargingSessionDuration(duration);
+    }
+}
+
 }  // namespace
 
 std::pair<std::tm, bool> CurrentTime() {
@@ -52,15 +61,13 @@ void UpdateDuration(ChargingHistorieElement& entry) {
     if (!HasTime()) {
         return;
     }
-    auto begin = time_model::GetDateTime(entry.GetBeginnChargingSession());
+    const auto begin = time_model::GetDateTime(entry.GetBeginnChargingSession());
     if (!begin.second) {
         return;
     }
-    const std::int64_t start = static_cast<std::int64_t>(std::mktime(&begin.first));
-    std::int64_t duration = 0;
-    // The vehicle's time may be any 64-bit value.
-    if (!__builtin_sub_overflow(Clock().GetUnix(), start, &duration)) {
-        entry.SetChargingSessionDuration(duration);
+    const auto start = time_model::GetLocalTimestamp(begin.first);
+    if (start.second) {
+        SetDurationSince(entry, start.first);
     }
 }
 
@@ -153,6 +160,9 @@ void ECS::PlugIn(const std::tm& now) {
     m_closed_entry.reset();
     m_resumed = false;
     m_current_history_entry = std::make_unique<ChargingHistorieElement>("");
+    // The start text is local time without an offset, which reads twice in
+    // the hour the clock repeats: the duration counts from this instant.
+    m_begin_seconds = Clock().GetUnix();
     ChargingHistorieElement& entry = *m_current_history_entry;
     ++m_charging_history_id;
     entry.SetChargingHistoryId(m_charging_history_id);
@@ -182,7 +192,7 @@ void ECS::Unplug(const std::tm& now) {
         return;
     }
     m_current_history_entry->SetEndChargingSession(time_model::GetDateTimeString(now));
-    UpdateDuration(*m_current_history_entry);
+    UpdateRunningDuration();
     Publish(*m_current_history_entry);
     if (m_first_plug_state_unplugged && !AllFeedsRead()) {
         m_closed_entry = std::move(m_current_history_entry);
@@ -222,7 +232,7 @@ void ECS::Update(Feed feed, const Filler& filler) {
     }
     ChargingHistorieElement& entry = *m_current_history_entry;
     fill(entry);
-    UpdateDuration(entry);
+    UpdateRunningDuration();
 
     const std::int64_t soc = entry.GetEndSoc();
     const bool due = m_last_reported_soc == kNothingPublished
@@ -248,6 +258,17 @@ bool ECS::ContinuesSession(const ChargingHistorieElement& entry, const Filler& f
     };
     return !fell(Property::chargingBatteryEnergy, &ChargingHistorieElement::GetChargingBatteryEnergy) &&
            !fell(Property::chargingComfortEnergy, &ChargingHistorieElement::GetChargingComfortEnergy);
+}
+
+void ECS::UpdateRunningDuration() {
+    if (!m_current_history_entry) {
+        return;
+    }
+    if (m_begin_seconds) {
+        SetDurationSince(*m_current_history_entry, *m_begin_seconds);
+    } else {
+        UpdateDuration(*m_current_history_entry);
+    }
 }
 
 bool ECS::AllFeedsRead() const {
@@ -276,6 +297,7 @@ bool ECS::SaveModelData() {
 
 void ECS::ClearCurrentHistoryEntry() {
     m_current_history_entry.reset();
+    m_begin_seconds.reset();
     m_last_reported_soc = kNothingPublished;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace plom {
@@ -26,9 +27,11 @@ namespace ecs {
 /// model has received no time.
 std::pair<std::tm, bool> CurrentTime();
 
-/// Sets the entry's duration to now minus its start; nothing while there is
-/// no time or the start does not read. A duration the setter refuses
-/// (negative, above 48 h) leaves the earlier one.
+/// Sets the entry's duration to now minus its start text; nothing while
+/// there is no time or the start does not read. A start in the hour the
+/// clock repeats when summer time ends reads as its first pass (summer
+/// time). A duration the setter refuses (negative, above 48 h) leaves the
+/// earlier one.
 void UpdateDuration(smart_charging_statistic_model::ChargingHistorieElement& entry);
 
 /// The charging-session recorder: opens a charging history on plug-in,
@@ -100,6 +103,9 @@ private:
     /// not charging tells of the time after the session.
     static bool ContinuesSession(const smart_charging_statistic_model::ChargingHistorieElement& entry,
                                  const Filler& filler);
+    /// The running entry's duration: from the vehicle's time at its start
+    /// when this run opened it, from its start text when it was resumed.
+    void UpdateRunningDuration();
     bool AllFeedsRead() const;
 
     plom::Environment* m_environment;
@@ -108,6 +114,9 @@ private:
     std::unique_ptr<smart_charging_statistic_model::ChargingHistorieElement> m_current_history_entry;
     std::int64_t m_charging_history_id;
     std::unique_ptr<model::ElementObserverReference> m_time_observer;
+    /// The vehicle's time at the start of the running session; empty for a
+    /// session resumed from the stored statistic, which has only its text.
+    std::optional<std::int64_t> m_begin_seconds;
     /// The running or closed entry is the session resumed at the start.
     bool m_resumed{false};
     bool m_first_plug_state_pending{true};

@@ -198,6 +198,36 @@ std::pair<std::tm, bool> GetDepartureDateTime(const std::tm& now, const std::str
     return best;
 }
 
+std::pair<std::int64_t, bool> GetLocalTimestamp(const std::tm& local) {
+    SetUpLocalTimeZone();
+    const auto convert = [&local](int daylight_saving) -> std::pair<std::int64_t, bool> {
+        std::tm copy = local;
+        copy.tm_isdst = daylight_saving;
+        errno = 0;
+        std::time_t const seconds = std::mktime(&copy);
+        if (seconds == static_cast<std::time_t>(-1) && errno == EOVERFLOW) {
+            return {0, false};
+        }
+        return {static_cast<std::int64_t>(seconds), true};
+    };
+    // Whether the clock showed the local time at that instant.
+    const auto shown = [&local](std::int64_t instant) {
+        std::time_t const seconds = static_cast<std::time_t>(instant);
+        std::tm back{};
+        return localtime_r(&seconds, &back) != nullptr && back.tm_year == local.tm_year &&
+               back.tm_mon == local.tm_mon && back.tm_mday == local.tm_mday && back.tm_hour == local.tm_hour &&
+               back.tm_min == local.tm_min && back.tm_sec == local.tm_sec;
+    };
+    std::pair<std::int64_t, bool> first{0, false};
+    for (const int daylight_saving : {0, 1}) {
+        const auto instant = convert(daylight_saving);
+        if (instant.second && shown(instant.first) && (!first.second || instant.first < first.first)) {
+            first = instant;
+        }
+    }
+    return first.second ? first : convert(-1);
+}
+
 std::pair<std::tm, bool> GetDateTime(const std::string& text) {
     auto read = Read(text, kDateTimeLength, kDateTimePattern);
     if (read.second) {

@@ -62,6 +62,13 @@ std::pair<std::tm, bool> GetDepartureDateTime(const std::tm& now, const std::str
 std::pair<std::tm, bool> GetDepartureDateTime(const std::tm& now, const std::string& time,
                                               const std::vector<std::string>& weekdays);
 
+/// Seconds since the epoch of a local date and time (its daylight-saving
+/// flag is not looked at). In the hour the clock repeats when summer time
+/// ends, the first pass (summer time): mktime alone takes either, by what
+/// it converted before. A time the clock skips is read as mktime normalises
+/// it. Fails for a time mktime cannot hold.
+std::pair<std::int64_t, bool> GetLocalTimestamp(const std::tm& local);
+
 /// The first 19 characters read with "%Y-%m-%dT%H:%M:%S", not normalised;
 /// the daylight-saving flag is -1, so that mktime takes the zone's rule.
 std::pair<std::tm, bool> GetDateTime(const std::string& text);

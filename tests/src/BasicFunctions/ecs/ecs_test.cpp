@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
@@ -669,6 +670,57 @@ TEST_F(EcsTest, AnHourInSummerTimeLastsAnHour) {
                           : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// Start and end are local times without an offset, which read twice in the
+// hour the clock repeats when summer time ends. A session counts the time
+// that passed on both nights the clock changes under Europe/Berlin; one
+// resumed from its stored start text reads that hour as its first pass.
+// Returns the number of cases whose duration is wrong, each told on stderr.
+int WrongDurationsUnderBerlinTime() {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    struct Case {
+        const char* night;
+        std::int64_t begin;  // the vehicle's time at plug-in, 0 for a session resumed from `resumed`
+        const char* resumed;
+        std::int64_t end;
+        std::int64_t duration;
+    };
+    const Case cases[] = {
+        {"back, 02:30 summer to 08:00 winter", 1792888200, "", 1792911600, 23400},
+        {"back, 02:50 summer to 02:10 winter", 1792889400, "", 1792890600, 1200},
+        {"back, 02:10 winter to 02:50 winter", 1792890600, "", 1792893000, 2400},
+        {"forward, 01:30 winter to 03:30 summer", 1774744200, "", 1774747800, 3600},
+        {"forward, 01:50 winter to 03:10 summer", 1774745400, "", 1774746600, 1200},
+        {"back, resumed from 02:30, to 08:00 winter", 0, "2026-10-25T02:30:00", 1792911600, 23400},
+        {"back, resumed from 02:50, to 02:10 winter", 0, "2026-10-25T02:50:00", 1792890600, 1200},
+    };
+    int wrong = 0;
+    for (const Case& c : cases) {
+        FakeEnvironment resumed_from;
+        auto open = std::make_shared<History>("open");
+        open->SetBeginnChargingSession(c.resumed);
+        resumed_from.persistency.stored = Stored({open});
+        resumed_from.persistency.has_stored = c.begin == 0;
+        Clock().SetUnix(c.begin == 0 ? c.end : c.begin);
+        ECS recorder(c.begin == 0 ? &resumed_from : nullptr);
+        recorder.SetIsPlugConnected(true);
+        Clock().SetUnix(c.end);
+        recorder.SetIsPlugConnected(false);
+        const auto histories = SmartChargingStatisticModel::Instance()->GetResource<History>().GetAll();
+        const std::int64_t duration = histories.empty() ? -1 : histories.back()->GetChargingSessionDuration();
+        if (duration != c.duration) {
+            std::fprintf(stderr, "%s: %lld s\n", c.night, static_cast<long long>(duration));
+            ++wrong;
+        }
+    }
+    return wrong;
+}
+
+TEST_F(EcsTest, DurationsHoldOnTheNightsTheClockChanges) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the zone is set up once
+    EXPECT_EXIT(std::exit(WrongDurationsUnderBerlinTime()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

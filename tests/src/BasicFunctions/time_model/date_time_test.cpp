@@ -185,6 +185,28 @@ TEST(ReadDateTime, MktimeTakesTheZonesDaylightSavingRule) {
         testing::ExitedWithCode(0), "");
 }
 
+// mktime reads a time of the hour the clock repeats as what it converted
+// before; the local timestamp reads it as the first pass, summer time.
+bool LocalTimestampsUnderBerlinTime() {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    const auto read = [](const char* text) {
+        auto winter = GetDateTime("2026-10-25T08:00:00");
+        std::mktime(&winter.first);  // mktime's last reading is winter time
+        return GetLocalTimestamp(GetDateTime(text).first);
+    };
+    const std::pair<std::int64_t, bool> first_pass{1792888200, true};
+    const std::pair<std::int64_t, bool> summer{1783677600, true};
+    const std::pair<std::int64_t, bool> winter{1792893600, true};
+    return read("2026-10-25T02:30:00") == first_pass && read("2026-07-10T12:00:00") == summer &&
+           read("2026-10-25T03:00:00") == winter;
+}
+
+TEST(ReadDateTime, LocalTimestampOfTheRepeatedHourIsItsFirstPass) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the zone is set up once
+    EXPECT_EXIT(std::exit(LocalTimestampsUnderBerlinTime() ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
 TEST(WeekdayDeparture, NextOccurrenceNotBeforeNow) {
     struct Case {
         std::uint8_t weekday;
