@@ -71,7 +71,8 @@ public:
     virtual void InitSkeleton() = 0;
     /// From here on no received sample reaches the models or the recorder.
     virtual void StopDeliveries() = 0;
-    /// The shared queue runs jobs again after a reset of the charging model.
+    /// The shared queue runs jobs again after a reset of the charging model:
+    /// the samples it refused or dropped meanwhile are applied now.
     virtual void QueueResumed() {}
 };
 

@@ -11,6 +11,7 @@
 #include "Adapter/someip/usercode/Proxy/proxy_charging_management_core_user_code.h"
 #include "Adapter/someip/usercode/Proxy/proxy_diagnostic_data_distribution_user_code.h"
 #include "Adapter/someip/usercode/Proxy/proxy_smart_charging_statistic_sync_user_code.h"
+#include "Adapter/someip/usercode/Proxy/sample_hold.h"
 #include "Adapter/someip/usercode/Skeleton/skeleton_adapter.h"
 
 #include <utility>
@@ -73,10 +74,11 @@ void SomeipVehicleServices::StopDeliveries() {
     m_charging_management_core->Stop();
     ::adapter::someip::skeleton_adapter::Stop();
     services::DiagnosticDataDistribution::SetParameterCallback(nullptr);
+    services::SampleHold::Process().Drop();
 }
 
 void SomeipVehicleServices::QueueResumed() {
-    services::ChargingManagementCore::DeliverPendingPlugState();
+    services::SampleHold::Process().Replay();
 }
 
 }  // namespace plom

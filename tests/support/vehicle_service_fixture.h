@@ -4,6 +4,7 @@
 // Set-up shared by the vehicle-service adapter tests: a fresh transport, a
 // shared queue and a captured log per test, and polling helpers.
 
+#include "Adapter/someip/usercode/Proxy/sample_hold.h"
 #include "async/dispatch_queue.h"
 #include "async/serial_dispatch_queue.h"
 #include "com/runtime/component_singleton.h"
@@ -42,7 +43,11 @@ protected:
         ac::com::runtime::Component_singleton::set_transport(transport);
         plom::async::IDispatchQueue::SetSharedQueue(std::make_unique<plom::async::SerialDispatchQueue>());
     }
-    void TearDown() override { plom::async::IDispatchQueue::SetSharedQueue(nullptr); }
+    void TearDown() override {
+        plom::async::IDispatchQueue::SetSharedQueue(nullptr);
+        // What the queue dropped as it went is no sample of the next test's.
+        plom::services::SampleHold::Process().Drop();
+    }
 
     static plom::async::IDispatchQueue& Queue() { return *plom::async::IDispatchQueue::SharedQueue(); }
     /// Returns once every job posted before has run.

@@ -3,13 +3,21 @@
 #include "Adapter/someip/generated/chargingmanagementcore/charging_management_core.h"
 #include "Adapter/someip/generated/interfaces/chargingmanagementextendedsync/description.h"
 #include "Adapter/someip/generated/interfaces/diagnosticdatadistribution/description.h"
+#include "Adapter/someip/usercode/Proxy/proxy_charging_management_core_user_code.h"
+#include "Adapter/someip/usercode/Proxy/proxy_positioning_user_code.h"
+#include "Adapter/someip/usercode/Proxy/proxy_smart_charging_statistic_sync_user_code.h"
+#include "Adapter/someip/usercode/Proxy/proxy_time_user_code.h"
 #include "BasicFunctions/charging_management_extended_sync_model/charging_management_extended_sync_model.h"
 #include "BasicFunctions/ecs/ecs.h"
+#include "BasicFunctions/smart_charging_statistic_model/smart_charging_statistic_model.h"
+#include "BasicFunctions/time_model/date_time.h"
+#include "BasicFunctions/time_model/time_model.h"
 #include "com/testing/fake_provider.h"
 #include "com/testing/test_client.h"
 #include "support/vehicle_service_fixture.h"
 
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -121,6 +129,103 @@ TEST_F(VehicleServicesTest, APlugStateKeptDuringAResetIsDeliveredWhenTheQueueRes
     services->QueueResumed();
     DrainQueue();
     EXPECT_TRUE(Connected());
+}
+
+// A rebuild of the charging model pauses the queue and drops what waits in
+// it: the latest value of each feed, queued before it or sent while it runs,
+// is applied once the queue runs again, in the order the values came. The
+// readings before the unplug belong to the session it closes at the time
+// sent before it.
+TEST_F(VehicleServicesTest, EveryFeedsValueARebuildDropsOrRefusesIsAppliedOnceTheQueueRuns) {
+    namespace scss = services::SmartChargingStatisticSync;
+    using basic_functions::smart_charging_statistic_model::SmartChargingStatisticModel;
+    constexpr std::int64_t kOpened = 1709287200;  // s, 2024-03-01 10:00 UTC
+    constexpr std::int64_t kSent = kOpened + 3600;
+    constexpr std::uint16_t kSetEstimatedTimesAndInfos = 2;
+
+    Make();
+    services->InitSkeleton();
+    auto position_feed = std::make_shared<services::Positioning::PositionFeed>([] { return std::int64_t{1}; });
+    services::Positioning::SetPositionFeed(position_feed);
+    zul::com_testing::Test_client sync_client(cmes::ChargingManagementExtendedSync::interface_name(),
+                                              "ChargingManagementExtendedSync_ProvidedSomeipServiceInstance",
+                                              transport);
+    const auto send_all = [&] {
+        qel::services::time::datatypes::DT_times_struct time;
+        time.type = qel::services::time::datatypes::DT_Time_times_type{1};
+        time.unixTime = static_cast<std::uint64_t>(kSent);
+        services::Time::OnTimes({time});
+        scss::ExtendedInformation soc;
+        soc.currentSoc = 40U;
+        scss::OnChargingExtendedInformations({soc});
+        scss::CoreInformation energy;
+        energy.chargingBatteryEnergy = 12U;
+        energy.chargingComfortEnergy = 1U;
+        scss::OnChargingCoreInformations({energy});
+        services::Positioning::Position position;
+        position.latitude = 48.1;
+        position.longitude = 11.5;
+        position.accuracy = 10.0F;
+        services::Positioning::OnPositions({position});
+        cmes::datatypes::DT_estimatedTimesAndInfos_struct estimate;
+        estimate.estimatedStartTimeHour = 5U;
+        const auto reply = sync_client.call(kSetEstimatedTimesAndInfos,
+                                            zul::com_testing::Encode(std::vector<decltype(estimate)>{estimate}));
+        EXPECT_EQ(reply.kind, ac::com::runtime::Reply::Kind::ok);
+        services::ChargingManagementCore::OnChargingPlugs(services::ChargingManagementCore::ChargingPlugs(1));
+    };
+
+    for (const bool queued : {true, false}) {
+        SCOPED_TRACE(queued ? "queued, then dropped by the pause" : "sent while paused");
+        OnWorker([this] {
+            SmartChargingStatisticModel::Reset();
+            basic_functions::time_model::TimeModel::Instance().GetTime()->SetUnix(kOpened);
+            recorder.SetIsPlugConnected(true);
+            basic_functions::charging_management_extended_sync_model::ChargingManagementExtendedSyncModel::Instance()
+                ->GetEstimatedTimesAndInfos()
+                ->SetEstimatedStartTimeHour(0);
+        });
+        if (queued) {
+            // The rebuild's job holds the worker while the values queue behind it.
+            std::promise<void> release;
+            Queue().Async(__FILE__, __LINE__, [done = release.get_future().share()] { done.wait(); }, {});
+            send_all();
+            Queue().SetPause(true, true);
+            release.set_value();
+        } else {
+            Queue().SetPause(true, true);
+            send_all();
+        }
+        Queue().SetPause(false, true);
+        services->QueueResumed();
+        DrainQueue();
+
+        OnWorker([&] {
+            EXPECT_EQ(basic_functions::time_model::TimeModel::Instance().GetTime()->GetUnix(), kSent);
+            EXPECT_FALSE(recorder.IsPlugConnected());
+            int histories = 0;
+            SmartChargingStatisticModel::Instance()->EachElement<scss::ChargingHistorieElement>(
+                [&](const scss::ChargingHistorieElement& history) {
+                    ++histories;
+                    EXPECT_EQ(history.GetEndSoc(), 40);
+                    EXPECT_EQ(history.GetChargingBatteryEnergy(), 12);
+                    EXPECT_EQ(history.GetChargingComfortEnergy(), 1);
+                    EXPECT_EQ(history.GetEndChargingSession(),
+                              basic_functions::time_model::GetDateTimeString(
+                                  basic_functions::time_model::GetLocalTime(kSent).first));
+                });
+            EXPECT_EQ(histories, 1);
+            EXPECT_EQ(position_feed->LastPosition().latitude.value_or(0.0), 48.1);
+            EXPECT_EQ(basic_functions::charging_management_extended_sync_model::ChargingManagementExtendedSyncModel::
+                          Instance()
+                              ->GetEstimatedTimesAndInfos()
+                              ->GetEstimatedStartTimeHour(),
+                      5U);
+        });
+    }
+    services->StopDeliveries();
+    DrainQueue();
+    services::Positioning::SetPositionFeed(nullptr);
 }
 
 // Built, then started, in the order ChargingManagementCore,

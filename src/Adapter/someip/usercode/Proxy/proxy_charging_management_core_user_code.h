@@ -26,13 +26,10 @@ void SetRecorderSource(RecorderSource source);
 /// True when the first entry's plugConnectionState is present and 1.
 bool IsPlugConnected(const ChargingPlugs& value);
 
-/// The chargingPlugs user handler: posts the plug flag to the shared queue.
-/// A flag the queue refuses (paused or cleared for a reset of the charging
-/// model) is kept, the newest one only, for `DeliverPendingPlugState`.
+/// The chargingPlugs user handler: posts the plug flag to the shared queue
+/// through the process's `SampleHold`, which keeps the newest flag that a
+/// rebuild of the charging model refuses or drops until the queue runs again.
 void OnChargingPlugs(const ChargingPlugs& value);
-
-/// Posts the kept plug flag, if any; called once the queue runs again.
-void DeliverPendingPlugState();
 
 }  // namespace ChargingManagementCore
 }  // namespace services

@@ -1,9 +1,9 @@
 #include "Adapter/someip/usercode/Proxy/proxy_positioning_user_code.h"
 
 #include "Adapter/someip/generated/Proxy/proxy_positioning_impl.h"
+#include "Adapter/someip/usercode/Proxy/sample_hold.h"
 #include "BasicFunctions/location_service/location_service.h"
 #include "BasicFunctions/ltpv/parameter.h"
-#include "async/dispatch_queue.h"
 #include "logger.h"
 
 #include <chrono>
@@ -126,11 +126,8 @@ void SetPositionFeed(std::shared_ptr<PositionFeed> feed) {
 }
 
 void OnPositions(const Positions& value) {
-    auto* queue = async::IDispatchQueue::SharedQueue();
-    if (queue == nullptr) {
-        return;
-    }
-    queue->Async(__FILE__, __LINE__, [feed = CurrentFeed(), value] { feed->Handle(value); }, {});
+    SampleHold::Process().Post(SampleHold::Feed::kPosition, __FILE__, __LINE__,
+                               [feed = CurrentFeed(), value] { feed->Handle(value); });
 }
 
 }  // namespace Positioning

@@ -71,7 +71,8 @@ private:
 /// feed on the system clock.
 void SetPositionFeed(std::shared_ptr<PositionFeed> feed);
 
-/// The positions user handler: posts the entries as one job to the shared queue.
+/// The positions user handler: posts the entries as one job to the shared
+/// queue, through the process's `SampleHold`.
 void OnPositions(const Positions& value);
 
 }  // namespace Positioning

@@ -1,9 +1,9 @@
 #include "Adapter/someip/usercode/Proxy/proxy_smart_charging_statistic_sync_user_code.h"
 
 #include "Adapter/someip/generated/Proxy/proxy_smart_charging_statistic_sync_impl.h"
+#include "Adapter/someip/usercode/Proxy/sample_hold.h"
 #include "BasicFunctions/ecs/ecs.h"
 #include "BasicFunctions/smart_charging_statistic_model/charging_historie_element.h"
-#include "async/dispatch_queue.h"
 
 #include <cstdint>
 #include <limits>
@@ -27,17 +27,13 @@ ECS* Recorder() {
 }
 
 void PostFiller(ECS::Feed feed, ECS::Filler filler) {
-    auto* queue = async::IDispatchQueue::SharedQueue();
-    if (queue == nullptr) {
-        return;
-    }
-    queue->Async(__FILE__, __LINE__,
-                 [feed, filler = std::move(filler)] {
-                     if (auto* recorder = Recorder()) {
-                         recorder->Update(feed, filler);
-                     }
-                 },
-                 {});
+    const auto sample = feed == ECS::Feed::kCoreInformations ? SampleHold::Feed::kCoreInformations
+                                                             : SampleHold::Feed::kExtendedInformations;
+    SampleHold::Process().Post(sample, __FILE__, __LINE__, [feed, filler = std::move(filler)] {
+        if (auto* recorder = Recorder()) {
+            recorder->Update(feed, filler);
+        }
+    });
 }
 
 }  // namespace

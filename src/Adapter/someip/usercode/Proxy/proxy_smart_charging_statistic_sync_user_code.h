@@ -39,7 +39,8 @@ void FillCoreInformation(const CoreInformation& information, ChargingHistorieEle
 void FillStateOfCharge(const ExtendedInformation& information, ChargingHistorieElement& entry);
 
 /// The user handlers: each posts the first entry to the shared queue, where
-/// it fills the session recorder's running entry.
+/// it fills the session recorder's running entry; through the process's
+/// `SampleHold`.
 void OnChargingCoreInformations(const std::vector<CoreInformation>& value);
 void OnChargingExtendedInformations(const std::vector<ExtendedInformation>& value);
 

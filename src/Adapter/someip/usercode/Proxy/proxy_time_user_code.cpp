@@ -1,9 +1,9 @@
 #include "Adapter/someip/usercode/Proxy/proxy_time_user_code.h"
 
 #include "Adapter/someip/generated/Proxy/proxy_time_impl.h"
+#include "Adapter/someip/usercode/Proxy/sample_hold.h"
 #include "BasicFunctions/time_model/date_time.h"
 #include "BasicFunctions/time_model/time_model.h"
-#include "async/dispatch_queue.h"
 #include "logger.h"
 
 #include <limits>
@@ -47,11 +47,7 @@ void ApplyTimes(const Times& entries) {
 }
 
 void OnTimes(const Times& value) {
-    auto* queue = async::IDispatchQueue::SharedQueue();
-    if (queue == nullptr) {
-        return;
-    }
-    queue->Async(__FILE__, __LINE__, [value] { ApplyTimes(value); }, {});
+    SampleHold::Process().Post(SampleHold::Feed::kTime, __FILE__, __LINE__, [value] { ApplyTimes(value); });
 }
 
 }  // namespace Time

@@ -22,7 +22,8 @@ bool IsUsableUnixTime(std::uint64_t seconds);
 /// warning.
 void ApplyTimes(const Times& entries);
 
-/// The times user handler: posts the entries as one time job to the shared queue.
+/// The times user handler: posts the entries as one time job to the shared
+/// queue, through the process's `SampleHold`.
 void OnTimes(const Times& value);
 
 }  // namespace Time

@@ -1,11 +1,11 @@
 #include "Adapter/someip/usercode/Skeleton/skeleton_adapter.h"
 
+#include "Adapter/someip/usercode/Proxy/sample_hold.h"
 #include "Adapter/someip/usercode/Skeleton/republisher.h"
 #include "BasicFunctions/charging_management_extended_model/next_charging_timer_element.h"
 #include "BasicFunctions/charging_management_extended_model/switch_control_element.h"
 #include "BasicFunctions/charging_management_extended_sync_model/charging_management_extended_sync_model.h"
 #include "BasicFunctions/model/element_observer_reference.h"
-#include "async/dispatch_queue.h"
 #include "logger.h"
 #include "verbatim_texts.h"
 
@@ -283,9 +283,8 @@ void OnEstimatedTimesAndInfosSet(const sync::EstimatedTimesAndInfos& value) {
     WithSkeleton([&](sync::ChargingManagementExtendedSyncServiceSkeletonImpl& skeleton) {
         skeleton.update_estimatedTimesAndInfos(echo);
     });
-    if (auto* queue = plom::async::IDispatchQueue::SharedQueue()) {
-        queue->Async(__FILE__, __LINE__, [entry] { UpdateEstimatedTimesAndInfos(entry); }, {});
-    }
+    plom::services::SampleHold::Process().Post(plom::services::SampleHold::Feed::kEstimatedTimes, __FILE__, __LINE__,
+                                               [entry] { UpdateEstimatedTimesAndInfos(entry); });
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ constexpr std::chrono::milliseconds kRepublishDelay{400};
 
 /// Publishes the sync model's active profile and next timer through
 /// `skeleton` on each change, and hands the estimated times the peer writes
-/// to the sync model. Publishes nothing by itself.
+/// to the sync model (through the process's `SampleHold`, which keeps the
+/// latest one a rebuild of the charging model refuses or drops). Publishes
+/// nothing by itself.
 void Init(plom::services::ChargingManagementExtendedSync::ChargingManagementExtendedSyncServiceSkeletonImpl* skeleton);
 
 /// From here on nothing is published: pending re-publications end at once

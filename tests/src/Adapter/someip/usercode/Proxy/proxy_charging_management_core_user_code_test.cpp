@@ -1,6 +1,7 @@
 #include "Adapter/someip/usercode/Proxy/proxy_charging_management_core_user_code.h"
 
 #include "Adapter/someip/generated/Proxy/proxy_charging_management_core_impl.h"
+#include "Adapter/someip/usercode/Proxy/sample_hold.h"
 #include "BasicFunctions/ecs/ecs.h"
 #include "async/serial_dispatch_queue.h"
 #include "com/testing/fake_provider.h"
@@ -104,16 +105,16 @@ TEST_F(PlugStateTest, APlugStateRefusedDuringAResetIsDeliveredAfterIt) {
     OnChargingPlugs(Plugs({0}));
     OnChargingPlugs(Plugs({1}));
     Queue().SetPause(false, true);
-    DeliverPendingPlugState();
+    SampleHold::Process().Replay();
     DrainQueue();
     EXPECT_TRUE(Connected());
 
-    // A later notification makes a kept one stale.
+    // A later notification is applied after the one kept, which it supersedes.
     Queue().SetPause(true, true);
     OnChargingPlugs(Plugs({0}));
     Queue().SetPause(false, true);
     OnChargingPlugs(Plugs({1}));
-    DeliverPendingPlugState();
+    SampleHold::Process().Replay();
     DrainQueue();
     EXPECT_TRUE(Connected());
 }
