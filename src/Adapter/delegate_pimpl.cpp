@@ -318,7 +318,7 @@ void Delegate_Pimpl::did_start() {
 bool Delegate_Pimpl::RunOnWorker(std::unique_lock<SeedingMutex>& held, const std::function<void()>& job,
                                  std::chrono::steady_clock::time_point deadline) {
     const bool holds = held.owns_lock();
-    for (;;) {
+    for (bool first = true;; first = false) {
         bool ran = false;
         Queue().Sync(
             [&] {
@@ -328,6 +328,10 @@ bool Delegate_Pimpl::RunOnWorker(std::unique_lock<SeedingMutex>& held, const std
             __FILE__, __LINE__, {});
         if (ran) {
             return true;
+        }
+        if (first) {
+            PLOM_LOG(LogLevel::kDebug) << "Refused by the queue, which a rebuild of the charging model keeps paused: "
+                                          "tried again until it runs";
         }
         // Refused: a reset job holds the queue (and wants this mutex), or the queue is stuck.
         if (holds) {
@@ -635,12 +639,19 @@ void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsign
         PLOM_LOG(LogLevel::kInfo) << "state == kPrepSD";
         bool saved = false;
         bool seeded = false;
+        bool ran = false;
         {
-            std::lock_guard<SeedingMutex> seeding(m_seeding_mutex);
+            std::unique_lock<SeedingMutex> seeding(m_seeding_mutex);
             seeded = m_seeding_object != nullptr;
-            // The vehicle may cut the power after the answer: the statistic goes too.
-            Queue().Sync(
-                [this, &saved] {
+            // A rebuild of the charging model (a factory reset, a coding data
+            // set taken over) pauses the queue and drops this job: it is tried
+            // again, the seeding mutex let go meanwhile for the rebuild, and
+            // stores what the rebuild made. The vehicle may cut the power
+            // after the answer: the statistic goes too.
+            ran = RunOnWorker(
+                seeding,
+                [this, &saved, &seeded] {
+                    seeded = m_seeding_object != nullptr;
                     // What a takeover asked of the storage comes first: a
                     // model stored before it would be judged by the set
                     // before at the next start, or be found where the model
@@ -676,7 +687,13 @@ void Delegate_Pimpl::ChangeState(const ara::stm::ComponentClient& client, unsign
                     }
                     saved = statistic && saved;
                 },
-                __FILE__, __LINE__, {});
+                std::chrono::steady_clock::now() + kPrepareShutdownWait);
+        }
+        if (!ran) {
+            PLOM_LOG(LogLevel::kError) << "kPrepSD stored nothing: the queue ran no job within "
+                                       << kPrepareShutdownWait.count()
+                                       << " ms (a rebuild of the charging model kept it paused, or a job does not "
+                                          "return)";
         }
         if (saved) {
             PLOM_LOG(LogLevel::kInfo) << text::kSyncToStorageSucceeded;

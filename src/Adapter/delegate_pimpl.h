@@ -44,6 +44,10 @@ public:
     static constexpr std::chrono::milliseconds kStopWait{3000};
     /// Longest wait at exit for the queue's running job before the recorder goes.
     static constexpr std::chrono::milliseconds kExitQueueWait{6000};
+    /// Longest wait of kPrepSD for the queue that a rebuild of the charging
+    /// model keeps paused: one job's time limit, past which the queue is
+    /// unhealthy anyway. Resets asked for one after another may take longer.
+    static constexpr std::chrono::milliseconds kPrepareShutdownWait{5000};
 
     Delegate_Pimpl(yorn::Options options, Seams seams);
     ~Delegate_Pimpl() override;

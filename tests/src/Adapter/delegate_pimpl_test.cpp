@@ -1286,6 +1286,56 @@ TEST_F(DelegatePimplTest, PrepareShutdownBeforeTheResetRunsSavesNoModel) {
     EXPECT_GE(m_journal.IndexOf("seeding.make"), 0);
 }
 
+// kPrepSD whose job a takeover's rebuild drops from the queue, or which the
+// paused queue refuses while the rebuild runs, waits for the rebuild and
+// then stores the model it made and the statistic.
+TEST_F(DelegatePimplTest, PrepareShutdownDuringARebuildWaitsForItAndStores) {
+    for (const bool queued : {true, false}) {
+        SCOPED_TRACE(queued ? "queued behind the rebuild" : "asked for while the rebuild runs");
+        StoreDataSet(DataSet(2, 3));
+        StartUp();
+        test_support::LogCapture capture;
+        m_journal.Clear();
+        std::future<std::string> answer;
+        if (queued) {
+            QueueHold hold;
+            m_data_set_callback(DataSet(2, 4));
+            const auto accepted = async::SerialDispatchQueue::JobCounter();
+            answer = std::async(std::launch::async, [this] { return Ask("kPrepSD"); });
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (async::SerialDispatchQueue::JobCounter() == accepted &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(milliseconds(1));
+            }
+            ASSERT_GT(async::SerialDispatchQueue::JobCounter(), accepted) << "kPrepSD's job not queued";
+        } else {
+            // On the worker, as the rebuild begins: the queue is paused, and
+            // the rebuild goes on once kPrepSD has found it so.
+            std::promise<void> asked;
+            m_settings.on_cme_remove = [this, &answer, &capture, &asked] {
+                answer = std::async(std::launch::async, [this] { return Ask("kPrepSD"); });
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!capture.Contains("Refused by the queue, which a rebuild of the charging model keeps paused") &&
+                       !capture.Contains("Sent kGeneralError") && std::chrono::steady_clock::now() < deadline) {
+                    std::this_thread::sleep_for(milliseconds(1));
+                }
+                asked.set_value();
+            };
+            m_data_set_callback(DataSet(2, 4));
+            ASSERT_EQ(asked.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        }
+        EXPECT_EQ(answer.get(), "kSuccess");
+        m_settings.on_cme_remove = {};  // the rebuild has run
+        const long rebuilt = m_journal.IndexOf("seeding.Init defaults");
+        EXPECT_GE(rebuilt, 0);
+        EXPECT_GT(m_journal.IndexOf("seeding.Save"), rebuilt);
+        EXPECT_GT(m_journal.IndexOf("recorder.Save"), rebuilt);
+        EXPECT_FALSE(capture.Contains("Charging model not saved"));
+        EXPECT_EQ(basic_functions::ltpv::CurrentParameter().p_u8MinorVersion, 4);
+        Forget();
+    }
+}
+
 // A stored data set that cannot be read (cut short, a folder in its place):
 // the vehicle's set is taken over without removing the stored model, which
 // the rebuild reads under it (after storing the model in memory, when it
