@@ -83,8 +83,15 @@ std::chrono::milliseconds IdleTime(const Bounds& bounds, bool near) {
 // keeps the connection says for how long it may stay idle in Keep-Alive,
 // whole seconds rounded down, so that a client gives the connection up
 // before it closes under a request; an HTTP/1.1 one names that field in
-// Connection as well, as a connection's own fields are.
-Response ToResponse(HttpResponse answer, unsigned version, bool keep_alive, std::chrono::milliseconds idle) {
+// Connection as well, as a connection's own fields are. The answer to a HEAD
+// request has no body, whatever its status: a client reads the next answer
+// right after its head. Nor has it a Content-Length, which could only be
+// that of a GET's answer.
+Response ToResponse(HttpResponse answer, unsigned version, bool keep_alive, std::chrono::milliseconds idle,
+                    bool to_head) {
+    if (to_head) {
+        answer.body.clear();
+    }
     Response response{static_cast<http::status>(answer.status), version};
     response.set(http::field::server, "naro");
     if (!answer.content_type.empty()) {
@@ -100,8 +107,14 @@ Response ToResponse(HttpResponse answer, unsigned version, bool keep_alive, std:
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(idle).count();
         response.set(http::field::keep_alive, "timeout=" + std::to_string(seconds));
     }
-    response.prepare_payload();
+    if (!to_head) {
+        response.prepare_payload();
+    }
     return response;
+}
+
+bool IsHead(const http::request<http::string_body>& message) {
+    return message.method() == http::verb::head;
 }
 
 class Session;
@@ -316,12 +329,13 @@ private:
             answer = TextResponse(500, "Internal server error");
         }
         Write(ToResponse(std::move(answer), message.version(), keep_alive,
-                         IdleTime(m_state->bounds, m_state->admission.NearCapacity())));
+                         IdleTime(m_state->bounds, m_state->admission.NearCapacity()), IsHead(message)));
     }
 
     void Fail(const beast::error_code& error) {
         if (const auto answer = ReadErrorAnswer(error)) {
-            return Write(ToResponse(*answer, 11, false, {}));
+            // The head may have been read whole (a body too long).
+            return Write(ToResponse(*answer, 11, false, {}, m_parser && IsHead(m_parser->get())));
         }
         Close();
     }
@@ -550,13 +564,14 @@ std::string ServeBytes(const std::string& bytes, const Settings& settings, const
         }
         if (error || !parser->is_done()) {
             if (const auto answer = ReadErrorAnswer(error)) {
-                out << ToResponse(*answer, 11, false, {});
+                out << ToResponse(*answer, 11, false, {}, IsHead(parser->get()));
             }
             break;
         }
         const auto& message = parser->get();
         HttpResponse answer = handler(ToRequest(message));
-        out << ToResponse(std::move(answer), message.version(), message.keep_alive(), IdleTime(settings.bounds, false));
+        out << ToResponse(std::move(answer), message.version(), message.keep_alive(), IdleTime(settings.bounds, false),
+                          IsHead(message));
         if (!message.keep_alive()) {
             break;
         }

@@ -58,8 +58,9 @@ public:
         }
     }
 
-    /// The next answer, or closed when none comes within timeout.
-    HttpAnswer Read(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    /// The next answer, or closed when none comes within timeout. The answer
+    /// to a HEAD request (to_head) ends with its head, whatever it says.
+    HttpAnswer Read(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000), bool to_head = false) {
         HttpAnswer answer;
         std::size_t head_end;
         while ((head_end = m_buffer.find("\r\n\r\n")) == std::string::npos) {
@@ -86,7 +87,7 @@ public:
             line = next;
         }
         const std::size_t length =
-            answer.fields.count("content-length") ? std::stoul(answer.fields["content-length"]) : 0;
+            !to_head && answer.fields.count("content-length") ? std::stoul(answer.fields["content-length"]) : 0;
         while (m_buffer.size() < head_end + 4 + length) {
             if (!Fill(timeout)) {
                 answer.closed = true;

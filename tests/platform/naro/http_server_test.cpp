@@ -350,6 +350,25 @@ TEST_F(HttpServerTest, KeepAliveAndPipelinedRequestsAnswerInOrder) {
     EXPECT_TRUE(client.ServerClosed());
 }
 
+// No answer to HEAD has a body, whatever its status and its target: a client
+// that reads one answer after the other on a kept-alive connection finds
+// the next answer right after the head, and the connection stays open.
+TEST_F(HttpServerTest, AnswersToHeadHaveNoBodyAndLeaveTheConnectionToTheNext) {
+    RawClient client(Port());
+    for (const std::string& target : {std::string("/S"), std::string("/S/items"), ElementPath(0),
+                                      std::string("/S/specification"), std::string("/S/missing")}) {
+        SCOPED_TRACE(target);
+        client.Send("HEAD " + target + " HTTP/1.1\r\nHost: t\r\n\r\n");
+        auto head = client.Read(milliseconds(5000), true);
+        EXPECT_EQ(head.status, target == "/S/missing" ? 404u : 405u);
+        EXPECT_EQ(head.fields.count("content-length"), 0u) << head.fields["content-length"];
+        const auto next = client.Exchange("GET", ElementPath(0));
+        EXPECT_EQ(next.status, 200u);
+        EXPECT_NE(next.body.find(R"("value":"a")"), std::string::npos) << next.body;
+    }
+    EXPECT_EQ(tree.elements[0]->updates, 0);
+}
+
 // A client that knows the idle time gives a kept-alive connection up before
 // the server closes it under its next request: the head's deadline, the
 // first byte's near capacity, in whole seconds rounded down. An answer that
