@@ -430,8 +430,11 @@ std::shared_ptr<ChargingTimerElement> LTPV::FindNextChargingTimer() const {
 }
 
 void LTPV::MaintainChargingTimers() {
-    // Without the vehicle's time there is no now to move dates by.
+    // Without the vehicle's time there is no now to move dates by; the
+    // registrations still follow the active profile's timers, or a timer it
+    // was just given would never be chosen on a write.
     if (m_time_element->GetStatus() != time_model::TimeElement::kStatusValid) {
+        RegisterTimerCallbacks();
         return;
     }
     const std::int64_t now_seconds = Now();

@@ -101,8 +101,9 @@ public:
     /// Moves the departure date of every cyclic timer to its next weekday
     /// occurrence when the date is empty, past, or later than that
     /// occurrence without the timer's own skips having moved it there (a
-    /// stored date that is a later occurrence counts as skipped to). Nothing
-    /// before the vehicle's time.
+    /// stored date that is a later occurrence counts as skipped to). No date
+    /// moves before the vehicle's time. Either way the timer registrations
+    /// follow the active profile's timers afterwards.
     void MaintainChargingTimers();
     /// The next timer is one of the active profile's and still ahead.
     bool EvaluateTimerIsActive() const;

@@ -28,9 +28,13 @@ inline void ClearVehicleOffset() {
 }
 
 /// Once set, the process keeps a valid time: a test that needs "no time
-/// yet" checks `HasVehicleTime()` first.
+/// yet" checks `HasVehicleTime()` first, or forgets it.
 inline void SetVehicleTime(std::int64_t unix_seconds) {
     VehicleClock().SetUnix(unix_seconds);
+}
+/// As before the vehicle's first time (no offset either).
+inline void ForgetVehicleTime() {
+    VehicleClock().ResetForTests();
 }
 inline bool HasVehicleTime() {
     return VehicleClock().GetStatus() == time_model::TimeElement::kStatusValid;

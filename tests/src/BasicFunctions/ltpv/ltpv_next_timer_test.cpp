@@ -240,6 +240,50 @@ TEST_F(LtpvTest, WithoutTimeChangesLeaveTheStoredDates) {
     EXPECT_EQ(RoutedNext(), "2024-5-13 7:0");
 }
 
+// Before the vehicle's first time, a write finds the next timer as a start
+// would: a timer of the profile just made active, or one that just joined
+// the active profile, is followed, and activating it makes it the next one
+// (dated from 1970-01-01, the now of a process without time).
+TEST_F(LtpvTest, BeforeTheFirstVehicleTimeAWriteFindsTheNextTimer) {
+    const bool had_time = cme::HasVehicleTime();
+    const std::int64_t time_before = cme::VehicleClock().GetUnix();
+    for (const bool joins : {false, true}) {
+        SCOPED_TRACE(joins ? "a timer that joins the active profile" : "a timer of the profile made active");
+        cme::ForgetVehicleTime();
+        ltpv = std::make_unique<LTPV>(Unlocked(), &environment);
+        ltpv->Init();
+        std::shared_ptr<ChargingTimerElement> timer;
+        if (joins) {
+            ChargingProfileElement bare("p");
+            bare.SetProfileType(ChargingProfileElement::ProfileType::locationBased);
+            ASSERT_TRUE(std::get<0>(Model().Add(bare)));
+            Activate("p");
+            ASSERT_TRUE(std::get<0>(Model().Add(ChargingTimerElement("joined"))));
+            timer = Model().Get<ChargingTimerElement>("joined");
+        } else {
+            ASSERT_TRUE(std::get<0>(Model().Add(*Model().Create<ChargingProfileElement>("p"))));
+            Activate("p");
+            timer = Model().Get<ChargingProfileElement>("p")->GetChargingTimers().at(0);
+        }
+        ASSERT_EQ(NextId(), "none");
+        // As a client's {"isTimerActivated":true,"departureTime":"06:45:00"} does.
+        ChargingTimerElement request(*timer);
+        request.SetIsTimerActivated(true);
+        request.SetDepartureTime("06:45:00");
+        if (joins) {
+            request.SetDepartureDate("1970-01-02");
+        }
+        timer->Update(request);
+        EXPECT_EQ(NextId(), timer->GetID());
+        // The template's first timer is cyclic, Monday to Friday.
+        EXPECT_EQ(RoutedNext(), joins ? "1970-1-2 6:45" : "1970-1-1 6:45");
+        ltpv.reset();
+    }
+    if (had_time) {
+        cme::SetVehicleTime(time_before);
+    }
+}
+
 // The next timer leaves with its profile or alone: the vehicle gets the
 // following one at once, or none.
 TEST_F(LtpvTest, RemovingTheNextTimerRoutesTheFollowingOne) {
