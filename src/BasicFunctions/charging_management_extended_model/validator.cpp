@@ -13,6 +13,7 @@
 #include "BasicFunctions/ltpv/parameter.h"
 #include "BasicFunctions/model/error_code.h"
 #include "BasicFunctions/time_model/date_time.h"
+#include "BasicFunctions/time_model/time_checks.h"
 #include "BasicFunctions/time_model/time_model.h"
 
 #include <cstdint>
@@ -49,11 +50,6 @@ bool Passes(const Validator::Result& result) {
 }
 
 // Compiled once; std::regex matching only reads the compiled pattern.
-const std::regex& DatePattern() {
-    static const std::regex pattern(R"(^(\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01]))$)", std::regex::ECMAScript);
-    return pattern;
-}
-
 const std::regex& TimePattern() {
     static const std::regex pattern(
         R"(^([0-1]\d|2[0-3]):([0-5]\d)(:([0-5]\d)|(:([0-5]\d))[.][0-9]{3})?(Z?|(\+|\-)([0-1]\d|2[0-3]):([0-5]\d))$)",
@@ -112,8 +108,13 @@ Validator::Result Validator::CanAddPreferredChargingTime(const ChargingProfileEl
     return ValidatePreferredChargingTimeLimit(profile.GetPreferredChargingTimes().size() + 1);
 }
 
+// A day the calendar does not have (1970-02-30) is refused too: clients
+// would read it back as no date, and the departure arithmetic as another
+// day. The element itself takes any date of the form, so that a timer stored
+// by an earlier build is read as it was stored.
 bool Validator::ValidateDate(const ChargingTimerElement& timer) {
-    return EmptyOrMatches(timer.GetDepartureDate(), DatePattern());
+    const std::string& date = timer.GetDepartureDate();
+    return date.empty() || model::DateExists(date);
 }
 
 bool Validator::ValidateTime(const ChargingTimerElement& timer) {

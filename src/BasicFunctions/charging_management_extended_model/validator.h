@@ -36,7 +36,8 @@ public:
     /// Whether one more preferred charging time fits on the profile.
     static Result CanAddPreferredChargingTime(const ChargingProfileElement& profile);
 
-    /// The departureDate is empty or YYYY-MM-DD (month 01-12, day 01-31).
+    /// The departureDate is empty or a day of the calendar as YYYY-MM-DD
+    /// (0001-01-01 to 9999-12-31; 29 February in leap years only).
     static bool ValidateDate(const ChargingTimerElement& timer);
     /// The departureTime is empty or hh:mm, hh:mm:ss or hh:mm:ss.mmm, with an
     /// optional "Z" or signed hh:mm offset.

@@ -2,7 +2,6 @@
 
 #include "Adapter/naro/charging_management_extended/value_control_object.h"
 #include "Adapter/naro/naro_object_mapping.h"
-#include "BasicFunctions/time_model/time_checks.h"
 
 namespace adapter {
 namespace naro {
@@ -40,19 +39,11 @@ const mapping::FieldWriter<Timer> kTimerWriters[] = {
     {TimerProperty::targetSoc, mapping::WriteReference<ValueControlObject, &Timer::GetTargetSocElement>},
 };
 
-// A date the calendar does not have (1970-02-30) is refused whatever the
-// vehicle's time: clients would read it back as no date, and the departure
-// arithmetic as another day. The element itself takes any date of the form,
-// so that a timer stored by an earlier build is read as it was stored.
-bool ReadDepartureDate(Timer& timer, const ara::rest::ogm::Object& request, const char* name) {
-    const std::string& date = ara::rest::ogm::Get<ara::rest::ogm::String>(request, name).GetValue();
-    return basic_functions::model::DateExists(date) && timer.SetDepartureDate(date);
-}
-
 const mapping::FieldReader<Timer> kTimerReaders[] = {
     {"cyclicWeekdays", TimerProperty::cyclicWeekdays, Reason::InvalidValue,
      mapping::ReadStringList<Timer, &Timer::SetCyclicWeekdays>},
-    {"departureDate", TimerProperty::departureDate, Reason::InvalidValue, ReadDepartureDate},
+    {"departureDate", TimerProperty::departureDate, Reason::InvalidValue,
+     mapping::ReadString<Timer, &Timer::SetDepartureDate>},
     {"departureTime", TimerProperty::departureTime, Reason::InvalidValue,
      mapping::ReadString<Timer, &Timer::SetDepartureTime>},
     {"isChargingOptionActivated", TimerProperty::isChargingOptionActivated, Reason::InvalidValue,

@@ -112,11 +112,16 @@ TEST_F(ValidatorTest, DateAndTimeForms) {
         bool time_ok;
     } cases[] = {
         {"", "", true, true},
-        {"2024-02-30", "07:30:00", true, true},
+        {"2024-02-29", "07:30:00", true, true},
         {"2024-12-31", "23:59:59.999+14:00", true, true},
         {"2024-13-01", "24:00:00", false, false},
         {"2024-00-10", "07:60:00", false, false},
         {"2024-01-32", "07:30:00", false, true},
+        // Days the calendar lacks, of the right form: the same row, the same code.
+        {"2024-02-30", "07:30:00", false, true},
+        {"2023-02-29", "07:30:00", false, true},
+        {"2024-04-31", "07:30:00", false, true},
+        {"0000-01-01", "07:30:00", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.date) + " " + c.time);

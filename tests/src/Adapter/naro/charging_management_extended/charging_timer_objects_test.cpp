@@ -113,22 +113,24 @@ TEST_F(TimerObjectsTest, TimerWritesAreCheckedFieldByFieldInRequestOrder) {
     EXPECT_NE(text.find(R"("cyclicWeekdays":["tuesday","wednesday"])"), std::string::npos) << text;
 }
 
-// A date the calendar does not have is refused with the field named, on a
-// create and on a change, one-off or cyclic, before the vehicle's time is
-// known as after (the check reads no time): stored, it would read back as a
-// date no client parses, and the departure arithmetic would take another day.
+// A date the calendar does not have is refused, on a create and on a change,
+// one-off or cyclic, before the vehicle's time is known as after (the check
+// reads no time): stored, it would read back as a date no client parses, and
+// the departure arithmetic would take another day. Its code is that of a
+// date of the wrong form (Resource 2, Reason 7, no property), as a month 13
+// always was.
 TEST_F(TimerObjectsTest, DateTheCalendarLacksIsRefusedAndNothingStored) {
     const std::string id = Create(kTimers, R"({"isCyclic":false,"cyclicWeekdays":[],"departureDate":"2030-01-05"})");
     for (const char* date : {"1970-02-30", "2031-02-29", "2030-04-31", "2030-13-01", "2030-00-10", "0000-01-01"}) {
         SCOPED_TRACE(date);
         const std::string field = std::string(R"("departureDate":")") + date + "\"";
         test_support::ExpectAnswer(Send("POST", kTimers, R"({"isCyclic":false,"cyclicWeekdays":[],)" + field + "}"),
-                                   Error(1, 2, 7, 2), "create");
+                                   Error(1, 2, 7, 0), "create");
         test_support::ExpectAnswer(
             Send("POST", kTimers,
                  R"({"isCyclic":true,"cyclicWeekdays":["monday"],)" + field + R"(,"departureTime":"07:00:00"})"),
-            Error(1, 2, 7, 2), "create cyclic");
-        test_support::ExpectAnswer(Send("PUT", TimerPath(id), "{" + field + "}"), Error(2, 2, 7, 2), "change");
+            Error(1, 2, 7, 0), "create cyclic");
+        test_support::ExpectAnswer(Send("PUT", TimerPath(id), "{" + field + "}"), Error(2, 2, 7, 0), "change");
         EXPECT_EQ(StoredTimer(id)->GetDepartureDate(), "2030-01-05");
     }
     OnWorker([] { EXPECT_EQ(Model::Instance()->GetResource<Timer>().GetElements().size(), 1u); });
