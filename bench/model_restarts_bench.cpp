@@ -1,8 +1,9 @@
 // Random write sequences of the charging service, each with a kPrepSD and a
 // restart after every ten writes, as tests/src/Adapter/delegate_pimpl_restart_test
 // runs a few: many more seeds than the test takes, a sequence per iteration,
-// and the time one takes. A restart that serves another model than the
-// writes made fails the run.
+// and the time one takes. A write that leaves the model beyond the limits of
+// its set, or a restart that serves another model than the writes made, fails
+// the run.
 
 #include "support/model_restarts.h"
 
@@ -36,6 +37,9 @@ BENCHMARK_CAPTURE(Sequences, open_shared, ModelRestarts::BuiltInSetWith({{2, 8},
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Sequences, open_per_profile, ModelRestarts::BuiltInSetWith({{65, 0}, {66, 0}}))
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Sequences, ten_profiles, ModelRestarts::BuiltInSetWith({{2, 10}}))
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 

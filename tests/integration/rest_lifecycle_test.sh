@@ -176,13 +176,16 @@ expect_statistic "after the statistic reset element was written"
 # What the saved model holds and a restart shows unchanged (the next timer
 # depends on the clock, the reset flag reads notOrigin after an import). The
 # built-in set's six profiles, made as a client may: the first one's timer
-# list emptied (its timers stay, their number being fixed) and the profile
-# deleted, so that the six hold more timers (21) than the set's 6 x 3.
+# list emptied (its timers stay, named by no profile) and the profile
+# deleted; the sixth profile's own timers take their place, so that the six
+# hold no more timers than the set's 6 x 3.
 saved_resources="chargingProfiles chargingTimers preferredChargingTimes settings switchControls valueControls valueIndications"
 request POST "$cme/chargingProfiles" '{"customName": "A"}'
 check "profile A created: 201 (got $code '$(cat "$tmp/body")')" '[ "$code" = 201 ]'
 request GET "$cme/chargingProfiles"
 first=$(jq -r '.items[] | select(.customName == "A") | .id' "$tmp/body" 2>/dev/null)
+request GET "$cme/chargingProfiles/$first"
+first_timers=$(jq -r '.chargingTimer[].id' "$tmp/body" 2>/dev/null)
 request POST "$cme/chargingProfiles/$first" '{"chargingTimer": []}'
 check "profile A's timer list emptied: 200 (got $code '$(cat "$tmp/body")')" '[ "$code" = 200 ]'
 for name in B C D E F; do
@@ -197,7 +200,12 @@ request GET "$cme/chargingProfiles"
 saved=$(jq -r '.items[] | select(.customName == "Saved at kPrepSD") | .id' "$tmp/body" 2>/dev/null)
 check "created profile in the collection" '[ -n "$saved" ]'
 request GET "$cme/chargingTimers"
-check "21 timers kept (got $(jq '.items | length' "$tmp/body"))" 'json "$tmp/body" ".items | length == 21"'
+check "18 timers kept (got $(jq '.items | length' "$tmp/body"))" 'json "$tmp/body" ".items | length == 18"'
+check "profile A had three timers (got '$first_timers')" '[ "$(echo "$first_timers" | wc -w)" -eq 3 ]'
+for timer in $first_timers; do
+  request GET "$cme/chargingTimers/$timer"
+  check "timer $timer of profile A made room for the sixth profile's (got $code)" '[ "$code" = 404 ]'
+done
 for resource in $saved_resources; do
   request GET "$cme/$resource?\$expand=1"
   cp "$tmp/body" "$tmp/saved_$resource.json"

@@ -84,8 +84,9 @@ public:
     ModelRestarts(const ModelRestarts&) = delete;
     ModelRestarts& operator=(const ModelRestarts&) = delete;
 
-    /// One sequence from `seed` on an empty storage; empty when each restart
-    /// served the model as it was served before its kPrepSD, else what differed.
+    /// One sequence from `seed` on an empty storage; empty when every write
+    /// left the model within the limits of the set and each restart served
+    /// the model as it was served before its kPrepSD, else what differed.
     std::string Run(std::uint32_t seed, const Plan& plan) {
         Stop();
         std::error_code ignored;
@@ -98,11 +99,17 @@ public:
                        static_cast<std::streamsize>(plan.data_set->size()));
         }
         std::mt19937 random(seed);
+        const basic_functions::ltpv::Parameter set = plan.data_set
+                                                         ? basic_functions::ltpv::CreateParameter(*plan.data_set).first
+                                                         : basic_functions::ltpv::Parameter{};
         if (std::string failure = Start(); !failure.empty()) {
             return failure;
         }
         for (unsigned write = 1; write <= plan.writes; ++write) {
             Write(random);
+            if (std::string failure = Beyond(set); !failure.empty()) {
+                return "seed " + std::to_string(seed) + ", after write " + std::to_string(write) + ": " + failure;
+            }
             if (write % plan.writes_per_restart == 0 || write == plan.writes) {
                 if (std::string failure = Restart(); !failure.empty()) {
                     return "seed " + std::to_string(seed) + ", after write " + std::to_string(write) + ": " + failure;
@@ -212,6 +219,25 @@ private:
             }
         }
         return std::string();
+    }
+
+    /// What the served collections hold beyond the limits of the set, or empty.
+    std::string Beyond(const basic_functions::ltpv::Parameter& set) {
+        const unsigned profiles = set.p_u8MaxChargingProfiles;
+        const unsigned timers = set.p_u8MaxChargingTimers * (set.p_blChargingTimersPerProfile ? profiles : 1u);
+        const unsigned times =
+            set.p_u8MaxPreferredChargingTimes * (set.p_blPreferredChargingTimesPerProfile ? profiles : 1u);
+        std::string beyond;
+        for (const auto& [resource, limit] : {std::pair<const char*, unsigned>{"chargingProfiles", profiles},
+                                              std::pair<const char*, unsigned>{"chargingTimers", timers},
+                                              std::pair<const char*, unsigned>{"preferredChargingTimes", times}}) {
+            const std::size_t held = Uris(resource).size();
+            if (held > limit) {
+                beyond +=
+                    std::to_string(held) + " " + resource + " where the set allows " + std::to_string(limit) + "; ";
+            }
+        }
+        return beyond;
     }
 
     std::map<std::string, Json> Served() {

@@ -292,6 +292,7 @@ Result ChargingManagementExtendedModel::Add<ChargingProfileElement>(const Chargi
     }
     const auto profile = std::make_shared<ChargingProfileElement>(element);
     if (parameter.p_blChargingTimersPerProfile) {
+        MakeRoomFor<ChargingTimerElement>(*profile);
         for (const auto& timer : profile->GetChargingTimers()) {
             GetResource<ChargingTimerElement>().Add(timer);
             NotifyObservers<ChargingTimerElement>(model::ObserverCallback::Add, timer->GetID());
@@ -300,6 +301,7 @@ Result ChargingManagementExtendedModel::Add<ChargingProfileElement>(const Chargi
         AttachAll(*profile, GetResource<ChargingTimerElement>());
     }
     if (parameter.p_blPreferredChargingTimesPerProfile) {
+        MakeRoomFor<PreferredChargingTimeElement>(*profile);
         for (const auto& time : profile->GetPreferredChargingTimes()) {
             GetResource<PreferredChargingTimeElement>().Add(time);
             NotifyObservers<PreferredChargingTimeElement>(model::ObserverCallback::Add, time->GetID());
@@ -445,6 +447,37 @@ Result ChargingManagementExtendedModel::CanRefer(const ChargingProfileElement& p
 template Result ChargingManagementExtendedModel::CanRefer<ChargingTimerElement>(const ChargingProfileElement&) const;
 template Result ChargingManagementExtendedModel::CanRefer<PreferredChargingTimeElement>(
     const ChargingProfileElement&) const;
+
+template <typename T>
+void ChargingManagementExtendedModel::MakeRoomFor(const ChargingProfileElement& profile) {
+    model::Resource<T>& collection = GetResource<T>();
+    const model::Resource<ChargingProfileElement>& profiles = GetResource<ChargingProfileElement>();
+    const std::vector<std::shared_ptr<T>> named = Attached<T>::Of(profile);
+    const std::size_t arriving = static_cast<std::size_t>(
+        std::count_if(named.begin(), named.end(),
+                      [&collection](const std::shared_ptr<T>& element) { return !collection.Get(element->GetID()); }));
+    const std::size_t limit = Limit<T>(ltpv::CurrentParameter());
+    std::size_t held = collection.GetElements().size();
+    bool taken = false;
+    for (const std::shared_ptr<T>& element : collection.GetAll()) {  // oldest first
+        if (held + arriving <= limit) {
+            break;
+        }
+        const std::string id = element->GetID();
+        if (Refers<T>(profile, id) || HeldByAnother<T>(profiles, profile.GetID(), id)) {
+            continue;
+        }
+        Leave(element, nullptr);
+        NotifyObservers<T>(model::ObserverCallback::Remove, id);
+        --held;
+        taken = true;
+    }
+    if constexpr (std::is_same_v<T, ChargingTimerElement>) {
+        if (taken) {
+            DropRemovedNextTimer();
+        }
+    }
+}
 
 template <typename T>
 void ChargingManagementExtendedModel::RemoveOwned(const std::shared_ptr<ChargingProfileElement>& profile) {

@@ -168,6 +168,14 @@ private:
     /// the active profile or the setting, has chosen and routed the next
     /// timer by then, so this drops (and notifies) only what nobody chose.
     void DropRemovedNextTimer();
+    /// In per-profile mode, before a new profile's timers (preferred times)
+    /// enter: where they would bring the model over the set's limit, those
+    /// that no profile names, nor the new one, leave it, oldest first, as
+    /// many as the new ones need. A profile's list may drop one and leave it
+    /// in the model (another profile may name it next), which nothing else
+    /// bounds; what a profile names is never taken.
+    template <typename T>
+    void MakeRoomFor(const ChargingProfileElement& profile);
     /// In per-profile mode the timers (preferred times) of a removed profile
     /// go with it, but for one that another profile names.
     template <typename T>

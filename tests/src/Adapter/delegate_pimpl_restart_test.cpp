@@ -15,10 +15,10 @@ namespace {
 // writes through the REST layer (creates, renames, lists rewritten, empty
 // ones and other profiles' elements among them, deletes, changes of timers
 // and preferred times, the active profile), whichever the rules accept, with
-// a restart after every twenty. The writes do not bound all that the set names
-// (a profile made from the template adds its timers whatever the model's
-// total), and the model they make is the user's all the same.
-// bench/model_restarts_bench runs more sequences.
+// a restart after every twenty. No write leaves the model beyond the limits
+// of its set, though a profile made from the template brings timers and
+// preferred times of its own and a list rewritten leaves out ones the model
+// keeps. bench/model_restarts_bench runs more sequences.
 TEST(DelegatePimplRestartTest, RestartServesTheModelTheWritesMade) {
     test_support::InitTestLogger();
     struct Case {
@@ -30,6 +30,7 @@ TEST(DelegatePimplRestartTest, RestartServesTheModelTheWritesMade) {
         {"open to adding and removal, shared",
          test_support::ModelRestarts::BuiltInSetWith({{2, 8}, {4, 0}, {65, 0}, {66, 0}, {67, 0}})},
         {"open to adding and removal, per profile", test_support::ModelRestarts::BuiltInSetWith({{65, 0}, {66, 0}})},
+        {"ten profiles, numbers fixed", test_support::ModelRestarts::BuiltInSetWith({{2, 10}})},
     };
     constexpr std::uint32_t kSequences = 6;
     test_support::ModelRestarts restarts;

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -519,6 +520,107 @@ TEST_F(ModelOperationsTest, ProfileRemovalKeepsWhatAnotherProfileStillNames) {
     model = Model::Instance();
     ASSERT_TRUE(model->ImportResources(stored.first));
     EXPECT_EQ(model->Get<ChargingProfileElement>("b")->GetChargingTimers().size(), 1u);
+}
+
+// Ten profiles of three timers and four preferred times (coding 2=0A): a
+// profile made from the template whose lists are then written empty and
+// which is deleted leaves its timers and preferred times named by no profile,
+// round after round. The model stays within 30 and 40 all the same: a new
+// profile's own take the place of the oldest that no profile names, each
+// reported removed, while one that a later profile named stays. Nothing a
+// profile names is taken.
+TEST_F(ModelOperationsTest, ElementsNoProfileNamesMakeRoomForANewProfilesOwn) {
+    ltpv::Parameter parameter;  // numbers fixed, as in the built-in set
+    parameter.p_u8MaxChargingProfiles = 10;
+    ltpv::SetCurrentParameter(parameter);
+    const std::size_t timer_limit = 30;
+    const std::size_t time_limit = 40;
+    auto basic = Profile("basic");
+    for (int i = 0; i < 3; ++i) {
+        basic->AddChargingTimer(std::make_shared<ChargingTimerElement>(Timer("")));
+    }
+    for (int i = 0; i < 4; ++i) {
+        basic->AddPreferredChargingTime(std::make_shared<PreferredChargingTimeElement>(""));
+    }
+    model->SetBasicProfile(basic);
+    Observe<ChargingTimerElement>("timer");
+    Observe<PreferredChargingTimeElement>("time");
+    // What a write of both lists as [] leaves: the profile, its elements in the model.
+    const auto make_and_empty = [this](const std::string& id) {
+        EXPECT_EQ(model->Add(*model->Create<ChargingProfileElement>(id)), kOk);
+        const auto stored = model->Get<ChargingProfileElement>(id);
+        const auto timers = IdsOf(stored->GetChargingTimers());
+        stored->ClearChargingTimers();
+        stored->ClearPreferredChargingTimes();
+        return timers;
+    };
+    // A timer dropped by one profile and named by the next moves there.
+    const std::string moved = make_and_empty("keeper").at(0);
+    auto heir = model->Create<ChargingProfileElement>("heir");
+    heir->ClearChargingTimers();
+    ASSERT_TRUE(heir->AddChargingTimer(moved));
+    ASSERT_EQ(model->Add(*heir), kOk);
+
+    std::vector<std::string> last_dropped;
+    for (int round = 0; round < 40; ++round) {
+        last_dropped = make_and_empty("round" + std::to_string(round));
+        ASSERT_EQ(model->Remove<ChargingProfileElement>("round" + std::to_string(round)), kOk);
+        ASSERT_LE(IdsOf<ChargingTimerElement>(*model).size(), timer_limit) << round;
+        ASSERT_LE(IdsOf<PreferredChargingTimeElement>(*model).size(), time_limit) << round;
+    }
+    const auto timers = IdsOf<ChargingTimerElement>(*model);
+    EXPECT_EQ(timers.size(), timer_limit);
+    EXPECT_EQ(IdsOf<PreferredChargingTimeElement>(*model).size(), time_limit);
+    EXPECT_EQ(IdsOf(model->Get<ChargingProfileElement>("heir")->GetChargingTimers()), std::vector<std::string>{moved});
+    for (const std::string& id : last_dropped) {
+        EXPECT_NE(std::find(timers.begin(), timers.end(), id), timers.end()) << "the newest stay: " << id;
+    }
+    // The observers (the REST tree) heard of every one that left.
+    std::set<std::string> reported;
+    for (const std::string& line : log) {
+        if (line.rfind("timer add ", 0) == 0) {
+            reported.insert(line.substr(10));
+        } else if (line.rfind("timer remove ", 0) == 0) {
+            reported.erase(line.substr(13));
+        }
+    }
+    EXPECT_EQ(reported, std::set<std::string>(timers.begin(), timers.end()));
+    EXPECT_TRUE(model->ExportResources().second);
+}
+
+// A model stored by an earlier build may hold more than the set allows,
+// named by no profile. It is imported as stored; the next profile made
+// brings it back within the limit, keeping what the profiles name.
+TEST_F(ModelOperationsTest, StoredModelBeyondItsLimitsIsImportedWholeAndShrinksOnTheNextProfile) {
+    ltpv::SetCurrentParameter(Unlocked());  // 6 x 3 timers, 6 x 4 preferred times
+    auto named = Profile("named");
+    for (int i = 0; i < 3; ++i) {
+        named->AddChargingTimer(std::make_shared<ChargingTimerElement>(Timer("named/t" + std::to_string(i))));
+    }
+    ASSERT_EQ(model->Add(*named), kOk);
+    for (int i = 0; i < 40; ++i) {  // as an earlier build left them
+        model->GetResource<ChargingTimerElement>().Add(std::make_shared<ChargingTimerElement>(Timer("")));
+        model->GetResource<PreferredChargingTimeElement>().Add(std::make_shared<PreferredChargingTimeElement>(""));
+    }
+    const auto stored = model->ExportResources();
+    ASSERT_TRUE(stored.second);
+    Model::Reset();
+    model = Model::Instance();
+    ASSERT_TRUE(model->ImportResources(stored.first));
+    EXPECT_EQ(IdsOf<ChargingTimerElement>(*model).size(), 43u);
+    EXPECT_EQ(IdsOf<PreferredChargingTimeElement>(*model).size(), 40u);
+
+    auto next = Profile("next");
+    next->AddChargingTimer(std::make_shared<ChargingTimerElement>(Timer("next/t")));
+    next->AddPreferredChargingTime(std::make_shared<PreferredChargingTimeElement>("next/p"));
+    ASSERT_EQ(model->Add(*next), kOk);
+    const auto timers = IdsOf<ChargingTimerElement>(*model);
+    EXPECT_EQ(timers.size(), 18u);
+    EXPECT_EQ(IdsOf<PreferredChargingTimeElement>(*model).size(), 24u);
+    for (const char* id : {"named/t0", "named/t1", "named/t2", "next/t"}) {
+        EXPECT_NE(std::find(timers.begin(), timers.end(), id), timers.end()) << id;
+    }
+    EXPECT_EQ(model->Get<ChargingProfileElement>("named")->GetChargingTimers().size(), 3u);
 }
 
 // The reference goes only after the removal's own notifications, so that
