@@ -38,25 +38,6 @@ bool Sd_peer::rebooted(std::uint16_t port, bool multicast, std::uint16_t session
     return restarted;
 }
 
-void Sd_peer::spend(std::size_t bytes, Time now) {
-    const std::size_t of_credit = std::min(m_credit, bytes);
-    m_credit -= of_credit;
-    m_allowance = allowance(now) - std::min(allowance(now), bytes - of_credit);
-    m_allowance_at = now;
-}
-
-std::size_t Sd_peer::allowance(Time now) const {
-    using std::chrono::milliseconds;
-    const auto full = std::chrono::duration_cast<milliseconds>(Someip_bounds::sd_allowance_return).count();
-    const auto since = std::chrono::duration_cast<milliseconds>(now - m_allowance_at).count();
-    if (since >= full) {
-        return Someip_bounds::sd_allowance;
-    }
-    const auto returned = static_cast<std::size_t>(std::max<std::int64_t>(since, 0)) * Someip_bounds::sd_allowance /
-                          static_cast<std::size_t>(full);
-    return std::min(Someip_bounds::sd_allowance, m_allowance + returned);
-}
-
 bool Sd_peer::answered_lately(std::uint32_t instance, Time now) const {
     const auto last = m_answered.find(instance);
     return last != m_answered.end() && now - last->second < Someip_bounds::unicast_answer_interval;

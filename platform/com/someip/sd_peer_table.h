@@ -1,6 +1,7 @@
 #ifndef AC_COM_SOMEIP_SD_PEER_TABLE_H
 #define AC_COM_SOMEIP_SD_PEER_TABLE_H
 
+#include "com/someip/answer_budget.h"
 #include "com/someip/someip_bounds.h"
 #include "com/someip/transport_types.h"
 
@@ -49,13 +50,14 @@ public:
 
     /// Bytes of SD that came from its address and have not been answered:
     /// what finds in its name may still bring it.
-    std::size_t credit() const { return m_credit; }
-    void credit(std::size_t bytes) { m_credit = std::min(Someip_bounds::sd_credit, m_credit + bytes); }
+    std::size_t credit() const { return m_answers.credit(); }
+    void credit(std::size_t bytes) { m_answers.credit(bytes); }
     /// Whether it may be sent `bytes` more at `now` in answer to SD traffic
-    /// in its name: its credit, and beyond it what is left of its allowance.
-    bool affords(std::size_t bytes, Time now) const { return bytes <= m_credit + allowance(now); }
+    /// in its name: its credit, and beyond it what is left of its allowance
+    /// (`Someip_bounds::sd_allowance`, back within `sd_allowance_return`).
+    bool affords(std::size_t bytes, Time now) const { return m_answers.affords(bytes, now); }
     /// Bytes sent to it at `now`: of its credit first, then of its allowance.
-    void spend(std::size_t bytes, Time now);
+    void spend(std::size_t bytes, Time now) { m_answers.spend(bytes, now); }
 
     /// Whether it was sent the offer of `instance` (instance_key) in answer
     /// to finds within `Someip_bounds::unicast_answer_interval` before `now`.
@@ -63,18 +65,13 @@ public:
     void answered(std::uint32_t instance, Time now) { m_answered[instance] = now; }
 
 private:
-    /// What is left of the allowance at `now`, which comes back in
-    /// `Someip_bounds::sd_allowance_return` once spent.
-    std::size_t allowance(Time now) const;
-
     struct Session {
         std::uint16_t session;
         bool reboot;
     };
     std::map<std::pair<std::uint16_t, bool>, Session> m_sessions;  // by SD port and channel (multicast)
-    std::size_t m_credit{0};
-    std::size_t m_allowance{Someip_bounds::sd_allowance};  // at `m_allowance_at`
-    Time m_allowance_at{};
+    Answer_budget m_answers{
+        Answer_bounds{Someip_bounds::sd_credit, Someip_bounds::sd_allowance, Someip_bounds::sd_allowance_return}};
     std::map<std::uint32_t, Time> m_answered;  // unicast offers in answer to finds, by instance
 };
 

@@ -64,6 +64,16 @@ struct Someip_bounds {
     /// Refusals answered over UDP to all addresses together: more are
     /// dropped unanswered.
     static constexpr Rate refusal_answers = per_second(1024, 1024);
+    /// What goes to an address in answer to its requests over UDP, which
+    /// may come in its name: each request's bytes pay its answer, what is
+    /// left of them is held up to this as credit of its address, and beyond
+    /// that credit an answer takes of an allowance of `answer_allowance`
+    /// bytes that comes back evenly within `answer_allowance_return` (a
+    /// client reading a field of 168 bytes every 20 ms takes some 8 KB a
+    /// second of it). An answer beyond both is answered E_NOT_READY.
+    static constexpr std::size_t answer_credit = 16384;
+    static constexpr std::size_t answer_allowance = 16384;
+    static constexpr std::chrono::milliseconds answer_allowance_return{1000};
 
     // ---- Calls made
 

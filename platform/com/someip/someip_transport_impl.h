@@ -2,6 +2,7 @@
 #define AC_COM_SOMEIP_SOMEIP_TRANSPORT_IMPL_H
 
 #include "com/runtime/trace_logger.h"
+#include "com/someip/answer_budget.h"
 #include "com/someip/connect_backoff.h"
 #include "com/someip/datagram_socket.h"
 #include "com/someip/find_table.h"
@@ -144,6 +145,7 @@ private:
         Peer peer;
         Endpoint_ptr endpoint;
         Tcp_connection_ptr connection;
+        std::size_t bytes{0};  // over UDP, of the message answered (of a datagram refused unread, all of it)
     };
 
     using Search = runtime::Find_registration;
@@ -233,7 +235,8 @@ private:
 
     // Outgoing
     void answer(const Source& source, const Header& request, const Reply& reply);
-    /// Over UDP within `m_refusal_answers`; the others are dropped.
+    /// Over UDP within `m_refusal_answers` and what its address may be
+    /// sent (`m_answer_budgets`); the others are dropped.
     void send_error(const Source& source, Header header, Platform_error code);
     bool send_to(const Source& source, const Bytes& bytes);
     /// Sends one datagram; what the kernel refuses is logged (`what` names it).
@@ -347,6 +350,9 @@ private:
     Udp_reader m_client_reader{udp_handlers()};  // on `m_client_io`'s thread
     Sender_rates m_refusal_answers{Someip_bounds::refusal_answers_per_sender, Someip_bounds::refusal_answers,
                                    Someip_bounds::counted_senders};
+    Answer_budgets m_answer_budgets{Answer_bounds{Someip_bounds::answer_credit, Someip_bounds::answer_allowance,
+                                                  Someip_bounds::answer_allowance_return},
+                                    Someip_bounds::counted_senders};
     udp::socket m_sd_socket;
     udp::socket m_sd_multicast_socket;
     Bytes m_sd_buffer;

@@ -44,14 +44,17 @@ std::size_t Someip_transport::Impl::on_datagram(const Endpoint_ptr& endpoint, co
         return 0;
     }
     const Datagram datagram = split_datagram(data, size);
-    const Source source{Protocol::udp, from, endpoint, nullptr};
     if (datagram.messages.size() > Someip_bounds::messages_per_datagram) {
         refuse(from, "datagram of " + std::to_string(datagram.messages.size()) + " messages: those after the first " +
                          std::to_string(Someip_bounds::messages_per_datagram) + " dropped");
     }
     const std::size_t read = std::min(datagram.messages.size(), Someip_bounds::messages_per_datagram);
+    // Each answer is paid first by the bytes of what it answers.
+    Source source{Protocol::udp, from, endpoint, nullptr, size};
     for (std::size_t i = 0; i < read; ++i) {
-        dispatch(datagram.messages[i], source);
+        const std::size_t bytes = k_header_size + datagram.messages[i].payload_size;
+        source.bytes -= std::min(source.bytes, bytes);
+        dispatch(datagram.messages[i], Source{Protocol::udp, from, endpoint, nullptr, bytes});
     }
     if (datagram.error == nullptr || read < datagram.messages.size()) {
         return read;
@@ -72,7 +75,7 @@ void Someip_transport::Impl::refuse_unread(const Endpoint_ptr& endpoint, const P
     if (size >= k_header_size && !unanswerable_source(from)) {
         const Header header = read_header(data);
         if (unanswerable(header) == nullptr) {
-            send_error(Source{Protocol::udp, from, endpoint, nullptr}, header, Platform_error::not_ready);
+            send_error(Source{Protocol::udp, from, endpoint, nullptr, size}, header, Platform_error::not_ready);
         }
     }
 }
@@ -296,13 +299,25 @@ void Someip_transport::Impl::answer(const Source& source, const Header& request,
     }
     Bytes message;
     append_message(message, header, payload->data(), payload->size());
+    // A request may come in the name of a host that did not send it: what
+    // goes there beyond what came from it is bounded by its allowance.
+    if (source.protocol == Protocol::udp &&
+        !m_answer_budgets.spend(source.peer.address, source.bytes, message.size(), now())) {
+        refuse(source.peer, "answer of " + std::to_string(message.size()) + " bytes to " + hex16(request.service_id) +
+                                "." + hex16(request.method_id) +
+                                " beyond what came from the address and its allowance");
+        send_error(source, request, Platform_error::not_ready);
+        return;
+    }
     send_to(source, message);
 }
 
 void Someip_transport::Impl::send_error(const Source& source, Header header, Platform_error code) {
     // Answering every refusal would cost a flood's sender more time than
     // refusing it; over TCP the connection's own bounds hold.
-    if (source.protocol == Protocol::udp && !m_refusal_answers.take(source.peer.address, now())) {
+    if (source.protocol == Protocol::udp &&
+        (!m_refusal_answers.take(source.peer.address, now()) ||
+         !m_answer_budgets.spend(source.peer.address, source.bytes, k_header_size, now()))) {
         return;
     }
     header.message_type = static_cast<std::uint8_t>(Message_type::error);

@@ -127,4 +127,32 @@ TEST(SdPeerTableTest, BeyondWhatCameFromItAnAddressMayBeSentAnAllowanceThatComes
     EXPECT_FALSE(peer.affords(57 + allowance, k_start + 2 * back)) << "no more than the allowance comes back";
 }
 
+TEST(SdPeerTableTest, ASpentAllowanceComesBackHoweverOftenALittleIsSpent) {
+    const std::size_t allowance = sip::Someip_bounds::sd_allowance;
+    const auto every = std::chrono::milliseconds(10);
+    const auto answers = static_cast<std::size_t>(sip::Someip_bounds::sd_allowance_return / every);
+    // Spent whole, then an answer every 10 ms paid of what came before it:
+    // within its return time the allowance is whole again.
+    Sd_peer paid;
+    paid.spend(allowance, k_start);
+    Time now = k_start;
+    for (std::size_t i = 0; i < answers; ++i) {
+        now += every;
+        paid.credit(1);
+        paid.spend(1, now);
+    }
+    EXPECT_TRUE(paid.affords(allowance, now));
+    // A byte of the allowance every 10 ms, 6,000 in all, while 4,096 come
+    // back: some 2,190 are left.
+    Sd_peer spending;
+    now = k_start;
+    for (std::size_t i = 0; i < answers; ++i) {
+        now += every;
+        ASSERT_TRUE(spending.affords(1, now)) << "answer " << i;
+        spending.spend(1, now);
+    }
+    EXPECT_TRUE(spending.affords(2 * allowance - answers - 10, now));
+    EXPECT_FALSE(spending.affords(2 * allowance - answers + 10, now));
+}
+
 }  // namespace sd_peer_table_test

@@ -1,6 +1,6 @@
-// What the transport sends to an address in answer to SD traffic in its
-// name, from a host that is not that address: bounded by what came in its
-// name beyond an allowance, and connection attempts spaced.
+// What the transport sends to an address in answer to SD traffic or
+// requests in its name, from a host that is not that address: bounded by
+// what came in its name beyond an allowance, and connection attempts spaced.
 #include "com/someip/someip_bounds.h"
 #include "com/someip/someip_transport.h"
 #include "com/testing/fake_provider.h"
@@ -528,6 +528,64 @@ TEST_F(SomeipStrangerTest, SubscriptionsInTheNameOfAProviderThatAnsweredBringItN
         received += Received({&provider, &provider_events});
     }
     EXPECT_LE(received, m_sent + sip::Someip_bounds::sd_allowance);
+}
+
+/// Demo "1" on `transport`: values.Get answered with 152 bytes (168 in all,
+/// for a request of 16), add with 4 (20, for a request of 24).
+std::unique_ptr<zul::com_testing::Fake_provider> SizedDemo(const std::shared_ptr<Someip_transport>& transport) {
+    auto served = std::make_unique<zul::com_testing::Fake_provider>(k_stranger_demo_name, "1", transport);
+    for (const auto& method :
+         {std::make_pair(std::uint16_t{1}, std::size_t{152}), std::make_pair(std::uint16_t{3}, std::size_t{4})}) {
+        ac::com::runtime::Reply reply;
+        reply.payload = Payload(method.second, 0x5A);
+        served->answer(method.first, [reply](const Payload&) { return reply; });
+    }
+    served->offer();
+    return served;
+}
+
+TEST_F(SomeipStrangerTest, RequestsInTheNameOfAnAddressBringItNoMoreThanCameFromItAndTheAllowance) {
+    auto transport = Transport();
+    const auto served = SizedDemo(transport);
+    Raw_peer host("127.5.0.5", 0);
+    Raw_peer marker("127.5.0.9", 0);
+    std::size_t received = 0;
+    std::uint16_t session = 0;
+    for (int round = 0; round < 20; ++round) {  // read in rounds, before the sockets' buffers fill
+        for (int i = 0; i < 100; ++i) {
+            const Bytes request = someip_test::DemoRequest(++session, 0x0002);
+            host.Send(request, "127.0.0.1", transport->udp_port());
+            m_sent += request.size();
+        }
+        // Answered on the thread that reads them: the marker's answer comes after theirs.
+        marker.Send(someip_test::DemoRequest(session), "127.0.0.1", transport->udp_port());
+        Bytes answer;
+        ASSERT_TRUE(marker.Receive(answer));
+        received += Received({&host});
+    }
+    EXPECT_GE(received, sip::Someip_bounds::answer_allowance) << "the allowance is there for a client's reads";
+    EXPECT_LE(received, m_sent + sip::Someip_bounds::answer_allowance);
+}
+
+TEST_F(SomeipStrangerTest, AClientReadingALargeFieldEvery20MsAndATesterCallingBackToBackAreAnsweredEachTime) {
+    auto transport = Transport();
+    const auto served = SizedDemo(transport);
+    Raw_peer client("127.5.0.6", 0);
+    Bytes answer;
+    for (std::uint16_t session = 1; session <= 500; ++session) {
+        m_clock.advance(std::chrono::milliseconds(20));
+        client.Send(someip_test::DemoRequest(session, 0x0002), "127.0.0.1", transport->udp_port());
+        ASSERT_TRUE(client.Receive(answer)) << "read " << session;
+        ASSERT_EQ(answer.size(), 168U) << "read " << session;
+    }
+    // Calls one after the other, as fast as their answers come, in no time
+    // at all on the transport's clock.
+    Raw_peer tester("127.5.0.7", 0);
+    for (std::uint16_t session = 1; session <= 2000; ++session) {
+        tester.Send(someip_test::DemoRequest(session), "127.0.0.1", transport->udp_port());
+        ASSERT_TRUE(tester.Receive(answer)) << "call " << session;
+        ASSERT_EQ(sip::read_header(answer.data()).return_code, 0) << "call " << session;
+    }
 }
 
 }  // namespace
