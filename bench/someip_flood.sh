@@ -11,8 +11,15 @@
 #   - from 4,000 addresses (each sending little, under every bound per
 #     address) at 60,000 and 150,000 a second, with the reader reading since
 #     2 s before the flood (aim: at most 1 % lost) and the vehicle peer
-#     (zul_vehicle_peer on 127.0.0.2) reading the same identifier 50 times
-#     meanwhile (aim: none failed);
+#     (zul_vehicle_peer on 127.0.0.2) reading the same identifier every
+#     100 ms from 1 s before it, 100 times (aim: none failed): what the
+#     vehicle sends to the served port stands as anybody's, by being read
+#     before the flood;
+#   - warmed: 4,000 addresses sending 80,000 a second in all (20 each, which
+#     the application drains without a backlog) from 3 s before the flood,
+#     which then 4,000 other addresses, or the same ones, join at 70,000 a
+#     second, with the reader reading since 5 s before and the vehicle since
+#     4 s before (aims as above);
 #   - the SD port flooded from two addresses as fast as they send: the
 #     vehicle's services lost and its offers refused meanwhile (aim: none).
 # Each flood prints one JSON line of tests/integration/someip_flood.cpp.
@@ -105,22 +112,28 @@ vehicle_reads() {
     jq -sr '[.[] | select(.call == "identifier")] | "\(map(select(.returnCode == 0)) | length) \(map(select(.returnCode != 0)) | length)"' \
         "$work/peer.out"
 }
-# spread RATE: 4,000 addresses at RATE beside the reader, which reads from
-# 2 s before, and 50 reads of the vehicle from 2.5 s on.
+# spread RATE [FIRST_MS [FLOOD OPTIONS]]: 4,000 addresses at RATE beside the
+# reader, which reads from FIRST_MS (default 2,000) before, and 100 reads of
+# the vehicle from 1 s on.
 spread() {
+    local rate=$1 first=${2:-2000}
+    shift $(($# < 2 ? $# : 2))
     read -r answered failed <<<"$(vehicle_reads)"
-    peer_do "wait 2500"
-    for _ in $(seq 1 50); do
+    peer_do "wait 1000"
+    for _ in $(seq 1 100); do
         peer_do "identifier 1170 read" "wait 100"
     done
     local line
-    line=$(flood --addresses 4000 --from 127.66.0.1 --rate "$1" --threads 2 --reader-first-ms 2000)
-    peer_reach "spread-$1"
+    line=$(flood --addresses 4000 --from 127.66.0.1 --rate "$rate" --threads 2 --reader-first-ms "$first" "$@")
+    peer_reach "spread-$(date +%s%N)"
     read -r now_answered now_failed <<<"$(vehicle_reads)"
-    echo "$line, vehicle: $((now_answered - answered)) of 50 answered, $((now_failed - failed)) failed"
+    echo "$line, vehicle: $((now_answered - answered)) of 100 answered, $((now_failed - failed)) failed"
 }
 echo "4,000 addresses, 60,000 a second, reader since before:  $(spread 60000)"
 echo "4,000 addresses, 150,000 a second, reader since before: $(spread 150000)"
+warmed=(--warm-ms 3000 --warm-from 127.68.0.1 --warm-addresses 4000 --warm-rate 80000)
+echo "4,000 warmed at 80,000 a second and 4,000 others at 70,000, reader since before: $(spread 70000 5000 "${warmed[@]}")"
+echo "4,000 warmed at 80,000 a second adding 70,000, reader since before: $(spread 70000 5000 "${warmed[@]}" --from 127.68.0.1)"
 
 lost_before=$(grep -c 'Someip_service_lost.*127\.0\.0\.2:' "$work/app.log" || true)
 refused_before=$(grep -c 'Someip_message_refused.*127\.0\.0\.2:.*not taken' "$work/app.log" || true)

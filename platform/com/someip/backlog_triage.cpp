@@ -6,8 +6,7 @@ namespace ac {
 namespace com {
 namespace someip {
 
-Backlog_triage::Backlog_triage(std::size_t read_while_backlogged, std::size_t senders, Clock::duration quiet)
-    : m_read_while_backlogged(read_while_backlogged), m_senders(senders), m_quiet(quiet) {}
+Backlog_triage::Backlog_triage(const Triage_bounds& bounds) : m_bounds(bounds) {}
 
 void Backlog_triage::Allowance::refill(Time now) {
     if (now > at) {
@@ -28,6 +27,24 @@ void Backlog_triage::next_second(Time now) {
     m_counts.clear();
     m_beyond = 0;
     m_second_ends = now + std::chrono::seconds(1);
+    // A sender silent for long is seen anew; of the others, those seen
+    // longest are the seniors until the next second. One seen later is not
+    // one of them before then, however many came with it.
+    std::vector<Time> since;
+    for (auto it = m_seen.begin(); it != m_seen.end();) {
+        if (now - it->second.last > m_bounds.silence) {
+            it = m_seen.erase(it);
+        } else {
+            since.push_back(it->second.since);
+            ++it;
+        }
+    }
+    m_seniors_since = Time::min();
+    if (!since.empty() && m_bounds.seniors > 0) {
+        const auto last = since.begin() + static_cast<std::ptrdiff_t>(std::min(since.size(), m_bounds.seniors) - 1);
+        std::nth_element(since.begin(), last, since.end());
+        m_seniors_since = *last;
+    }
 }
 
 std::size_t& Backlog_triage::count_of(std::uint32_t sender) {
@@ -35,10 +52,20 @@ std::size_t& Backlog_triage::count_of(std::uint32_t sender) {
     if (found != m_counts.end()) {
         return found->second;
     }
-    return m_counts.size() < m_senders ? m_counts[sender] : m_beyond;
+    return m_counts.size() < m_bounds.senders ? m_counts[sender] : m_beyond;
 }
 
-bool Backlog_triage::within_allowance(const std::uint32_t* senders, std::size_t index, Time now) {
+Time Backlog_triage::seen_since(std::uint32_t sender) const {
+    const auto found = m_seen.find(sender);
+    return found == m_seen.end() ? Time::max() : found->second.since;
+}
+
+bool Backlog_triage::senior(std::uint32_t sender) const {
+    const auto found = m_seen.find(sender);
+    return found != m_seen.end() && found->second.since <= m_seniors_since;
+}
+
+bool Backlog_triage::within_allowance(const std::uint32_t* senders, std::size_t count, std::size_t index, Time now) {
     const auto found = m_earlier.find(senders[index]);
     if (found == m_earlier.end()) {
         return false;
@@ -46,40 +73,13 @@ bool Backlog_triage::within_allowance(const std::uint32_t* senders, std::size_t 
     Allowance& allowance = found->second;
     allowance.refill(now);
     double chosen = 0;
-    for (std::size_t i = 0; i < index; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         chosen += m_read[i] && senders[i] == senders[index] ? 1 : 0;
     }
     return allowance.left >= chosen + 1;
 }
 
-const std::vector<bool>& Backlog_triage::choose(const std::uint32_t* senders, std::size_t count, bool backlogged,
-                                                const std::vector<std::uint32_t>& providers, Time now) {
-    next_second(now);
-    if (backlogged) {
-        if (now >= m_backlog_ends) {
-            // A backlog begins: who was read in the second before, and how much.
-            m_earlier.clear();
-            for (const auto& last : m_last_counts) {
-                const auto rate = static_cast<double>(last.second);
-                m_earlier[last.first] = Allowance{rate, rate, now};
-            }
-        }
-        m_backlog_ends = now + m_quiet;
-    } else if (now >= m_backlog_ends && !m_earlier.empty()) {
-        m_earlier.clear();
-    }
-    const bool all = !backlogged || count <= m_read_while_backlogged;
-    m_read.assign(count, all);
-    if (all) {
-        return m_read;
-    }
-    std::size_t chosen = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (std::binary_search(providers.begin(), providers.end(), senders[i]) || within_allowance(senders, i, now)) {
-            m_read[i] = true;
-            ++chosen;
-        }
-    }
+void Backlog_triage::choose_fewest(const std::uint32_t* senders, std::size_t count, std::size_t limit) {
     m_counted.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         m_counted[i] = count_of(senders[i]);
@@ -89,7 +89,7 @@ const std::vector<bool>& Backlog_triage::choose(const std::uint32_t* senders, st
     }
     // One at a time the datagram of the sender with the fewest read, counting
     // those chosen before it; of as many, the one that came first.
-    for (; chosen < m_read_while_backlogged; ++chosen) {
+    for (std::size_t chosen = 0; chosen < limit; ++chosen) {
         std::size_t fewest = count;
         for (std::size_t i = 0; i < count; ++i) {
             if (!m_read[i] && (fewest == count || m_counted[i] < m_counted[fewest])) {
@@ -97,13 +97,61 @@ const std::vector<bool>& Backlog_triage::choose(const std::uint32_t* senders, st
             }
         }
         if (fewest == count) {
-            break;
+            return;
         }
         m_read[fewest] = true;
         for (std::size_t i = 0; i < count; ++i) {
             m_counted[i] += senders[i] == senders[fewest] ? 1U : 0U;
         }
     }
+}
+
+const std::vector<bool>& Backlog_triage::choose(const std::uint32_t* senders, std::size_t count, bool backlogged,
+                                                const std::vector<std::uint32_t>& providers, Time now) {
+    next_second(now);
+    if (backlogged) {
+        if (now >= m_backlog_ends) {
+            // A backlog begins: who was read in the second before, and how
+            // much; one more, which a second may cut off a steady sender's.
+            m_earlier.clear();
+            for (const auto& last : m_last_counts) {
+                const auto rate = static_cast<double>(last.second + 1);
+                m_earlier[last.first] = Allowance{rate, rate, now};
+            }
+        }
+        m_backlog_ends = now + m_bounds.quiet;
+    } else if (now >= m_backlog_ends && !m_earlier.empty()) {
+        m_earlier.clear();
+    }
+    const bool all = !backlogged || count <= m_bounds.newcomers;
+    m_read.assign(count, all);
+    if (all) {
+        return m_read;
+    }
+    m_order.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::binary_search(providers.begin(), providers.end(), senders[i])) {
+            m_read[i] = true;
+        } else if (m_earlier.count(senders[i]) != 0) {
+            m_order.emplace_back(seen_since(senders[i]), i);
+        }
+    }
+    // Standing by how long the sender has been seen, which a stranger cannot
+    // have at once, within what a share of the batch allows; of senders seen
+    // as long, the datagram that came first.
+    std::sort(m_order.begin(), m_order.end());
+    std::size_t standing = 0;
+    for (const auto& candidate : m_order) {
+        const std::size_t i = candidate.second;
+        if (standing == m_bounds.standing) {
+            break;
+        }
+        if (within_allowance(senders, count, i, now)) {
+            m_read[i] = true;
+            ++standing;
+        }
+    }
+    choose_fewest(senders, count, m_bounds.newcomers);
     return m_read;
 }
 
@@ -113,6 +161,17 @@ void Backlog_triage::read(std::uint32_t sender, std::size_t messages, Time now) 
     if (found != m_earlier.end()) {
         found->second.refill(now);
         found->second.left -= static_cast<double>(messages);
+    }
+    const auto seen = m_seen.find(sender);
+    if (seen == m_seen.end()) {
+        if (m_seen.size() < m_bounds.senders) {
+            m_seen.emplace(sender, Seen{now, now});
+        }
+    } else {
+        if (now - seen->second.last > m_bounds.silence) {
+            seen->second.since = now;
+        }
+        seen->second.last = now;
     }
 }
 

@@ -6,40 +6,57 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ac {
 namespace com {
 namespace someip {
 
+/// The bounds of a `Backlog_triage`.
+struct Triage_bounds {
+    std::size_t standing;     // datagrams of a batch read by standing at most
+    std::size_t newcomers;    // datagrams of a batch read of the rest
+    std::size_t senders;      // counted at once; those beyond count as one
+    Clock::duration quiet;    // a backlog ends once none was seen for this long
+    Clock::duration silence;  // a sender not read for this long is seen anew
+    std::size_t seniors;      // the senders seen longest that hold the standing of seniors
+};
+
 /// Which datagrams of a batch a UDP socket's thread reads while the socket
 /// holds a backlog (a read took a whole batch and more may wait), by
-/// standing: what the providers the process uses send, all of it; then what
-/// the senders read in the second before the backlog began send, up to
-/// their rate of that second; then, of the rest, up to
-/// `read_while_backlogged` datagrams of a batch less those already chosen,
-/// those of the senders with the fewest messages read in the current
-/// second first. So a flood from any number of addresses is drained mostly
-/// unread, while a client that was read before it began keeps its reads and
-/// newcomers share what is left. Without a backlog every datagram is read.
-/// One per socket thread; not thread-safe.
+/// standing: what the providers the process uses send, all of it (they are
+/// given only where the process consumes); then, of the senders read in the
+/// second before the backlog began, up to their rate of that second (and
+/// one more a second), at most `Triage_bounds::standing` datagrams of a
+/// batch, those of the
+/// senders seen longest first; then `Triage_bounds::newcomers` more of the
+/// rest, those of the senders with the fewest messages read in the current
+/// second first. The others are refused unread. So the standing of senders
+/// that came before a flood, however many and at whatever rate, takes no
+/// more than a share of what the thread drains; a sender there before them
+/// is read first; and newcomers share what is left. Without a backlog every
+/// datagram is read. One per socket thread; not thread-safe.
 class Backlog_triage {
 public:
-    /// `read_while_backlogged` of a whole batch; `senders` counted at once,
-    /// those beyond count as one; a backlog ends once none was seen for `quiet`.
-    Backlog_triage(std::size_t read_while_backlogged, std::size_t senders, Clock::duration quiet);
+    explicit Backlog_triage(const Triage_bounds& bounds);
 
     /// For each of the `count` datagrams from `senders` (addresses), whether
     /// it is read: all when `backlogged` is false. `providers`: the addresses
-    /// of the providers the process uses, sorted.
+    /// of the providers the process uses, sorted, whose datagrams are read first.
     const std::vector<bool>& choose(const std::uint32_t* senders, std::size_t count, bool backlogged,
                                     const std::vector<std::uint32_t>& providers, Time now);
     /// Counts `messages` read from a datagram of `sender` at `now`.
     void read(std::uint32_t sender, std::size_t messages, Time now);
+    /// Whether `sender` is one of the `Triage_bounds::seniors` senders read
+    /// for longest without a silence (as of the start of the current second):
+    /// what costs a stranger time, not what it can get at once.
+    bool senior(std::uint32_t sender) const;
 
 private:
     /// What a sender read in the second before the backlog began may still
-    /// be read of while it lasts: a second's worth at most, refilled at that rate.
+    /// be read of while it lasts: a second's worth at most, refilled at that
+    /// rate, which is one more than its count of that second.
     struct Allowance {
         double per_second{0};
         double left{0};  // messages; below zero once a datagram held more
@@ -47,25 +64,35 @@ private:
 
         void refill(Time now);
     };
+    /// Since when a sender has been read without a silence.
+    struct Seen {
+        Time since;
+        Time last;
+    };
 
     /// Starts a new second of counts at `now`, once the current one is over.
     void next_second(Time now);
     std::size_t& count_of(std::uint32_t sender);
+    /// Since when `sender` has been read; the end of time when unknown.
+    Time seen_since(std::uint32_t sender) const;
     /// Whether the datagram `index` of `senders` is within its sender's
-    /// allowance, beside those of it chosen before it in the batch.
-    bool within_allowance(const std::uint32_t* senders, std::size_t index, Time now);
+    /// allowance, beside those of it chosen before.
+    bool within_allowance(const std::uint32_t* senders, std::size_t count, std::size_t index, Time now);
+    /// Chooses up to `limit` datagrams of the senders with the fewest messages read.
+    void choose_fewest(const std::uint32_t* senders, std::size_t count, std::size_t limit);
 
-    const std::size_t m_read_while_backlogged;
-    const std::size_t m_senders;
-    const Clock::duration m_quiet;
+    const Triage_bounds m_bounds;
     std::unordered_map<std::uint32_t, std::size_t> m_counts;       // messages read in this second, by address
     std::unordered_map<std::uint32_t, std::size_t> m_last_counts;  // in the second before it
     std::size_t m_beyond{0};                                       // of the senders a full table has no room for
     Time m_second_ends{};
     Time m_backlog_ends{};                                   // unless a backlog is seen again before
     std::unordered_map<std::uint32_t, Allowance> m_earlier;  // while a backlog lasts, by address
+    std::unordered_map<std::uint32_t, Seen> m_seen;          // by address, `senders` at most
+    Time m_seniors_since{};                                  // seen since then or before: a senior
     std::vector<bool> m_read;
-    std::vector<std::size_t> m_counted;  // by datagram of the batch being chosen from
+    std::vector<std::pair<Time, std::size_t>> m_order;  // of the batch's datagrams: since when seen, index
+    std::vector<std::size_t> m_counted;                 // by datagram of the batch being chosen from
 };
 
 }  // namespace someip

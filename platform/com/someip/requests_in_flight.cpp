@@ -4,20 +4,20 @@ namespace ac {
 namespace com {
 namespace someip {
 
-bool Requests_in_flight::has_room(std::uint32_t address) const {
+bool Requests_in_flight::has_room(std::uint32_t address, bool senior) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return has_room_locked(address);
+    return has_room_locked(address, senior);
 }
 
-bool Requests_in_flight::has_room_locked(std::uint32_t address) const {
+bool Requests_in_flight::has_room_locked(std::uint32_t address, bool senior) const {
     const auto sender = m_by_sender.find(address);
-    return m_in_flight < Someip_bounds::requests_in_flight &&
-           (sender == m_by_sender.end() || sender->second < Someip_bounds::requests_per_sender);
+    const std::size_t bound = Someip_bounds::requests_in_flight - (senior ? 0 : Someip_bounds::requests_reserved);
+    return m_in_flight < bound && (sender == m_by_sender.end() || sender->second < Someip_bounds::requests_per_sender);
 }
 
-bool Requests_in_flight::admit(std::uint32_t address) {
+bool Requests_in_flight::admit(std::uint32_t address, bool senior) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!has_room_locked(address)) {
+    if (!has_room_locked(address, senior)) {
         return false;
     }
     ++m_in_flight;

@@ -15,21 +15,24 @@ namespace someip {
 /// The requests the process serves that are not answered yet, in all and by
 /// the address they came from (`Someip_bounds::requests_in_flight` and
 /// `requests_per_sender`): one beyond either bound is refused, so that one
-/// host cannot keep the others' requests out. Safe to call from any thread:
-/// the threads that answer and the one that reads the served sockets use it
-/// without the transport's lock.
+/// host cannot keep the others' requests out. The last
+/// `Someip_bounds::requests_reserved` of them take only requests of a senior
+/// sender (one of those seen longest, see `Backlog_triage::senior`), so that
+/// however many senders came later, one that was there before them is
+/// served. Safe to call from any thread: the threads that answer and the
+/// one that reads the served sockets use it without the transport's lock.
 class Requests_in_flight {
 public:
     /// Whether a request from `address` may be served now; counted if so.
-    bool admit(std::uint32_t address);
+    bool admit(std::uint32_t address, bool senior);
     /// Whether a request from `address` would be admitted now.
-    bool has_room(std::uint32_t address) const;
+    bool has_room(std::uint32_t address, bool senior) const;
     /// A request admitted from `address` is answered.
     void answered(std::uint32_t address);
     std::size_t size() const;
 
 private:
-    bool has_room_locked(std::uint32_t address) const;
+    bool has_room_locked(std::uint32_t address, bool senior) const;
 
     mutable std::mutex m_mutex;
     std::size_t m_in_flight{0};

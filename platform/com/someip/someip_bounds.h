@@ -25,6 +25,11 @@ struct Someip_bounds {
     /// one host cannot keep the others' requests out, nor queue more than
     /// this many before theirs.
     static constexpr std::size_t requests_per_sender = 64;
+    /// Of `requests_in_flight`, the last ones, kept for the requests of the
+    /// `senior_senders`: a request of another sender beyond the rest is
+    /// answered E_NOT_READY, so that senders that came later, however many,
+    /// cannot keep out one that was there before them.
+    static constexpr std::size_t requests_reserved = 256;
     /// Messages read from one datagram: the rest of it is dropped (and
     /// logged), so that one datagram cannot hold the I/O thread from the
     /// other senders' for long.
@@ -41,12 +46,16 @@ struct Someip_bounds {
     /// soon; a burst below it is read whole.
     static constexpr std::size_t backlog_share_denominator = 32;
     /// Of a read that leaves a backlog (on the served and the shared
-    /// consuming sockets), the datagrams read beside those of the providers
-    /// the process uses and of the senders read before the backlog began at
-    /// up to their rate of then: those of the senders with the fewest
-    /// messages read this second; the others are refused unread, so that the
-    /// socket drains faster than a flood fills it and a sender outside the
-    /// flood is read.
+    /// consuming sockets), the datagrams read of the senders read in the
+    /// second before the backlog began, each up to its rate of then: those
+    /// of the senders seen longest first. A quarter of a batch: what such
+    /// senders may be read of takes no more of what the thread drains, however
+    /// many they are, so that the socket drains faster than a flood fills it.
+    static constexpr std::size_t backlog_standing = 8;
+    /// Of the rest of such a read (beside the providers the process uses,
+    /// where it consumes), the datagrams read: those of the senders with the
+    /// fewest messages read this second; the others are refused unread, so
+    /// that a sender outside the flood is read.
     static constexpr std::size_t read_while_backlogged = 2;
     /// A backlog ends once no read has found one for this long. While it
     /// lasts, the senders read in the second before it began are read up to
@@ -58,6 +67,12 @@ struct Someip_bounds {
     /// Senders whose messages read this second, or whose refusals answered,
     /// are counted: those beyond share one count.
     static constexpr std::size_t counted_senders = 4096;
+    /// A sender not read for this long is seen anew: how long it has been
+    /// seen, by which it stands in a backlog, starts again.
+    static constexpr std::chrono::milliseconds sender_silence{10000};
+    /// The senders seen longest by the thread that reads the served sockets,
+    /// for whose requests `requests_reserved` are kept.
+    static constexpr std::size_t senior_senders = 16;
     /// Refusals answered to one address over UDP (an ERROR, or E_NOT_READY
     /// for a datagram refused unread): more are dropped unanswered.
     static constexpr Rate refusal_answers_per_sender = per_second(16, 16);

@@ -146,6 +146,7 @@ private:
         Endpoint_ptr endpoint;
         Tcp_connection_ptr connection;
         std::size_t bytes{0};  // over UDP, of the message answered (of a datagram refused unread, all of it)
+        bool senior{false};    // over UDP, from one of the senders seen longest (`Backlog_triage::senior`)
     };
 
     using Search = runtime::Find_registration;
@@ -181,7 +182,8 @@ private:
 
     // Incoming
     /// Reads a datagram's messages; returns how many were read.
-    std::size_t on_datagram(const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data, std::size_t size);
+    std::size_t on_datagram(const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data, std::size_t size,
+                            bool senior);
     /// A datagram not read: a request at its start is answered E_NOT_READY
     /// (within the refusal answers), the rest dropped.
     void refuse_unread(const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data, std::size_t size,

@@ -14,14 +14,13 @@ using namespace transport_detail;
 Udp_reader::Handlers Someip_transport::Impl::udp_handlers() {
     return Udp_reader::Handlers{
         [this] { return now(); },
-        [this](std::uint32_t address) { return m_requests.has_room(address); },
+        [this](std::uint32_t address, bool senior) { return m_requests.has_room(address, senior); },
         [this] {
             std::lock_guard<std::mutex> lock(m_providers_mutex);
             return m_providers;
         },
-        [this](const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data, std::size_t size) {
-            return on_datagram(endpoint, from, data, size);
-        },
+        [this](const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data, std::size_t size,
+               bool senior) { return on_datagram(endpoint, from, data, size, senior); },
         [this](const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data, std::size_t size,
                const char* reason) { refuse_unread(endpoint, from, data, size, reason); },
         [this](const Endpoint_ptr& endpoint, int error) {
@@ -34,7 +33,7 @@ Udp_reader::Handlers Someip_transport::Impl::udp_handlers() {
 }
 
 std::size_t Someip_transport::Impl::on_datagram(const Endpoint_ptr& endpoint, const Peer& from,
-                                                const std::uint8_t* data, std::size_t size) {
+                                                const std::uint8_t* data, std::size_t size, bool senior) {
     if (endpoint->role == Udp_role::sd_of_provider) {
         on_sd_datagram(data, size, from, false, true);
         return 1;
@@ -50,11 +49,11 @@ std::size_t Someip_transport::Impl::on_datagram(const Endpoint_ptr& endpoint, co
     }
     const std::size_t read = std::min(datagram.messages.size(), Someip_bounds::messages_per_datagram);
     // Each answer is paid first by the bytes of what it answers.
-    Source source{Protocol::udp, from, endpoint, nullptr, size};
+    Source source{Protocol::udp, from, endpoint, nullptr, size, senior};
     for (std::size_t i = 0; i < read; ++i) {
         const std::size_t bytes = k_header_size + datagram.messages[i].payload_size;
         source.bytes -= std::min(source.bytes, bytes);
-        dispatch(datagram.messages[i], Source{Protocol::udp, from, endpoint, nullptr, bytes});
+        dispatch(datagram.messages[i], Source{Protocol::udp, from, endpoint, nullptr, bytes, senior});
     }
     if (datagram.error == nullptr || read < datagram.messages.size()) {
         return read;
@@ -134,7 +133,7 @@ void Someip_transport::Impl::on_request(const Message_view& message, const Sourc
             refused = Platform_error::unknown_method;
         } else if ((header.message_type & k_tp_flag) != 0) {
             refused = Platform_error::wrong_message_type;  // SOME/IP-TP is not supported
-        } else if (!m_requests.admit(source.peer.address)) {
+        } else if (!m_requests.admit(source.peer.address, source.senior)) {
             refused = Platform_error::not_ready;
         } else {
             provider = offer->provider;

@@ -10,7 +10,9 @@ namespace someip {
 
 Udp_reader::Udp_reader(Handlers handlers)
     : m_handlers(std::move(handlers)),
-      m_triage(Someip_bounds::read_while_backlogged, Someip_bounds::counted_senders, Someip_bounds::backlog_quiet) {}
+      m_triage(Triage_bounds{Someip_bounds::backlog_standing, Someip_bounds::read_while_backlogged,
+                             Someip_bounds::counted_senders, Someip_bounds::backlog_quiet,
+                             Someip_bounds::sender_silence, Someip_bounds::senior_senders}) {}
 
 void Udp_reader::start(const Endpoint_ptr& endpoint) {
     // Asio's reactor wakes on edges: each wait follows a read that emptied
@@ -67,23 +69,27 @@ void Udp_reader::read_batch(const Endpoint_ptr& endpoint, std::size_t count) {
                             Datagram_batch::backlog_left(endpoint->socket->native_handle());
     const Time now = m_handlers.now();
     static const std::vector<std::uint32_t> none;
-    const auto providers = backlogged ? m_handlers.providers() : nullptr;
+    // A provider stands as one where the process consumes what it is asked
+    // for; what it sends to a served port it sends as anybody does.
+    const bool served = endpoint->role == Udp_role::served;
+    const auto providers = backlogged && !served ? m_handlers.providers() : nullptr;
     m_read = m_triage.choose(m_senders.data(), count, backlogged, providers ? *providers : none, now);
-    if (endpoint->role == Udp_role::served) {
+    m_senior.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        m_senior[i] = served && m_triage.senior(m_senders[i]);
         // Whatever requests a sender at its bound sends would be refused.
-        for (std::size_t i = 0; i < count; ++i) {
-            m_read[i] = m_read[i] && m_handlers.has_room(m_senders[i]);
-        }
+        m_read[i] = m_read[i] && (!served || m_handlers.has_room(m_senders[i], m_senior[i]));
     }
     for (std::size_t i = 0; i < count; ++i) {
         const Peer from = m_batch.sender(i);
         if (!m_read[i]) {
             m_handlers.refuse(endpoint, from, m_batch.data(i), m_batch.size(i),
-                              backlogged ? "a backlog: what providers and senders read before it send is read first, "
-                                           "then what those with the fewest messages read send"
+                              backlogged ? "a backlog: what senders read before it send is read, those seen "
+                                           "longest first, then what those with the fewest messages read send"
                                          : "requests in progress at their bound");
         } else {
-            m_triage.read(from.address, m_handlers.read(endpoint, from, m_batch.data(i), m_batch.size(i)), now);
+            m_triage.read(from.address, m_handlers.read(endpoint, from, m_batch.data(i), m_batch.size(i), m_senior[i]),
+                          now);
         }
     }
 }

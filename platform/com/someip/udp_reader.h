@@ -20,22 +20,25 @@ namespace someip {
 /// Reads the UDP sockets of one thread (those of one I/O context) in
 /// batches, and chooses what of a backlog is read (`Backlog_triage`): of a
 /// socket that holds more than its thread reads soon, what the providers
-/// send and what senders read before the backlog send at their earlier
-/// rate are read, of the rest `Someip_bounds::read_while_backlogged` of a
-/// batch at most, and the others are refused unread, so that it drains
-/// faster than a flood fills it and a sender outside the flood is read. A
-/// provider's own socket is read whole; a served socket refuses unread what
-/// a sender at its bound of requests in progress sends. Used on its thread only.
+/// send where the process consumes, and what senders read before the
+/// backlog send at their earlier rate, up to
+/// `Someip_bounds::backlog_standing` of a batch and those seen longest
+/// first, are read, of the rest `Someip_bounds::read_while_backlogged`, and
+/// the others are refused unread, so that it drains faster than a flood
+/// fills it and a sender outside the flood is read. A provider's own socket
+/// is read whole; a served socket refuses unread what a sender at its bound
+/// of requests in progress sends. Used on its thread only.
 class Udp_reader {
 public:
     struct Handlers {
         std::function<Time()> now;
-        /// Whether a request from the address would be admitted now (served sockets).
-        std::function<bool(std::uint32_t address)> has_room;
+        /// Whether a request from the address, senior or not, would be admitted now (served sockets).
+        std::function<bool(std::uint32_t address, bool senior)> has_room;
         /// The addresses of the providers the process uses, sorted (asked under a backlog).
         std::function<std::shared_ptr<const std::vector<std::uint32_t>>()> providers;
-        /// Reads a datagram's messages: how many were read.
-        std::function<std::size_t(const Endpoint_ptr&, const Peer& from, const std::uint8_t*, std::size_t)> read;
+        /// Reads a datagram's messages, from a senior sender or not: how many were read.
+        std::function<std::size_t(const Endpoint_ptr&, const Peer& from, const std::uint8_t*, std::size_t, bool senior)>
+            read;
         /// A datagram not read, for `reason`.
         std::function<void(const Endpoint_ptr&, const Peer& from, const std::uint8_t*, std::size_t, const char* reason)>
             refuse;
@@ -65,6 +68,7 @@ private:
     Backlog_triage m_triage;
     std::vector<std::uint32_t> m_senders;  // of the batch
     std::vector<bool> m_read;              // of the batch: read, or refused unread
+    std::vector<bool> m_senior;            // of the batch: from a senior sender, to a served socket
 };
 
 }  // namespace someip

@@ -1,17 +1,27 @@
 #include "com/someip/backlog_triage.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 
 namespace {
 
 using ac::com::someip::Backlog_triage;
 using ac::com::someip::Time;
+using ac::com::someip::Triage_bounds;
 using std::chrono::milliseconds;
 
 const Time k_start = Time{} + std::chrono::hours(1);
 const std::vector<std::uint32_t> k_no_providers;
+
+/// Up to `standing` datagrams of a batch by standing, `newcomers` of the
+/// rest; a backlog ends after a quiet second, a sender is seen anew after
+/// 10 s of silence, and the two seen longest are seniors.
+Triage_bounds Bounds(std::size_t standing, std::size_t newcomers, std::size_t senders = 4096) {
+    return Triage_bounds{standing, newcomers, senders, std::chrono::seconds(1), std::chrono::seconds(10), 2};
+}
 
 /// The indices of the datagrams from `senders` that `triage` reads; each
 /// read counted as one message.
@@ -38,7 +48,7 @@ TEST(BacklogTriageTest, ASteadyClientAndAProviderAreReadThroughAFloodFromThousan
     constexpr std::uint32_t k_client = 5;
     constexpr std::uint32_t k_provider = 9;
     const std::vector<std::uint32_t> providers = {3, k_provider};
-    Backlog_triage triage(2, 4096, std::chrono::seconds(1));
+    Backlog_triage triage(Bounds(8, 2));
     Time now = k_start;
     for (int read = 0; read < 100; ++read, now += milliseconds(20)) {
         EXPECT_EQ(Chosen(triage, {k_client}, false, now, providers).size(), 1U);
@@ -62,35 +72,40 @@ TEST(BacklogTriageTest, ASteadyClientAndAProviderAreReadThroughAFloodFromThousan
     }
     EXPECT_EQ(client, 120U) << "the client's reads refused";
     EXPECT_EQ(provider, 30U) << "the provider's reads refused";
-    // Newcomers share what is left of two a batch: one.
-    EXPECT_EQ(flooding, 150U);
+    // Newcomers share two a batch.
+    EXPECT_EQ(flooding, 300U);
 }
 
 TEST(BacklogTriageTest, SendersReadBeforeTheBacklogAreReadUpToTheirRateOfTheSecondBeforeIt) {
-    Backlog_triage triage(2, 4096, std::chrono::seconds(1));
+    Backlog_triage triage(Bounds(8, 0));
     // Sender 5 has 4 read in the second before the backlog, sender 6 one.
     Chosen(triage, {5, 5, 5, 5, 6}, false, k_start);
     Time now = k_start + milliseconds(1000);
     EXPECT_EQ(Chosen(triage, {5, 5, 6}, false, now).size(), 3U) << "no backlog: all";
-    // A backlog: sender 5 is read four times, not five, beside the flood; sender 6 once.
+    // A backlog: sender 5 is read five times (its four and one more, which a
+    // second may cut off a steady sender), not six, beside the flood; sender 6 twice.
     now += milliseconds(100);
-    EXPECT_EQ(Chosen(triage, {7, 5, 7, 5, 5, 5, 5, 7, 7, 6, 6}, true, now), (std::vector<std::size_t>{1, 3, 4, 5, 9}));
-    // Its rate comes back with time: a quarter second brings one more; of
-    // the rest, the one with the fewest read.
-    EXPECT_EQ(Chosen(triage, {7, 5, 5, 7}, true, now + milliseconds(250)), (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(Chosen(triage, {7, 5, 7, 5, 5, 5, 5, 5, 7, 7, 6, 6, 6}, true, now),
+              (std::vector<std::size_t>{1, 3, 4, 5, 6, 10, 11}));
+    // Its rate comes back with time: a quarter second brings one more.
+    EXPECT_EQ(Chosen(triage, {7, 5, 5, 7}, true, now + milliseconds(250)), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(Chosen(triage, {5, 8, 5, 8, 9}, true, now + milliseconds(250)), (std::vector<std::size_t>{}));
     // Beyond its rate a sender stands with the newcomers: the fewest read first.
-    EXPECT_EQ(Chosen(triage, {5, 8, 5, 8, 9}, true, now + milliseconds(250)), (std::vector<std::size_t>{1, 4}));
+    Backlog_triage newcomers(Bounds(8, 2));
+    Chosen(newcomers, {5}, false, k_start);
+    EXPECT_EQ(Chosen(newcomers, {5, 5, 8, 5, 8, 9}, true, k_start + milliseconds(1000)),
+              (std::vector<std::size_t>{0, 1, 2, 5}));
 }
 
 TEST(BacklogTriageTest, ABacklogEndsAfterAQuietTimeAndTheNextTakesTheRatesOfTheSecondBeforeIt) {
-    Backlog_triage triage(2, 4096, std::chrono::seconds(1));
+    Backlog_triage triage(Bounds(8, 1));
     Chosen(triage, {5}, false, k_start);
     // Sender 5, read once the second before, by its rate; of the rest one newcomer.
     EXPECT_EQ(Chosen(triage, {7, 8, 5}, true, k_start + milliseconds(1000)), (std::vector<std::size_t>{0, 2}));
     // Backlogs less than the quiet time apart are one: the rates stay those
     // of the second before the first, though sender 7 has been read since.
     EXPECT_EQ(Chosen(triage, {7, 7}, false, k_start + milliseconds(1500)).size(), 2U);
-    EXPECT_EQ(Chosen(triage, {7, 7, 7}, true, k_start + milliseconds(1900)), (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(Chosen(triage, {7, 7, 7}, true, k_start + milliseconds(1900)), (std::vector<std::size_t>{0}));
     EXPECT_EQ(Chosen(triage, {7, 7, 5}, true, k_start + milliseconds(2800)), (std::vector<std::size_t>{0, 2}));
     // Quiet for longer: the next backlog takes the second before it, in
     // which sender 7 was read three times and sender 5 not.
@@ -115,7 +130,7 @@ TEST(BacklogTriageTest, NewcomersShareWhatIsLeftTheSendersWithTheFewestMessagesR
         {"of as many, those that came first", {4, 5, 6, 7}, true, {0, 1, 2}},
     };
     for (const Case& test : cases) {
-        Backlog_triage triage(3, 16, std::chrono::seconds(1));
+        Backlog_triage triage(Bounds(8, 3, 16));
         Chosen(triage, {}, false, k_start + std::chrono::seconds(5));
         triage.read(1, 10, k_start + std::chrono::seconds(5));
         triage.read(2, 1, k_start + std::chrono::seconds(5));
@@ -125,7 +140,7 @@ TEST(BacklogTriageTest, NewcomersShareWhatIsLeftTheSendersWithTheFewestMessagesR
 }
 
 TEST(BacklogTriageTest, CountsStartAgainEachSecondAndSendersBeyondTheTableCountAsOne) {
-    Backlog_triage triage(1, 2, std::chrono::seconds(1));
+    Backlog_triage triage(Bounds(8, 1, 2));
     Chosen(triage, {}, false, k_start);
     triage.read(1, 5, k_start);
     triage.read(2, 1, k_start);
@@ -139,6 +154,153 @@ TEST(BacklogTriageTest, CountsStartAgainEachSecondAndSendersBeyondTheTableCountA
     // 3 and 4 share one count beyond the table of two.
     triage.read(3, 3, later + std::chrono::seconds(5));
     EXPECT_EQ(Chosen(triage, {4, 2}, true, later + std::chrono::seconds(5)), std::vector<std::size_t>{1});
+}
+
+/// Datagrams that arrive in batches of 32 at a link's rate, of which some
+/// come from a client that reads at a steady rate, each counted as one
+/// message once read: what a triage reads of them, and of whom.
+class Link {
+public:
+    Link(Backlog_triage& triage, Time now) : m_triage(triage), m_now(now), m_client_next(now) {}
+
+    Time now() const { return m_now; }
+    /// Passes `seconds` without a backlog, the client reading every
+    /// `client_every` and `others` read at `others_rate` a second in all.
+    void Quiet(double seconds, std::uint32_t client, milliseconds client_every,
+               const std::vector<std::uint32_t>& others, std::size_t others_rate) {
+        Pass(seconds, client, client_every, others_rate, false, [&] { return others[m_next++ % others.size()]; });
+    }
+    /// Passes `seconds` of a backlog at `rate` datagrams a second, `from()`
+    /// the sender of each but the client's.
+    template <typename From>
+    void Flood(double seconds, std::uint32_t client, milliseconds client_every, std::size_t rate, From from) {
+        Pass(seconds, client, client_every, rate, true, from);
+    }
+
+    std::size_t client_sent{0};
+    std::size_t client_read{0};
+    std::size_t most_read{0};  // of one backlogged batch
+
+private:
+    template <typename From>
+    void Pass(double seconds, std::uint32_t client, milliseconds client_every, std::size_t rate, bool backlogged,
+              From from) {
+        const auto end = m_now + std::chrono::duration_cast<Time::duration>(std::chrono::duration<double>(seconds));
+        const auto batch_time = rate == 0 ? client_every : Time::duration(std::chrono::seconds(1)) * 32 / rate;
+        std::vector<std::uint32_t> batch;
+        for (; m_now < end; m_now += batch_time) {
+            batch.clear();
+            for (std::size_t i = 0; rate > 0 && i < 32; ++i) {
+                batch.push_back(from());
+            }
+            const bool client_due = m_now >= m_client_next;
+            if (client_due) {
+                batch.insert(batch.begin() + static_cast<std::ptrdiff_t>(m_next++ % (batch.size() + 1)), client);
+                m_client_next += client_every;
+            }
+            const std::vector<bool>& read =
+                m_triage.choose(batch.data(), batch.size(), backlogged && batch.size() >= 32, k_no_providers, m_now);
+            std::size_t count = 0;
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                if (read[i]) {
+                    ++count;
+                    m_triage.read(batch[i], 1, m_now);
+                    client_read += backlogged && batch[i] == client ? 1U : 0U;
+                }
+            }
+            client_sent += backlogged && client_due ? 1U : 0U;
+            most_read = backlogged ? std::max(most_read, count) : most_read;
+        }
+    }
+
+    Backlog_triage& m_triage;
+    Time m_now;
+    Time m_client_next;
+    std::size_t m_next{0};
+};
+
+TEST(BacklogTriageTest, WarmedSendersTakeNoMoreThanTheirShareOfABatchAndTheSenderSeenLongestIsReadFirst) {
+    // A client reads every 20 ms; 3 s before a flood 4,000 addresses begin
+    // to send 20 a second each, which the thread drains without a backlog,
+    // then 4,000 others add 70,000 a second.
+    constexpr std::uint32_t k_client = 5;
+    std::vector<std::uint32_t> warmed;
+    for (std::uint32_t address = 1000; address < 5000; ++address) {
+        warmed.push_back(address);
+    }
+    Backlog_triage triage(Bounds(8, 2));
+    Link link(triage, k_start);
+    link.Quiet(7, k_client, milliseconds(20), {k_client}, 0);
+    link.Quiet(3, k_client, milliseconds(20), warmed, 80000);
+    std::uint32_t next_warmed = 0;
+    std::uint32_t next_cold = 0;
+    link.Flood(1, k_client, milliseconds(20), 150000, [&] {
+        return ++next_warmed % 15 < 8 ? warmed[next_warmed % warmed.size()] : 10000 + next_cold++ % 4000;
+    });
+    EXPECT_EQ(link.client_read, link.client_sent) << "the client's reads refused";
+    EXPECT_EQ(link.client_sent, 50U);
+    EXPECT_LE(link.most_read, 8U + 2U) << "the warmed senders' standing takes more than its share of a batch";
+}
+
+TEST(BacklogTriageTest, ASenderSeenBeforeAnyOfAFloodIsReadWhateverMixOfWarmedAndColdSendersFloodsIt) {
+    // Random floods at a link's rate: warmed senders of random number, rate
+    // and age (each younger than the client) beside cold ones, which may
+    // send beyond their earlier rates; a stranger has rates and counts for
+    // nothing, time not.
+    std::mt19937 random(69);
+    for (int flood = 0; flood < 12; ++flood) {
+        constexpr std::uint32_t k_client = 5;
+        const auto every = milliseconds(std::uniform_int_distribution<int>(20, 500)(random));
+        const std::size_t warmed_count = std::uniform_int_distribution<std::size_t>(0, 2000)(random);
+        const std::size_t warmed_rate = std::uniform_int_distribution<std::size_t>(1, 40)(random) * warmed_count;
+        const double warmed_share = std::uniform_real_distribution<double>(0, 1)(random);
+        const std::size_t cold_count = std::uniform_int_distribution<std::size_t>(1, 5000)(random);
+        std::vector<std::uint32_t> warmed;
+        for (std::uint32_t address = 1000; address < 1000 + warmed_count; ++address) {
+            warmed.push_back(address);
+        }
+        Backlog_triage triage(Bounds(8, 2));
+        Link link(triage, k_start);
+        link.Quiet(std::uniform_real_distribution<double>(0.1, 8)(random), k_client, every, {k_client}, 0);
+        if (!warmed.empty()) {
+            link.Quiet(1.5, k_client, every, warmed, warmed_rate);
+        }
+        link.Flood(2, k_client, every, 150000, [&] {
+            return !warmed.empty() && std::uniform_real_distribution<double>(0, 1)(random) < warmed_share
+                       ? warmed[random() % warmed.size()]
+                       : static_cast<std::uint32_t>(10000 + random() % cold_count);
+        });
+        EXPECT_EQ(link.client_read, link.client_sent)
+            << "flood " << flood << ": every " << every.count() << " ms, " << warmed_count << " warmed at "
+            << warmed_rate << " a second in all, a share of " << warmed_share << ", " << cold_count << " cold";
+        EXPECT_LE(link.most_read, 8U + 2U) << "flood " << flood;
+    }
+}
+
+TEST(BacklogTriageTest, TheSeniorsAreTheSendersSeenLongestAsOfTheSecondAndASilenceStartsOneAnew) {
+    Backlog_triage triage(Bounds(8, 2));
+    const auto at = [](double seconds) {
+        return k_start + std::chrono::duration_cast<Time::duration>(std::chrono::duration<double>(seconds));
+    };
+    const auto read = [&](std::uint32_t sender, double seconds) { Chosen(triage, {sender}, false, at(seconds)); };
+    read(5, 0);
+    read(6, 0.5);
+    read(7, 0.8);
+    EXPECT_FALSE(triage.senior(5)) << "seniors are those of the second's start";
+    read(8, 1);
+    EXPECT_TRUE(triage.senior(5) && triage.senior(6));
+    EXPECT_FALSE(triage.senior(7) || triage.senior(8)) << "two seniors";
+    // 5 falls silent for longer than 10 s: seen anew, after 7 and 8.
+    for (double second = 2; second <= 12; ++second) {
+        read(6, second);
+        read(7, second);
+        read(8, second);
+    }
+    read(5, 12.5);
+    read(6, 13);
+    EXPECT_TRUE(triage.senior(6) && triage.senior(7));
+    EXPECT_FALSE(triage.senior(5) || triage.senior(8));
+    EXPECT_FALSE(triage.senior(9)) << "never seen";
 }
 
 }  // namespace

@@ -805,12 +805,59 @@ TEST_F(SomeipTransportTest, OneSendersRequestsInProgressLeaveRoomForTheOthers) {
     EXPECT_TRUE(WaitUntil([&] { return provider->calls() == 66; }));
 }
 
-TEST_F(SomeipTransportTest, ARefusedAddressIsAnsweredAtABoundedRateAndTheRestDroppedUnanswered) {
+/// Demo "1" served at 127.0.0.6 on a clock that moves when told, each call
+/// held unanswered until told. The calls held go before the transport: they
+/// hold its sockets.
+struct Holding_port {
+    Holding_port(std::uint16_t sd_port, std::uint16_t client_id)
+        : served(std::make_shared<Someip_transport>(someip_test::TestDeployment("127.0.0.6", sd_port, client_id),
+                                                    clock.function())) {
+        served->offer(k_demo_name, Instance_id("1"), provider);
+    }
+    void Send(const someip_test::Raw_peer& from, const Bytes& requests) const {
+        from.Send(requests, "127.0.0.6", served->udp_port());
+    }
+
     someip_test::Manual_clock clock;
-    auto served = std::make_shared<Someip_transport>(someip_test::TestDeployment("127.0.0.6", m_sd_port, 0x0D02),
-                                                     clock.function());
-    auto provider = std::make_shared<Holding_provider>();
-    served->offer(k_demo_name, Instance_id("1"), provider);
+    std::shared_ptr<Someip_transport> served;
+    std::shared_ptr<Holding_provider> provider{std::make_shared<Holding_provider>()};
+};
+
+TEST_F(SomeipTransportTest, ASenderSeenLongestIsServedWhileLaterOnesHoldEveryRequestInFlightThatIsNotReserved) {
+    Holding_port port(m_sd_port, 0x0D05);
+    const auto& provider = port.provider;
+    // A reader is served once; a second later it is seen longest.
+    someip_test::Raw_peer reader("127.0.0.4", 0);
+    port.Send(reader, someip_test::DemoRequest(1));
+    ASSERT_TRUE(WaitUntil([&] { return provider->calls() == 1; }));
+    provider->AnswerAll();
+    Bytes answer;
+    ASSERT_TRUE(reader.Receive(answer));
+    port.clock.advance(std::chrono::seconds(1));
+    // 16 addresses that came later send 64 requests each: as many as may be in flight.
+    std::vector<std::unique_ptr<someip_test::Raw_peer>> later;
+    std::uint16_t session = 0;
+    for (int address = 1; address <= 16; ++address) {
+        later.push_back(std::make_unique<someip_test::Raw_peer>("127.3.1." + std::to_string(address), 0));
+        Bytes requests;
+        for (std::size_t i = 0; i < Someip_bounds::requests_per_sender; ++i) {
+            requests = requests + someip_test::DemoRequest(++session);
+        }
+        port.Send(*later.back(), requests);
+    }
+    const std::size_t unreserved = Someip_bounds::requests_in_flight - Someip_bounds::requests_reserved;
+    ASSERT_TRUE(WaitUntil([&] { return provider->calls() == 1 + unreserved || later.back()->Pending(); }));
+    port.Send(reader, someip_test::DemoRequest(2));
+    EXPECT_TRUE(WaitUntil([&] { return provider->calls() == 1 + unreserved + 1 || reader.Pending(); }));
+    EXPECT_EQ(provider->calls(), 1 + unreserved + 1) << "the reader refused, or later senders took the reserve";
+    provider->AnswerAll();
+}
+
+TEST_F(SomeipTransportTest, ARefusedAddressIsAnsweredAtABoundedRateAndTheRestDroppedUnanswered) {
+    Holding_port port(m_sd_port, 0x0D02);
+    auto& clock = port.clock;
+    const auto& served = port.served;
+    const auto& provider = port.provider;
     someip_test::Raw_peer flood("127.0.0.3", 0);
     someip_test::Raw_peer other("127.0.0.4", 0);
     std::uint16_t session = 0;
@@ -1682,7 +1729,7 @@ TEST_F(SomeipTransportTest, ABacklogIsReadForTheSendersOutsideAFloodAndTheFloodR
     EXPECT_LE(refused, Someip_bounds::refusal_answers_per_sender.burst);
 }
 
-TEST_F(SomeipTransportTest, ABacklogFromManyAddressesIsReadForAProviderAndAReaderReadBeforeIt) {
+TEST_F(SomeipTransportTest, ABacklogFromManyAddressesIsReadForAReaderReadBeforeItNotForAProvidersFlood) {
     Held_port port(m_sd_port, 0x0D04);
     // 127.0.0.7 offers Demo "2": a provider the served transport uses.
     someip_test::Raw_peer vehicle_sd("127.0.0.7", 0);
@@ -1703,34 +1750,41 @@ TEST_F(SomeipTransportTest, ABacklogFromManyAddressesIsReadForAProviderAndAReade
         ASSERT_TRUE(reader.Receive(answer));
         ASSERT_EQ(sip::read_header(answer.data()).session_id, session);
     }
-    // While the port is held, 140 addresses send one request each, among
-    // them the reader and the provider.
+    // While the port is held, 80 addresses send one request each, the
+    // reader one among them, and the provider 50, a flood of its own: its
+    // standing is what the process consumes of it, not requests.
     ASSERT_TRUE(port.Hold());
     std::vector<std::unique_ptr<someip_test::Raw_peer>> flood;
-    for (int i = 0; i < 140; ++i) {
+    for (std::uint16_t i = 0; i < 80; ++i) {
         flood.push_back(std::make_unique<someip_test::Raw_peer>("127.3.0." + std::to_string(i + 1), 0));
         port.Send(*flood.back(), someip_test::DemoRequest(1, 0x0001));
+        if (i < 50) {
+            port.Send(vehicle, someip_test::DemoRequest(static_cast<std::uint16_t>(0x7000 + i), 0x0001));
+        }
         if (i == 40) {
             port.Send(reader, someip_test::DemoRequest(0x7777, 0x0001));
-        } else if (i == 60) {
-            port.Send(vehicle, someip_test::DemoRequest(0x7778, 0x0001));
         }
     }
     port.provider->Release();
-    for (const auto* first : {&reader, &vehicle}) {
-        Bytes answer;
-        ASSERT_TRUE(first->Receive(answer));
-        EXPECT_EQ(sip::read_header(answer.data()).return_code, 0) << "refused";
-    }
-    // The flood was a backlog: some of it refused unread.
+    Bytes answer;
+    do {
+        ASSERT_TRUE(reader.Receive(answer));
+    } while (sip::read_header(answer.data()).session_id != 0x7777);
+    EXPECT_EQ(sip::read_header(answer.data()).return_code, 0) << "refused";
+    // The flood was a backlog: some of it refused unread, and the provider's
+    // requests stood with the newcomers'.
     std::size_t refused = 0;
     for (const auto& sender : flood) {
-        Bytes answer;
         while (sender->Pending() && sender->Receive(answer)) {
             refused += sip::read_header(answer.data()).return_code != 0 ? 1U : 0U;
         }
     }
     EXPECT_GT(refused, 0U);
+    std::size_t provider_served = 0;
+    while (vehicle.Receive(answer, std::chrono::milliseconds(500))) {
+        provider_served += sip::read_header(answer.data()).return_code == 0 ? 1U : 0U;
+    }
+    EXPECT_LT(provider_served, 25U) << "the provider's flood read as a provider's";
 }
 
 /// Keeps every sample; holds the thread that delivers them until released
