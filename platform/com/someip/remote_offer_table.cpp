@@ -1,5 +1,7 @@
 #include "com/someip/remote_offer_table.h"
 
+#include <set>
+
 namespace ac {
 namespace com {
 namespace someip {
@@ -13,36 +15,116 @@ Remote_offer* Remote_offer_table::find(std::uint16_t service_id, std::uint16_t i
     return nullptr;
 }
 
+const Remote_offer* Remote_offer_table::find_offer(std::uint16_t service_id, std::uint16_t instance_id) const {
+    const auto found = std::find_if(m_offers.begin(), m_offers.end(), [&](const Remote_offer& o) {
+        return o.config->id == service_id && o.instance->id == instance_id;
+    });
+    return found != m_offers.end() ? &*found : nullptr;
+}
+
+std::vector<Remote_offer_table::Kept>::const_iterator Remote_offer_table::kept(std::uint32_t instance) const {
+    return std::find_if(m_kept.begin(), m_kept.end(), [instance](const Kept& k) { return k.instance == instance; });
+}
+
+void Remote_offer_table::forget_place(std::uint32_t instance) {
+    m_kept.erase(
+        std::remove_if(m_kept.begin(), m_kept.end(), [instance](const Kept& k) { return k.instance == instance; }),
+        m_kept.end());
+}
+
 bool Remote_offer_table::names(const Peer& endpoint) const {
     return std::any_of(m_offers.begin(), m_offers.end(), [&](const Remote_offer& o) { return o.endpoint == endpoint; });
 }
 
-Remote_offer& Remote_offer_table::add(const Remote_offer& offer) {
-    m_offers.push_back(offer);
+Remote_offer& Remote_offer_table::add(const Remote_offer& offer, Time now) {
+    Remote_offer added = offer;
+    added.served = added.served || served(offer.sd_peer.address, now);
+    forget_place(instance_key(offer.config->id, offer.instance->id));
+    m_offers.push_back(added);
     return m_offers.back();
 }
 
-std::vector<Remote_offer> Remote_offer_table::take(const std::vector<bool>& selected) {
+std::optional<Remote_keeper> Remote_offer_table::keeper(std::uint16_t service_id, std::uint16_t instance_id,
+                                                        std::uint32_t address, Time now) const {
+    std::optional<Remote_keeper> keeper;
+    if (const Remote_offer* known = find_offer(service_id, instance_id)) {
+        if (known->sd_peer.address == address) {
+            return std::nullopt;
+        }
+        if (known->infinite || known->expiry > now) {
+            return Remote_keeper{known->sd_peer, Time::max()};
+        }
+        // Run out but not yet taken out: kept as it will be then.
+        if (served(known->sd_peer.address, now)) {
+            keeper = Remote_keeper{known->sd_peer, known->expiry + m_return_time};
+        }
+    } else {
+        const auto place = kept(instance_key(service_id, instance_id));
+        if (place != m_kept.end() && place->keeper.sd_peer.address != address) {
+            keeper = place->keeper;
+        }
+    }
+    if (!keeper || keeper->until <= now || served(address, now)) {
+        return std::nullopt;
+    }
+    return keeper;
+}
+
+bool Remote_offer_table::served(std::uint32_t address, Time now) const {
+    return std::any_of(m_offers.begin(), m_offers.end(),
+                       [&](const Remote_offer& o) { return o.sd_peer.address == address && o.served; }) ||
+           std::any_of(m_kept.begin(), m_kept.end(),
+                       [&](const Kept& k) { return k.keeper.sd_peer.address == address && k.keeper.until > now; });
+}
+
+std::vector<Remote_offer> Remote_offer_table::take(const std::vector<bool>& selected, Time now) {
     std::vector<Remote_offer> taken;
     if (std::find(selected.begin(), selected.end(), true) == selected.end()) {
         return taken;
     }
-    std::vector<Remote_offer> kept;
+    // Asked of the table as it stands, before any offer goes.
+    std::set<std::uint32_t> serving;
     for (std::size_t i = 0; i < m_offers.size(); ++i) {
-        (selected[i] ? taken : kept).push_back(m_offers[i]);
+        if (selected[i] && served(m_offers[i].sd_peer.address, now)) {
+            serving.insert(m_offers[i].sd_peer.address);
+        }
     }
-    m_offers.swap(kept);
+    std::vector<Remote_offer> kept_offers;
+    for (std::size_t i = 0; i < m_offers.size(); ++i) {
+        (selected[i] ? taken : kept_offers).push_back(m_offers[i]);
+    }
+    m_offers.swap(kept_offers);
+    // Standing lasts while a provider holds an instance or a place.
+    for (Remote_offer& offer : m_offers) {
+        offer.served = offer.served || serving.count(offer.sd_peer.address) != 0;
+    }
+    m_kept.erase(std::remove_if(m_kept.begin(), m_kept.end(), [now](const Kept& k) { return k.keeper.until <= now; }),
+                 m_kept.end());
+    for (const Remote_offer& offer : taken) {
+        if (serving.count(offer.sd_peer.address) == 0) {
+            continue;
+        }
+        // An offer that ran out went when it did, however late it is taken out.
+        const Time went = offer.infinite ? now : std::min(now, offer.expiry);
+        if (went + m_return_time > now) {
+            const std::uint32_t instance = instance_key(offer.config->id, offer.instance->id);
+            forget_place(instance);
+            m_kept.push_back(Kept{instance, Remote_keeper{offer.sd_peer, went + m_return_time}});
+        }
+    }
     return taken;
 }
 
 std::vector<Remote_offer> Remote_offer_table::take_lapsed(Time now) {
-    return take_if([now](const Remote_offer& o) { return !o.infinite && o.expiry <= now; });
+    return take_if([now](const Remote_offer& o) { return !o.infinite && o.expiry <= now; }, now);
 }
 
 std::vector<Remote_offer> Remote_offer_table::take_unanswered(Time now) {
-    return take_if([this, now](const Remote_offer& o) {
-        return o.unanswered_since != Time::max() && o.unanswered_since + m_answer_time <= now;
-    });
+    return take_if(
+        [this, now](const Remote_offer& o) {
+            return o.unanswered_since != Time::max() && o.unanswered_since + m_answer_time <= now;
+        },
+        now);
 }
 
 Time Remote_offer_table::next_due() const {

@@ -6,6 +6,7 @@
 #include "com/someip/transport_types.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace ac {
@@ -24,16 +25,33 @@ struct Remote_offer {
     Time unanswered_since{Time::max()};
     // Its provider acknowledged a subscription made on it, or replied to a call.
     bool answered{false};
+    // Its provider served this process: an event of an eventgroup subscribed
+    // on it, or a reply with a result (or an application error) to a call.
+    bool served{false};
+};
+
+/// Who keeps a service instance from an offer of it.
+struct Remote_keeper {
+    Peer sd_peer;  // whose offer it is, or was
+    // When the place kept for its return ends (max: its offer is alive).
+    Time until{Time::max()};
 };
 
 /// The instances that providers offer, one provider each, in order of first
 /// offer. An offer goes when its TTL runs out, or when its provider leaves a
-/// subscription unanswered for `answer_time`. Not thread-safe: the
-/// transport's lock guards it.
+/// subscription unanswered for `answer_time`. An instance whose provider has
+/// served this process is kept for that provider's address for
+/// `return_time` once its offer goes, whatever took it, so that a provider
+/// that restarts finds its place where a stranger, which anyone can be
+/// without serving anything, offered it meanwhile. One place is kept per
+/// instance, so that they are as many as the instances that were offered,
+/// which the configuration bounds. Not thread-safe: the transport's lock
+/// guards it.
 class Remote_offer_table {
 public:
     /// `answer_time`: how long a provider has to answer a subscription.
-    explicit Remote_offer_table(Clock::duration answer_time) : m_answer_time(answer_time) {}
+    Remote_offer_table(Clock::duration answer_time, Clock::duration return_time)
+        : m_answer_time(answer_time), m_return_time(return_time) {}
 
     std::vector<Remote_offer>::iterator begin() { return m_offers.begin(); }
     std::vector<Remote_offer>::iterator end() { return m_offers.end(); }
@@ -42,19 +60,32 @@ public:
     Remote_offer* find(std::uint16_t service_id, std::uint16_t instance_id);
     /// Whether an offer names `endpoint`.
     bool names(const Peer& endpoint) const;
-    /// A reference stays valid until the next change of the table.
-    Remote_offer& add(const Remote_offer& offer);
+    /// A reference stays valid until the next change of the table. The
+    /// instance's place, if one was kept, is its now; an offer of a provider
+    /// that has served this process counts as served.
+    Remote_offer& add(const Remote_offer& offer, Time now);
 
-    /// Takes the offers `which` selects out of the table, in order. Each is
-    /// asked before any is taken.
+    /// Who keeps the instance at `now` from an offer sent from `address`: a
+    /// provider at another address whose offer of it is alive, or one that
+    /// has served this process and whose offer went less than `return_time`
+    /// ago, unless `address` has served this process too. None: the offer
+    /// may be taken.
+    std::optional<Remote_keeper> keeper(std::uint16_t service_id, std::uint16_t instance_id, std::uint32_t address,
+                                        Time now) const;
+    /// Whether the provider at `address` has served this process: an offer of
+    /// it served, or a place is kept for it at `now`.
+    bool served(std::uint32_t address, Time now) const;
+
+    /// Takes the offers `which` selects out of the table at `now`, in order.
+    /// Each is asked before any is taken.
     template <typename Which>
-    std::vector<Remote_offer> take_if(Which which) {
+    std::vector<Remote_offer> take_if(Which which, Time now) {
         std::vector<bool> selected;
         selected.reserve(m_offers.size());
         for (const Remote_offer& offer : m_offers) {
             selected.push_back(which(offer));
         }
-        return take(selected);
+        return take(selected, now);
     }
     /// Takes the offers whose TTL ran out by `now`.
     std::vector<Remote_offer> take_lapsed(Time now);
@@ -65,10 +96,21 @@ public:
     Time next_due() const;
 
 private:
-    std::vector<Remote_offer> take(const std::vector<bool>& selected);
+    /// The place kept of an instance for the provider whose offer went.
+    struct Kept {
+        std::uint32_t instance;  // instance_key
+        Remote_keeper keeper;
+    };
+
+    std::vector<Remote_offer> take(const std::vector<bool>& selected, Time now);
+    const Remote_offer* find_offer(std::uint16_t service_id, std::uint16_t instance_id) const;
+    std::vector<Kept>::const_iterator kept(std::uint32_t instance) const;
+    void forget_place(std::uint32_t instance);
 
     const Clock::duration m_answer_time;
+    const Clock::duration m_return_time;
     std::vector<Remote_offer> m_offers;
+    std::vector<Kept> m_kept;  // one per instance at most
 };
 
 }  // namespace someip

@@ -307,7 +307,7 @@ private:
     /// sender is waited for to offer.
     template <typename Which>
     void remove_remote_offers(Which which, const std::string& reason, bool find_again, Deferred& deferred) {
-        remote_offers_gone_locked(m_remote_offers.take_if(which), reason, find_again, deferred);
+        remote_offers_gone_locked(m_remote_offers.take_if(which, now()), reason, find_again, deferred);
     }
     /// What goes with remote offers: their lines, values, calls, searches and connections.
     void remote_offers_gone_locked(const std::vector<Remote_offer>& gone, const std::string& reason, bool find_again,
@@ -369,7 +369,7 @@ private:
     Time m_subscriptions_due{Time::max()};  // when the eventgroups asked for go out
     std::map<std::tuple<Protocol, std::uint16_t, std::uint32_t>, Endpoint_ptr> m_instance_endpoints;
     Local_offer_table m_local_offers{m_deployment.service_discovery, m_unicast.to_uint()};
-    Remote_offer_table m_remote_offers{answer_time()};
+    Remote_offer_table m_remote_offers{answer_time(), Someip_bounds::provider_return};
     std::map<std::uint64_t, Search> m_searches;
     Find_table m_finds{m_deployment};
     std::map<std::uint64_t, Subscription> m_subscriptions;

@@ -168,8 +168,8 @@ void Someip_transport::Impl::on_notification(const Message_view& message, const 
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const Service_config* config = m_deployment.service_with_id(header.service_id);
-        const Remote_offer* offer = nullptr;
-        for (const auto& candidate : m_remote_offers) {
+        Remote_offer* offer = nullptr;
+        for (auto& candidate : m_remote_offers) {
             if (candidate.config == config && candidate.endpoint == source.peer &&
                 config->protocol == source.protocol) {
                 offer = &candidate;
@@ -189,6 +189,7 @@ void Someip_transport::Impl::on_notification(const Message_view& message, const 
             if (group == m_groups.end()) {
                 return;  // no longer subscribed
             }
+            offer->served = true;
             sample = std::make_shared<const Payload>(message.payload, message.payload + message.payload_size);
             if (event->field) {
                 group->second.field_values[event->id] = sample;
@@ -226,6 +227,12 @@ void Someip_transport::Impl::on_response(const Message_view& message, const Sour
             if (offer != nullptr && offer->endpoint == source.peer) {
                 m_offers_changed = m_offers_changed || !offer->answered;
                 offer->answered = true;
+                // A platform error any stack gives without serving anything.
+                const std::uint8_t code = header.return_code;
+                offer->served =
+                    offer->served || (header.protocol_version == k_protocol_version &&
+                                      ((header.type() == Message_type::response && code == 0) ||
+                                       (code >= k_first_application_error && code <= k_last_application_error)));
             }
             if (source.connection) {
                 m_connect_backoff.proven(source.peer.address);  // the connection served its purpose

@@ -366,34 +366,37 @@ void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry&
                          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()) + " ms");
         return;
     }
-    Remote_offer* known = m_remote_offers.find(config->id, instance->id);
     // An instance offered, alive and not restarted keeps its provider: another
-    // host takes it over once it is withdrawn, runs out or restarts.
-    if (known != nullptr && known->sd_peer.address != from.address && (known->infinite || known->expiry > now)) {
-        refuse(from, "offer of " + config->interface + " instance " + instance->name + ", which " +
-                         known->sd_peer.to_string() + " offers");
+    // host takes it over once it is withdrawn, runs out or restarts, and, of a
+    // provider that served this process, only once it has served too or its
+    // provider stayed away for `provider_return`.
+    if (const auto keeper = m_remote_offers.keeper(config->id, instance->id, from.address, now)) {
+        const std::string holder = keeper->sd_peer.to_string();
+        refuse(from,
+               "offer of " + config->interface + " instance " + instance->name +
+                   (keeper->until == Time::max() ? ", which " + holder + " offers"
+                                                 : " not taken: kept " + in_ms(keeper->until - now) + " more for " +
+                                                       holder + ", which served this process, to come back"));
         return;
     }
+    Remote_offer* known = m_remote_offers.find(config->id, instance->id);
     if (known != nullptr && (known->endpoint != endpoint || known->sd_peer != from)) {
         remove_remote_offers([&](const Remote_offer& o) { return &o == known; }, "offered elsewhere", false, deferred);
         known = nullptr;
     }
-    const bool is_new = known == nullptr;
-    if (is_new) {
-        known =
-            &m_remote_offers.add(Remote_offer{config, instance, endpoint, from, expiry, entry.ttl == k_ttl_infinite});
-        m_offers_changed = true;
-    }
     // Every offer renews the subscriptions made on it; one that cannot
     // (they would send its address more than came from it) is not taken.
-    if (!subscribe_offer_locked(*known, false, reserved)) {
-        if (is_new) {
-            m_remote_offers.take_if([&](const Remote_offer& o) { return &o == known; });
-        }
+    Remote_offer offered{config, instance, endpoint, from, expiry, entry.ttl == k_ttl_infinite};
+    const bool is_new = known == nullptr;
+    if (!subscribe_offer_locked(is_new ? offered : *known, false, reserved)) {
         refuse(from, "offer of " + config->interface + " instance " + instance->name +
                          " not taken: answering it would send its address more than came from it, beyond its "
                          "allowance");
         return;
+    }
+    if (is_new) {
+        known = &m_remote_offers.add(offered, now);
+        m_offers_changed = true;
     }
     known->expiry = expiry;
     known->infinite = entry.ttl == k_ttl_infinite;

@@ -87,6 +87,20 @@ private:
     std::shared_ptr<std::atomic<std::int64_t>> m_elapsed{std::make_shared<std::atomic<std::int64_t>>(0)};
 };
 
+/// Steady time that runs, and jumps forward when told: a wait of a
+/// transport passes without being waited out.
+class Jumping_clock {
+public:
+    std::function<std::chrono::steady_clock::time_point()> function() const {
+        return
+            [offset = m_offset] { return std::chrono::steady_clock::now() + std::chrono::nanoseconds(offset->load()); };
+    }
+    void jump(std::chrono::nanoseconds step) { *m_offset += step.count(); }
+
+private:
+    std::shared_ptr<std::atomic<std::int64_t>> m_offset{std::make_shared<std::atomic<std::int64_t>>(0)};
+};
+
 /// A UDP socket of a peer that speaks the wire by hand.
 class Raw_peer {
 public:

@@ -103,6 +103,7 @@ TEST(SomeipBoundsTest, TheDocsTableGivesEveryBoundWithItsValue) {
         {"connect_cost", Size(B::connect_cost)},
         {"unicast_answer_interval", Span(B::unicast_answer_interval)},
         {"group_answer_interval", Span(B::group_answer_interval)},
+        {"provider_return", Span(B::provider_return)},
         {"server_subscriptions", Count(B::server_subscriptions)},
         {"subscriber_endpoints", Count(B::subscriber_endpoints)},
         {"accepted_connections", Count(B::accepted_connections)},

@@ -427,6 +427,166 @@ TEST_F(SomeipStrangerTest, OffersOfAProviderThatAnswersAreTakenBeyondTheAllowanc
     }
 }
 
+/// Counts the samples it receives.
+class Counted_samples : public ac::com::runtime::Event_receiver {
+public:
+    void receive(const Payload&) override { ++count; }
+    std::atomic<int> count{0};
+};
+
+/// A provider by hand at one address: its SD socket, with SD sessions of its
+/// own, and the endpoint it serves Demo "1" on, for the process on 127.0.0.1.
+class Hand_provider {
+public:
+    Hand_provider(const std::string& address, std::uint16_t sd_port)
+        : sd(address, 0), service(address, 0), m_address(address), m_sd_port(sd_port) {}
+
+    /// Offers Demo "1" for 3 s.
+    void Offer() {
+        const auto endpoint = someip_test::Endpoint(m_address, service.port(), sip::L4_protocol::udp);
+        SendSd(someip_test::SdEntry(sip::Entry_type::offer_service, k_stranger_demo, 0x0001, 1, 3, &endpoint));
+    }
+    /// Its SD sessions begin again, as after a restart.
+    void Restart() { m_session = 1; }
+    /// True once a subscription came, which it acknowledges; its events go
+    /// where it names.
+    bool Subscribed() {
+        sip::Sd_message subscription;
+        if (!sd.ReceiveSd(
+                [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup && e.ttl > 0; },
+                subscription)) {
+            return false;
+        }
+        const sip::Sd_option* own = subscription.options_of(subscription.entries.front()).front();
+        m_subscriber = std::to_string(own->address[0]) + "." + std::to_string(own->address[1]) + "." +
+                       std::to_string(own->address[2]) + "." + std::to_string(own->address[3]);
+        m_subscriber_port = own->port;
+        SendSd(AcknowledgementOf(subscription));
+        return true;
+    }
+    /// Sends an event of the eventgroup subscribed.
+    void Notify() const {
+        service.Send(
+            someip_test::Message(sip::make_header(k_stranger_demo, 0x8001, sip::Message_type::notification, 1, 0, 1),
+                                 Bytes(8, 0)),
+            m_subscriber, m_subscriber_port);
+    }
+    /// Answers the next request with `type` and `code`; false when none came.
+    bool Answer(sip::Message_type type, std::uint8_t code) const {
+        Bytes request;
+        if (!service.Receive(request)) {
+            return false;
+        }
+        sip::Header header = sip::read_header(request.data());
+        header.message_type = static_cast<std::uint8_t>(type);
+        header.return_code = code;
+        service.Send(someip_test::Message(header, Bytes(4, 0)), "127.0.0.1", m_answer_port);
+        return true;
+    }
+    void AnswerTo(std::uint16_t port) { m_answer_port = port; }
+
+    Raw_peer sd;
+    Raw_peer service;
+
+private:
+    void SendSd(const sip::Sd_message& message) {
+        sd.Send(someip_test::SdDatagram(message, m_session++), "127.0.0.1", m_sd_port);
+    }
+
+    std::string m_address;
+    std::uint16_t m_sd_port;
+    std::uint16_t m_session{1};
+    std::string m_subscriber;
+    std::uint16_t m_subscriber_port{0};
+    std::uint16_t m_answer_port{0};
+};
+
+TEST_F(SomeipStrangerTest, AnInstanceOfAProviderThatServedIsKeptForItsReturnFromAStrangerThatServedNothing) {
+    auto consumer = Transport();
+    auto samples = std::make_shared<Counted_samples>();
+    consumer->subscribe(k_stranger_demo_name, Instance_id("1"), 0, samples);
+    const auto offered = [&] { return !consumer->offered_instances(k_stranger_demo_name, Instance_id("*")).empty(); };
+    const auto run_out = [&](std::chrono::nanoseconds time) {
+        m_clock.advance(time);
+        consumer->clock_moved();
+        return demo::WaitUntil([&] { return !offered(); });
+    };
+    Hand_provider vehicle("127.5.0.10", m_sd_port);
+    Hand_provider stranger("127.5.0.11", m_sd_port);
+    // The stranger offers the instance all along and would acknowledge
+    // every subscription; each of its offers is read before what follows.
+    const auto stranger_refused = [&] {
+        stranger.Offer();
+        return AllRead() && !stranger.sd.Pending();
+    };
+    vehicle.Offer();
+    ASSERT_TRUE(vehicle.Subscribed());
+    vehicle.Notify();
+    ASSERT_TRUE(demo::WaitUntil([&] { return samples->count == 1; }));
+    EXPECT_TRUE(stranger_refused()) << "taken while the vehicle's offer is alive";
+
+    // The vehicle restarts, which outlasts its offer's TTL: its place is
+    // kept, and it takes it again, restarted, though it has not served since.
+    for (int restart = 0; restart < 2; ++restart) {
+        ASSERT_TRUE(run_out(std::chrono::seconds(4)));
+        EXPECT_TRUE(stranger_refused()) << "restart " << restart << ": taken by a stranger that served nothing";
+        EXPECT_FALSE(offered());
+        vehicle.Restart();
+        vehicle.Offer();
+        ASSERT_TRUE(vehicle.Subscribed()) << "restart " << restart;
+    }
+
+    // Gone for longer than its place is kept, the vehicle leaves it to anyone.
+    ASSERT_TRUE(run_out(std::chrono::seconds(4) + sip::Someip_bounds::provider_return));
+    stranger.Offer();
+    EXPECT_TRUE(stranger.Subscribed());
+    EXPECT_TRUE(offered());
+}
+
+TEST_F(SomeipStrangerTest, AProviderEarnsItsPlaceByEventsAndRepliesWithAResultNotByAnswersAnyoneCanGive) {
+    struct Case {
+        const char* serving;
+        bool kept;
+    };
+    for (const Case& c : {Case{"acknowledges the subscription alone", false}, Case{"sends an event", true},
+                          Case{"replies to a call", true}, Case{"answers a call with an application error", true},
+                          Case{"answers a call E_NOT_READY", false}}) {
+        SCOPED_TRACE(c.serving);
+        const std::string serving = c.serving;
+        auto consumer = Transport();
+        auto samples = std::make_shared<Counted_samples>();
+        consumer->subscribe(k_stranger_demo_name, Instance_id("1"), 0, samples);
+        Hand_provider provider("127.5.0.12", m_sd_port);
+        Hand_provider newcomer("127.5.0.13", m_sd_port);
+        provider.Offer();
+        ASSERT_TRUE(provider.Subscribed());
+        provider.AnswerTo(consumer->client_udp_port());
+        if (serving == "sends an event") {
+            provider.Notify();
+            ASSERT_TRUE(demo::WaitUntil([&] { return samples->count == 1; }));
+        } else if (serving != "acknowledges the subscription alone") {
+            std::atomic<bool> replied{false};
+            consumer->call(k_stranger_demo_name, Instance_id("1"), 3, Bytes(8, 0),
+                           [&](ac::com::runtime::Reply) { replied = true; });
+            const bool result = serving == "replies to a call";
+            ASSERT_TRUE(provider.Answer(result ? sip::Message_type::response : sip::Message_type::error,
+                                        result ? 0
+                                        : serving == "answers a call E_NOT_READY"
+                                            ? static_cast<std::uint8_t>(ac::com::runtime::Platform_error::not_ready)
+                                            : sip::k_first_application_error));
+            ASSERT_TRUE(demo::WaitUntil([&] { return replied.load(); }));
+        }
+        m_clock.advance(std::chrono::seconds(4));
+        consumer->clock_moved();
+        ASSERT_TRUE(demo::WaitUntil(
+            [&] { return consumer->offered_instances(k_stranger_demo_name, Instance_id("*")).empty(); }));
+        newcomer.Offer();
+        ASSERT_TRUE(AllRead());
+        EXPECT_EQ(newcomer.sd.Pending(), !c.kept);
+        EXPECT_EQ(consumer->offered_instances(k_stranger_demo_name, Instance_id("*")).empty(), c.kept);
+    }
+}
+
 TEST_F(SomeipStrangerTest, SubscriptionsInTheNameOfAnAddressBringItNoMoreThanCameFromIt) {
     auto server = Transport();
     zul::com_testing::Fake_provider provider(k_stranger_demo_name, "1", server);

@@ -352,6 +352,10 @@ TEST_F(SomeipTransportTest, ProxyFollowsAProviderThatGoesAndComesBack) {
 }
 
 TEST_F(SomeipTransportTest, OfferedInstanceKeepsItsProviderWhileAnotherHostOffersIt) {
+    someip_test::Jumping_clock clock;
+    client.reset();
+    client = std::make_shared<Someip_transport>(someip_test::TestDeployment("127.0.0.2", m_sd_port, 0x0B01),
+                                                clock.function());
     Fake_provider provider(k_demo_name, "2", server);
     provider.set_field(0, Counted(5));
     provider.answer_with(3, std::uint32_t{42});
@@ -382,10 +386,24 @@ TEST_F(SomeipTransportTest, OfferedInstanceKeepsItsProviderWhileAnotherHostOffer
     }
     EXPECT_FALSE(rogue.Pending()) << "subscribed to the other host";
 
-    // Withdrawn, the instance goes to the next host that offers it, which
-    // may then move it to another port.
+    // Withdrawn, the instance is kept for the provider, which served the
+    // client, from a host that served it nothing; then it goes to the next
+    // host that offers it, which may move it to another port.
     provider.withdraw();
     ASSERT_TRUE(finder.WaitFor("2", false));
+    rogue.Send(someip_test::SdDatagram(offer, session++), "127.0.0.2", m_sd_port);
+    // A subscription the client refuses, answered once the offer was read.
+    someip_test::Raw_peer marker("127.0.0.9", 0);
+    const auto nowhere = someip_test::Endpoint("127.0.0.9", 9, sip::L4_protocol::udp);
+    marker.Send(
+        someip_test::SdDatagram(
+            someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_demo, 0x0002, 1, 3, &nowhere, 0x0001), 1),
+        "127.0.0.2", m_sd_port);
+    sip::Sd_message nack;
+    ASSERT_TRUE(marker.ReceiveSd(
+        [](const sip::Sd_entry& e) { return e.kind() == sip::Entry_type::subscribe_eventgroup_ack; }, nack));
+    EXPECT_FALSE(rogue.Pending()) << "subscribed to the other host while the place is kept";
+    clock.jump(Someip_bounds::provider_return);
     rogue.Send(someip_test::SdDatagram(offer, session++), "127.0.0.2", m_sd_port);
     sip::Sd_message subscribe;
     ASSERT_TRUE(rogue.ReceiveSd(
