@@ -37,6 +37,14 @@ loopback address, built by hand from the deployment configuration.
       unanswered, until SIGTERM or for SECONDS. Prints {"filled": true} once
       as many answers as addresses have come, and at the end
       {"messages": N, "acknowledged": N, "refused": N}: the answers read.
+  rival CONFIG APPLICATION SD_PORT ADDRESS
+      From ADDRESS, every 20 ms until SIGTERM, one message that offers the
+      services the application consumes over UDP for 3 s on a UDP port of
+      ADDRESS, and an acknowledgement of every subscription that comes; it
+      sends no event and answers no call. Prints {"offering": true} once the
+      first offer went out, and at the end {"offers": N, "subscriptions": N}:
+      the offers sent and the subscriptions that came (SubscribeEventgroup
+      entries of a TTL above 0).
   stranger CONFIG APPLICATION SD_PORT ADDRESS RATE SECONDS [one|each|accepting]
       In the name of ADDRESS, a host that sends nothing itself (as root:
       what reaches it is counted by raw sockets), RATE messages a second for
@@ -169,15 +177,15 @@ def renew(services, application, sd_port, address, seconds):
     print(json.dumps(answers), flush=True)
 
 
-def consumed_offers(services, ttl=TTL_FOR_EVER, tcp_only=False):
+def consumed_offers(services, ttl=TTL_FOR_EVER, tcp_only=False, udp_only=False):
     """Entries that offer the seven services the application consumes (with
-    `tcp_only`, the one over TCP), the UDP ones on the first option, the TCP
-    one on the second; TTL 0 withdraws them."""
+    `tcp_only`, the one over TCP; with `udp_only`, the six over UDP), the UDP
+    ones on the first option, the TCP one on the second; TTL 0 withdraws them."""
     entries = b""
     for service in services:
         if service["interface"].startswith("qel::") and not offered(service) and \
                 not service["interface"].startswith(SERVED_DIAGNOSTICS) and \
-                (service["protocol"] == "tcp" or not tcp_only):
+                (service["protocol"] == "tcp" or not tcp_only) and (service["protocol"] == "udp" or not udp_only):
             entries += entry(OFFER, 0 if service["protocol"] == "udp" else 1, number(service["service_id"]),
                              number(service["instances"][0]["instance_id"]), service["major_version"],
                              service["minor_version"], ttl)
@@ -200,6 +208,47 @@ def offered_eventgroups(services, fields_only=False):
             for service in filter(offered, services) for instance in service["instances"]
             for eventgroup in sorted({number(event["eventgroup"]) for event in service.get("events", [])
                                       if event.get("field", True) or not fields_only})]
+
+
+def rival(services, application, sd_port, address):
+    stopped = []
+    signal.signal(signal.SIGTERM, lambda *_: stopped.append(True))
+    offers = consumed_offers(services, ttl=3, udp_only=True)
+    counts = {"offers": 0, "subscriptions": 0}
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sd, \
+            socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as service:
+        sd.bind((address, 0))
+        service.bind((address, 0))  # where calls would come, unanswered
+        option = endpoint_option(address, UDP, service.getsockname()[1])
+        session = 0
+
+        def send(entries, options):
+            nonlocal session
+            session = session % 0xFFFF + 1
+            sd.sendto(sd_message(session, entries, options), (application, sd_port))
+
+        due = time.monotonic()
+        while not stopped:
+            if time.monotonic() >= due:
+                send(offers, option)
+                counts["offers"] += 1
+                if counts["offers"] == 1:
+                    print(json.dumps({"offering": True}), flush=True)
+                due += 0.02
+            if not select.select([sd], [], [], max(0, due - time.monotonic()))[0]:
+                continue
+            datagram = sd.recv(65536)
+            if len(datagram) < 24:
+                continue
+            (length,) = struct.unpack(">I", datagram[20:24])
+            acknowledgements = b""
+            for i in range(24, min(len(datagram), 24 + length) - 15, 16):
+                if datagram[i] == SUBSCRIBE and datagram[i + 9 : i + 12] != bytes(3):
+                    counts["subscriptions"] += 1
+                    acknowledgements += bytes([SUBSCRIBE_ACK, 0, 0, 0]) + datagram[i + 4 : i + 16]
+            if acknowledgements:
+                send(acknowledgements, b"")
+    print(json.dumps(counts), flush=True)
 
 
 def answers_of(datagram, answers):
@@ -441,6 +490,8 @@ def main():
         reads(services, application, port, sys.argv[5], float(sys.argv[6]))
     elif command == "fill":
         fill(services, application, port, sys.argv[5], int(sys.argv[6]), float(sys.argv[7]), float(sys.argv[8]))
+    elif command == "rival":
+        rival(services, application, port, sys.argv[5])
     elif command == "stranger":
         stranger(services, application, port, sys.argv[5], float(sys.argv[6]), float(sys.argv[7]), *sys.argv[8:9])
     else:
