@@ -4,7 +4,7 @@
 // was carried out, 1 when one was not, 2 on bad usage, input that cannot be
 // read or SOME/IP that cannot start.
 #include "ara/log/logging.h"
-#include "posix/thread_name.h"
+#include "posix/named_thread.h"
 #include "vehicle_peer/peer_network.h"
 #include "vehicle_peer/vehicle_peer.h"
 
@@ -20,7 +20,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -217,8 +216,7 @@ int main(int argc, char** argv) {
     std::atomic<bool> stopping{false};
     {
         zul::vehicle_peer::Vehicle_peer peer(transport, output, std::chrono::seconds(call_seconds));
-        std::thread signal_thread([&] {
-            posix::NameThisThread("peer-signals");
+        posix::NamedThread signal_thread("peer-signals", [&] {
             int signal = 0;
             while (sigwait(&signals, &signal) == 0 && signal != SIGUSR1) {
                 stopping = true;

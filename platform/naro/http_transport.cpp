@@ -4,6 +4,7 @@
 #include "naro/library_log.h"
 #include "posix/connection_admission.h"
 #include "posix/descriptor_budget.h"
+#include "posix/named_thread.h"
 #include "posix/thread_name.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@
 #include <sstream>
 #include <sys/ioctl.h>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -472,8 +472,7 @@ public:
 
     /// A thread named `name` that runs context until it runs out of work.
     static void Run(const std::shared_ptr<State>& shared, net::io_context& context, const std::string& name) {
-        std::thread([state = shared, &context, name] {
-            posix::NameThisThread(name);
+        posix::NamedThread(name, [state = shared, &context] {
             for (;;) {
                 try {
                     context.run();

@@ -1,6 +1,5 @@
 #include "application.h"
 
-#include "posix/thread_name.h"
 #include "posix/unique_fd.h"
 
 #include <atomic>
@@ -77,10 +76,7 @@ int Application::start(std::unique_ptr<Delegate> delegate) {
     m_delegate->will_start();
     {
         std::unique_lock<std::mutex> lock(m_startup_mutex);
-        m_monitoring_thread = std::thread([this] {
-            posix::NameThisThread("monitoring");
-            _run();
-        });
+        m_monitoring_thread = posix::NamedThread("monitoring", [this] { _run(); });
         m_startup_condition.wait(lock, [this] { return m_startup_complete; });
     }
     m_delegate->startup_completed();

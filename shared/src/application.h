@@ -1,13 +1,14 @@
 #ifndef PLOM_APPLICATION_H
 #define PLOM_APPLICATION_H
 
+#include "posix/named_thread.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace plom {
 
@@ -51,7 +52,7 @@ private:
     void _run();
 
     std::unique_ptr<Delegate> m_delegate;
-    std::thread m_monitoring_thread;
+    posix::NamedThread m_monitoring_thread;
     std::condition_variable m_loop_condition;
     std::condition_variable m_startup_condition;
     std::mutex m_loop_mutex;

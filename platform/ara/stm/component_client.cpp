@@ -3,7 +3,6 @@
 #include "ara/log/logging.h"
 #include "posix/make_folders.h"
 #include "posix/setting.h"
-#include "posix/thread_name.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -169,10 +168,7 @@ ComponentClient::ComponentClient(std::string application_id, StateCallback callb
         errno = error_number;
         ThrowSystemError("state socket " + m_socket_path);
     }
-    m_thread = std::thread([this] {
-        posix::NameThisThread("state-socket");
-        Serve();
-    });
+    m_thread = posix::NamedThread("state-socket", [this] { Serve(); });
 }
 
 ComponentClient::~ComponentClient() {

@@ -2,6 +2,7 @@
 #define ARA_STM_COMPONENT_CLIENT_H
 
 #include "posix/descriptor_budget.h"
+#include "posix/named_thread.h"
 
 #include <chrono>
 #include <cstdint>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ara {
@@ -101,7 +101,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::map<unsigned int, int> m_pending;  // request id -> connection fd
     unsigned int m_next_id{0};
-    std::thread m_thread;
+    posix::NamedThread m_thread;
 };
 
 /// Makes the client on the socket of StateSocketPath().

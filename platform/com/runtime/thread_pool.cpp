@@ -14,10 +14,7 @@ static_thread_pool::static_thread_pool(std::size_t threads) {
     }
     m_threads.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i) {
-        m_threads.emplace_back([this, i] {
-            posix::NameThisThread(posix::NumberedThreadName("com-pool-", i));
-            run();
-        });
+        m_threads.emplace_back(posix::NumberedThreadName("com-pool-", i), [this] { run(); });
     }
 }
 

@@ -1,6 +1,8 @@
 #ifndef AC_COM_RUNTIME_THREAD_POOL_H
 #define AC_COM_RUNTIME_THREAD_POOL_H
 
+#include "posix/named_thread.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -36,7 +38,7 @@ private:
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
     bool m_stopping{false};
-    std::vector<std::thread> m_threads;
+    std::vector<posix::NamedThread> m_threads;
 };
 
 /// Runs its jobs on a pool one at a time, in order of posting.

@@ -2,7 +2,6 @@
 
 #include "com/someip/someip_transport_impl.h"
 #include "posix/socket_calls.h"
-#include "posix/thread_name.h"
 
 #include <ifaddrs.h>
 
@@ -123,7 +122,7 @@ Someip_transport::Impl::Impl(Deployment deployment, std::function<Time()> clock)
 
 Someip_transport::Impl::~Impl() {
     // Only when the last owner let go on one of the threads themselves.
-    for (std::thread* thread : {&m_thread, &m_client_thread}) {
+    for (posix::NamedThread* thread : {&m_thread, &m_client_thread}) {
         if (thread->joinable()) {
             thread->detach();
         }
@@ -140,14 +139,8 @@ void Someip_transport::Impl::start() {
     receive_sd(m_sd_socket, m_sd_buffer, m_sd_sender, false);
     receive_sd(m_sd_multicast_socket, m_sd_multicast_buffer, m_sd_multicast_sender, true);
     // The thread keeps the state alive while it runs.
-    m_thread = std::thread([self = shared_from_this()] {
-        posix::NameThisThread("someip-io");
-        self->m_io.run();
-    });
-    m_client_thread = std::thread([self = shared_from_this()] {
-        posix::NameThisThread("someip-client");
-        self->m_client_io.run();
-    });
+    m_thread = posix::NamedThread("someip-io", [self = shared_from_this()] { self->m_io.run(); });
+    m_client_thread = posix::NamedThread("someip-client", [self = shared_from_this()] { self->m_client_io.run(); });
     trace(ara::log::LogLevel::kInfo, "Someip_transport_started",
           {{"unicast", m_unicast.to_string()},
            {"udp_port", udp_port()},
@@ -180,7 +173,7 @@ void Someip_transport::Impl::shutdown() {
     run(deferred);
     m_io.stop();
     m_client_io.stop();
-    for (std::thread* thread : {&m_thread, &m_client_thread}) {
+    for (posix::NamedThread* thread : {&m_thread, &m_client_thread}) {
         if (thread->joinable() && thread->get_id() != std::this_thread::get_id()) {
             thread->join();
         }

@@ -27,6 +27,7 @@
 #include "posix/connection_admission.h"
 #include "posix/descriptor_budget.h"
 #include "posix/error_name.h"
+#include "posix/named_thread.h"
 #include "posix/unique_fd.h"
 
 #include <algorithm>
@@ -43,7 +44,6 @@
 #include <optional>
 #include <random>
 #include <set>
-#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -335,12 +335,12 @@ private:
     const boost::asio::ip::address_v4 m_unicast;
     boost::asio::io_context m_io;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_work;
-    std::thread m_thread;
+    posix::NamedThread m_thread;
     // The consuming socket's own thread: a served socket that keeps the I/O
     // thread busy cannot hold up the replies and events the process waits for.
     boost::asio::io_context m_client_io;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_client_work;
-    std::thread m_client_thread;
+    posix::NamedThread m_client_thread;
     std::vector<std::uint32_t> m_broadcasts;  // of the subnets of the unicast address, and the limited one
     Peer m_sd_self;
     Peer m_sd_group;

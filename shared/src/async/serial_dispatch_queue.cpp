@@ -1,7 +1,6 @@
 #include "async/serial_dispatch_queue.h"
 
 #include "logger.h"
-#include "posix/thread_name.h"
 #include "verbatim_texts.h"
 
 #include <utility>
@@ -143,10 +142,7 @@ QueueClock QueueClock::Steady() {
 SerialDispatchQueue::SerialDispatchQueue(QueueClock clock) : m_core(std::make_shared<Core>(std::move(clock))) {
     std::lock_guard<std::mutex> lock(m_core->mutex);
     // The worker keeps its own share: it may outlive this object (see the destructor).
-    m_worker = std::thread([core = m_core] {
-        posix::NameThisThread("job-queue");
-        core->Run();
-    });
+    m_worker = posix::NamedThread("job-queue", [core = m_core] { core->Run(); });
     m_core->worker_id = m_worker.get_id();
     m_core->status = true;
     m_core->healthy = true;

@@ -2,6 +2,7 @@
 #define PLOM_ASYNC_SERIAL_DISPATCH_QUEUE_H
 
 #include "async/dispatch_queue.h"
+#include "posix/named_thread.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace plom {
@@ -79,7 +79,7 @@ public:
 
 private:
     std::shared_ptr<Core> m_core;
-    std::thread m_worker;
+    posix::NamedThread m_worker;
 };
 
 }  // namespace async

@@ -1,7 +1,5 @@
 #include "Adapter/someip/usercode/Skeleton/republisher.h"
 
-#include "posix/thread_name.h"
-
 #include <utility>
 
 namespace adapter {
@@ -48,8 +46,7 @@ void Republisher::Change(const std::function<void()>& publish_now, Body body) {
     }
     m_workers.emplace_back();
     Worker* worker = &m_workers.back();
-    worker->thread = std::thread([this, change, worker, body = std::move(body)] {
-        posix::NameThisThread("sync-republish");
+    worker->thread = posix::NamedThread("sync-republish", [this, change, worker, body = std::move(body)] {
         body(Turn(*this, change));
         Finish(worker);
     });

@@ -1,13 +1,14 @@
 #ifndef ADAPTER_SOMEIP_REPUBLISHER_H
 #define ADAPTER_SOMEIP_REPUBLISHER_H
 
+#include "posix/named_thread.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <mutex>
-#include <thread>
 
 namespace adapter {
 namespace someip {
@@ -53,7 +54,7 @@ public:
 
 private:
     struct Worker {
-        std::thread thread;
+        posix::NamedThread thread;
         bool done{false};
     };
 
