@@ -5,17 +5,19 @@ before it, so that none depends on itself through others.
 
 Usage: check_layering.py <source folder> <module list> <include root>...
 The module list (written by cmake/ZulModules.cmake) holds one line per module,
-in the order of declaration: "<name> <file>,<file>... <dep>,<dep>...". Quoted
-includes are resolved as the compiler does: beside the including file first,
-then below each root. An include of a project file that no module owns fails
-too.
+in the order of declaration: "<name> <file>,<file>... <dep>,<dep>...". Includes
+are resolved as the compiler does: a quoted one beside the including file
+first, then below each root; one in angle brackets below each root only (every
+module sees every root, so `#include <ara/log/line_rate.h>` compiles as well as
+the quoted form). An include of a project file that no module owns fails too.
 """
 import graphlib
 import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+# The quote or bracket that opens an include, and its path.
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.MULTILINE)
 
 
 def main(source, module_list, roots):
@@ -41,18 +43,19 @@ def main(source, module_list, roots):
         for path in paths:
             with open(os.path.join(source, path), encoding="utf-8") as text:
                 includes = INCLUDE.findall(text.read())
-            for include in includes:
-                candidates = [os.path.join(os.path.dirname(path), include)]
+            for opening, include in includes:
+                written = f'"{include}"' if opening == '"' else f"<{include}>"
+                candidates = [os.path.join(os.path.dirname(path), include)] if opening == '"' else []
                 candidates += [os.path.join(root, include) for root in roots]
                 for candidate in map(os.path.normpath, candidates):
                     if os.path.isfile(os.path.join(source, candidate)):
                         target = owner.get(candidate)
                         if target is None:
-                            problems.append(f'{path}: includes "{include}", which no module owns')
+                            problems.append(f"{path}: includes {written}, which no module owns")
                         elif target != name:
                             used.add(target)
                             if target not in deps[name]:
-                                problems.append(f'{path}: includes "{include}" of {target}, missing from DEPS of {name}')
+                                problems.append(f"{path}: includes {written} of {target}, missing from DEPS of {name}")
                         break
         for unused in sorted((deps[name] & files.keys()) - used):
             problems.append(f"{name}: DEPS name {unused}, but no file of {name} includes it")

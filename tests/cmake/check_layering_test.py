@@ -12,25 +12,28 @@ sys.path.insert(0, os.path.dirname(CHECK))
 import check_layering  # noqa: E402
 
 
-def plant(folder, modules):
-    """Writes `modules` (name, {dep: ...}) in the order given: one header per
-    module that includes one header of each dep, and the module list."""
+def plant(folder, modules, bracketed=(), undeclared=()):
+    """Writes `modules` (name, [dep, ...]) in the order given: one header per
+    module that includes one header of each dep, in angle brackets for those in
+    `bracketed`, and the module list, which leaves the deps in `undeclared` out."""
     lines = []
     for name, deps in modules:
         path = f"{name}/{name}.h"
         os.makedirs(os.path.join(folder, name), exist_ok=True)
         with open(os.path.join(folder, path), "w", encoding="utf-8") as header:
-            header.writelines(f'#include "{dep}/{dep}.h"\n' for dep in deps)
-        lines.append(f"{name} {path} {','.join(deps)}\n")
+            header.writelines(f"#include <{dep}/{dep}.h>\n" if dep in bracketed else f'#include "{dep}/{dep}.h"\n'
+                              for dep in deps)
+        declared = [dep for dep in deps if dep not in undeclared]
+        lines.append(f"{name} {path} {','.join(declared)}\n")
     with open(os.path.join(folder, "modules.txt"), "w", encoding="utf-8") as listing:
         listing.writelines(lines)
     return os.path.join(folder, "modules.txt")
 
 
 class CheckLayeringTest(unittest.TestCase):
-    def problems(self, modules):
+    def problems(self, modules, **includes):
         with tempfile.TemporaryDirectory() as folder:
-            return check_layering.main(folder, plant(folder, modules), ["."])
+            return check_layering.main(folder, plant(folder, modules, **includes), ["."])
 
     def test_modules_in_layers_pass(self):
         self.assertEqual(self.problems([("posix", []), ("com", ["posix"]), ("app", ["com", "posix"])]), [])
@@ -58,6 +61,17 @@ class CheckLayeringTest(unittest.TestCase):
                 for line in expected:
                     self.assertIn(line, found)
                 self.assertEqual(len(found.splitlines()), len(expected), found)
+
+    def test_includes_in_angle_brackets_count_as_quoted_ones(self):
+        layers = [("posix", []), ("log", ["posix"]), ("com", ["log", "posix"])]
+        self.assertEqual(self.problems(layers, bracketed={"log", "posix"}), [])
+        # The platform's lowest module reaching up to the log, which compiles
+        # because every module sees every include root.
+        self.assertEqual(self.problems([("log", []), ("posix", ["log"])], bracketed={"log"}, undeclared={"log"}),
+                         ["posix/posix.h: includes <log/log.h> of log, missing from DEPS of posix"])
+        self.assertEqual(self.problems([("posix", ["log"]), ("log", [])], bracketed={"log"}),
+                         ["posix: DEPS name log, which is declared after it: a module depends only on modules "
+                          "declared before it (lower layers first)"])
 
     def test_a_fault_fails_the_command(self):
         with tempfile.TemporaryDirectory() as folder:
