@@ -105,6 +105,7 @@ std::string Resealed(const std::string& text) {
 class ModelOperationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ForgetVehicleTime();
         ltpv::SetCurrentParameter(ltpv::Parameter{});
         Model::Reset();
         model = Model::Instance();
@@ -719,9 +720,6 @@ TEST_F(ModelOperationsTest, ValidatorRefusalsComeBackUnchanged) {
 }
 
 TEST_F(ModelOperationsTest, CyclicTimerEnteringWithoutVehicleTimeGetsTheFirstMonday) {
-    if (HasVehicleTime()) {
-        GTEST_SKIP() << "the vehicle time is already known in this process";
-    }
     ltpv::SetCurrentParameter(Unlocked());
     ChargingTimerElement timer = Timer("t");
     ASSERT_TRUE(timer.SetCyclicWeekdays(std::vector<std::string>{"monday"}));

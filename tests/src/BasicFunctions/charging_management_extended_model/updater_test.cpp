@@ -22,12 +22,9 @@ ChargingTimerElement WeekdayTimer(const Names& weekdays, const std::string& depa
     });
 }
 
-// Runs first in its own process (as ctest runs each test): the vehicle's
-// time is not known yet, so "now" is the epoch, a Thursday.
+// The vehicle's time is not known yet, so "now" is the epoch, a Thursday.
 TEST(UpdaterWithoutTimeTest, WeekdayTimerGetsTheFirstSuchDayAfterTheEpoch) {
-    if (HasVehicleTime()) {
-        GTEST_SKIP() << "a time was set earlier in this process";
-    }
+    ForgetVehicleTime();
     ChargingTimerElement timer = WeekdayTimer({"monday"}, "07:00:00");
     ASSERT_TRUE(timer.SetIsCyclic(true));
     Updater::AfterAdd(timer);

@@ -55,6 +55,7 @@ ChargingTimerElement TimerAt(const std::string& date, const std::string& time, b
 
 class ValidatorTest : public ::testing::Test {
 protected:
+    void SetUp() override { ForgetVehicleTime(); }
     void TearDown() override { ltpv::SetCurrentParameter(ltpv::Parameter{}); }
 };
 
@@ -156,9 +157,6 @@ TEST_F(ValidatorTest, DepartureWindowIsNowToEightDaysAheadInclusive) {
 }
 
 TEST_F(ValidatorTest, NonCyclicTimerWithoutVehicleTimePasses) {
-    if (HasVehicleTime()) {
-        GTEST_SKIP() << "the vehicle time is already known in this process";
-    }
     EXPECT_EQ(Validator::Add(TimerAt("", "")), kPass);
 }
 

@@ -27,8 +27,8 @@ inline void ClearVehicleOffset() {
     VehicleClock().ParseAndSetTimeZoneOffset("00:00:00Z");
 }
 
-/// Once set, the process keeps a valid time: a test that needs "no time
-/// yet" checks `HasVehicleTime()` first, or forgets it.
+/// Once set, the process keeps a valid time: the fixtures of tests that need
+/// "no time yet" forget it, so that each runs alike in any order.
 inline void SetVehicleTime(std::int64_t unix_seconds) {
     VehicleClock().SetUnix(unix_seconds);
 }

@@ -155,7 +155,7 @@ protected:
     void SetUp() override {
         ChargingManagementExtendedModel::Reset();
         sync::ChargingManagementExtendedSyncModel::Reset();
-        cme::ClearVehicleOffset();
+        cme::ForgetVehicleTime();
     }
     void TearDown() override {
         ltpv.reset();

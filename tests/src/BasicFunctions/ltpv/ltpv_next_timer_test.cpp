@@ -225,9 +225,6 @@ TEST_F(LtpvTest, StoredSkippedDateSurvivesTheStart) {
 // Before the vehicle's first time there is no now: a change that looks for
 // the next timer leaves the stored dates as they are.
 TEST_F(LtpvTest, WithoutTimeChangesLeaveTheStoredDates) {
-    if (cme::HasVehicleTime()) {
-        GTEST_SKIP() << "an earlier test of this process set the vehicle time";
-    }
     StoreCyclicTimer(environment, {"monday"}, "2024-05-13");
     ltpv = std::make_unique<LTPV>(Unlocked(), &environment);
     ltpv->Init();
