@@ -11,10 +11,12 @@
 
 namespace test_support {
 
-/// Collects every emitted message while it lives.
+/// Collects every emitted message while it lives. Each log statement's rate
+/// starts afresh with it: the rates are the process's, and a statement spent
+/// by an earlier test would leave this one's lines out.
 class LogCapture {
 public:
-    LogCapture() : m_sink(std::make_shared<Sink>()) { ara::log::SetLogSink(m_sink); }
+    LogCapture();
     ~LogCapture() { ara::log::SetLogSink(nullptr); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;

@@ -161,6 +161,20 @@ TEST(LoggerRateTest, BoundsEachStatementAndCountsWhatItLeftOut) {
     EXPECT_EQ(after[1], prefix + "line 0");
 }
 
+// A test that captures the log sees its own lines whatever the tests before it
+// wrote: the rates are the process's, and a statement spent by an earlier test
+// (or an earlier case of a table) would leave them out.
+TEST(LoggerRateTest, ACaptureStartsFromFreshRates) {
+    test_support::InitTestLogger(ara::log::LogLevel::kInfo);
+    auto once = [] { PLOM_LOG(LogLevel::kInfo) << "a line"; };
+    for (std::size_t i = 0; i < 2 * ara::log::LineRate::kBurst; ++i) {
+        once();
+    }
+    test_support::LogCapture capture;
+    once();
+    EXPECT_EQ(capture.Texts().size(), 1u);
+}
+
 TEST(PrintDataTest, KeepsEveryByteAsIs) {
     std::string const data = plom::diag::PrintData({0x41, 0x00, 0x42});
     ASSERT_EQ(data.size(), 3u);
