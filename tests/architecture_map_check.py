@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""Checks the map of mutexes in docs/architecture.md against the code, both
+ways: every mutex declared in src/, shared/ and platform/ is named in the
+first cell of a row of the map's tables, beside its file; every name in such
+a cell is a mutex declared in a file of its row; and every `Class::m_member`
+(or `Class::...mutex`) the document names anywhere is declared in that class.
+
+Usage: architecture_map_check.py <source folder>
+A mutex is named as `name`, or qualified by its classes (and namespaces or
+function) as far as wanted, its innermost one always: `Outer::Inner::mutex`,
+`Inner::mutex`. A file is named by its path or the end of it (`router.h`).
+"""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cmake"))
+from cpp_source import code_only  # noqa: E402
+
+FOLDERS = ("src", "shared", "platform")
+DOCUMENT = "docs/architecture.md"
+SECTION = "## Mutexes and their order"
+
+IDENTIFIER = r"[A-Za-z_]\w*"
+KEYWORDS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "decltype", "alignof", "noexcept"}
+# What may follow a function's parameter list before its body.
+FUNCTION_HEAD = re.compile(rf"({IDENTIFIER}(?:\s*::\s*~?{IDENTIFIER})*|operator\s*\S+)\s*\((?:.|\n)*\)"
+                           r"(?:\s|const|noexcept|override|final|mutable|->\s*[\w:<>*&, ]+)*$")
+LAMBDA = re.compile(r"\]\s*(?:\([^()]*\))?\s*(?:mutable\s*)?(?:->[^{]*)?$")
+# The last class, struct, union, enum or namespace a head names: (kind, name).
+CLASS_HEAD = re.compile(rf"^.*\b(class|struct|union|enum|namespace)\b(?:\s+class|\s+struct)?\s*((?:{IDENTIFIER}"
+                        rf"(?:\s*<[^{{;]*?>)?\s*::\s*)*{IDENTIFIER})?[^:]*(?::(?!:).*)?$", re.DOTALL)
+ACCESS = re.compile(r"^\s*(?:(?:public|private|protected)\s*:\s*)+")
+# A declaration of one variable, its type first: (type, name).
+DECLARATION = re.compile(rf"^\s*(?:(?:static|mutable|inline|thread_local|const|constexpr)\s+)*"
+                         rf"((?:{IDENTIFIER}\s*::\s*)*{IDENTIFIER}\s*(?:<.*>)?)\s*({IDENTIFIER})\s*(?:\[[^]]*\])?"
+                         r"\s*(?:=.*)?$", re.DOTALL)
+# A mutex type: the standard ones, those the code names ...Mutex or wraps in
+# HeldAcrossSync, and one held by a smart pointer.
+SMART_POINTER = re.compile(r"^std::(?:shared_ptr|unique_ptr)<")
+MUTEX_TYPE = re.compile(r"^(?:std::(?:shared_ptr|unique_ptr)<)?(?:[\w:]*::)?"
+                        r"(?:(?:recursive_|shared_|timed_|recursive_timed_)?mutex|\w*Mutex|HeldAcrossSync)\b")
+
+
+def components(qualified):
+    return [part.strip() for part in re.sub(r"<[^<>]*>", "", qualified).split("::") if part.strip()]
+
+
+def declared_name(statement):
+    """The last identifier before a statement's initializer or parameters."""
+    head, angles = "", 0
+    for char in statement:
+        if char == "<":
+            angles += 1
+        elif char == ">":
+            angles -= 1
+        elif angles == 0 and char in "{=([":
+            break
+        head += char if angles == 0 else " "
+    found = re.search(rf"({IDENTIFIER})\s*$", head)
+    return found.group(1) if found else None
+
+
+class Declarations:
+    """Every class's members and every mutex of the files read."""
+
+    def __init__(self):
+        self.members = {}  # class name -> [(its scope names, member name)]
+        self.mutexes = []  # (path, scope names, name, line)
+
+    def read(self, path, text):
+        code = code_only(text)
+        scopes = []  # (kind, [names]) of each open brace: namespace, class, enum, function or block
+        outer_parens = []  # the parentheses open around each brace
+        start, parens = 0, 0
+        for at, char in enumerate(code):
+            if char == "(":
+                parens += 1
+            elif char == ")":
+                parens -= 1
+            if char not in "{};" or (char == ";" and parens > 0):
+                continue
+            head = ACCESS.sub("", code[start:at]).strip()
+            start = at + 1
+            if char == "}":
+                if scopes:
+                    scopes.pop()
+                    parens = outer_parens.pop()
+            elif char == ";":
+                self.statement(code, at, path, scopes, head)
+            else:
+                scopes.append(self.opened(code, at, path, scopes, head))
+                outer_parens.append(parens)
+                parens = 0
+
+    def names(self, scopes):
+        return [name for _, names in scopes for name in names]
+
+    def innermost_class(self, scopes):
+        return scopes[-1][1][-1] if scopes and scopes[-1][0] == "class" and scopes[-1][1] else None
+
+    def statement(self, code, at, path, scopes, head):
+        if not head or re.match(r"(using|friend|typedef|template|return|static_assert)\b", head):
+            return
+        kind = scopes[-1][0] if scopes else "namespace"
+        if kind == "enum" or (kind == "block" and not any(k == "function" for k, _ in scopes)):
+            return
+        owner = self.innermost_class(scopes)
+        name = declared_name(head)
+        if owner and name:
+            self.members.setdefault(owner, []).append((self.names(scopes), name))
+        declaration = DECLARATION.match(head)
+        type_name = declaration.group(1).replace(" ", "") if declaration else ""
+        # A smart pointer outside a class is a handle on a mutex made elsewhere.
+        if MUTEX_TYPE.match(type_name) and (owner or not SMART_POINTER.match(type_name)):
+            line = code.count("\n", 0, at) + 1
+            self.mutexes.append((path, self.names(scopes), declaration.group(2), line))
+
+    def opened(self, code, at, path, scopes, head):
+        function = FUNCTION_HEAD.search(head)
+        named = CLASS_HEAD.search(head)
+        if LAMBDA.search(head):
+            return ("block", [])
+        if function and components(function.group(1))[-1] not in KEYWORDS:
+            names = components(function.group(1))
+            owner = self.innermost_class(scopes)
+            if owner:
+                self.members.setdefault(owner, []).append((self.names(scopes), names[-1]))
+            return ("function", names)
+        if named and named.group(1) != "namespace" and named.group(1) != "enum":
+            names = components(named.group(2) or "")
+            owner = self.innermost_class(scopes)
+            if owner and names:
+                self.members.setdefault(owner, []).append((self.names(scopes), names[-1]))
+            return ("class", names)
+        if named:
+            return (named.group(1), components(named.group(2) or ""))
+        # A brace initializer of a member (`std::size_t limit{512};`) declares it.
+        if self.innermost_class(scopes) and head:
+            self.statement(code, at, path, scopes, head)
+        return ("block", [])
+
+
+def qualifies(qualifiers, scope_names):
+    """Whether `qualifiers` name, in order, scopes of `scope_names`, the
+    innermost one last."""
+    if not qualifiers:
+        return True
+    if not scope_names or qualifiers[-1] != scope_names[-1]:
+        return False
+    rest = iter(scope_names[:-1])
+    return all(any(q == name for name in rest) for q in qualifiers[:-1])
+
+
+def read_tree(source):
+    found = Declarations()
+    for folder in FOLDERS:
+        for top, dirs, files in os.walk(os.path.join(source, folder)):
+            dirs.sort()
+            for file in sorted(files):
+                if file.endswith((".h", ".cpp")):
+                    path = os.path.relpath(os.path.join(top, file), source)
+                    with open(os.path.join(source, path), encoding="utf-8") as text:
+                        found.read(path, text.read())
+    return found
+
+
+def map_rows(document):
+    """The first cells of the rows of the tables under SECTION: (line, names, files)."""
+    rows, inside = [], False
+    for number, line in enumerate(document.splitlines(), 1):
+        if line.startswith("## "):
+            inside = line == SECTION
+        elif inside and line.startswith("|") and not re.match(r"^\|\s*(Mutex\s*\||-)", line):
+            cell = line.split("|")[1]
+            tokens = re.findall(r"`([^`]+)`", cell)
+            files = [token for token in tokens if re.search(r"\.(h|cpp)$", token)]
+            names = [token for token in tokens if token not in files]
+            rows.append((number, names, files))
+    return rows
+
+
+def in_file(path, files):
+    return any(path == file or path.endswith("/" + file) for file in files)
+
+
+def names_mutex(token, mutex):
+    path, scope_names, name, _ = mutex
+    parts = components(token)
+    return parts[-1] == name and qualifies(parts[:-1], scope_names)
+
+
+def problems(source):
+    declared = read_tree(source)
+    with open(os.path.join(source, DOCUMENT), encoding="utf-8") as text:
+        document = text.read()
+    rows = map_rows(document)
+    found = []
+    if not rows:
+        found.append(f"{DOCUMENT}: no table under {SECTION!r}")
+    for mutex in declared.mutexes:
+        path, scope_names, name, line = mutex
+        if not any(in_file(path, files) and any(names_mutex(token, mutex) for token in names)
+                   for _, names, files in rows):
+            where = "::".join(scope_names + [name])
+            found.append(f"{path}:{line}: {where} is not named in the map ({DOCUMENT}), beside its file")
+    for number, names, files in rows:
+        for token in names:
+            if not re.fullmatch(rf"{IDENTIFIER}(?:::{IDENTIFIER})*", token):
+                found.append(f"{DOCUMENT}:{number}: `{token}` is no mutex's name")
+            elif not any(in_file(m[0], files) and names_mutex(token, m) for m in declared.mutexes):
+                found.append(f"{DOCUMENT}:{number}: `{token}` is not a mutex declared in "
+                             f"{', '.join(files) or 'a file the row names'}")
+    member = re.compile(rf"`((?:{IDENTIFIER}::)+({IDENTIFIER}))`")
+    for number, line in enumerate(document.splitlines(), 1):
+        for match in member.finditer(line):
+            parts = components(match.group(1))
+            name = parts[-1]
+            if not (name.startswith(("m_", "s_", "g_")) or name.endswith(("mutex", "mutex_"))):
+                continue
+            if any(names_mutex(match.group(1), mutex) for mutex in declared.mutexes):
+                continue  # a function's own, say
+            owners = declared.members.get(parts[-2], [])
+            if not any(member_name == name and qualifies(parts[:-1], scope_names) for scope_names, member_name in owners):
+                found.append(f"{DOCUMENT}:{number}: `{match.group(1)}`: {parts[-2]} declares no {name}")
+    return found
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    result = problems(sys.argv[1])
+    for problem in result:
+        print(problem)
+    sys.exit(1 if result else 0)
