@@ -37,17 +37,28 @@ write_data_set() {
   rm -f "${file}_digest"
 }
 
-# terminate PID: SIGTERM, then up to 5 s for the process to end (SIGKILL
-# after that, reported on stdout); returns the process's exit status.
-terminate() {
-  local pid="$1" waited=0
-  kill -TERM "$pid"
-  while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 100 ]; do
+# How long a stop may take before the test calls it a hang. Only a hang: a
+# sanitized process among a loaded machine's tests stops in seconds where it
+# takes a tenth of one alone; how fast it stops is no test's concern.
+stop_limit_s=30
+
+# ended_within PID SECONDS: waits up to SECONDS for PID to end; fails when it
+# still runs.
+ended_within() {
+  local deadline=$((SECONDS + $2))
+  while kill -0 "$1" 2>/dev/null; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.05
-    waited=$((waited + 1))
   done
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "FAIL: still running 5 s after SIGTERM"
+}
+
+# terminate PID: SIGTERM, then up to the stop limit for the process to end
+# (SIGKILL after that, reported on stdout); returns the process's exit status.
+terminate() {
+  local pid="$1"
+  kill -TERM "$pid"
+  if ! ended_within "$pid" "$stop_limit_s"; then
+    echo "FAIL: still running $stop_limit_s s after SIGTERM"
     kill -9 "$pid"
   fi
   wait "$pid"
@@ -127,8 +138,8 @@ private_mounts() {
     echo "SKIP: $what: no mount namespace of its own (needs root)"
     return 0
   fi
-  export -f "$2" terminate first_prepare_shutdown stop_reported
-  export app tmp tool
+  export -f "$2" terminate ended_within first_prepare_shutdown stop_reported
+  export app tmp tool stop_limit_s
   out=$(unshare -m bash -c "$2" 2>&1)
   if [[ "$out" == SKIP:* ]]; then
     echo "$out"

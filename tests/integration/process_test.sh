@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The executable as a user runs it: usage, start-up banner on the console,
-# orderly stop on SIGTERM and SIGINT within 2 s.
+# orderly stop on SIGTERM and SIGINT, also while it still starts.
 set -u
 app="$1"
 # shellcheck source=tests/integration/common.sh
@@ -19,22 +19,26 @@ for args in "--bogus" "-l" "-x" "-?"; do
   check "$args exits with 255" '[ "$status" -eq 255 ]'
 done
 
-# Runs the process until it has logged its banner, stops it with a signal and
-# checks that it ended with status 0 within 2 s.
+# Runs the process until it has logged its banner or, at a level that writes
+# none, opened its state socket (its signal handlers are in place by either,
+# the rest of its start still to come), stops it with a signal and checks that
+# it ended in order with status 0.
 run_and_stop() {
   local signal="$1"; shift
+  # Neither the last run's banner nor its socket may pass for this one's: a
+  # signal before the start would reach the shell that forks it.
+  rm -f "$ZUL_STM_SOCKET" "$tmp/out.txt"
   "$app" "$@" >"$tmp/out.txt" 2>&1 &
   local pid=$!
-  for _ in $(seq 1 50); do
-    grep -q "Version: 15.04.00" "$tmp/out.txt" && break
-    sleep 0.1
+  local deadline=$((SECONDS + stop_limit_s))
+  while ! grep -q "Version: 15.04.00" "$tmp/out.txt" && [ ! -S "$ZUL_STM_SOCKET" ] &&
+    kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.05
   done
   kill -0 "$pid" 2>/dev/null || { echo "FAIL: $* did not keep running"; fail=1; return; }
   kill -s "$signal" "$pid"
-  local waited=0
-  while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 20 ]; do sleep 0.1; waited=$((waited + 1)); done
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "FAIL: $* still running 2 s after $signal"; kill -9 "$pid"; fail=1; return
+  if ! ended_within "$pid" "$stop_limit_s"; then
+    echo "FAIL: $* still running $stop_limit_s s after $signal"; kill -9 "$pid"; fail=1; return
   fi
   wait "$pid"
   local status=$?
