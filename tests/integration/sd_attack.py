@@ -294,8 +294,12 @@ def fill(services, application, sd_port, first, count, rate, seconds):
         sd.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 22)
         sd.bind(("0.0.0.0", 0))
         sd.setblocking(False)
+        end = time.monotonic() + seconds
         for due in paced(rate, seconds, lambda: stopped):
             for _ in range(due):
+                # What fell due while the unanswered were waited for goes only within SECONDS.
+                if stopped or time.monotonic() >= end:
+                    break
                 # No more unanswered than the application's SD socket holds
                 # easily: it is filled, not flooded.
                 while sent - lost - answers["acknowledged"] - answers["refused"] >= 256 and not stopped:

@@ -69,6 +69,8 @@ check "the application binds Time again" \
   'wait_for "$tmp/app.txt" "subscribes to Service_Time" 2'
 check "and decodes the time again" \
   'wait_for "$tmp/app.txt" "Event_received.*qel::services::time::Time.*1700000000" $((received + 1))'
+# Before the peer goes: a read it leaves unanswered is an error in the log.
+check "and reads the coding data set again" 'wait_for "$tmp/app.txt" "Data size = 73diagnosticData" 2'
 
 kill -TERM "$peer_pid"
 wait "$peer_pid"

@@ -26,8 +26,13 @@ peer_subscribed
 sd_attack renew 127.6.0.1 25 >"$tmp/renew.out" &
 renew_pid=$!
 wait_for "the subscriber acknowledged" "grep -qs renewing '$tmp/renew.out'"
-sd_attack fill 127.7.0.1 4092 2000 10 >"$tmp/fill.out"
-check "the table filled (got $(tail -n 1 "$tmp/fill.out"))" "grep -qs filled '$tmp/fill.out'"
+# Filled in about 2 s, on a loaded machine in more: the fill ends once it is.
+/usr/bin/python3 "$(dirname "$0")/sd_attack.py" fill "$ZUL_COM_CONFIG" 127.0.0.1 "$sd_port" 127.7.0.1 4092 2000 60 \
+  >"$tmp/fill.out" &
+fill_pid=$!
+wait_for "the table filled" "grep -qs filled '$tmp/fill.out'" 60
+kill -TERM "$fill_pid"
+wait "$fill_pid"
 sd_attack subscribe 127.8.0.1 70 "$tcp_port" 10 >"$tmp/connected.out"
 wait "$renew_pid"
 echo "subscriber: $(tail -n 1 "$tmp/renew.out"), connected: $(cat "$tmp/connected.out")"
