@@ -42,15 +42,6 @@ os.execvp(sys.argv[1], sys.argv[1:])' bash "$clone/scripts/run.sh" >"$1" 2>&1 &
   come_up "$script_pid" "$1" 300 'curl -sgf -o /dev/null --max-time 5 "$profiles"'
 }
 
-# ended PID: up to 30 s for PID to end (kPrepSD waits 10 s at most).
-ended() {
-  for _ in $(seq 1 300); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 stored() { grep -qa "$1" "$var/kvs/ZUL_Key_Value_Port/dataset_ChargingManagementExtended" 2>/dev/null; }
 
 # A stop of each kind: the signal, whom it goes to (group: Ctrl-C in the
@@ -93,7 +84,8 @@ while read -r signal whom name kept warnings; do
     script) kill -s "$signal" "$script_pid" ;;
     application) kill -s "$signal" "$app_pid" ;;
   esac
-  ended "$script_pid" || { echo "FAIL: $case: run.sh still running after 30 s"; kill -9 -- "-$script_pid"; }
+  # kPrepSD waits 10 s at most.
+  ended_within "$script_pid" 30 || { echo "FAIL: $case: run.sh still running after 30 s"; kill -9 -- "-$script_pid"; }
   wait "$script_pid"
   status=$?
   check "$case: run.sh exits with 0 (got $status)" '[ "$status" -eq 0 ]'
