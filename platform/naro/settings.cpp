@@ -18,11 +18,17 @@ namespace {
 
 constexpr const char* kListenVariable = "NARO_LISTEN";
 constexpr const char* kConfigFileVariable = "NARO_CONFIG_FILE";
-constexpr const char* kKeys[] = {"address",           "port",
-                                 "threads",           "header_limit",
-                                 "body_limit",        "max_connections",
-                                 "header_timeout_ms", "first_byte_timeout_ms",
-                                 "body_timeout_ms",   "stop_timeout_ms"};
+// The keys of the file: those below and each settable bound's.
+constexpr const char* kKeys[] = {
+    "address",
+    "port",
+    "threads",
+#define NARO_BOUND(unit, type, member, value, key, lowest, highest) key,
+#define NARO_FIXED_BOUND(unit, type, member, value)
+#include "naro/bounds_list.h"
+#undef NARO_BOUND
+#undef NARO_FIXED_BOUND
+};
 
 template <typename T>
 T Bounded(const nlohmann::json& object, const char* key, T value, std::uint64_t low, std::uint64_t high) {
@@ -37,8 +43,9 @@ T Bounded(const nlohmann::json& object, const char* key, T value, std::uint64_t 
     return static_cast<T>(found->get<std::uint64_t>());
 }
 
-std::chrono::milliseconds Millis(const nlohmann::json& object, const char* key, std::chrono::milliseconds value) {
-    return std::chrono::milliseconds(Bounded<std::int64_t>(object, key, value.count(), 1, 600000));
+std::chrono::milliseconds Bounded(const nlohmann::json& object, const char* key, std::chrono::milliseconds value,
+                                  std::uint64_t low, std::uint64_t high) {
+    return std::chrono::milliseconds(Bounded<std::int64_t>(object, key, value.count(), low, high));
 }
 
 bool IsAddress(int family, const std::string& text) {
@@ -76,13 +83,12 @@ Settings Settings::Parse(const std::string& text) {
         settings.port = Bounded<std::uint16_t>(json, "port", 0, 0, 65535);
     }
     settings.threads = Bounded(json, "threads", settings.threads, 1, 64);
-    settings.bounds.header_limit = Bounded(json, "header_limit", settings.bounds.header_limit, 1024, 64 * 1024);
-    settings.bounds.body_limit = Bounded(json, "body_limit", settings.bounds.body_limit, 1, 16 * 1024 * 1024);
-    settings.bounds.max_connections = Bounded(json, "max_connections", settings.bounds.max_connections, 1, 100000);
-    settings.bounds.header_timeout = Millis(json, "header_timeout_ms", settings.bounds.header_timeout);
-    settings.bounds.first_byte_timeout = Millis(json, "first_byte_timeout_ms", settings.bounds.first_byte_timeout);
-    settings.bounds.body_timeout = Millis(json, "body_timeout_ms", settings.bounds.body_timeout);
-    settings.bounds.stop_timeout = Millis(json, "stop_timeout_ms", settings.bounds.stop_timeout);
+#define NARO_BOUND(unit, type, member, value, key, lowest, highest) \
+    settings.bounds.member = Bounded(json, key, settings.bounds.member, lowest, highest);
+#define NARO_FIXED_BOUND(unit, type, member, value)
+#include "naro/bounds_list.h"
+#undef NARO_BOUND
+#undef NARO_FIXED_BOUND
     return settings;
 }
 

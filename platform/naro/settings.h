@@ -10,13 +10,10 @@
 namespace naro {
 
 /// Settings of a server, read from its configuration file (JSON object)
-/// when that exists:
-///   {"address": "::1", "port": 8080, "threads": 4, "header_limit": 8192,
-///    "body_limit": 65536, "max_connections": 512, "header_timeout_ms": 5000,
-///    "first_byte_timeout_ms": 1000, "body_timeout_ms": 10000,
-///    "stop_timeout_ms": 3000}
-/// A bound's key is its member's name, a time's with "_ms". Every key is
-/// optional; any other key is refused. Without an address and port the
+/// when that exists: "address", "port", "threads" (the members below) and
+/// the key of each settable bound of naro/bounds_list.h, the list the parser
+/// takes them from; docs/rest.md gives them all with their ranges. Every key
+/// is optional; any other key is refused. Without an address and port the
 /// server listens where its registered base URI says. NARO_LISTEN
 /// ("[::1]:8080", "127.0.0.1:0") overrides address and port; port 0 picks a
 /// free port. NARO_CONFIG_FILE names the file in place of the path the

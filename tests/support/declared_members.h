@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <fstream>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -43,32 +42,12 @@ inline std::string CodeOnly(const std::string& text) {
     return out;
 }
 
-/// The name a member declaration declares: the last identifier before its
-/// initializer, parameter list or end (angle brackets of its type skipped).
-inline std::string DeclaredName(const std::string& statement) {
-    std::string head;
-    int angles = 0;
-    for (const char c : statement) {
-        if (c == '<') {
-            ++angles;
-        } else if (c == '>') {
-            --angles;
-        } else if (angles == 0 && (c == '{' || c == '=' || c == '(')) {
-            break;
-        }
-        head += angles == 0 ? c : ' ';
-    }
-    static const std::regex last_identifier(R"(([A-Za-z_][A-Za-z_0-9]*)\s*$)");
-    std::smatch match;
-    return std::regex_search(head, match, last_identifier) ? match[1].str() : std::string();
-}
-
-/// The names of the members (data, constants and functions, static or not)
-/// that `struct <name> { ... };` declares in the C++ header at `path`: a check
-/// of a table against a struct reads the struct's own list this way, so that
-/// a member added without its row fails it. Types, aliases and friends
-/// declared in the struct are left out. Throws when the struct is not there.
-inline std::set<std::string> DeclaredMembers(const std::string& path, const std::string& name) {
+/// What `struct <name> { ... };` in the C++ header at `path` declares other
+/// than by its preprocessor lines (comments left out, literals blanked),
+/// trimmed: empty for a struct made wholly of an included list of entries,
+/// so that a member written beside the list, in any form, shows here. Throws
+/// when the struct is not there or does not end.
+inline std::string DeclaredBesideList(const std::string& path, const std::string& name) {
     std::ifstream file(path);
     std::stringstream read;
     read << file.rdbuf();
@@ -77,55 +56,21 @@ inline std::set<std::string> DeclaredMembers(const std::string& path, const std:
     if (!std::regex_search(text, match, std::regex("\\bstruct\\s+" + name + "\\s*\\{"))) {
         throw std::runtime_error("no struct " + name + " in " + path);
     }
-    std::set<std::string> names;
-    std::string statement;
+    std::string body;
     int depth = 0;
-    const auto finish = [&] {
-        static const std::regex skipped(
-            R"(^\s*((public|private|protected)\s*:\s*)*(using|friend|typedef|struct|class|enum|static_assert)\b)");
-        if (statement.find_first_not_of(" \t\r\n") != std::string::npos && !std::regex_search(statement, skipped)) {
-            names.insert(DeclaredName(statement));
-        }
-        statement.clear();
-    };
     for (std::size_t at = static_cast<std::size_t>(match.position(0) + match.length(0)); at < text.size(); ++at) {
         const char c = text[at];
-        if (depth == 0 && c == '}') {
-            return names;
+        depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+        if (depth < 0) {
+            // Preprocessor lines (with their continuations) are the list's.
+            body = std::regex_replace(body, std::regex(R"((^|\n)[ \t]*#([^\n]*\\\n)*[^\n]*)"), "$1");
+            const auto first = body.find_first_not_of(" \t\r\n");
+            return first == std::string::npos ? std::string()
+                                              : body.substr(first, body.find_last_not_of(" \t\r\n") - first + 1);
         }
-        if (c == '{') {
-            ++depth;
-        } else if (c == '}') {
-            // A block that closes after a parameter list was a function's body.
-            if (--depth == 0 && statement.find('(') < statement.find('{')) {
-                statement += c;
-                finish();
-                continue;
-            }
-        } else if (depth == 0 && c == ';') {
-            finish();
-            continue;
-        }
-        statement += c;
+        body += c;
     }
     throw std::runtime_error("struct " + name + " in " + path + " does not end");
-}
-
-/// What tells `members` (those a struct declares) from `listed` (those a table
-/// names), for a failure to name: empty when they are the same.
-inline std::string MembersApart(const std::set<std::string>& members, const std::set<std::string>& listed) {
-    std::string apart;
-    for (const auto& member : members) {
-        if (listed.count(member) == 0) {
-            apart += " " + member + " (not listed)";
-        }
-    }
-    for (const auto& name : listed) {
-        if (members.count(name) == 0) {
-            apart += " " + name + " (no such member)";
-        }
-    }
-    return apart;
 }
 
 }  // namespace test_support

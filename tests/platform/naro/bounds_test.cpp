@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -36,38 +35,44 @@ std::map<std::string, std::pair<std::string, std::string>> DocumentedBounds() {
     return rows;
 }
 
-std::uint64_t Ms(std::chrono::milliseconds time) {
+std::uint64_t Number(std::size_t value) {
+    return value;
+}
+
+std::uint64_t Number(std::chrono::milliseconds time) {
     return static_cast<std::uint64_t>(time.count());
 }
 
+/// A value as the docs give it, by the unit of its entry.
+std::string Shown(const std::string& unit, std::uint64_t value) {
+    return std::to_string(value) + (unit == "bytes" ? " bytes" : unit == "duration" ? " ms" : "");
+}
+
 // The table the reader gets holds every bound the server has, with its value
-// and the range its configuration key takes; the struct is the list, so a
-// bound added to it alone fails here.
+// and the range its configuration key takes: each entry of the list that the
+// struct is made of, and nothing besides.
 TEST(BoundsTest, TheDocsTableGivesEveryBoundWithItsValueAndRange) {
     using Get = std::function<std::uint64_t(const naro::Bounds&)>;
     struct Bound {
-        std::string member;
         Get get;  // none: a constant
         std::string value;
+        std::uint64_t low;
+        std::uint64_t high;
     };
     const naro::Bounds defaults;
     const std::map<std::string, Bound> bounds{
-        {"max_connections", {"max_connections", [](const naro::Bounds& b) { return b.max_connections; }, ""}},
-        {"header_limit", {"header_limit", [](const naro::Bounds& b) { return b.header_limit; }, " bytes"}},
-        {"body_limit", {"body_limit", [](const naro::Bounds& b) { return b.body_limit; }, " bytes"}},
-        {"header_timeout_ms", {"header_timeout", [](const naro::Bounds& b) { return Ms(b.header_timeout); }, " ms"}},
-        {"first_byte_timeout_ms",
-         {"first_byte_timeout", [](const naro::Bounds& b) { return Ms(b.first_byte_timeout); }, " ms"}},
-        {"body_timeout_ms", {"body_timeout", [](const naro::Bounds& b) { return Ms(b.body_timeout); }, " ms"}},
-        {"stop_timeout_ms", {"stop_timeout", [](const naro::Bounds& b) { return Ms(b.stop_timeout); }, " ms"}},
-        {"accept_backoff", {"accept_backoff", nullptr, std::to_string(Ms(naro::Bounds::accept_backoff)) + " ms"}},
+#define NARO_BOUND(unit, type, member, value, key, lowest, highest)                                          \
+    {key,                                                                                                    \
+     {[](const naro::Bounds& b) { return Number(b.member); }, Shown(#unit, Number(defaults.member)), lowest, \
+      highest}},
+#define NARO_FIXED_BOUND(unit, type, member, value) \
+    {#member, {nullptr, Shown(#unit, Number(naro::Bounds::member)), 0, 0}},
+#include "naro/bounds_list.h"
+#undef NARO_BOUND
+#undef NARO_FIXED_BOUND
     };
-    std::set<std::string> members;
-    for (const auto& named : bounds) {
-        members.insert(named.second.member);
-    }
-    EXPECT_EQ(test_support::MembersApart(test_support::DeclaredMembers(ZUL_BOUNDS_HEADER, "Bounds"), members), "")
-        << "every member of naro::Bounds, and only they, has its row here";
+    EXPECT_EQ(test_support::DeclaredBesideList(ZUL_BOUNDS_HEADER, "Bounds"), "")
+        << "declare each bound of naro::Bounds as an entry of naro/bounds_list.h, not in the struct";
     const auto rows = DocumentedBounds();
     ASSERT_EQ(rows.size(), bounds.size()) << "a bound in the table or in the server that the other has not";
     const std::regex range(R"((\d+) to (\d+))");
@@ -77,24 +82,23 @@ TEST(BoundsTest, TheDocsTableGivesEveryBoundWithItsValueAndRange) {
         const auto row = rows.find(name);
         ASSERT_NE(row, rows.end()) << name;
         const auto& [value, documented_range] = row->second;
+        EXPECT_EQ(value, bound.value) << name;
         if (!bound.get) {
-            EXPECT_EQ(value, bound.value) << name;
             EXPECT_EQ(documented_range, "fixed") << name;
             continue;
         }
-        EXPECT_EQ(value, std::to_string(bound.get(defaults)) + bound.value) << name;
         std::smatch ends;
         ASSERT_TRUE(std::regex_match(documented_range, ends, range)) << name << ": " << documented_range;
+        EXPECT_EQ(std::stoull(ends[1]), bound.low) << name;
+        EXPECT_EQ(std::stoull(ends[2]), bound.high) << name;
         const auto parsed = [&](std::uint64_t number) {
             return bound.get(naro::Settings::Parse("{\"" + name + "\":" + std::to_string(number) + "}").bounds);
         };
-        const std::uint64_t low = std::stoull(ends[1]);
-        const std::uint64_t high = std::stoull(ends[2]);
-        EXPECT_EQ(parsed(low), low) << name;
-        EXPECT_EQ(parsed(high), high) << name;
-        EXPECT_THROW(parsed(high + 1), std::invalid_argument) << name;
-        if (low > 0) {
-            EXPECT_THROW(parsed(low - 1), std::invalid_argument) << name;
+        EXPECT_EQ(parsed(bound.low), bound.low) << name;
+        EXPECT_EQ(parsed(bound.high), bound.high) << name;
+        EXPECT_THROW(parsed(bound.high + 1), std::invalid_argument) << name;
+        if (bound.low > 0) {
+            EXPECT_THROW(parsed(bound.low - 1), std::invalid_argument) << name;
         }
     }
 }
