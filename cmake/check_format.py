@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks that every tracked C++ file is as clang-format leaves it, as CI's
-format stage does, in a few parallel batches so that the edit loop's CTest
-run takes seconds.
+"""Checks that every C++ file of the work tree is as clang-format leaves it, as
+CI's format stage does for a fresh clone, in a few parallel batches so that the
+edit loop's CTest run takes seconds: the tracked files and those not yet added
+that git does not ignore.
 
 Usage: check_format.py <source folder> <clang-format program>
 Names each file that differs, with clang-format's own account of where.
@@ -21,13 +22,14 @@ def check(program, source, files):
 
 
 def main(source, program):
-    listed = subprocess.run(["git", "ls-files", "-z", "*.cpp", "*.h"], cwd=source, capture_output=True, text=True,
-                            check=False)
+    listed = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard", "*.cpp", "*.h"],
+                            cwd=source, capture_output=True, text=True, check=False)
     if listed.returncode != 0:
         return [f"{source}: git ls-files failed: {listed.stderr.strip()}"]
-    files = [name for name in listed.stdout.split("\0") if name]
+    # A tracked file removed but not yet staged is no file to format.
+    files = sorted({name for name in listed.stdout.split("\0") if name and os.path.isfile(os.path.join(source, name))})
     if not files:
-        return [f"{source}: no C++ files tracked"]
+        return [f"{source}: no C++ files"]
     batches = [files[at:at + BATCH] for at in range(0, len(files), BATCH)]
     problems = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
