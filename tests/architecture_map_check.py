@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the map of mutexes in docs/architecture.md against the code, both
-ways: every mutex declared in src/, shared/ and platform/ is named in the
-first cell of a row of the map's tables, beside its file; every name in such
+ways: every mutex declared in src/, shared/, platform/ and tools/ is named in
+the first cell of a row of the map's tables, beside its file; every name in such
 a cell is a mutex declared in a file of its row; and every `Class::m_member`
 (or `Class::...mutex`) the document names anywhere is declared in that class.
 
@@ -9,6 +9,13 @@ Usage: architecture_map_check.py <source folder>
 A mutex is named as `name`, or qualified by its classes (and namespaces or
 function) as far as wanted, its innermost one always: `Outer::Inner::mutex`,
 `Inner::mutex`. A file is named by its path or the end of it (`router.h`).
+
+A mutex is a variable whose type holds one, as a template argument too (an
+array, a map or an optional of them): a standard mutex, a pthread mutex,
+read-write or spin lock, a class the code names ...Mutex, HeldAcrossSync, or
+an alias of any of these; a lock (lock_guard, unique_lock, ...), a pointer or
+a reference to one is none. Each declarator of a declaration counts, after
+attributes and alignas.
 """
 import os
 import re
@@ -17,7 +24,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cmake"))
 from cpp_source import code_only  # noqa: E402
 
-FOLDERS = ("src", "shared", "platform")
+FOLDERS = ("src", "shared", "platform", "tools")
 DOCUMENT = "docs/architecture.md"
 SECTION = "## Mutexes and their order"
 
@@ -31,15 +38,97 @@ LAMBDA = re.compile(r"\]\s*(?:\([^()]*\))?\s*(?:mutable\s*)?(?:->[^{]*)?$")
 CLASS_HEAD = re.compile(rf"^.*\b(class|struct|union|enum|namespace)\b(?:\s+class|\s+struct)?\s*((?:{IDENTIFIER}"
                         rf"(?:\s*<[^{{;]*?>)?\s*::\s*)*{IDENTIFIER})?[^:]*(?::(?!:).*)?$", re.DOTALL)
 ACCESS = re.compile(r"^\s*(?:(?:public|private|protected)\s*:\s*)+")
-# A declaration of one variable, its type first: (type, name).
-DECLARATION = re.compile(rf"^\s*(?:(?:static|mutable|inline|thread_local|const|constexpr)\s+)*"
-                         rf"((?:{IDENTIFIER}\s*::\s*)*{IDENTIFIER}\s*(?:<.*>)?)\s*({IDENTIFIER})\s*(?:\[[^]]*\])?"
-                         r"\s*(?:=.*)?$", re.DOTALL)
-# A mutex type: the standard ones, those the code names ...Mutex or wraps in
-# HeldAcrossSync, and one held by a smart pointer.
-SMART_POINTER = re.compile(r"^std::(?:shared_ptr|unique_ptr)<")
-MUTEX_TYPE = re.compile(r"^(?:std::(?:shared_ptr|unique_ptr)<)?(?:[\w:]*::)?"
-                        r"(?:(?:recursive_|shared_|timed_|recursive_timed_)?mutex|\w*Mutex|HeldAcrossSync)\b")
+# What may stand before a declaration's type.
+SPECIFIERS = re.compile(r"^(?:\s*(?:(?:static|mutable|inline|thread_local|const|constexpr|extern|volatile)\b"
+                        r"|alignas\s*\((?:[^()]|\([^()]*\))*\)|\[\[.*?\]\]))*\s*", re.DOTALL)
+# A type: a qualified name with its template arguments, then cv-qualifiers.
+MUTEX_NAMES = {"mutex", "recursive_mutex", "timed_mutex", "recursive_timed_mutex", "shared_mutex",
+               "shared_timed_mutex", "pthread_mutex_t", "pthread_rwlock_t", "pthread_spinlock_t", "HeldAcrossSync"}
+LOCKS = {"lock_guard", "unique_lock", "scoped_lock", "shared_lock"}
+SMART_POINTERS = {"shared_ptr", "unique_ptr", "weak_ptr"}
+ALIAS = re.compile(rf"\busing\s+({IDENTIFIER})\s*=\s*([^;{{}}]+);|\btypedef\s+([^;{{}}]+?)\s*\b({IDENTIFIER})\s*;")
+
+
+def split_type(text):
+    """(type, rest) of a declaration without its specifiers: the type's
+    qualified name with balanced template arguments and cv-qualifiers; None
+    when it starts otherwise."""
+    at, angles = 0, 0
+    while at < len(text):
+        match = re.compile(rf"\s*(?:::\s*)?{IDENTIFIER}").match(text, at)
+        if not match:
+            return None
+        at = match.end()
+        while True:
+            spaces = re.compile(r"\s*").match(text, at).end()
+            if spaces < len(text) and text[spaces] == "<":
+                angles, at = 0, spaces
+                while at < len(text):
+                    angles += {"<": 1, ">": -1}.get(text[at], 0)
+                    at += 1
+                    if angles == 0:
+                        break
+                continue
+            if text.startswith("::", spaces):
+                at = spaces + 2
+                break
+            qualifier = re.compile(r"\s+(?:const|volatile)\b").match(text, at)
+            if qualifier:
+                at = qualifier.end()
+                continue
+            return text[:at].strip(), text[at:]
+    return None
+
+
+def top_level_split(text, separator=","):
+    """`text` split at each `separator` outside brackets of any kind."""
+    parts, depth, start = [], 0, 0
+    for at, char in enumerate(text):
+        depth += 1 if char in "<([{" else -1 if char in ">)]}" else 0
+        if char == separator and depth == 0:
+            parts.append(text[start:at])
+            start = at + 1
+    return parts + [text[start:]]
+
+
+def variables(head):
+    """(type, names) of a declaration of variables, each name with `*` or
+    `&` before it left out; None for anything else (a function, an
+    expression, a using or typedef)."""
+    split = split_type(SPECIFIERS.sub("", head, count=1))
+    if not split:
+        return None
+    type_name, rest = split
+    names = []
+    for declarator in top_level_split(rest):
+        match = re.match(rf"\s*([*&]*)\s*(?:const\s+)?({IDENTIFIER})\s*((?:\[[^]]*\]\s*)*)(.*)$", declarator,
+                         re.DOTALL)
+        if not match or match.group(4).strip()[:1] not in ("", "=", "{", "("):
+            return None
+        if match.group(4).strip().startswith("(") and not names and not match.group(3):
+            # A name with parameters declares a function.
+            if re.match(r"\(\s*(?:\)|[\w:]+(?:<[^()]*>)?[\s*&]+\w+|void\b|[\w:]+(?:<[^()]*>)?\s*[&*])",
+                        match.group(4).strip()):
+                return None
+        if not match.group(1):
+            names.append(match.group(2))
+    return type_name, names
+
+
+def holds_mutex(type_name, aliases, in_class):
+    """Whether a variable of `type_name` is a mutex or holds some."""
+    compact = re.sub(r"\s+", "", type_name)
+    outer = components(compact.split("<")[0])
+    outer = outer[-1] if outer else ""
+    if outer in LOCKS or (outer in SMART_POINTERS and not in_class):
+        # A smart pointer outside a class is a handle on a mutex made elsewhere.
+        return False
+    for match in re.finditer(IDENTIFIER, compact):
+        name = match.group(0)
+        if (name in MUTEX_NAMES or name in aliases or name.endswith("Mutex")) and \
+                compact[match.end():match.end() + 1] not in ("*", "&"):
+            return True
+    return False
 
 
 def components(qualified):
@@ -64,9 +153,10 @@ def declared_name(statement):
 class Declarations:
     """Every class's members and every mutex of the files read."""
 
-    def __init__(self):
+    def __init__(self, aliases=()):
         self.members = {}  # class name -> [(its scope names, member name)]
         self.mutexes = []  # (path, scope names, name, line)
+        self.aliases = set(aliases)  # names of mutex types that aliases give
 
     def read(self, path, text):
         code = code_only(text)
@@ -109,12 +199,11 @@ class Declarations:
         name = declared_name(head)
         if owner and name:
             self.members.setdefault(owner, []).append((self.names(scopes), name))
-        declaration = DECLARATION.match(head)
-        type_name = declaration.group(1).replace(" ", "") if declaration else ""
-        # A smart pointer outside a class is a handle on a mutex made elsewhere.
-        if MUTEX_TYPE.match(type_name) and (owner or not SMART_POINTER.match(type_name)):
+        declared = variables(head)
+        if declared and holds_mutex(declared[0], self.aliases, owner is not None):
             line = code.count("\n", 0, at) + 1
-            self.mutexes.append((path, self.names(scopes), declaration.group(2), line))
+            for variable in declared[1]:
+                self.mutexes.append((path, self.names(scopes), variable, line))
 
     def opened(self, code, at, path, scopes, head):
         function = FUNCTION_HEAD.search(head)
@@ -135,8 +224,8 @@ class Declarations:
             return ("class", names)
         if named:
             return (named.group(1), components(named.group(2) or ""))
-        # A brace initializer of a member (`std::size_t limit{512};`) declares it.
-        if self.innermost_class(scopes) and head:
+        # A brace initializer (`std::size_t limit{512};`) declares a variable.
+        if head:
             self.statement(code, at, path, scopes, head)
         return ("block", [])
 
@@ -152,8 +241,22 @@ def qualifies(qualifiers, scope_names):
     return all(any(q == name for name in rest) for q in qualifiers[:-1])
 
 
+def mutex_aliases(codes):
+    """The names that aliases in `codes` give to types that hold mutexes,
+    aliases of aliases too."""
+    found, grown = set(), True
+    targets = [(m.group(1) or m.group(4), m.group(2) or m.group(3)) for code in codes for m in ALIAS.finditer(code)]
+    while grown:
+        grown = False
+        for name, target in targets:
+            if name not in found and holds_mutex(target, found, True):
+                found.add(name)
+                grown = True
+    return found
+
+
 def read_tree(source):
-    found = Declarations()
+    texts = {}
     for folder in FOLDERS:
         for top, dirs, files in os.walk(os.path.join(source, folder)):
             dirs.sort()
@@ -161,7 +264,10 @@ def read_tree(source):
                 if file.endswith((".h", ".cpp")):
                     path = os.path.relpath(os.path.join(top, file), source)
                     with open(os.path.join(source, path), encoding="utf-8") as text:
-                        found.read(path, text.read())
+                        texts[path] = text.read()
+    found = Declarations(mutex_aliases(code_only(text) for text in texts.values()))
+    for path, text in texts.items():
+        found.read(path, text)
     return found
 
 
@@ -203,7 +309,9 @@ def problems(source):
         if not any(in_file(path, files) and any(names_mutex(token, mutex) for token in names)
                    for _, names, files in rows):
             where = "::".join(scope_names + [name])
-            found.append(f"{path}:{line}: {where} is not named in the map ({DOCUMENT}), beside its file")
+            found.append(f"{path}:{line}: {where} is not named in the map ({DOCUMENT}), beside its file: add a "
+                         f"row `{where}` (`{os.path.basename(path)}`) | what it guards | what is taken under it and "
+                         f"it under what, to the table of its folder under {SECTION!r}")
     for number, names, files in rows:
         for token in names:
             if not re.fullmatch(rf"{IDENTIFIER}(?:::{IDENTIFIER})*", token):

@@ -101,5 +101,36 @@ class ArchitectureMapCheckTest(unittest.TestCase):
                     self.assertTrue(problem.startswith(line), f"{problem!r} is not {line!r}")
 
 
+    def test_every_form_of_mutex_is_found(self):
+        cases = [
+            ("an array", "std::mutex m_locks[4];", ["m_locks"]),
+            ("a std::array", "std::array<std::mutex, 4> m_stripes;", ["m_stripes"]),
+            ("a map of them", "std::map<int, std::mutex> m_by_key;", ["m_by_key"]),
+            ("an optional one", "std::optional<std::mutex> m_maybe;", ["m_maybe"]),
+            ("a shared timed mutex", "std::shared_timed_mutex m_timed;", ["m_timed"]),
+            ("a pthread mutex", "pthread_mutex_t m_raw = PTHREAD_MUTEX_INITIALIZER;", ["m_raw"]),
+            ("a read-write lock", "::pthread_rwlock_t m_rw;", ["m_rw"]),
+            ("a type alias", "using Lock = std::mutex;\n    Lock m_aliased;", ["m_aliased"]),
+            ("an alias of an alias", "typedef std::recursive_mutex Inner;\n    using Outer = Inner;\n    Outer m_outer{};",
+             ["m_outer"]),
+            ("two declarators", "std::mutex m_first, m_second;", ["m_first", "m_second"]),
+            ("alignas", "alignas(64) std::mutex m_aligned;", ["m_aligned"]),
+            ("an attribute", "[[maybe_unused]] static inline std::mutex m_unused{};", ["m_unused"]),
+            ("held by a smart pointer", "std::unique_ptr<std::mutex> m_held;", ["m_held"]),
+            ("none: locks, pointers, references, functions",
+             "std::mutex* m_pointer = nullptr;\n    std::mutex& m_reference;\n    std::mutex& Mutex();\n"
+             "    std::function<void(std::mutex&)> m_call;\n    void Lock() { std::lock_guard<std::mutex> lock{m_mutex};"
+             " std::unique_lock<std::mutex> other(m_mutex); }\n    std::condition_variable m_changed;", []),
+        ]
+        for what, members, names in cases:
+            with self.subTest(what):
+                found = self.problems(code={"src/forms.h": f"class Forms {{\n    {members}\n}};\n"})
+                self.assertEqual([problem.split(" ")[1] for problem in found], [f"Forms::{name}" for name in names],
+                                 "\n".join(found))
+        found = self.problems(code={"src/f.cpp": "void F() {\n    static std::mutex local{};\n}\n",
+                                    "tools/peer/peer.h": "struct Peer {\n    std::mutex m_mutex;\n};\n"})
+        self.assertEqual([problem.split(" ")[1] for problem in found], ["F::local", "Peer::m_mutex"])
+
+
 if __name__ == "__main__":
     unittest.main()
