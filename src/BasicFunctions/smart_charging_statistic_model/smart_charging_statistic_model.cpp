@@ -6,6 +6,7 @@
 #include "BasicFunctions/smart_charging_statistic_model/power_plan_element.h"
 #include "BasicFunctions/smart_charging_statistic_model/reset_to_factory_data_element.h"
 #include "BasicFunctions/smart_charging_statistic_model/smart_charging_statistic_schema.h"
+#include "BasicFunctions/smart_charging_statistic_model/vehicle_reading_element.h"
 
 #include <type_traits>
 
@@ -34,6 +35,7 @@ SmartChargingStatisticModel::~SmartChargingStatisticModel() = default;
 void SmartChargingStatisticModel::Init() {
     m_serializer = std::make_unique<model::serialize::Serializer>();
     m_serializer->RegisterSchema(std::make_unique<v1::SmartChargingStatisticSchema>());
+    m_serializer->RegisterSchema(std::make_unique<v2::SmartChargingStatisticSchema>());
 
     const auto marker = std::make_shared<ResetToFactoryDataElement>("");
     marker->Added();
@@ -83,27 +85,51 @@ ZUL_SCS_MODEL_ACCESS(ResetToFactoryDataElement)
 #undef ZUL_SCS_MODEL_ACCESS
 
 std::pair<std::string, bool> SmartChargingStatisticModel::ExportResources() const {
+    return ExportResources(nullptr, {});
+}
+
+std::pair<std::string, bool> SmartChargingStatisticModel::ExportResources(const ChargingHistorieElement* running,
+                                                                          const VehicleReadings& readings) const {
     model::serialize::Serializer::Elements elements;
+    for (const auto& history : GetResource<ChargingHistorieElement>().GetAll()) {
+        if (running != nullptr && history->GetID() == running->GetID()) {
+            elements.push_back(std::make_shared<const ChargingHistorieElement>(*running));
+        } else {
+            elements.push_back(history);
+        }
+    }
     const auto append = [&elements](const auto& resource) {
         for (const auto& element : resource.GetAll()) {
             elements.push_back(element);
         }
     };
-    append(GetResource<ChargingHistorieElement>());
     append(GetResource<PowerCurveElement>());
     append(GetResource<PowerPlanElement>());
     elements.push_back(m_reset_to_factory_data);
-    return m_serializer->Serialize(elements);
+    elements.insert(elements.end(), readings.begin(), readings.end());
+    return m_serializer->Serialize(elements, m_serializer->SchemaForVersion(readings.empty() ? 1 : 2));
 }
 
 bool SmartChargingStatisticModel::ImportResources(const std::string& text) {
+    return ImportResources(text, nullptr);
+}
+
+bool SmartChargingStatisticModel::ImportResources(const std::string& text, VehicleReadings* readings) {
     const auto read = m_serializer->DeSerialize(text);
     if (!read.second) {
         return false;
     }
     Clear();
+    if (readings != nullptr) {
+        readings->clear();
+    }
     for (const std::shared_ptr<model::Element>& element : read.first) {
-        if (auto history = std::dynamic_pointer_cast<ChargingHistorieElement>(element)) {
+        // Before the histories: a reading is one by its type.
+        if (auto reading = std::dynamic_pointer_cast<VehicleReadingElement>(element)) {
+            if (readings != nullptr) {
+                readings->push_back(std::move(reading));
+            }
+        } else if (auto history = std::dynamic_pointer_cast<ChargingHistorieElement>(element)) {
             GetResource<ChargingHistorieElement>().Add(std::move(history));
         } else if (auto curve = std::dynamic_pointer_cast<PowerCurveElement>(element)) {
             GetResource<PowerCurveElement>().Add(std::move(curve));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace basic_functions {
 namespace model {
@@ -18,6 +19,8 @@ class Serializer;
 }  // namespace model
 
 namespace smart_charging_statistic_model {
+
+class VehicleReadingElement;
 
 /// The process-wide holder of the charging statistic: histories, power
 /// curves and power plans, and the one reset marker, whose own changes it
@@ -48,14 +51,23 @@ public:
     template <typename T>
     void EachElement(const std::function<void(const T&)>& fn) const;
 
+    using VehicleReadings = std::vector<std::shared_ptr<const VehicleReadingElement>>;
+
     /// The whole statistic as one stored text: histories, curves, plans, each
     /// oldest first, then the reset marker. The flag is false when an element
     /// could not be written; such a text must not be stored.
     std::pair<std::string, bool> ExportResources() const;
+    /// As above, with `running` (when not null) written in place of the
+    /// history of its id, and `readings` after the marker; with readings the
+    /// text is of version 2, without of version 1.
+    std::pair<std::string, bool> ExportResources(const ChargingHistorieElement* running,
+                                                 const VehicleReadings& readings) const;
     /// Replaces the collections and the reset marker by those of the text,
     /// without notifying anyone. A damaged, truncated or foreign text gives
     /// false and changes nothing.
     bool ImportResources(const std::string& text);
+    /// As above; the text's vehicle readings go to `readings` (when not null).
+    bool ImportResources(const std::string& text, VehicleReadings* readings);
 
 private:
     SmartChargingStatisticModel();

@@ -4,6 +4,7 @@
 #include "BasicFunctions/smart_charging_statistic_model/power_curve_element.h"
 #include "BasicFunctions/smart_charging_statistic_model/power_plan_element.h"
 #include "BasicFunctions/smart_charging_statistic_model/reset_to_factory_data_element.h"
+#include "BasicFunctions/smart_charging_statistic_model/vehicle_reading_element.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,7 @@ enum TypeTag : unsigned char {
     kPowerCurve = 2,
     kPowerPlan = 3,
     kResetMarker = 4,
+    kVehicleReading = 5,  // version 2
 };
 
 /// How one property of T is written and read.
@@ -270,7 +272,12 @@ SmartChargingStatisticSchema::ReadResult SmartChargingStatisticSchema::FromStrea
     if (!tag.second) {
         return {nullptr, false};
     }
-    switch (tag.first) {
+    return RecordOfTag(tag.first, in, known);
+}
+
+SmartChargingStatisticSchema::ReadResult SmartChargingStatisticSchema::RecordOfTag(unsigned char tag, InputStream& in,
+                                                                                   const KnownElements& known) const {
+    switch (tag) {
         case kHistory:
             return ChargingHistorieElementFromStream(in, known);
         case kPowerCurve:
@@ -305,5 +312,38 @@ SmartChargingStatisticSchema::ReadResult SmartChargingStatisticSchema::ResetToFa
 }
 
 }  // namespace v1
+
+namespace v2 {
+
+using model::serialize::InputStream;
+using model::serialize::KnownElements;
+using model::serialize::OutputStream;
+using v1::kVehicleReading;
+
+SmartChargingStatisticSchema::~SmartChargingStatisticSchema() = default;
+
+bool SmartChargingStatisticSchema::ToStream(const std::shared_ptr<const model::Element>& element,
+                                            OutputStream& out) const {
+    if (element && element->GetSpecName() == "vehicleReadings") {
+        const auto reading = std::dynamic_pointer_cast<const VehicleReadingElement>(element);
+        return reading && Write<ChargingHistorieElement>(*reading, kVehicleReading, out);
+    }
+    return v1::SmartChargingStatisticSchema::ToStream(element, out);
+}
+
+SmartChargingStatisticSchema::ReadResult SmartChargingStatisticSchema::RecordOfTag(unsigned char tag, InputStream& in,
+                                                                                   const KnownElements& known) const {
+    if (tag != kVehicleReading) {
+        return v1::SmartChargingStatisticSchema::RecordOfTag(tag, in, known);
+    }
+    const ReadResult read = Read<ChargingHistorieElement>(in);
+    const auto values = std::dynamic_pointer_cast<ChargingHistorieElement>(read.first);
+    if (!values) {
+        return {nullptr, false};
+    }
+    return {std::make_shared<VehicleReadingElement>(*values), read.second};
+}
+
+}  // namespace v2
 }  // namespace smart_charging_statistic_model
 }  // namespace basic_functions

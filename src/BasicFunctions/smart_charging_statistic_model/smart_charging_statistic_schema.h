@@ -53,7 +53,10 @@ public:
     ReadResult ResetToFactoryDataElementFromStream(model::serialize::InputStream& in,
                                                    const model::serialize::KnownElements& known) const;
 
-private:
+protected:
+    /// The record after its type tag; (empty, false) for a tag this version does not know.
+    virtual ReadResult RecordOfTag(unsigned char tag, model::serialize::InputStream& in,
+                                   const model::serialize::KnownElements& known) const;
     template <typename T>
     bool Write(const T& element, unsigned char type_tag, model::serialize::OutputStream& out) const;
     template <typename T>
@@ -61,6 +64,29 @@ private:
 };
 
 }  // namespace v1
+
+namespace v2 {
+
+/// Version 2: the records of version 1, and type tag 5, a reading of the
+/// vehicle's statistic feed (`VehicleReadingElement`), stored as a history's
+/// properties under the id of its feed. The statistic is written in this
+/// version only when it holds readings, so that a build of version 1 alone
+/// still reads what holds none.
+class SmartChargingStatisticSchema : public v1::SmartChargingStatisticSchema {
+public:
+    ~SmartChargingStatisticSchema() override;
+
+    unsigned char Version() const override { return 2; }
+    bool ToStream(const std::shared_ptr<const model::Element>& element,
+                  model::serialize::OutputStream& out) const override;
+    using v1::SmartChargingStatisticSchema::ToStream;
+
+protected:
+    ReadResult RecordOfTag(unsigned char tag, model::serialize::InputStream& in,
+                           const model::serialize::KnownElements& known) const override;
+};
+
+}  // namespace v2
 }  // namespace smart_charging_statistic_model
 }  // namespace basic_functions
 

@@ -9,6 +9,7 @@
 #include "BasicFunctions/smart_charging_statistic_model/power_plan_element.h"
 #include "BasicFunctions/smart_charging_statistic_model/reset_to_factory_data_element.h"
 #include "BasicFunctions/smart_charging_statistic_model/smart_charging_statistic_schema.h"
+#include "BasicFunctions/smart_charging_statistic_model/vehicle_reading_element.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -204,6 +205,44 @@ TEST_F(StatisticModelTest, TwoRecordsOfOneIdKeepTheFirst) {
     EXPECT_EQ(Histories().Get("h")->GetEndSoc(), 10);
 }
 
+// The session recorder stores its private copy of the running session in
+// place of the history's last publication, and the vehicle's last readings
+// after the marker, as version 2; a text without readings stays of version
+// 1, which builds that know no readings read. The model itself is left as
+// it was.
+TEST_F(StatisticModelTest, TheRunningEntryAndTheReadingsGoWithTheExport) {
+    AddHistory("closed", 1);
+    AddHistory("running", 2)->SetEndSoc(45);
+    ChargingHistorieElement running("running");
+    running.SetChargingHistoryId(2);
+    running.SetEndSoc(47);
+    running.SetChargingBatteryEnergy(13);
+    auto energies = std::make_shared<VehicleReadingElement>("chargingCoreInformations");
+    energies->SetChargingBatteryEnergy(13);
+    energies->SetChargingType(ChargingHistorieElement::ChargingType::charging_not_active);
+
+    const auto without = Model().ExportResources(&running, {});
+    ASSERT_TRUE(without.second);
+    EXPECT_EQ(without.first.front(), '\x01');
+    const auto with = Model().ExportResources(&running, {energies});
+    ASSERT_TRUE(with.second);
+    EXPECT_EQ(with.first.front(), '\x02');
+    EXPECT_EQ(Histories().Get("running")->GetEndSoc(), 45);
+
+    SmartChargingStatisticModel::Reset();
+    SmartChargingStatisticModel::VehicleReadings readings;
+    ASSERT_TRUE(Model().ImportResources(with.first, &readings));
+    EXPECT_EQ(HistoryIds(), (std::vector<std::string>{"closed", "running"})) << "a reading is no history";
+    EXPECT_TRUE(*Histories().Get("running") == running);
+    ASSERT_EQ(readings.size(), 1u);
+    EXPECT_EQ(readings.front()->GetID(), "chargingCoreInformations");
+    EXPECT_TRUE(*readings.front() == *energies);
+
+    ASSERT_TRUE(Model().ImportResources(without.first, &readings));
+    EXPECT_TRUE(readings.empty());
+    EXPECT_TRUE(*Histories().Get("running") == running);
+}
+
 TEST_F(StatisticModelTest, DamagedTextsChangeNothing) {
     AddHistory("kept", 1);
     const std::string marker = MarkerId();
@@ -221,7 +260,8 @@ TEST_F(StatisticModelTest, DamagedTextsChangeNothing) {
         {"more pairs announced than stored", Sealed(std::string("\x01", 1) + Head(1, 3, "x") + Int64Pair(13, 10))},
         {"a byte changed", flipped},
         {"trailer missing", good_body},
-        {"version 2", Sealed(std::string("\x02", 1) + Head(1, 1, "x"))},
+        {"version 3", Sealed(std::string("\x03", 1) + Head(1, 1, "x"))},
+        {"type tag 6 in version 2", Sealed(std::string("\x02", 1) + Head(6, 1, "x"))},
         {"version alone", Sealed(std::string("\x01", 1))},
         {"empty", ""},
     };
