@@ -21,6 +21,10 @@ namespace {
 
 using smart_charging_statistic_model::ChargingHistorieElement;
 using smart_charging_statistic_model::SmartChargingStatisticModel;
+using smart_charging_statistic_model::VehicleReadingElement;
+
+// The ids of the stored readings, by Feed.
+constexpr const char* kFeedNames[] = {"chargingCoreInformations", "chargingExtendedInformations"};
 
 time_model::TimeElement& Clock() {
     return *time_model::TimeModel::Instance().GetTime();
@@ -92,14 +96,22 @@ ECS::~ECS() {
 }
 
 void ECS::Init() {
+    SmartChargingStatisticModel::VehicleReadings readings;
     if (m_environment != nullptr) {
         auto& persistency = m_environment->GetPersistencyManager();
         const auto stored = persistency.GetSmartChargingStatistic();
         // A damaged text leaves the model empty, and is kept out of the way of
         // the next save, which would be its end.
-        if (stored.second && !SmartChargingStatisticModel::Instance()->ImportResources(stored.first)) {
+        if (stored.second && !SmartChargingStatisticModel::Instance()->ImportResources(stored.first, &readings)) {
             persistency.KeepAsideSmartChargingStatistic(
                 "no readable charging statistic: damaged, cut short or of an unknown version");
+        }
+    }
+    for (const auto& reading : readings) {
+        for (std::size_t feed = 0; feed < kFeeds; ++feed) {
+            if (reading->GetID() == kFeedNames[feed]) {
+                m_last_reading[feed] = reading;
+            }
         }
     }
     const model::Resource<ChargingHistorieElement>& histories = Histories();
@@ -113,52 +125,63 @@ void ECS::Init() {
     }
     m_current_history_entry = newest->DeepCopy(newest->GetID());
     m_is_plug_connected = true;
-    m_resumed = true;
+    m_verdict = Verdict::kPending;
 }
 
 void ECS::SetIsPlugConnected(bool connected) {
-    if (std::exchange(m_first_plug_state_pending, false)) {
+    const bool first = std::exchange(m_first_plug_state_pending, false);
+    if (first) {
         // Before the first plug state only a resumed session can be open.
-        m_first_plug_state_unplugged = m_current_history_entry && m_is_plug_connected && !connected;
-    } else if (connected) {
-        // The first exchange ends: readings go to the session this opens.
-        m_first_plug_state_unplugged = false;
+        m_first_plug_state_unplugged = m_current_history_entry && !m_entry_ended && m_is_plug_connected && !connected;
+        if (!connected) {
+            DropNext();  // no session follows the one that ended while the process was down
+        }
     }
-    if (connected == m_is_plug_connected) {
-        return;
+    if (connected != m_is_plug_connected) {
+        if (!first && m_verdict == Verdict::kPending) {
+            // The first exchange is over without energies: what it held
+            // belongs to the session it came in.
+            Judge(true);
+        }
+        m_is_plug_connected = connected;
+        if (connected) {
+            // Readings go to the session this opens.
+            m_first_plug_state_unplugged = false;
+        } else {
+            DropNext();
+            m_entry_ended = m_current_history_entry != nullptr;
+        }
+        Settle();
     }
-    m_is_plug_connected = connected;
-    const auto now = CurrentTime();
-    if (!now.second) {
-        return;
-    }
-    if (connected) {
-        PlugIn(now.first);
-    } else {
-        Unplug(now.first);
-    }
+    Tidy();
+    SaveIfDue();
 }
 
 void ECS::OnTimeChanged() {
-    // A plug-in without a session, or a resumed session unplugged, waits for the time.
-    if (m_is_plug_connected == static_cast<bool>(m_current_history_entry)) {
-        return;
-    }
+    Settle();
+    Tidy();
+    SaveIfDue();
+}
+
+void ECS::Settle() {
     const auto now = CurrentTime();
     if (!now.second) {
         return;
     }
-    if (m_is_plug_connected) {
+    if (m_current_history_entry && m_entry_ended) {
+        Close(now.first);
+    }
+    if (m_is_plug_connected && !m_current_history_entry) {
         PlugIn(now.first);
-    } else {
-        Unplug(now.first);
     }
 }
 
 void ECS::PlugIn(const std::tm& now) {
+    if (m_verdict == Verdict::kPending) {
+        Judge(true);
+    }
     SmartChargingStatisticModel::Instance();
     m_closed_entry.reset();
-    m_resumed = false;
     m_current_history_entry = std::make_unique<ChargingHistorieElement>("");
     // The start text is local time without an offset, which reads twice in
     // the hour the clock repeats: the duration counts from this instant.
@@ -185,16 +208,23 @@ void ECS::PlugIn(const std::tm& now) {
         histories.Remove(oldest);
         NotifyHistory(model::ObserverCallback::Remove, oldest->GetID());
     }
+    // Stored at once: a kill keeps the session, and its counter is never given twice.
+    m_save_due = true;
+    if (m_next) {
+        std::vector<Reading> next = std::move(*m_next);
+        m_next.reset();
+        for (const Reading& reading : next) {
+            Take(reading, true);
+        }
+    }
 }
 
-void ECS::Unplug(const std::tm& now) {
-    if (!m_current_history_entry) {
-        return;
-    }
+void ECS::Close(const std::tm& now) {
     m_current_history_entry->SetEndChargingSession(time_model::GetDateTimeString(now));
     UpdateRunningDuration();
     Publish(*m_current_history_entry);
-    if (m_first_plug_state_unplugged && !AllFeedsRead()) {
+    m_save_due = true;
+    if (OwesFirstReadings() && !AllFeedsRead()) {
         m_closed_entry = std::move(m_current_history_entry);
     }
     ClearCurrentHistoryEntry();
@@ -204,34 +234,110 @@ void ECS::Update(Feed feed, const Filler& filler) {
     if (!filler) {
         return;
     }
-    const bool first_reading = !std::exchange(m_feed_read[static_cast<std::size_t>(feed)], true);
-    const bool of_unplugged_session = first_reading && m_first_plug_state_unplugged;
-    // The first exchange tells of now, which may be after the resumed
-    // session, when the car was unplugged while the process was down.
-    const ChargingHistorieElement* session = m_closed_entry ? m_closed_entry.get() : m_current_history_entry.get();
-    const bool taken = !first_reading || !m_resumed || session == nullptr || ContinuesSession(*session, filler);
-    const auto fill = [&filler](ChargingHistorieElement& entry) {
-        filler(entry);
-        // A sum above 200 is refused and the earlier one stays.
-        entry.SetChargingEnergySum(entry.GetChargingBatteryEnergy() + entry.GetChargingComfortEnergy());
-    };
+    const std::size_t index = static_cast<std::size_t>(feed);
+    Reading reading{feed, filler, std::make_shared<VehicleReadingElement>(kFeedNames[index])};
+    filler(*reading.values);
+    const bool first = !std::exchange(m_feed_read[index], true);
+    if (first && m_last_reading[index] && *m_last_reading[index] == *reading.values) {
+        // The vehicle repeats at the start what it sent before the stop,
+        // which was handled then: it tells nothing new.
+        if (feed == Feed::kCoreInformations && m_verdict == Verdict::kPending) {
+            Judge(true);
+        }
+    } else if (m_verdict == Verdict::kPending && feed == Feed::kExtendedInformations && first) {
+        m_held.push_back(std::move(reading));
+    } else if (m_verdict == Verdict::kPending && feed == Feed::kCoreInformations) {
+        const ChargingHistorieElement* const session = ResumedEntry();
+        const bool continues = session == nullptr || ContinuesSession(*session, *reading.values);
+        m_held.push_back(std::move(reading));
+        Judge(continues);
+    } else {
+        if (m_verdict == Verdict::kPending) {
+            Judge(true);  // a second state of charge: the first exchange brought no energies
+        }
+        Take(reading, first);
+    }
+    Tidy();
+    SaveIfDue();
+}
+
+void ECS::Judge(bool continues) {
+    std::vector<Reading> readings = std::exchange(m_held, {});
+    if (continues) {
+        m_verdict = Verdict::kContinues;
+        for (const Reading& reading : readings) {
+            Take(reading, true);
+        }
+        return;
+    }
+    m_verdict = Verdict::kEnded;
+    m_closed_entry.reset();
+    if (m_current_history_entry && !m_entry_ended) {
+        // Plugged in, or its plug state still to come: the session ended
+        // while the process was down, and the readings are of the next one,
+        // which the first plug state opens when it has not come yet.
+        m_entry_ended = true;
+        if (m_first_plug_state_pending) {
+            m_is_plug_connected = false;
+        }
+        m_next = std::move(readings);
+        Settle();
+        return;
+    }
+    // Unplugged while the process was down: they tell of the time after the
+    // session, with nothing plugged in.
+    for (const Reading& reading : readings) {
+        m_last_reading[static_cast<std::size_t>(reading.feed)] = reading.values;
+    }
+}
+
+void ECS::Take(const Reading& reading, bool first) {
+    if (m_next) {
+        KeepForNext(reading);
+        return;
+    }
+    m_last_reading[static_cast<std::size_t>(reading.feed)] = reading.values;
+    const bool owed = first && OwesFirstReadings();
     if (m_closed_entry) {
-        if (of_unplugged_session && taken) {
-            fill(*m_closed_entry);
+        if (owed) {
+            Fill(*m_closed_entry, reading.filler);
             Publish(*m_closed_entry);
-        }
-        if (AllFeedsRead()) {
-            m_closed_entry.reset();
+            m_save_due = true;
         }
         return;
     }
-    // An unplugged session waiting for the time to close it takes no more
+    // A session unplugged and waiting for the time to close it takes no more
     // than the first exchange's readings.
-    if (!taken || !m_current_history_entry || (!m_is_plug_connected && !of_unplugged_session)) {
+    if (m_current_history_entry && (!m_entry_ended || owed)) {
+        Record(reading.filler);
+    }
+}
+
+void ECS::KeepForNext(Reading reading) {
+    std::vector<Reading>& next = *m_next;
+    const auto same = [&reading](const Reading& kept) { return kept.feed == reading.feed; };
+    const auto kept = std::count_if(next.begin(), next.end(), same);
+    if (reading.feed == Feed::kCoreInformations ? kept > 0 : kept > 1) {
+        // The latest in place of the one before it; the first state of charge starts the session.
+        *std::find_if(next.rbegin(), next.rend(), same) = std::move(reading);
+    } else {
+        next.push_back(std::move(reading));
+    }
+}
+
+void ECS::DropNext() {
+    if (!m_next) {
         return;
     }
+    for (const Reading& reading : *m_next) {
+        m_last_reading[static_cast<std::size_t>(reading.feed)] = reading.values;
+    }
+    m_next.reset();
+}
+
+void ECS::Record(const Filler& filler) {
     ChargingHistorieElement& entry = *m_current_history_entry;
-    fill(entry);
+    Fill(entry, filler);
     UpdateRunningDuration();
 
     const std::int64_t soc = entry.GetEndSoc();
@@ -245,14 +351,23 @@ void ECS::Update(Feed feed, const Filler& filler) {
     Publish(entry);
 }
 
-bool ECS::ContinuesSession(const ChargingHistorieElement& entry, const Filler& filler) {
-    using Property = ChargingHistorieElement::Property;
-    ChargingHistorieElement reading("reading");  // only what the reading carries is set
-    filler(reading);
-    if (reading.IsPropertySet(Property::chargingType) &&
-        reading.GetChargingType() == ChargingHistorieElement::ChargingType::charging_not_active) {
-        return false;
+void ECS::Fill(ChargingHistorieElement& entry, const Filler& filler) {
+    using Type = ChargingHistorieElement::ChargingType;
+    const Type kind = entry.GetChargingType();
+    const bool charged =
+        entry.IsPropertySet(ChargingHistorieElement::Property::chargingType) && kind != Type::charging_not_active;
+    filler(entry);
+    // The kind of charging the session did: a vehicle that completes or
+    // pauses a charge says "not charging", which does not undo it.
+    if (charged && entry.GetChargingType() == Type::charging_not_active) {
+        entry.SetChargingType(kind);
     }
+    // A sum above 200 is refused and the earlier one stays.
+    entry.SetChargingEnergySum(entry.GetChargingBatteryEnergy() + entry.GetChargingComfortEnergy());
+}
+
+bool ECS::ContinuesSession(const ChargingHistorieElement& entry, const ChargingHistorieElement& reading) {
+    using Property = ChargingHistorieElement::Property;
     const auto fell = [&entry, &reading](Property property, std::int64_t (ChargingHistorieElement::*get)() const) {
         return reading.IsPropertySet(property) && (reading.*get)() < (entry.*get)();
     };
@@ -275,6 +390,20 @@ bool ECS::AllFeedsRead() const {
     return std::all_of(m_feed_read.begin(), m_feed_read.end(), [](bool read) { return read; });
 }
 
+bool ECS::OwesFirstReadings() const {
+    return m_first_plug_state_unplugged && m_verdict != Verdict::kEnded;
+}
+
+const ChargingHistorieElement* ECS::ResumedEntry() const {
+    return m_closed_entry ? m_closed_entry.get() : m_current_history_entry.get();
+}
+
+void ECS::Tidy() {
+    if (m_closed_entry && m_verdict != Verdict::kPending && (AllFeedsRead() || !OwesFirstReadings())) {
+        m_closed_entry.reset();
+    }
+}
+
 void ECS::Publish(const ChargingHistorieElement& entry) {
     const std::string& id = entry.GetID();
     const std::shared_ptr<ChargingHistorieElement> history = Histories().Get(id);
@@ -288,17 +417,36 @@ bool ECS::SaveModelData() {
     if (m_environment == nullptr) {
         return false;
     }
-    const auto exported = SmartChargingStatisticModel::Instance()->ExportResources();
+    SmartChargingStatisticModel::VehicleReadings readings;
+    for (const auto& reading : m_last_reading) {
+        if (reading) {
+            readings.push_back(reading);
+        }
+    }
+    const auto exported =
+        SmartChargingStatisticModel::Instance()->ExportResources(m_current_history_entry.get(), readings);
     if (!exported.second) {
         return false;
     }
     return m_environment->GetPersistencyManager().SaveSmartChargingStatistic(exported.first, false);
 }
 
+void ECS::SaveIfDue() {
+    if (!std::exchange(m_save_due, false) || m_environment == nullptr) {
+        return;
+    }
+    if (!SaveModelData()) {
+        PLOM_LOG(plom::log::LogLevel::kError)
+            << "Saving the charging statistic failed at the opening or close of a session; it is saved again at "
+               "the next kPrepSD and at the exit";
+    }
+}
+
 void ECS::ClearCurrentHistoryEntry() {
     m_current_history_entry.reset();
     m_begin_seconds.reset();
     m_last_reported_soc = kNothingPublished;
+    m_entry_ended = false;
 }
 
 }  // namespace ecs

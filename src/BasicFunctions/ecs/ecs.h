@@ -2,6 +2,7 @@
 #define BASIC_FUNCTIONS_ECS_ECS_H
 
 #include "BasicFunctions/smart_charging_statistic_model/charging_historie_element.h"
+#include "BasicFunctions/smart_charging_statistic_model/vehicle_reading_element.h"
 
 #include <array>
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace plom {
 class Environment;
@@ -37,11 +39,19 @@ void UpdateDuration(smart_charging_statistic_model::ChargingHistorieElement& ent
 /// The charging-session recorder: opens a charging history on plug-in,
 /// fills it from the statistic feed, closes it on unplug, and keeps at most
 /// ten histories in the statistic model. It loads the stored statistic when
-/// made and saves it when destroyed.
+/// made, stores it when a session opens or closes, and when destroyed.
 ///
 /// The running entry is a private copy; the model (and the REST tree behind
 /// its observers) sees it only at publications: plug-in, each rise of endSoc
-/// by 5 points, unplug.
+/// by 5 points, unplug. What is stored of a running session is the private
+/// copy, with the last reading of each feed.
+///
+/// After a start the vehicle's first exchange (its first plug state and the
+/// first reading of each feed, in any order) tells of the vehicle now: a
+/// reading equal to the feed's last one before the stop is its repeat and
+/// changes nothing; otherwise a resumed session's energies tell whether it
+/// went on or ended while the process was down (`ContinuesSession`), and the
+/// exchange's state of charge goes with them.
 ///
 /// Not thread-safe: used by one thread at a time (the shared queue's worker).
 class ECS {
@@ -76,11 +86,14 @@ public:
     /// feed is of the vehicle's first exchange: when the first plug state
     /// unplugs a resumed session, that reading belongs to the session, whether
     /// it comes before the plug state, before the time that closes it, or
-    /// after (it is then published into the closed history). A resumed
-    /// session takes such a first reading only when it continues the session
-    /// (`ContinuesSession`).
+    /// after (it is then published into the closed history), as long as the
+    /// exchange's energies continue the session. When they fall below a
+    /// resumed session's while the plug stays in, that session ended while
+    /// the process was down: it closes at the first time, and the exchange's
+    /// readings go to the session opened then.
     void Update(Feed feed, const Filler& filler);
-    /// Exports the model and stores it; true when stored.
+    /// Exports the model, the running entry in place of its publication, with
+    /// the last readings, and stores it; true when stored.
     bool SaveModelData();
     /// Drops the running entry.
     void ClearCurrentHistoryEntry();
@@ -89,24 +102,65 @@ public:
 
 private:
     static constexpr std::int64_t kNothingPublished = std::numeric_limits<std::int64_t>::min();
+    static constexpr std::size_t kFeeds = 2;
+
+    /// What the first exchange's energies tell of a resumed session.
+    enum class Verdict : std::uint8_t { kPending, kContinues, kEnded };
+    struct Reading {
+        Feed feed;
+        Filler filler;
+        /// What filler writes into a blank history.
+        std::shared_ptr<smart_charging_statistic_model::VehicleReadingElement> values;
+    };
 
     /// Opens the session of a plug-in that came before the vehicle's time, or
     /// closes the resumed one of an unplug that did.
     void OnTimeChanged();
+    /// What the plug state and the time allow: a session that ended is
+    /// closed, and a plug-in without a session opens one; nothing without a time.
+    void Settle();
     void PlugIn(const std::tm& now);
-    void Unplug(const std::tm& now);
-    /// The entry's values into the model's history of the same id, then the
-    /// Update notification; nothing when the model has no such history.
+    /// Closes the running entry at now.
+    void Close(const std::tm& now);
+    /// The first exchange's energies told of the resumed session: the
+    /// readings held for it go to it, or to the session after it.
+    void Judge(bool continues);
+    /// A reading where it belongs now: the resumed session closed by the first
+    /// plug state, the session to follow one that ended, the running entry,
+    /// or none. `first`: of the first exchange.
+    void Take(const Reading& reading, bool first);
+    /// Keeps a reading for the session that follows one that ended while the
+    /// process was down, until it opens: the first and latest state of
+    /// charge, the latest energies.
+    void KeepForNext(Reading reading);
+    /// The readings kept for the next session, which none follows.
+    void DropNext();
+    /// filler into the running entry, then the publication rule.
+    void Record(const Filler& filler);
+    /// filler into entry, the kind the session charged with kept, and the energy sum.
+    static void Fill(smart_charging_statistic_model::ChargingHistorieElement& entry, const Filler& filler);
+    /// Publishes the entry into the model's history of the same id (its Update
+    /// notification); nothing when the model has no such history.
     static void Publish(const smart_charging_statistic_model::ChargingHistorieElement& entry);
-    /// Whether the reading that filler writes can belong to the session of
-    /// entry: a session's energies never fall, and a vehicle that says it is
-    /// not charging tells of the time after the session.
+    /// Whether a reading can belong to the session of entry: a session's
+    /// energies never fall. The kind the reading names does not count: a
+    /// vehicle that completes a charge says "not charging" with its final
+    /// energies.
     static bool ContinuesSession(const smart_charging_statistic_model::ChargingHistorieElement& entry,
-                                 const Filler& filler);
+                                 const smart_charging_statistic_model::ChargingHistorieElement& reading);
     /// The running entry's duration: from the vehicle's time at its start
     /// when this run opened it, from its start text when it was resumed.
     void UpdateRunningDuration();
     bool AllFeedsRead() const;
+    /// The resumed session the first plug state unplugged may still take the
+    /// first exchange's readings.
+    bool OwesFirstReadings() const;
+    /// The resumed session, running, ending or closed; null when none.
+    const smart_charging_statistic_model::ChargingHistorieElement* ResumedEntry() const;
+    /// Stores the statistic when a session opened or closed since the last store.
+    void SaveIfDue();
+    /// Ends what the first exchange keeps once nothing more can come to it.
+    void Tidy();
 
     plom::Environment* m_environment;
     bool m_is_plug_connected;
@@ -117,14 +171,27 @@ private:
     /// The vehicle's time at the start of the running session; empty for a
     /// session resumed from the stored statistic, which has only its text.
     std::optional<std::int64_t> m_begin_seconds;
-    /// The running or closed entry is the session resumed at the start.
-    bool m_resumed{false};
+    /// The running entry's session ended (unplugged, or its energies fell)
+    /// and waits for the first time to close it.
+    bool m_entry_ended{false};
+    /// kPending from the start of a resumed session until the first
+    /// exchange's energies are known, or the exchange is over without them.
+    Verdict m_verdict{Verdict::kContinues};
     bool m_first_plug_state_pending{true};
     /// The first plug state unplugged the session resumed at the start.
     bool m_first_plug_state_unplugged{false};
-    static constexpr std::size_t kFeeds = 2;
     std::array<bool, kFeeds> m_feed_read{};
-    /// That session, closed while a feed's first reading is still to come.
+    /// The last reading of each feed handled (taken or left out for good);
+    /// from the stored statistic until the feed's first reading.
+    std::array<std::shared_ptr<const smart_charging_statistic_model::VehicleReadingElement>, kFeeds> m_last_reading{};
+    /// The first exchange's state of charge, held until its energies are judged.
+    std::vector<Reading> m_held;
+    /// Readings for the session that follows a resumed one that ended while
+    /// the process was down, until it opens.
+    std::optional<std::vector<Reading>> m_next;
+    /// A session opened or closed, or a closed one changed, since the last store.
+    bool m_save_due{false};
+    /// The resumed session, closed while a feed's first reading is still to come.
     std::unique_ptr<smart_charging_statistic_model::ChargingHistorieElement> m_closed_entry;
 };
 

@@ -19,7 +19,9 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +45,9 @@ public:
     bool ChargingManagementExtendedStored() override { return false; }
     Result GetSmartChargingStatistic() override { return {stored, has_stored}; }
     bool SaveSmartChargingStatistic(const std::string& text, bool remove_first) override {
+        if (killed) {
+            return false;
+        }
         ++saves;
         last_remove_first = remove_first;
         if (save_succeeds) {
@@ -61,6 +66,7 @@ public:
     std::vector<std::string> kept_aside;
     bool has_stored = false;
     bool save_succeeds = true;
+    bool killed = false;  // the process is gone: nothing it saves reaches the storage
     int saves = 0;
     bool last_remove_first = true;
 };
@@ -358,12 +364,12 @@ TEST_F(EcsTest, RefusedSumAndDurationKeepTheirEarlierValues) {
     EXPECT_EQ(history.GetEndChargingSession(), "2024-03-03T10:00:01");
 }
 
+// Without a session a reading is only kept as the feed's last one.
 TEST_F(EcsTest, UpdateWithoutSessionOrFillerDoesNothing) {
     Clock().SetUnix(kMarch1st10am);
     auto recorder = Start();
-    bool called = false;
-    recorder->Update(kEnergies, [&called](History&) { called = true; });
-    EXPECT_FALSE(called);
+    recorder->Update(kEnergies, Energies(12, 1));
+    EXPECT_TRUE(reports.empty());
     recorder->SetIsPlugConnected(true);
     recorder->Update(kEnergies, nullptr);
     EXPECT_EQ(reports, std::vector<std::string>{"add 1"});
@@ -393,6 +399,8 @@ TEST_F(EcsTest, AnOpenStoredSessionIsResumedAndClosedByUnplug) {
     EXPECT_TRUE(reports.empty()) << "plug-in during the resumed session changes nothing";
 
     recorder->Update(kSoc, EndSoc(32));
+    EXPECT_TRUE(reports.empty()) << "the first exchange's state of charge waits for its energies";
+    recorder->Update(kEnergies, Energies(0, 0));
     EXPECT_EQ(reports, std::vector<std::string>{"update 5"}) << "nothing published yet in this run";
 
     recorder->SetIsPlugConnected(false);
@@ -411,7 +419,7 @@ TEST_F(EcsTest, DestroyingDuringASessionSavesItOpenForTheNextStart) {
     recorder->Update(kSoc, [](History& entry) { entry.SetStartSoc(30); });
     recorder.reset();
 
-    EXPECT_EQ(environment.persistency.saves, 1);
+    EXPECT_EQ(environment.persistency.saves, 2) << "at the plug-in and at the end";
     EXPECT_FALSE(environment.persistency.last_remove_first);
     EXPECT_TRUE(Histories().empty()) << "the model was reset";
 
@@ -419,7 +427,7 @@ TEST_F(EcsTest, DestroyingDuringASessionSavesItOpenForTheNextStart) {
     EXPECT_TRUE(recorder->IsPlugConnected());
     ASSERT_EQ(Histories().size(), 1u);
     EXPECT_FALSE(Newest()->IsPropertySet(History::Property::endChargingSession));
-    EXPECT_FALSE(Newest()->IsPropertySet(History::Property::startSoc)) << "saved as last published";
+    EXPECT_EQ(Newest()->GetStartSoc(), 30) << "saved as the recorder held it, not as last published";
 
     Clock().SetUnix(kMarch1st10am + 60);
     recorder->SetIsPlugConnected(false);
@@ -647,6 +655,284 @@ TEST_F(EcsTest, AResumedSessionClosesAsWithoutARestartInEveryOrderOfTheFirstExch
             EXPECT_TRUE(*Newest() == closed) << "the same values are set";
             recorder.reset();
         } while (std::next_permutation(exchange.begin(), exchange.end()));
+    }
+}
+
+/// How the process stops between two vehicle lines.
+enum class Stop { kPrepSdThenTerm, kPrepSdThenKill, kTermAlone, kKillAlone };
+constexpr Stop kStopsThatStore[] = {Stop::kPrepSdThenTerm, Stop::kPrepSdThenKill, Stop::kTermAlone};
+
+const char* Name(Stop stop) {
+    static const char* const kNames[] = {"kPrepSD, SIGTERM", "kPrepSD, SIGKILL", "SIGTERM", "SIGKILL"};
+    return kNames[static_cast<int>(stop)];
+}
+
+/// The vehicle lines of Play, run by a process that may stop between two of
+/// them. The vehicle keeps the newest value of each field and hands them
+/// over again, in any order, when a start subscribes: its first exchange.
+class EcsStopTest : public EcsTest {
+protected:
+    void SetUp() override {
+        EcsTest::SetUp();
+        recorder = Start();
+    }
+    void TearDown() override {
+        recorder.reset();
+        EcsTest::TearDown();
+    }
+
+    /// The lines, with the process running.
+    void Drive(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            m_fields[line.substr(0, line.find(' '))] = line;
+            Play(*recorder, line);
+        }
+    }
+    /// Stops the process; the vehicle goes through `down` meanwhile; the
+    /// start's first exchange comes in the order that `order` makes of it.
+    template <typename Order>
+    void Restart(Stop how, const std::vector<std::string>& down, Order order) {
+        if (how == Stop::kPrepSdThenTerm || how == Stop::kPrepSdThenKill) {
+            recorder->SaveModelData();
+        }
+        environment.persistency.killed = how == Stop::kPrepSdThenKill || how == Stop::kKillAlone;
+        recorder.reset();
+        environment.persistency.killed = false;
+        for (const std::string& line : down) {
+            m_fields[line.substr(0, line.find(' '))] = line;
+        }
+        Clock().ResetForTests();
+        recorder = Start();
+        std::vector<std::string> exchange;
+        for (const auto& field : m_fields) {
+            exchange.push_back(field.second);
+        }
+        order(exchange);
+        for (const std::string& line : exchange) {
+            Play(*recorder, line);
+        }
+    }
+    /// Every history, oldest first, as Summary gives it, with its counter.
+    static std::vector<std::string> Summaries() {
+        std::vector<std::string> summaries;
+        for (const auto& history : Histories()) {
+            summaries.push_back(std::to_string(history->GetChargingHistoryId()) + ": " + Summary(*history));
+        }
+        return summaries;
+    }
+    /// The lines from a first start with nothing stored, the process running throughout.
+    std::vector<std::string> Whole(const std::vector<std::string>& lines) {
+        recorder.reset();
+        environment.persistency = FakePersistency();
+        m_fields.clear();
+        Clock().ResetForTests();
+        recorder = Start();
+        Drive(lines);
+        return Summaries();
+    }
+
+    std::unique_ptr<ECS> recorder;
+
+private:
+    std::map<std::string, std::string> m_fields;  // the vehicle's newest line of each field, by its first word
+};
+
+const std::vector<std::string> kChargeCompleted = {"time 1767261600", "plug in",       "soc 40", "energy 8 2 1",
+                                                   "soc 45",          "energy 12 2 1", "soc 47"};
+
+// A charge completes, the car sleeps plugged in and is unplugged after it
+// wakes: the last kilowatt-hours and the kind of charging are those of the
+// vehicle's last readings, which the process took before it stopped, or
+// takes from the vehicle's first exchange after the start. The same lines
+// without a stop close the session alike.
+TEST_F(EcsStopTest, ACompletedChargeKeepsItsLastKilowattHoursAndItsKindAcrossAStop) {
+    const struct {
+        const char* what;
+        std::vector<std::string> down;  // the vehicle's lines while the process is down
+        std::vector<std::string> after;
+        const char* closed;
+    } cases[] = {
+        {"completed before the stop, unplugged after the start",
+         {},
+         {"time 1767268800", "plug out"},
+         "2026-01-01T10:00:00 to 2026-01-01T12:00:00, 7200 s, soc 40 to 47, energies 13 + 2 = 15, ac_charging_active"},
+        {"completed while the process is down",
+         {"time 1767265200", "energy 14 2 0"},
+         {"time 1767268800", "plug out"},
+         "2026-01-01T10:00:00 to 2026-01-01T12:00:00, 7200 s, soc 40 to 47, energies 14 + 2 = 16, ac_charging_active"},
+        {"unplugged and driven while the process is down",
+         {"time 1767268800", "plug out", "energy 0 0 0", "soc 41"},
+         {},
+         "2026-01-01T10:00:00 to 2026-01-01T12:00:00, 7200 s, soc 40 to 47, energies 13 + 2 = 15, ac_charging_active"},
+    };
+    std::vector<std::string> before = kChargeCompleted;
+    before.insert(before.end(), {"time 1767265200", "energy 13 2 0"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> whole = before;
+        whole.insert(whole.end(), c.down.begin(), c.down.end());
+        whole.insert(whole.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(Whole(whole), std::vector<std::string>{std::string("1: ") + c.closed});
+        for (const Stop how : kStopsThatStore) {
+            for (int order = 0; order < 24; ++order) {
+                SCOPED_TRACE(std::string(Name(how)) + ", first exchange " + std::to_string(order));
+                Whole(before);
+                Restart(how, c.down, [order](std::vector<std::string>& lines) {
+                    for (int n = 0; n < order; ++n) {
+                        std::next_permutation(lines.begin(), lines.end());
+                    }
+                });
+                Drive(c.after);
+                EXPECT_EQ(Summaries(), std::vector<std::string>{std::string("1: ") + c.closed});
+            }
+        }
+    }
+}
+
+/// The n-th ordering of the first exchange: its lines come sorted, and each
+/// of their 24 orders has its n.
+std::function<void(std::vector<std::string>&)> NthOrder(int n) {
+    return [n](std::vector<std::string>& lines) {
+        for (int step = 0; step < n; ++step) {
+            std::next_permutation(lines.begin(), lines.end());
+        }
+    };
+}
+
+// While the process is down the driver unplugs, drives and plugs in
+// elsewhere. The plug state after the start says plugged in, as before the
+// stop; the energies below the session's tell that it ended: it closes at
+// the first time after the start, and the new charge is a session of its
+// own from that time, with the first exchange's readings.
+TEST_F(EcsStopTest, ASessionThatEndedWhileTheProcessWasDownClosesAndTheNextOpens) {
+    const std::vector<std::string> before = {"time 1767261600", "plug in",       "soc 40", "energy 5 1 1",
+                                             "soc 45",          "energy 12 2 1", "soc 52"};
+    const std::vector<std::string> down = {"time 1767265200", "plug out", "energy 0 0 0", "time 1767268800",
+                                           "plug in",         "soc 30",   "energy 4 0 1"};
+    const std::vector<std::string> after = {"soc 35", "energy 6 0 1", "time 1767272400", "plug out"};
+    std::vector<std::string> whole = before;
+    whole.insert(whole.end(), down.begin(), down.end());
+    whole.insert(whole.end(), after.begin(), after.end());
+    EXPECT_EQ(Whole(whole), (std::vector<std::string>{
+                                "1: 2026-01-01T10:00:00 to 2026-01-01T11:00:00, 3600 s, soc 40 to 52, energies 12 + "
+                                "2 = 14, ac_charging_active",
+                                "2: 2026-01-01T12:00:00 to 2026-01-01T13:00:00, 3600 s, soc 30 to 35, energies 6 + "
+                                "0 = 6, ac_charging_active"}));
+    for (const Stop how : kStopsThatStore) {
+        for (int order = 0; order < 24; ++order) {
+            SCOPED_TRACE(std::string(Name(how)) + ", first exchange " + std::to_string(order));
+            Whole(before);
+            Restart(how, down, NthOrder(order));
+            Drive(after);
+            EXPECT_EQ(Summaries(),
+                      (std::vector<std::string>{"1: 2026-01-01T10:00:00 to 2026-01-01T12:00:00, 7200 s, soc 40 to 52, "
+                                                "energies 12 + 2 = 14, ac_charging_active",
+                                                "2: 2026-01-01T12:00:00 to 2026-01-01T13:00:00, 3600 s, soc 30 to 35, "
+                                                "energies 6 + 0 = 6, ac_charging_active"}));
+        }
+    }
+}
+
+// A process killed without kPrepSD (a crash, a power cut) keeps the
+// sessions that were opened and closed before: a counter is never given
+// twice, and the running session goes on with the vehicle's readings.
+TEST_F(EcsStopTest, AKillKeepsTheSessionsOpenedAndClosedBeforeIt) {
+    Drive(kChargeCompleted);
+    Drive({"time 1767265200", "plug out", "energy 0 0 0"});
+    Restart(Stop::kKillAlone, {}, NthOrder(0));
+    const std::string first =
+        "1: 2026-01-01T10:00:00 to 2026-01-01T11:00:00, 3600 s, soc 40 to 47, energies 12 + 2 = 14, "
+        "ac_charging_active";
+    EXPECT_EQ(Summaries(), std::vector<std::string>{first});
+
+    Drive({"time 1767268800", "plug in", "soc 60", "energy 3 0 2"});
+    Restart(Stop::kKillAlone, {}, NthOrder(5));
+    Drive({"soc 62", "energy 4 0 2", "time 1767272400", "plug out"});
+    EXPECT_EQ(Summaries(),
+              (std::vector<std::string>{first,
+                                        "2: 2026-01-01T12:00:00 to 2026-01-01T13:00:00, 3600 s, soc 60 to 62, "
+                                        "energies 4 + 0 = 4, dc_charging_active"}));
+}
+
+/// Random vehicle lines of one or more sessions, ending unplugged.
+std::vector<std::string> RandomLines(std::mt19937& random) {
+    const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    std::vector<std::string> lines;
+    std::int64_t time = 1767261600;
+    int soc = pick(5, 60);
+    int battery = 0;
+    int comfort = 0;
+    bool plugged = false;
+    const int count = pick(8, 30);
+    for (int n = 0; n < count; ++n) {
+        switch (pick(0, 9)) {
+            case 0:
+            case 1:
+                time += pick(1, 60) * 60;
+                lines.push_back("time " + std::to_string(time));
+                break;
+            case 2:
+                plugged = pick(0, 3) != 0 ? !plugged : plugged;  // now and then the same state again
+                lines.push_back(plugged ? "plug in" : "plug out");
+                if (!plugged && pick(0, 1) == 0) {  // some vehicles count each session's energies from 0
+                    battery = comfort = 0;
+                    lines.push_back("energy 0 0 0");
+                }
+                break;
+            case 3:
+            case 4:
+            case 5:
+                soc = std::min(100, std::max(0, soc + pick(-3, 8)));
+                lines.push_back("soc " + std::to_string(soc));
+                break;
+            default: {
+                battery += pick(plugged ? 0 : -2, 6);
+                battery = std::max(0, battery);
+                comfort += pick(0, 1);
+                static const char* const kKinds[] = {"", " 0", " 1", " 2"};
+                lines.push_back("energy " + std::to_string(battery) + " " + std::to_string(comfort) +
+                                kKinds[pick(0, 3)]);
+                break;
+            }
+        }
+    }
+    time += 60;
+    lines.insert(lines.end(), {"time " + std::to_string(time), "plug out"});
+    return lines;
+}
+
+// The same vehicle lines give the same histories with a stop at any gaps
+// between them, in each stop mode that stores, whatever the order of the
+// first exchange after each start.
+TEST_F(EcsStopTest, TheSameLinesGiveTheSameHistoriesWithStopsBetweenThem) {
+    std::mt19937 random(7202);
+    for (int sequence = 0; sequence < 40; ++sequence) {
+        const std::vector<std::string> lines = RandomLines(random);
+        const std::vector<std::string> whole = Whole(lines);
+        std::vector<History> whole_histories;
+        for (const auto& history : Histories()) {
+            whole_histories.emplace_back(*history);
+        }
+        for (const int every : {1, 2, 0}) {  // a stop at every gap, at every other, at one
+            const std::size_t one = std::uniform_int_distribution<std::size_t>(1, lines.size() - 1)(random);
+            std::string played;
+            Whole({});
+            for (std::size_t n = 0; n < lines.size(); ++n) {
+                if (n > 0 && (every == 0 ? n == one : n % static_cast<std::size_t>(every) == 0)) {
+                    const Stop how = kStopsThatStore[random() % 3];
+                    played += std::string("| ") + Name(how) + " |\n";
+                    Restart(how, {}, [&random](std::vector<std::string>& exchange) {
+                        std::shuffle(exchange.begin(), exchange.end(), random);
+                    });
+                }
+                played += lines[n] + "\n";
+                Drive({lines[n]});
+            }
+            ASSERT_EQ(Summaries(), whole) << played;
+            for (std::size_t n = 0; n < whole.size(); ++n) {
+                ASSERT_TRUE(*Histories()[n] == whole_histories[n]) << whole[n] << ": other values or flags\n" << played;
+            }
+        }
     }
 }
 
