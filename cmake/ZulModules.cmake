@@ -15,7 +15,10 @@
 #         this one (which any cycle has).
 # Tests:  the *_test.cpp files in tests/<dir> for each of DIRS become one
 #         GoogleTest program <name>_test that links the module, the test
-#         support library and TEST_DEPS. With ZUL_TEST_EACH_CASE each of its
+#         support library and TEST_DEPS, with the main of tests/main/ (a
+#         skip where CI is set fails it, unless docs/development.md lists its
+#         reason) and the guard that ends it on a thread started otherwise
+#         than as a posix::NamedThread (tests/main/thread_guard.cpp). With ZUL_TEST_EACH_CASE each of its
 #         cases is a CTest test of its own (`ctest -R <case>`); without, the
 #         program is one CTest test, which saves a process start per case.
 # TSAN    the test program runs under ThreadSanitizer too (preset tsan, which
@@ -86,7 +89,7 @@ function(zul_module name)
     if(tests)
       add_executable(${name}_test ${tests})
       target_link_libraries(${name}_test PRIVATE ${name} ${M_TEST_DEPS} zul_test_support GTest::gtest GTest::gmock
-                                                 GTest::gtest_main)
+                                                 zul_test_main zul_thread_guard)
       set(labels)
       if(M_TSAN)
         set(labels PROPERTIES LABELS tsan)

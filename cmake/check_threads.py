@@ -2,9 +2,12 @@
 """Checks that the process and its tools start every thread as a
 posix::NamedThread (platform/posix/named_thread.h), which names itself before
 it runs its body: a thread started any other way (std::thread, std::jthread,
-std::async, pthread_create, boost::thread) fails the check wherever it is
-started, however short its life, where a look at the threads alive at one
-moment misses it.
+std::async, pthread_create, boost::thread, Boost.Asio's thread_pool, a notice
+on a thread, SIGEV_THREAD) fails the check wherever it is started, however
+short its life. The test builds' programs end on any thread started without
+its name, however it is written (tests/main/thread_guard.cpp), but only on
+the paths that tests run: this reading of the sources sees the others, in
+the plain forms.
 
 Usage: check_threads.py <source folder> <folder>...
 Reads every *.h and *.cpp below each folder (relative to the source folder);
@@ -18,7 +21,7 @@ from cpp_source import code_only
 
 HELPER = "platform/posix/named_thread.h"
 START = re.compile(r"\bstd\s*::\s*(?:j?thread\b(?!\s*::\s*(?:id|hardware_concurrency)\b)|async\b)"
-                   r"|\bpthread_create\b|\bboost\s*::\s*thread\b")
+                   r"|\bpthread_create\b|\bboost\s*::\s*(?:asio\s*::\s*)?thread(?:_group|_pool)?\b|\bSIGEV_THREAD\b")
 
 
 def problems(source, folders):

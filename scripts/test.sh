@@ -13,6 +13,9 @@
 # JOBS sets the number of parallel build and test jobs (default: all cores);
 # FUZZ_SECONDS the time per fuzz target (default 20).
 set -euo pipefail
+# As CI runs: a test skipped for a reason docs/development.md does not list
+# fails (see "Skips CI allows" there).
+export CI="${CI:-true}"
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs="${JOBS:-$(nproc)}"

@@ -10,11 +10,20 @@
 
 namespace posix {
 
+/// Whether the calling thread is starting a NamedThread at this moment. The
+/// test builds' programs end on a thread started while it is false
+/// (tests/main/thread_guard.cpp).
+inline bool& StartingNamedThread() noexcept {
+    thread_local bool starting = false;
+    return starting;
+}
+
 /// A thread that names itself before it runs its body: the one way the
 /// process and its tools start a thread, so that each, however short-lived,
-/// shows its name in top -H, gdb and a core dump. The `threads` CTest test
-/// (cmake/check_threads.py) fails on a thread started any other way.
-/// Otherwise as std::thread: join or detach it before it is destroyed.
+/// shows its name in top -H, gdb and a core dump. The test builds of the
+/// programs end on a thread started any other way (tests/main/thread_guard.cpp),
+/// and the `threads` CTest test (cmake/check_threads.py) fails on one in the
+/// sources. Otherwise as std::thread: join or detach it before it is destroyed.
 class NamedThread {
 public:
     NamedThread() noexcept = default;
@@ -27,11 +36,7 @@ public:
 
     /// A longer name is cut to kThreadNameMax.
     template <typename Body>
-    NamedThread(std::string name, Body&& body)
-        : m_thread([name = std::move(name), body = std::forward<Body>(body)]() mutable {
-              NameThisThread(name);
-              body();
-          }) {}
+    NamedThread(std::string name, Body&& body) : m_thread(Start(std::move(name), std::forward<Body>(body))) {}
 
     NamedThread(NamedThread&&) noexcept = default;
     NamedThread& operator=(NamedThread&&) noexcept = default;
@@ -43,6 +48,20 @@ public:
     void detach() { m_thread.detach(); }
 
 private:
+    template <typename Body>
+    static std::thread Start(std::string name, Body&& body) {
+        struct Starting {
+            Starting() noexcept { StartingNamedThread() = true; }
+            ~Starting() { StartingNamedThread() = false; }
+            Starting(const Starting&) = delete;
+            Starting& operator=(const Starting&) = delete;
+        } starting;
+        return std::thread([name = std::move(name), body = std::forward<Body>(body)]() mutable {
+            NameThisThread(name);
+            body();
+        });
+    }
+
     std::thread m_thread;
 };
 

@@ -49,6 +49,9 @@ class CheckThreadsTest(unittest.TestCase):
             ("std::async", "auto f = std::async(std::launch::async, [] {});\n", 1, "std::async"),
             ("pthread_create", "pthread_create(&t, nullptr, body, nullptr);\n", 1, "pthread_create"),
             ("boost::thread", "boost::thread t(body);\n", 1, "boost::thread"),
+            ("boost::thread_group", "boost::thread_group group;\n", 1, "boost::thread_group"),
+            ("an Asio pool", "static boost::asio::thread_pool pool(2);\n", 1, "boost::asio::thread_pool"),
+            ("a notice on a thread", "event.sigev_notify = SIGEV_THREAD;\n", 1, "SIGEV_THREAD"),
         ]
         for what, text, line, token in cases:
             with self.subTest(what):

@@ -5,6 +5,8 @@
 # SIGTERM.
 
 fail=0
+# shellcheck source=tests/integration/skips.sh
+source "$(dirname "${BASH_SOURCE[0]}")/skips.sh"
 # check WHAT CONDITION: a CONDITION that does not hold is reported as WHAT and
 # fails the test (exit "$fail" at its end).
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
@@ -130,19 +132,19 @@ stop_reported() {
 
 # private_mounts WHAT FUNCTION: runs FUNCTION in a mount namespace of its own,
 # so that what it mounts over /etc, /run or /var/lib stays the test's; each
-# line it prints fails the test as WHAT, a line beginning "SKIP:" skips it
-# (as does a machine without mount namespaces: they need root).
+# line it prints fails the test as WHAT, a line "SKIP: <reason>" skips it (see
+# skip; as does a machine without mount namespaces: they need root).
 private_mounts() {
   local what="$1" out
   if ! unshare -m true 2>/dev/null; then
-    echo "SKIP: $what: no mount namespace of its own (needs root)"
+    skip "$what: no mount namespace of its own (needs root)"
     return 0
   fi
   export -f "$2" terminate ended_within first_prepare_shutdown stop_reported
   export app tmp tool stop_limit_s
   out=$(unshare -m bash -c "$2" 2>&1)
   if [[ "$out" == SKIP:* ]]; then
-    echo "$out"
+    skip "${out#SKIP: }"
   else
     check "$what ($out)" '[ -z "$out" ]'
   fi

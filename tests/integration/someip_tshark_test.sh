@@ -11,8 +11,8 @@ app="$1"
 peer="$2"
 shipped="$3"
 if [ "$(id -u)" -ne 0 ]; then
-  echo "skipped: capturing on lo needs root"
-  exit 77
+  source "$(dirname "$0")/skips.sh"
+  skip_test "capturing on lo needs root"
 fi
 command -v tshark >/dev/null || { echo "FAIL: tshark is missing (scripts/install_deps.sh installs it)"; exit 1; }
 tmp=$(mktemp -d)

@@ -60,7 +60,7 @@ snapshot >"$tmp/before"
 # The sanitizers' own checks need descriptors (UBSan's vptr check opens a
 # pipe), so only a build without them runs this.
 if ldd "$app" | grep -qE "lib(a|ub)san"; then
-  echo "SKIP: limits of open files: $app is built with sanitizers"
+  skip "limits of open files: the application is built with sanitizers, whose checks need descriptors"
 else
   ours=0
   started=0

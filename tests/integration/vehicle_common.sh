@@ -9,8 +9,8 @@
 # gives it a storage whose file system it may remount read-only.
 if [ -n "${own_mounts:-}" ] && [ -z "${ZUL_OWN_MOUNTS:-}" ]; then
   if ! unshare -m true 2>/dev/null; then
-    echo "SKIP: no mount namespace of its own (needs root)"
-    exit 77
+    source "$(dirname "${BASH_SOURCE[0]}")/skips.sh"
+    skip_test "no mount namespace of its own (needs root)"
   fi
   ZUL_OWN_MOUNTS=1 exec unshare -m --propagation private "$0" "$@"
 fi
@@ -190,9 +190,8 @@ crashes() { grep -E "AddressSanitizer|LeakSanitizer|runtime error:|\[FATAL\]|ter
 storage_on_tmpfs() {
   mkdir -p "$ZUL_KVS_ROOT"
   if ! mount -t tmpfs -o size=16m tmpfs "$ZUL_KVS_ROOT"; then
-    echo "SKIP: no tmpfs can be mounted"
     rm -rf "$tmp"
-    exit 77
+    skip_test "no tmpfs can be mounted"
   fi
   # The storage's file system goes before the scratch folder does.
   eval "leave_$(declare -f finish)"

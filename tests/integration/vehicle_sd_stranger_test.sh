@@ -19,8 +19,8 @@ peer="$2"
 config="$4"
 passed="SD traffic in a stranger's name brings it no more than was sent, and a connection attempt a wait"
 if [ "$(id -u)" -ne 0 ]; then
-  echo "skipped: counting what reaches an address takes raw sockets, which need root"
-  exit 77
+  source "$(dirname "$0")/skips.sh"
+  skip_test "counting what reaches an address takes raw sockets, which need root"
 fi
 source "$(dirname "$0")/vehicle_common.sh"
 allowance=4096

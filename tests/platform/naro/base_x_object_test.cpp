@@ -2,6 +2,7 @@
 
 #include "ara/rest/serialize/json_serializer.h"
 #include "naro_fixture.h"
+#include "posix/named_thread.h"
 
 #include <atomic>
 #include <cctype>
@@ -51,7 +52,7 @@ TEST(BaseXObjectTest, TransactionPublishesAllChangesAtOnce) {
 
     std::atomic<bool> done{false};
     std::atomic<int> torn{0};
-    std::thread reader([&] {
+    posix::NamedThread reader("reader", [&] {
         while (!done) {
             const auto object = element.GetOGM();
             if (ara::rest::ogm::Get<ara::rest::ogm::Int>(*object, "x").GetValue() !=
@@ -90,7 +91,7 @@ TEST(BaseXObjectTest, StoredTextFollowsEveryPublishedObject) {
     EXPECT_EQ(element.GetOGMText(), first) << "written once";
 
     std::atomic<bool> done{false};
-    std::thread reader([&] {
+    posix::NamedThread reader("reader", [&] {
         while (!done) {
             element.GetOGMText();
         }

@@ -2,7 +2,9 @@
 #include "http_client.h"
 #include "naro/server.h"
 #include "naro_fixture.h"
+#include "posix/named_thread.h"
 #include "posix/unique_fd.h"
+#include "support/named_async.h"
 #include "support/temporary_path.h"
 
 #include <arpa/inet.h>
@@ -119,7 +121,7 @@ protected:
 
     /// Sends a PUT to the first element whose callback then waits for
     /// released; returns once the callback runs.
-    std::future<HttpAnswer> StartStuckPut(std::shared_future<void> released) {
+    test_support::NamedAsync<HttpAnswer> StartStuckPut(std::shared_future<void> released) {
         auto entered = std::make_shared<std::promise<void>>();
         auto has_entered = entered->get_future();
         tree.elements[0]->hook = [entered, released](const ara::rest::ogm::Object&, naro::ServerReply&) {
@@ -127,7 +129,7 @@ protected:
             released.wait();
             return true;
         };
-        auto answer = std::async(std::launch::async, [this] { return Once("PUT", ElementPath(0), "{}"); });
+        auto answer = test_support::Async("http-client", [this] { return Once("PUT", ElementPath(0), "{}"); });
         has_entered.wait();
         return answer;
     }
@@ -470,7 +472,7 @@ TEST_F(HttpServerTest, EndingWaitsForARequestInFlightAndAnswersMeanwhileAsAfterw
         std::promise<void> release;
         const auto port = Port();
         auto in_flight = StartStuckPut(release.get_future().share());
-        auto ended = std::async(std::launch::async, [&] { ((*server).*ending.end)(true); });
+        auto ended = test_support::Async("http-client", [&] { ((*server).*ending.end)(true); });
         EXPECT_EQ(ended.wait_for(milliseconds(100)), std::future_status::timeout) << ending.name;
         RawClient late(port);
         EXPECT_EQ(late.Exchange("GET", "/S").status, ending.meanwhile) << ending.name;
@@ -495,7 +497,7 @@ TEST_F(HttpServerTest, ARequestInFlightLeavesTheOtherThreadsServing) {
 TEST_F(HttpServerTest, StopIsBoundedWhenARequestIsStuck) {
     std::promise<void> release;
     auto in_flight = StartStuckPut(release.get_future().share());
-    auto stopping = std::async(std::launch::async, [&] { server->Stop(true); });
+    auto stopping = test_support::Async("http-client", [&] { server->Stop(true); });
     // 2000 ms stop timeout, for the requests in flight and again for the threads.
     EXPECT_EQ(stopping.wait_for(milliseconds(10000)), std::future_status::ready);
     release.set_value();
@@ -529,10 +531,10 @@ TEST_F(HttpServerTest, AtCapacityConnectionsInARequestKeepTheirPlaces) {
         released.wait();
         return true;
     };
-    std::vector<std::future<HttpAnswer>> stuck;
+    std::vector<test_support::NamedAsync<HttpAnswer>> stuck;
     for (int i = 0; i < 2; ++i) {
-        stuck.push_back(std::async(std::launch::async,
-                                   [&] { return RawClient(port).Exchange("PUT", tree.elements[0]->Path(), "{}"); }));
+        stuck.push_back(test_support::Async(
+            "http-client", [&] { return RawClient(port).Exchange("PUT", tree.elements[0]->Path(), "{}"); }));
     }
     all_inside.get_future().wait();
     RawClient late(port);
@@ -567,7 +569,7 @@ TEST_F(HttpServerTest, NearCapacityAConnectionThatSendsNothingIsClosedSooner) {
 class IdleFlood {
 public:
     IdleFlood(std::uint16_t port, int count)
-        : m_holders([this, port, count] {
+        : m_holders("idle-holders", [this, port, count] {
               auto held = Silent(port, count);
               while (!m_stop) {
                   std::vector<pollfd> waiting;
@@ -591,7 +593,7 @@ public:
 
 private:
     std::atomic<bool> m_stop{false};
-    std::thread m_holders;
+    posix::NamedThread m_holders;
 };
 
 // Idle connections, twice as many as the server takes, leave a client that

@@ -2,6 +2,7 @@
 
 #include "naro/server.h"
 #include "naro_fixture.h"
+#include "posix/named_thread.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -249,7 +250,7 @@ TEST_F(RouterTest, ResourceMutexIsFreeWhileAHandlerRuns) {
     auto& a = *tree.elements[0];
     bool locked_elsewhere = false;
     a.hook = [&](const ara::rest::ogm::Object&, naro::ServerReply&) {
-        std::thread([&] {
+        posix::NamedThread("helper", [&] {
             std::unique_lock<std::recursive_mutex> lock(*tree.resource->GetMutex(), std::try_to_lock);
             locked_elsewhere = lock.owns_lock();
         }).join();

@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "posix/named_thread.h"
+
 #include <atomic>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -134,7 +136,7 @@ TEST_F(ApplicationDeathTest, UncaughtExceptionPrintsTextAndStackAndExits1) {
         {
             Application::Instance();
             dup2(STDERR_FILENO, STDOUT_FILENO);
-            std::thread([] { throw std::runtime_error("abc"); }).join();
+            posix::NamedThread("helper", [] { throw std::runtime_error("abc"); }).join();
         },
         ::testing::ExitedWithCode(1), "Uncaught exception: \"abc\"\nstack trace:\n  ");
 }
@@ -144,7 +146,7 @@ TEST_F(ApplicationDeathTest, ForeignExceptionIsReportedAsUninspectable) {
         {
             Application::Instance();
             dup2(STDERR_FILENO, STDOUT_FILENO);
-            std::thread([] { throw 42; }).join();
+            posix::NamedThread("helper", [] { throw 42; }).join();
         },
         ::testing::ExitedWithCode(1), "Could not inspect exception \nstack trace:\n");
 }

@@ -9,10 +9,12 @@
 #include "com/runtime/component_singleton.h"
 #include "com/runtime/proxy_impl.h"
 #include "com/testing/test_client.h"
+#include "posix/named_thread.h"
 #include "support/failing_folder_flush.h"
 #include "support/file_size_limit.h"
 #include "support/immutable_folder.h"
 #include "support/log_capture.h"
+#include "support/named_async.h"
 #include "support/temporary_storage_root.h"
 #include "verbatim_texts.h"
 
@@ -1006,11 +1008,11 @@ TEST_F(DelegatePimplTest, EqualDataSetDuringAResetLeavesTheInstallToTheResetJob)
     const auto stored = DataSet(2, 3);
     StoreDataSet(stored);
     StartUp();
-    std::thread delivery;
+    posix::NamedThread delivery;
     m_settings.on_cme_remove = [&] {
         // Takes the seeding mutex, then waits for the server mutex that the
         // reset job holds until this returns.
-        delivery = std::thread([&] { m_data_set_callback(stored); });
+        delivery = posix::NamedThread("delivery", [&] { m_data_set_callback(stored); });
         std::this_thread::sleep_for(milliseconds(50));
     };
     m_journal.Clear();
@@ -1170,7 +1172,7 @@ TEST_F(DelegatePimplTest, StatisticResetWaitsForTheRunningJob) {
                                                 {});
     started.get_future().wait();
     const auto accepted = async::SerialDispatchQueue::JobCounter();
-    std::thread reset([this] { m_pimpl->ResetSmartChargingStatistic(); });
+    posix::NamedThread reset("reset", [this] { m_pimpl->ResetSmartChargingStatistic(); });
     // Either the reset waits for the queue or it has gone ahead without it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (async::SerialDispatchQueue::JobCounter() == accepted && m_journal.IndexOf("recorder.destroy") < 0 &&
@@ -1268,7 +1270,7 @@ TEST_F(DelegatePimplTest, PrepareShutdownBeforeTheResetRunsSavesNoModel) {
     test_support::LogCapture capture;
     std::optional<QueueHold> before_prepare(std::in_place);
     const auto accepted = async::SerialDispatchQueue::JobCounter();
-    auto answer = std::async(std::launch::async, [this] { return Ask("kPrepSD"); });
+    auto answer = test_support::Async("kprepsd-ask", [this] { return Ask("kPrepSD"); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (async::SerialDispatchQueue::JobCounter() == accepted && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(milliseconds(1));
@@ -1296,12 +1298,12 @@ TEST_F(DelegatePimplTest, PrepareShutdownDuringARebuildWaitsForItAndStores) {
         StartUp();
         test_support::LogCapture capture;
         m_journal.Clear();
-        std::future<std::string> answer;
+        test_support::NamedAsync<std::string> answer;
         if (queued) {
             QueueHold hold;
             m_data_set_callback(DataSet(2, 4));
             const auto accepted = async::SerialDispatchQueue::JobCounter();
-            answer = std::async(std::launch::async, [this] { return Ask("kPrepSD"); });
+            answer = test_support::Async("kprepsd-ask", [this] { return Ask("kPrepSD"); });
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
             while (async::SerialDispatchQueue::JobCounter() == accepted &&
                    std::chrono::steady_clock::now() < deadline) {
@@ -1313,7 +1315,7 @@ TEST_F(DelegatePimplTest, PrepareShutdownDuringARebuildWaitsForItAndStores) {
             // the rebuild goes on once kPrepSD has found it so.
             std::promise<void> asked;
             m_settings.on_cme_remove = [this, &answer, &capture, &asked] {
-                answer = std::async(std::launch::async, [this] { return Ask("kPrepSD"); });
+                answer = test_support::Async("kprepsd-ask", [this] { return Ask("kPrepSD"); });
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
                 while (!capture.Contains("Refused by the queue, which a rebuild of the charging model keeps paused") &&
                        !capture.Contains("Sent kGeneralError") && std::chrono::steady_clock::now() < deadline) {
@@ -1657,7 +1659,7 @@ TEST_F(DelegatePimplTest, TakeoverTheStorageRefusesPutsTheNewSetsDefaultsInForce
         {
             test_support::ImmutableFolder frozen(port);
             if (!frozen.Applied()) {
-                GTEST_SKIP() << "the storage folder cannot be made immutable here";
+                GTEST_SKIP() << "no folder can be made immutable here (needs root and ext4 or the like)";
             }
             m_journal.Clear();
             m_data_set_callback(taken);

@@ -15,7 +15,9 @@
 #include "com/runtime/component_singleton.h"
 #include "com/testing/fake_provider.h"
 #include "com/testing/test_client.h"
+#include "posix/named_thread.h"
 #include "support/log_capture.h"
+#include "support/named_async.h"
 #include "tools/vehicle_peer/recording_output.h"
 
 #include <algorithm>
@@ -590,7 +592,7 @@ TEST_F(VehiclePeerTest, ACallWaitsForItsServiceToBeOffered) {
     com_testing::Fake_provider routine(
         qel::services::diag::r_0300::RoutineService_ToskResetChargingStatistics::interface_name(), "1", transport);
     routine.answer_with(1, std::uint8_t{0});
-    std::thread offer([&] {
+    posix::NamedThread offer("offer", [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         routine.offer();
     });
@@ -614,7 +616,7 @@ TEST_F(VehiclePeerTest, AwaitSubscribedWaitsForEveryService) {
         }
     }
     EXPECT_EQ(peer->Execute("await subscribed 0").error, "await: no subscription to Positioning within 0 s");
-    std::thread late([&] {
+    posix::NamedThread late("late", [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         Subscribe(generated::positioning::Positioning::interface_name(), 1);
     });
@@ -637,7 +639,7 @@ TEST_F(VehiclePeerTest, AwaitSubscribedWaitsForEveryService) {
     EXPECT_NE(peer->Execute("await subscribed 0").error, "");
 
     // Stop ends a wait at once.
-    std::thread stopper([&] {
+    posix::NamedThread stopper("stopper", [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         peer->Stop();
     });
@@ -649,7 +651,7 @@ TEST_F(VehiclePeerTest, AwaitSubscribedWaitsForEveryService) {
 // A call whose service is not offered ends on Stop, not only after the call
 // timeout, so that SIGTERM ends the peer while the application is away.
 TEST_F(VehiclePeerTest, StopEndsACallWaitingForItsService) {
-    auto call = std::async(std::launch::async, [&] { return peer->Execute("identifier 1170 read").error; });
+    auto call = test_support::Async("peer-call", [&] { return peer->Execute("identifier 1170 read").error; });
     peer->Stop();
     ASSERT_EQ(call.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(call.get(), "identifier: stopped");

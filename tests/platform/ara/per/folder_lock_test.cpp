@@ -2,6 +2,7 @@
 
 #include "ara/per/exception_physical_storage_error.h"
 #include "ara/per/key_value_storage.h"
+#include "posix/named_thread.h"
 #include "support/temporary_storage_root.h"
 
 #include <chrono>
@@ -91,7 +92,7 @@ TEST_F(FolderLockTest, StorageOpenedWhileAnotherProcessExitsWaitsAndKeepsItsTemp
     // A write of the other process in flight: its temporary file must survive
     // until that process has let go of the folder.
     TemporaryStorageRoot::WriteFile(m_root.Path() / "port" / ".tmp-1-0", "half");
-    std::thread release([this, &other] {
+    posix::NamedThread release("release", [this, &other] {
         std::this_thread::sleep_for(milliseconds(300));
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(Folder()) / ".tmp-1-0"));
         other.Release();

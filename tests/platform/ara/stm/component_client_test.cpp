@@ -1,5 +1,6 @@
 #include "ara/stm/component_client.h"
 
+#include "posix/named_thread.h"
 #include "support/log_capture.h"
 
 #include <algorithm>
@@ -141,9 +142,9 @@ TEST_F(ComponentClientTest, OverlongOrUnansweredRequestsNeverHangTheClient) {
 TEST_F(ComponentClientTest, ConcurrentRequestsAreAllAnswered) {
     Start();
     std::atomic<int> successes{0};
-    std::vector<std::thread> askers;
+    std::vector<posix::NamedThread> askers;
     for (int i = 0; i < 8; ++i) {
-        askers.emplace_back([&] {
+        askers.emplace_back("asker", [&] {
             for (int n = 0; n < 10; ++n) {
                 successes += Ask("kOn") == "kSuccess" ? 1 : 0;
             }

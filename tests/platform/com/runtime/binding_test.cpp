@@ -3,6 +3,7 @@
 #include "com/testing/fake_provider.h"
 #include "com/testing/test_client.h"
 #include "platform/com/runtime/demo_service.h"
+#include "posix/named_thread.h"
 #include "support/log_capture.h"
 
 #include <algorithm>
@@ -377,10 +378,11 @@ TEST_F(BindingTest, StopOfferWaitsForRunningCallsAndRefusesLaterOnes) {
     MakeOfferable(skeleton);
     skeleton.OfferService();
     Test_client client("zul::test::Demo", "1");
-    std::thread caller([&] { client.call(3, zul::com_testing::Encode(std::uint64_t{0x0000000100000002ULL})); });
+    posix::NamedThread caller("caller",
+                              [&] { client.call(3, zul::com_testing::Encode(std::uint64_t{0x0000000100000002ULL})); });
     ASSERT_TRUE(WaitUntil([&] { return inside.load() == 1; }));
 
-    std::thread stopper([&] {
+    posix::NamedThread stopper("stopper", [&] {
         skeleton.StopOfferService();
         stopped = true;
     });
@@ -424,7 +426,7 @@ TEST_F(BindingTest, StopOfferGivesUpWaitingAfterItsLimit) {
     MakeOfferable(*skeleton);
     skeleton->OfferService();
     Test_client client("zul::test::Demo", "1");
-    std::thread caller([&] { client.call(3, zul::com_testing::Encode(std::uint64_t{0})); });
+    posix::NamedThread caller("caller", [&] { client.call(3, zul::com_testing::Encode(std::uint64_t{0})); });
     ASSERT_TRUE(WaitUntil([&] { return inside.load() == 1; }));
 
     skeleton->impl().stop_offer_service(std::chrono::milliseconds(20));
@@ -475,8 +477,8 @@ TEST_F(BindingTest, DestroyingAServiceWhileCallsRunIsSafe) {
                 }
             }
         };
-        std::thread first(call);
-        std::thread second(call);
+        posix::NamedThread first("first", call);
+        posix::NamedThread second("second", call);
         ASSERT_TRUE(WaitUntil([&] { return answered.load() > 0; })) << "round " << round;
         skeleton.reset();
         done = true;

@@ -6,6 +6,7 @@
 #include "com/testing/fake_provider.h"
 #include "platform/com/runtime/demo_service.h"
 #include "platform/com/someip/raw_peer.h"
+#include "posix/named_thread.h"
 #include "support/taken_port.h"
 
 #include <algorithm>
@@ -298,7 +299,7 @@ public:
         ::listen(m_fd, 64);
         ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&own), &size);
         m_port = ntohs(own.sin_port);
-        m_thread = std::thread([this] {
+        m_thread = posix::NamedThread("listener", [this] {
             while (!m_stopped) {
                 pollfd ready{m_fd, POLLIN, 0};
                 if (::poll(&ready, 1, 20) != 1) {
@@ -344,7 +345,7 @@ private:
     std::condition_variable m_changed;
     std::size_t m_accepted{0};
     std::vector<int> m_kept;
-    std::thread m_thread;
+    posix::NamedThread m_thread;
 };
 
 TEST_F(SomeipStrangerTest, AHostThatAcceptsAndClosesWaitsAsOneThatRefusesUntilAConnectionServesItsPurpose) {

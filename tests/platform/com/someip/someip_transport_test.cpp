@@ -1936,7 +1936,7 @@ TEST_F(SomeipTransportTest, EveryUdpSocketAsksForAReceiveBufferForBursts) {
     int rmem_max = 0;
     std::ifstream("/proc/sys/net/core/rmem_max") >> rmem_max;
     if (::geteuid() != 0 && rmem_max < k_asked) {
-        GTEST_SKIP() << "net.core.rmem_max is " << rmem_max << ", and only root may ask for more";
+        GTEST_SKIP() << "net.core.rmem_max is " << rmem_max << ": only root may ask for a larger receive buffer";
     }
     Fake_provider own_port(k_demo_name, "2", server);  // instance "2" is served on a port of its own
     own_port.offer();

@@ -1,5 +1,6 @@
 #include "async/serial_dispatch_queue.h"
 
+#include "posix/named_thread.h"
 #include "support/log_capture.h"
 #include "verbatim_texts.h"
 
@@ -84,8 +85,8 @@ TEST_F(SerialDispatchQueueTest, JobsFromManyThreadsRunOneAtATimeInOrder) {
                          {});
         }
     };
-    std::thread a(post, 0);
-    std::thread b(post, 1);
+    posix::NamedThread a("post-0", [&] { post(0); });
+    posix::NamedThread b("post-1", [&] { post(1); });
     a.join();
     b.join();
     Drain();
@@ -149,7 +150,7 @@ TEST_F(SerialDispatchQueueTest, ClearDropsWaitingJobsFrontFirstAndReleasesSyncCa
     const auto before = SerialDispatchQueue::JobCounter();
     std::atomic<bool> sync_job_ran{false};
     std::atomic<bool> sync_returned{false};
-    std::thread rest_thread([&] {
+    posix::NamedThread rest_thread("rest-thread", [&] {
         queue->Sync([&] { sync_job_ran = true; }, __FILE__, __LINE__, {});
         sync_returned = true;
     });
@@ -211,7 +212,8 @@ TEST_F(SerialDispatchQueueTest, SyncBehindAJobThatOverrunsGivesUpAndRunsAgainOnc
 
     std::atomic<bool> job_ran{false};
     std::atomic<int> cleared{0};
-    std::thread rest_thread([&] { queue->Sync([&] { job_ran = true; }, "rest", 1, [&] { ++cleared; }); });
+    posix::NamedThread rest_thread("rest-thread",
+                                   [&] { queue->Sync([&] { job_ran = true; }, "rest", 1, [&] { ++cleared; }); });
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(cleared, 0) << "gave up before the running job overran";
     clock.now += 5001;
@@ -310,7 +312,7 @@ TEST_F(SerialDispatchQueueTest, AfterSyncJobTriesFiftyTimesAndSleepsOnTwentyFour
     auto mutex = std::make_shared<std::recursive_mutex>();
     std::promise<void> unlocked;
     std::promise<void> locked;
-    std::thread holder([&] {
+    posix::NamedThread holder("holder", [&] {
         std::lock_guard<std::recursive_mutex> busy(*mutex);
         locked.set_value();
         unlocked.get_future().wait();
@@ -369,7 +371,8 @@ TEST_F(SerialDispatchQueueTest, DestructionReleasesSyncCallersOfWaitingJobs) {
     test_support::LogCapture capture;
     std::atomic<bool> job_ran{false};
     std::atomic<bool> cleared{false};
-    std::thread rest_thread([&] { raw->Sync([&] { job_ran = true; }, "rest", 1, [&] { cleared = true; }); });
+    posix::NamedThread rest_thread("rest-thread",
+                                   [&] { raw->Sync([&] { job_ran = true; }, "rest", 1, [&] { cleared = true; }); });
     // The running job posts too, so the job counter cannot tell that the Sync job is queued.
     while (!capture.Contains(std::string("> ") + plom::text::kEnqueuedJob + "1:restNr:")) {
         std::this_thread::yield();

@@ -5,6 +5,7 @@
 #include "com/runtime/proxy_impl.h"
 #include "com/runtime/transport.h"
 #include "com/testing/test_client.h"
+#include "posix/named_thread.h"
 #include "support/log_capture.h"
 #include "support/wire_bytes.h"
 
@@ -227,7 +228,7 @@ void DestroyWhileCalled(const char* interface, std::uint16_t method, Make make, 
         service->OfferService();
         std::atomic<bool> done{false};
         std::atomic<int> answered{0};
-        std::thread caller([&] {
+        posix::NamedThread caller("caller", [&] {
             zul::com_testing::Test_client client(interface, "1");
             while (!done) {
                 if (client.call(method, request).kind == Reply::Kind::ok) {

@@ -5,6 +5,7 @@
 #include "com/runtime/component_singleton.h"
 #include "com/runtime/proxy_impl.h"
 #include "com/testing/test_client.h"
+#include "posix/named_thread.h"
 #include "support/log_capture.h"
 #include "support/recording_transport.h"
 
@@ -228,7 +229,7 @@ TEST_F(DiagnoseServiceTest, SetAllDtcsPassedDuringStopIsSafe) {
         service.Start();
         std::atomic<bool> stopped{false};
         std::atomic<int> reports{0};
-        std::thread reporter([&] {
+        posix::NamedThread reporter("reporter", [&] {
             while (!stopped) {
                 service.SetAllDtcsPassed();
                 ++reports;

@@ -16,6 +16,7 @@
 #include "platform/naro/http_client.h"
 #include "platform/naro/naro_fixture.h"
 #include "support/log_capture.h"
+#include "support/named_async.h"
 #include "support/temporary_path.h"
 
 #include <algorithm>
@@ -652,7 +653,7 @@ TEST_F(NaroServerTemplateTest, InitFillsOnTheWorkerWaitsOutAPauseAndSubscribesOn
 
     auto again = MakeResource<TimeResource>(kTimesPath);
     plom::async::IDispatchQueue::SharedQueue()->SetPause(true, false);
-    auto init = std::async(std::launch::async, [&] {
+    auto init = test_support::Async("naro-caller", [&] {
         again->Init();
         again->Init();
     });
@@ -733,7 +734,7 @@ TEST_F(NaroServerTemplateTest, WaitingJobOfAResourceThatIsGoneDoesNothing) {
     // Its subscription ends on the worker behind the retry, so the resource
     // is dropped on another thread and is on its way out when the retry runs.
     const std::weak_ptr<TimeResource> watched = gone;
-    auto destroyed = std::async(std::launch::async, [&gone] { gone.reset(); });
+    auto destroyed = test_support::Async("naro-caller", [&gone] { gone.reset(); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!watched.expired() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -752,9 +753,8 @@ TEST_F(NaroServerTemplateTest, WaitingJobOfAResourceThatIsGoneDoesNothing) {
 // reset: what the old model added must not come back into the rebuilt tree.
 TEST_F(NaroServerTemplateTest, ElementHandedBackAcrossAWithdrawalStaysOut) {
     std::unique_lock<std::recursive_mutex> held(*times->GetMutex());
-    auto request = std::async(std::launch::async, [this] {
-        return Send("POST", kTimesPath, R"({"startTime":"08:00:00","endTime":"09:00:00"})");
-    });
+    auto request = test_support::Async(
+        "naro-caller", [this] { return Send("POST", kTimesPath, R"({"startTime":"08:00:00","endTime":"09:00:00"})"); });
     const auto model_times = [] {
         std::size_t count = 0;
         OnWorker([&] {
@@ -813,7 +813,7 @@ TEST_F(NaroServerTemplateTest, ChangesHandedBackOutOfOrderLeaveTheCollectionAsTh
     const auto late = [this](const std::function<void()>& first, const std::function<bool()>& stepped,
                              const std::function<void()>& next) {
         std::unique_lock<std::recursive_mutex> held(*times->GetMutex());
-        auto done = std::async(std::launch::async, first);
+        auto done = test_support::Async("naro-caller", first);
         EXPECT_TRUE(Eventually(stepped));
         OnWorker(next);
         held.unlock();
@@ -924,7 +924,7 @@ TEST_F(NaroServerTemplateTest, SubscriptionEndsOnTheWorkerAfterARunningNotificat
         plom::async::IDispatchQueue::SharedQueue()->Async(__FILE__, __LINE__, c.change, {});
         blocker.WaitEntered();
 
-        auto destroyed = std::async(std::launch::async, [&subscribed] { subscribed.reset(); });
+        auto destroyed = test_support::Async("naro-caller", [&subscribed] { subscribed.reset(); });
         EXPECT_EQ(destroyed.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << c.name;
         blocker.Release();
         destroyed.get();
@@ -960,8 +960,8 @@ TEST_F(NaroServerTemplateTest, ResourceDroppedInsideANotificationIsPassedBy) {
         dropping = std::make_unique<basic_functions::model::ObserverReference<Time>>(&dropper, &observable);
         watched.lock()->Init();  // after the dropper in the list
     });
-    auto added = std::async(std::launch::async,
-                            [] { OnWorker([] { Model::Instance()->Add(Time(basic_functions::model::GetUUID())); }); });
+    auto added = test_support::Async(
+        "naro-caller", [] { OnWorker([] { Model::Instance()->Add(Time(basic_functions::model::GetUUID())); }); });
     ASSERT_EQ(added.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the worker waits for itself";
     EXPECT_TRUE(watched.expired());
     OnWorker([&] { dropping.reset(); });
@@ -981,7 +981,7 @@ TEST_F(NaroServerTemplateTest, SubscriptionOfAResourceGoneWhileTheQueueRunsNoJob
     resource->Init();
     queue->SetPause(true, false);
     queue->SetStatus(false);
-    auto released = std::async(std::launch::async, [&resource] { resource.reset(); });
+    auto released = test_support::Async("naro-caller", [&resource] { resource.reset(); });
     ASSERT_EQ(released.wait_for(std::chrono::seconds(5)), std::future_status::ready)
         << "waits for a queue that is done";
     queue->SetStatus(true);

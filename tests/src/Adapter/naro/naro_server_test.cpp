@@ -6,6 +6,7 @@
 #include "naro/server_resource.h"
 #include "platform/naro/http_client.h"
 #include "platform/naro/naro_fixture.h"
+#include "posix/named_thread.h"
 #include "support/log_capture.h"
 #include "verbatim_texts.h"
 
@@ -233,7 +234,7 @@ TEST_F(NaroServerTest, RemoveWithdrawsEveryElementInOrderAndLogsThrowingCallback
         // Only the walked resource's mutex is held, one at a time.
         bool held_locked = false;
         bool free_locked = false;
-        std::thread([&] {
+        posix::NamedThread("helper", [&] {
             std::unique_lock<std::recursive_mutex> a(*held.GetMutex(), std::try_to_lock);
             std::unique_lock<std::recursive_mutex> b(*free.GetMutex(), std::try_to_lock);
             held_locked = a.owns_lock();

@@ -1,5 +1,6 @@
 #include "Adapter/naro/naro_session.h"
 
+#include "posix/named_thread.h"
 #include "support/log_capture.h"
 
 #include <atomic>
@@ -69,8 +70,8 @@ TEST_F(NaroSessionTest, TwoThreadsEachSeeTheirOwnUri) {
     };
     std::string first;
     std::string second;
-    std::thread a(request, "/s/a", std::ref(first));
-    std::thread b(request, "/s/b", std::ref(second));
+    posix::NamedThread a("request-a", [&] { request("/s/a", first); });
+    posix::NamedThread b("request-b", [&] { request("/s/b", second); });
     a.join();
     b.join();
     EXPECT_EQ(inside.load(), 2);

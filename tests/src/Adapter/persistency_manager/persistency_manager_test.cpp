@@ -1,6 +1,7 @@
 #include "Adapter/persistency_manager/persistency_manager.h"
 
 #include "BasicFunctions/model/murmur_hash.h"
+#include "posix/named_thread.h"
 #include "support/descriptors_used_up.h"
 #include "support/failing_folder_flush.h"
 #include "support/file_size_limit.h"
@@ -560,9 +561,9 @@ TEST_F(PersistencyManagerTest, ConcurrentReadersSeeWholeValues) {
     const std::vector<std::string> texts = {std::string(1000, 'a'), std::string(3000, 'b')};
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0};
-    std::vector<std::thread> readers;
+    std::vector<posix::NamedThread> readers;
     for (int i = 0; i < 3; ++i) {
-        readers.emplace_back([&] {
+        readers.emplace_back("reader", [&] {
             while (!stop) {
                 auto const [text, found] = m_manager->GetSmartChargingStatistic();
                 if (found && text != texts[0] && text != texts[1]) {

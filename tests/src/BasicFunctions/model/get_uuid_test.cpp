@@ -1,6 +1,7 @@
 #include "BasicFunctions/model/get_uuid.h"
 
 #include "ara/rest/uuid.h"
+#include "posix/named_thread.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -24,9 +25,9 @@ TEST(GetUuidTest, NeverRepeatsAcrossThreads) {
     constexpr std::size_t kThreads = 4;
     constexpr int kPerThread = 2000;
     std::vector<std::vector<std::string>> made(kThreads);
-    std::vector<std::thread> threads;
+    std::vector<posix::NamedThread> threads;
     for (std::size_t t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&made, t] {
+        threads.emplace_back("uuid-maker", [&made, t] {
             for (int i = 0; i < kPerThread; ++i) {
                 made[t].push_back(GetUUID());
             }

@@ -1,5 +1,6 @@
 #include "BasicFunctions/time_model/date_time.h"
 
+#include "posix/named_thread.h"
 #include "src/BasicFunctions/time_model/time_zone_unset.h"
 
 #include <cstdint>
@@ -354,9 +355,9 @@ TEST(Conversions, SeveralThreadsGetTheirOwnResults) {
         expected.push_back(GetDateString(GetDateTime(2024, 1, 1 + day, 12, 0)));
     }
     std::vector<int> mismatches(kThreads, 0);
-    std::vector<std::thread> threads;
+    std::vector<posix::NamedThread> threads;
     for (std::size_t index = 0; index < kThreads; ++index) {
-        threads.emplace_back([&, index] {
+        threads.emplace_back("date-reader", [&, index] {
             for (int round = 0; round < 20; ++round) {
                 for (std::size_t day = index; day < kDays; day += kThreads) {
                     auto const departure = GetDepartureDateTime(expected[day], "12:00:00");
@@ -368,7 +369,7 @@ TEST(Conversions, SeveralThreadsGetTheirOwnResults) {
             }
         });
     }
-    for (std::thread& thread : threads) {
+    for (posix::NamedThread& thread : threads) {
         thread.join();
     }
     EXPECT_EQ(mismatches, std::vector<int>(kThreads, 0));

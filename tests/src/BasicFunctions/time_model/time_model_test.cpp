@@ -1,6 +1,7 @@
 #include "BasicFunctions/time_model/time_model.h"
 
 #include "BasicFunctions/time_model/date_time.h"
+#include "posix/named_thread.h"
 #include "src/BasicFunctions/time_model/time_zone_unset.h"
 
 #include <cstdlib>
@@ -41,11 +42,11 @@ TEST(TimeModel, FirstUseFromSeveralThreadsCreatesOne) {
     EXPECT_EXIT(
         {
             std::vector<TimeModel*> seen(8, nullptr);
-            std::vector<std::thread> threads;
+            std::vector<posix::NamedThread> threads;
             for (TimeModel*& slot : seen) {
-                threads.emplace_back([&slot] { slot = &TimeModel::Instance(); });
+                threads.emplace_back("instance", [&slot] { slot = &TimeModel::Instance(); });
             }
-            for (std::thread& thread : threads) {
+            for (posix::NamedThread& thread : threads) {
                 thread.join();
             }
             bool same = true;

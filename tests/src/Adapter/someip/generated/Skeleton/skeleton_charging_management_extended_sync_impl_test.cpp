@@ -1,6 +1,7 @@
 #include "Adapter/someip/generated/Skeleton/skeleton_charging_management_extended_sync_impl.h"
 
 #include "com/testing/test_client.h"
+#include "posix/named_thread.h"
 #include "support/vehicle_service_fixture.h"
 
 #include <atomic>
@@ -46,15 +47,16 @@ TEST_F(SyncSkeletonTest, DestructionWaitsForASetCallThatRuns) {
         published = true;
     });
     zul::com_testing::Test_client client(Description::interface_name(), kInstance, transport);
-    std::thread caller(
-        [&] { client.call(kSetEstimatedTimesAndInfos, zul::com_testing::Encode(EstimatedTimesAndInfos(1))); });
+    posix::NamedThread caller("caller", [&] {
+        client.call(kSetEstimatedTimesAndInfos, zul::com_testing::Encode(EstimatedTimesAndInfos(1)));
+    });
     {
         std::unique_lock<std::mutex> lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return inside; }));
     }
 
     std::atomic<bool> destroyed{false};
-    std::thread destroyer([&] {
+    posix::NamedThread destroyer("destroyer", [&] {
         service.reset();
         destroyed = true;
     });
