@@ -267,6 +267,9 @@ void BM_SomeipNotificationToReceiveHandler(benchmark::State& state) {
     const std::size_t first = pair.Received();
     std::size_t expected = first;
     for (auto _ : state) {
+        // Paced below the rate of events to one subscriber (34 bytes each,
+        // 500 a second), so that what is measured is the way, not a turn.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         trigger.Send(Bytes{'n'}, k_peer_address, pair.control_port);
         if (!pair.WaitForNotification(++expected)) {
             state.SkipWithError("no notification from the peer");
@@ -279,7 +282,7 @@ void BM_SomeipNotificationToReceiveHandler(benchmark::State& state) {
     }
     Report(state, latencies, g_one_way_floor);
 }
-BENCHMARK(BM_SomeipNotificationToReceiveHandler)->Iterations(5000);
+BENCHMARK(BM_SomeipNotificationToReceiveHandler)->Iterations(2500);
 
 void BM_UdpRoundTripFloor(benchmark::State& state) {
     Pair& pair = Pair::Instance();

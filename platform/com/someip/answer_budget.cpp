@@ -25,6 +25,18 @@ bool Answer_budget::affords(std::size_t bytes, Time now) const {
            std::max(m_whole, now) + return_time(beyond) <= now + m_bounds.allowance_return;
 }
 
+Time Answer_budget::affordable_at(std::size_t bytes, Time now) const {
+    if (affords(bytes, now)) {
+        return now;
+    }
+    if (bytes - m_credit > m_bounds.allowance) {
+        return Time::max();
+    }
+    // The allowance that `m_whole` leaves at a time grows by its share each
+    // moment: enough once as much of it is back as the bytes need.
+    return m_whole + return_time(bytes - m_credit) - m_bounds.allowance_return;
+}
+
 void Answer_budget::spend(std::size_t bytes, Time now) {
     const std::size_t of_credit = std::min(m_credit, bytes);
     m_credit -= of_credit;

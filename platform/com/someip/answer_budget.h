@@ -12,6 +12,17 @@ namespace ac {
 namespace com {
 namespace someip {
 
+/// Bytes that may go at once, coming back evenly within a time once spent.
+struct Byte_rate {
+    std::size_t bytes{0};
+    Clock::duration within{};
+};
+
+/// `bytes` at once, back within a second.
+constexpr Byte_rate bytes_per_second(std::size_t bytes) {
+    return Byte_rate{bytes, std::chrono::seconds(1)};
+}
+
 /// The bounds of an `Answer_budget`.
 struct Answer_bounds {
     std::size_t credit{0};             // bytes that came from the address, held at most
@@ -36,6 +47,9 @@ public:
     bool affords(std::size_t bytes, Time now) const;
     /// `bytes` sent at `now`: of its credit first, then of its allowance.
     void spend(std::size_t bytes, Time now);
+    /// The first time from `now` at which `affords(bytes)` holds (max:
+    /// never, beyond its credit and whole allowance), no more being spent.
+    Time affordable_at(std::size_t bytes, Time now) const;
     /// Whether its allowance is whole at `now`: nothing but its credit to keep.
     bool whole(Time now) const { return m_whole <= now; }
 

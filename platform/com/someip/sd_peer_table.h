@@ -58,6 +58,8 @@ public:
     bool affords(std::size_t bytes, Time now) const { return m_answers.affords(bytes, now); }
     /// Bytes sent to it at `now`: of its credit first, then of its allowance.
     void spend(std::size_t bytes, Time now) { m_answers.spend(bytes, now); }
+    /// When it may be sent `bytes` more (max: never by waiting).
+    Time affordable_at(std::size_t bytes, Time now) const { return m_answers.affordable_at(bytes, now); }
 
     /// Whether it was sent the offer of `instance` (instance_key) in answer
     /// to finds within `Someip_bounds::unicast_answer_interval` before `now`.

@@ -6,8 +6,9 @@ namespace ac {
 namespace com {
 namespace someip {
 
-Server_subscription_table::Server_subscription_table(std::size_t capacity, std::function<bool(std::uint32_t)> provides)
-    : m_capacity(capacity), m_provides(std::move(provides)) {}
+Server_subscription_table::Server_subscription_table(std::size_t capacity, std::function<bool(std::uint32_t)> provides,
+                                                     std::function<void(const Server_subscription&)> dropped)
+    : m_capacity(capacity), m_provides(std::move(provides)), m_dropped(std::move(dropped)) {}
 
 std::set<Peer> Server_subscription_table::tcp_subscribers() const {
     std::set<Peer> subscribers;
@@ -43,7 +44,10 @@ Server_subscription_table::Insertion Server_subscription_table::insert(const Ser
     const Subscription_key key = Subscription_key::of(subscription);
     Entry& entry = m_entries.emplace(key, Entry{subscription, 0}).first->second;
     if (m_held.count(address) == 0) {
-        m_held[address].established = room;
+        Held& held = m_held[address];
+        held.established = room;
+        held.since = m_next_renewal;
+        m_arrivals.emplace(held.since, address);
     }
     lapses_at(subscription);
     renewed(key, entry);
@@ -77,6 +81,14 @@ Standing Server_subscription_table::standing(std::uint32_t address) const {
         return established ? Standing::provider : Standing::new_provider;
     }
     return established ? Standing::established : Standing::newcomer;
+}
+
+std::vector<std::uint32_t> Server_subscription_table::seniors(std::size_t count) const {
+    std::vector<std::uint32_t> addresses;
+    for (auto it = m_arrivals.begin(); it != m_arrivals.end() && addresses.size() < count; ++it) {
+        addresses.push_back(it->second);
+    }
+    return addresses;
 }
 
 std::optional<Server_subscription_table::Entries::const_iterator> Server_subscription_table::room_for(
@@ -156,8 +168,12 @@ void Server_subscription_table::renewed(const Subscription_key& key, Entry& entr
 Server_subscription_table::Entries::iterator Server_subscription_table::drop(Entries::const_iterator entry) {
     const std::uint32_t address = entry->first.sd_peer.address;
     m_renewals.erase({address, entry->second.renewal});
+    const Server_subscription gone = entry->second.subscription;
     const auto next = m_entries.erase(entry);
     rank_holder(address, -1);
+    if (m_dropped) {
+        m_dropped(gone);
+    }
     return next;
 }
 
@@ -170,6 +186,7 @@ void Server_subscription_table::rank_holder(std::uint32_t address, int added) {
     }
     holder.count = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(holder.count) + added);
     if (holder.count == 0) {
+        m_arrivals.erase({held.since, address});
         m_held.erase(address);
         return;
     }

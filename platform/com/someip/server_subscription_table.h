@@ -116,9 +116,11 @@ public:
     };
 
     /// `provides`: whether an address is that of a provider this process
-    /// uses (its subscriptions then stand as a provider's), asked at a full table.
+    /// uses (its subscriptions then stand as a provider's), asked at a full
+    /// table. `dropped`: told of each subscription that leaves the table.
     explicit Server_subscription_table(std::size_t capacity = Someip_bounds::server_subscriptions,
-                                       std::function<bool(std::uint32_t)> provides = nullptr);
+                                       std::function<bool(std::uint32_t)> provides = nullptr,
+                                       std::function<void(const Server_subscription&)> dropped = nullptr);
 
     std::size_t size() const { return m_entries.size(); }
     bool full() const { return m_entries.size() >= m_capacity; }
@@ -151,6 +153,9 @@ public:
     void renew(const Subscription_key& key, Time expiry, bool infinite);
     /// How the subscriptions of `address` count at a full table.
     Standing standing(std::uint32_t address) const;
+    /// Up to `count` addresses, those that have held subscriptions longest
+    /// first: since their first one, while they held any.
+    std::vector<std::uint32_t> seniors(std::size_t count) const;
     /// Drops the subscriptions `which` selects; returns how many.
     template <typename Which>
     std::size_t drop_if(Which which) {
@@ -188,6 +193,7 @@ private:
     struct Held {
         Holder rank;  // as in `m_holders`
         bool established{false};
+        std::uint64_t since{0};  // the renewal of its first subscription, its place in `m_arrivals`
     };
 
     /// The entry whose place a new subscription of `address` takes at a
@@ -220,6 +226,7 @@ private:
 
     const std::size_t m_capacity;
     const std::function<bool(std::uint32_t)> m_provides;
+    const std::function<void(const Server_subscription&)> m_dropped;
     Entries m_entries;
     // The subscriptions by their SD peer's address and latest renewal, the
     // one renewed longest ago first; the addresses holding any, the one that
@@ -227,7 +234,8 @@ private:
     std::map<std::pair<std::uint32_t, std::uint64_t>, Subscription_key> m_renewals;
     std::map<std::uint32_t, Held> m_held;  // by address
     Holders m_holders;
-    Holders m_newcomers;  // those not established
+    Holders m_newcomers;                                           // those not established
+    std::set<std::pair<std::uint64_t, std::uint32_t>> m_arrivals;  // the addresses by `Held::since`
     std::uint64_t m_next_renewal{1};
     Time m_lapse{Time::max()};  // no subscription lapses before this
 };

@@ -2,6 +2,7 @@
 #define AC_COM_SOMEIP_SOMEIP_BOUNDS_H
 
 #include "ara/log/line_rate.h"
+#include "com/someip/answer_budget.h"
 #include "com/someip/sender_rates.h"
 #include "posix/connection_admission.h"
 

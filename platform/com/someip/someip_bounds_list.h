@@ -9,7 +9,7 @@
 //       a share of another bound (a static constexpr function of a
 //       std::size_t parameter), shown in the docs for the bound shown_for
 //
-// unit (count, bytes, duration or rate) is how the docs give the value.
+// unit (count, bytes, duration, rate or byte_rate) is how the docs give the value.
 
 // ---- Requests served
 
@@ -153,6 +153,31 @@ AC_SOMEIP_BOUND(count, std::size_t, server_subscriptions, 4096)
 /// host): one more is answered SubscribeEventgroupNack, so that no
 /// address takes the subscription table from another.
 AC_SOMEIP_BOUND(count, std::size_t, subscriber_endpoints, 4)
+
+// ---- Events sent
+
+/// Bytes of events (SOME/IP messages) to one subscriber address: this
+/// much at once, back evenly within a second once spent. What waits
+/// beyond it goes when its turn comes, the newest value of each field
+/// alone, so that however many subscriptions are made in an address's
+/// name, and however often a field changes, it is sent no more a second.
+AC_SOMEIP_BOUND(byte_rate, Byte_rate, event_bytes_per_subscriber, bytes_per_second(32768))
+/// Bytes of events to the standing subscribers together (the providers
+/// that have served the process, then the `senior_subscribers`), whose
+/// events go first, each as far as its own rate lets it and leaving an
+/// equal share to each ranked above it: so that however many subscribers
+/// came after them, they keep their share.
+AC_SOMEIP_BOUND(byte_rate, Byte_rate, event_bytes_standing, bytes_per_second(32768))
+/// Bytes of events to all subscribers together, beside the standing
+/// ones' share: one message of each address in turn, the one waiting
+/// longest first. So one change that reaches thousands of subscribers
+/// goes out over seconds, not at once, and the link keeps room for the
+/// rest of the process's traffic.
+AC_SOMEIP_BOUND(byte_rate, Byte_rate, event_bytes_shared, bytes_per_second(32768))
+/// The subscriber addresses that have held subscriptions longest (since
+/// their first, while they held any), which stand with the providers
+/// for `event_bytes_standing`.
+AC_SOMEIP_BOUND(count, std::size_t, senior_subscribers, 16)
 
 // ---- TCP
 

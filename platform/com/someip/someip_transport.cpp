@@ -498,6 +498,7 @@ void Someip_transport::Impl::unsubscribe(std::uint64_t subscription) {
 void Someip_transport::Impl::notify(const std::string& service, const Instance_id& instance, std::uint16_t event,
                                     const Payload& sample) {
     std::vector<std::shared_ptr<Event_receiver>> receivers;
+    bool rearm = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto& entry : m_subscriptions) {
@@ -509,15 +510,21 @@ void Someip_transport::Impl::notify(const std::string& service, const Instance_i
         Local_offer* offer = m_local_offers.find(service, instance);
         const Event_config* event_config = offer && offer->on_wire() ? offer->config->event_at(event) : nullptr;
         if (event_config != nullptr && !m_stopping) {
+            // Each subscriber gets the value in its turn, within the rates of events.
+            const Group_key group{offer->config->id, offer->instance_config->id, event_config->eventgroup};
             std::shared_ptr<const Bytes> message;
-            for (const Server_subscription& subscription : m_server_subscriptions.of(
-                     Group_key{offer->config->id, offer->instance_config->id, event_config->eventgroup})) {
+            for (const Server_subscription& subscription : m_server_subscriptions.of(group)) {
                 if (!message) {
                     message = notification_message_locked(*offer->config, *event_config, sample);
                 }
-                send_notification_locked(*offer, *event_config, subscription, message);
+                m_events.post(Event_target{subscription.protocol, subscription.subscriber, group, event_config->id},
+                              message, false, now());
             }
+            rearm = message && send_events_locked();
         }
+    }
+    if (rearm) {
+        post_rearm();
     }
     for (const auto& receiver : receivers) {
         receiver->receive(sample);
@@ -619,8 +626,9 @@ void Someip_transport::Impl::post_rearm() {
 }
 
 void Someip_transport::Impl::rearm_locked() {
-    const Time next = std::min({m_local_offers.next_due(), m_finds.next_due(), m_subscriptions_due,
-                                m_remote_offers.next_due(), m_server_subscriptions.next_due(), m_pending.next_due()});
+    const Time next =
+        std::min({m_local_offers.next_due(), m_finds.next_due(), m_subscriptions_due, m_remote_offers.next_due(),
+                  m_server_subscriptions.next_due(), m_pending.next_due(), m_events.next_due()});
     if (next == Time::max() || m_stopping) {
         m_armed_for = Time::max();
         m_timer.cancel();
@@ -661,6 +669,7 @@ void Someip_transport::Impl::on_timer() {
                                   true, deferred);
         m_server_subscriptions.expire(now);
         m_pending.expire(now, deferred);
+        send_events_locked();
         offers_changed_locked();
         rearm_locked();
     }

@@ -5,6 +5,7 @@
 #include "com/someip/answer_budget.h"
 #include "com/someip/connect_backoff.h"
 #include "com/someip/datagram_socket.h"
+#include "com/someip/event_queue.h"
 #include "com/someip/find_table.h"
 #include "com/someip/line_limiter.h"
 #include "com/someip/local_endpoint.h"
@@ -247,8 +248,21 @@ private:
     /// as `affords_locked` lets it (`as_consumer`), beyond `reserved` bytes
     /// kept for other answers: else nothing is sent and false is returned.
     bool send_sd_locked(Sd_message message, const Peer* unicast_to, std::size_t reserved = 0, bool as_consumer = false);
-    void send_notification_locked(const Local_offer& offer, const Event_config& event,
-                                  const Server_subscription& subscriber, const std::shared_ptr<const Bytes>& message);
+    /// Sends what `m_events` lets go now; true when it asks for the timer
+    /// earlier than it is armed.
+    bool send_events_locked();
+    /// The subscriber addresses whose events go first (`Event_queue::take`):
+    /// the providers that have served this process, then those that have
+    /// held subscriptions longest.
+    std::vector<std::uint32_t> standing_subscribers_locked() const;
+    /// When a first value of `bytes` may go to `subscriber` in answer to its
+    /// subscription, which may have come in a stranger's name: paid (now) of
+    /// what came from its address and its allowance.
+    Time pay_first_value_locked(const Peer& subscriber, std::size_t bytes, Time now);
+    /// What goes with a subscription that left the table: its events that wait,
+    /// unless another subscription names the same endpoint.
+    void subscription_dropped_locked(const Server_subscription& subscription);
+    void send_notification_locked(const Event_queue::Due& event);
     std::shared_ptr<const Bytes> notification_message_locked(const Service_config& service, const Event_config& event,
                                                              const Payload& sample);
     /// Subscribes the eventgroups in use of an offer in one message (over
@@ -374,8 +388,11 @@ private:
     Find_table m_finds{m_deployment};
     std::map<std::uint64_t, Subscription> m_subscriptions;
     std::map<Group_key, Client_group> m_groups;
+    Event_queue m_events{Event_bounds{Someip_bounds::event_bytes_per_subscriber, Someip_bounds::event_bytes_standing,
+                                      Someip_bounds::event_bytes_shared}};
     Server_subscription_table m_server_subscriptions{
-        Someip_bounds::server_subscriptions, [this](std::uint32_t address) { return provides_locked(address); }};
+        Someip_bounds::server_subscriptions, [this](std::uint32_t address) { return provides_locked(address); },
+        [this](const Server_subscription& gone) { subscription_dropped_locked(gone); }};
     Pending_calls m_pending{std::chrono::milliseconds(m_deployment.request_timeout_ms)};
     Requests_in_flight m_requests;
     Provider_sockets m_provider_sockets{m_client_io, Udp_role::provider};

@@ -363,21 +363,82 @@ std::shared_ptr<const Bytes> Someip_transport::Impl::notification_message_locked
     return message;
 }
 
-void Someip_transport::Impl::send_notification_locked(const Local_offer& offer, const Event_config& event,
-                                                      const Server_subscription& subscriber,
-                                                      const std::shared_ptr<const Bytes>& message) {
-    if (subscriber.protocol == Protocol::udp) {
-        if (message->size() > k_max_udp_message) {
-            trace(ara::log::LogLevel::kError, "Someip_notification_too_large",
-                  {{"service", offer.service}, {"event", event.index}, {"bytes", message->size()}});
+bool Someip_transport::Impl::send_events_locked() {
+    if (m_stopping) {
+        return false;
+    }
+    const auto pay = [this](const Peer& subscriber, std::size_t bytes, Time at) {
+        return pay_first_value_locked(subscriber, bytes, at);
+    };
+    for (const Event_queue::Due& event : m_events.take(now(), standing_subscribers_locked(), pay)) {
+        send_notification_locked(event);
+    }
+    return m_events.next_due() < m_armed_for;
+}
+
+std::vector<std::uint32_t> Someip_transport::Impl::standing_subscribers_locked() const {
+    std::vector<std::uint32_t> standing;
+    const auto add = [&standing](std::uint32_t address) {
+        if (std::find(standing.begin(), standing.end(), address) == standing.end()) {
+            standing.push_back(address);
+        }
+    };
+    // Serving costs a provider more than subscribing costs anyone; the
+    // seniors stand by time alone.
+    for (const Remote_offer& offer : m_remote_offers) {
+        if (offer.served) {
+            add(offer.sd_peer.address);
+        }
+    }
+    for (const std::uint32_t address : m_server_subscriptions.seniors(Someip_bounds::senior_subscribers)) {
+        add(address);
+    }
+    return standing;
+}
+
+Time Someip_transport::Impl::pay_first_value_locked(const Peer& subscriber, std::size_t bytes, Time now) {
+    Sd_peer& peer = sd_peer_locked(subscriber.address);
+    // A value larger than the credit and the allowance together goes once
+    // both are whole, and spends them: so every subscriber gets it.
+    const Time paid = peer.affordable_at(std::min(bytes, peer.credit() + Someip_bounds::sd_allowance), now);
+    if (paid <= now) {
+        peer.spend(bytes, now);
+        return now;
+    }
+    refuse(subscriber, "first value of " + std::to_string(bytes) + " bytes to " + subscriber.to_string() + " waits " +
+                           in_ms(paid - now) + ": more than came from its address, beyond its allowance");
+    return paid;
+}
+
+void Someip_transport::Impl::subscription_dropped_locked(const Server_subscription& subscription) {
+    for (const Server_subscription& other :
+         m_server_subscriptions.of(subscription.group, subscription.subscriber.address)) {
+        if (other.subscriber == subscription.subscriber && other.protocol == subscription.protocol) {
             return;
         }
-        send_datagram_to(offer.endpoint->socket->native_handle(), subscriber.subscriber, *message, "event");
+    }
+    m_events.forget(subscription.protocol, subscription.subscriber, subscription.group);
+}
+
+void Someip_transport::Impl::send_notification_locked(const Event_queue::Due& event) {
+    const Local_offer* offer = m_local_offers.on_wire(event.target.group.service_id, event.target.group.instance_id);
+    if (offer == nullptr) {
         return;
     }
-    const auto connection = m_accepted.find(subscriber.subscriber);
+    if (event.target.protocol == Protocol::udp) {
+        if (event.message->size() > k_max_udp_message) {
+            trace(ara::log::LogLevel::kError, "Someip_notification_too_large",
+                  {{"service", offer->service},
+                   {"event", hex16(event.target.event_id)},
+                   {"bytes", event.message->size()}});
+            return;
+        }
+        send_datagram_to(offer->endpoint->socket->native_handle(), event.target.subscriber, *event.message, "event");
+        return;
+    }
+    const auto connection = m_accepted.find(event.target.subscriber);
     if (connection != m_accepted.end()) {
-        connection->second->send(message);
+        connection->second->send(event.message);
     }
 }
 

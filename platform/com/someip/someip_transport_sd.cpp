@@ -52,26 +52,25 @@ public:
         if (!impl) {
             return;
         }
-        std::lock_guard<std::mutex> lock(impl->m_mutex);
-        Local_offer* offer = impl->m_local_offers.on_wire(m_key.service_id, m_key.instance_id);
-        if (offer == nullptr || impl->m_stopping) {
-            return;
-        }
-        // A subscription over UDP may have come in a stranger's name: its
-        // first values go out as far as what came from that address allows.
-        if (m_target.protocol == Protocol::udp) {
-            const std::size_t bytes = k_header_size + sample.size();
-            if (!impl->affords_locked(m_target.subscriber, bytes)) {
-                impl->refuse(m_target.sd_peer, "first value of event " + hex16(m_event.id) + " of " +
-                                                   hex16(m_key.service_id) + " not sent to " +
-                                                   m_target.subscriber.to_string() +
-                                                   ": more than came from its address, beyond its allowance");
+        bool rearm = false;
+        {
+            std::lock_guard<std::mutex> lock(impl->m_mutex);
+            Local_offer* offer = impl->m_local_offers.on_wire(m_key.service_id, m_key.instance_id);
+            if (offer == nullptr || impl->m_stopping ||
+                impl->m_server_subscriptions.find(Subscription_key::of(m_target)) == nullptr) {
                 return;
             }
-            impl->sd_peer_locked(m_target.subscriber.address).spend(bytes, impl->now());
+            // A subscription over UDP may have come in a stranger's name: its
+            // first values wait until what came from that address pays for them
+            // (`pay_first_value_locked`), and go within the rates of events.
+            impl->m_events.post(Event_target{m_target.protocol, m_target.subscriber, m_key, m_event.id},
+                                impl->notification_message_locked(*offer->config, m_event, sample),
+                                m_target.protocol == Protocol::udp, impl->now());
+            rearm = impl->send_events_locked();
         }
-        impl->send_notification_locked(*offer, m_event, m_target,
-                                       impl->notification_message_locked(*offer->config, m_event, sample));
+        if (rearm) {
+            impl->post_rearm();
+        }
     }
 
 private:

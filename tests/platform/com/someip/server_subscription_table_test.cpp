@@ -293,4 +293,28 @@ TEST(ServerSubscriptionTableTest, InitialValuesForATcpSubscriberAreTakenOnceItsC
     EXPECT_TRUE(table.take_initial_due(Peer{1, 40000}).empty());
 }
 
+TEST(ServerSubscriptionTableTest, SeniorsHaveHeldSubscriptionsLongestAndEveryEntryThatLeavesIsTold) {
+    std::vector<std::string> dropped;
+    Server_subscription_table table(5, nullptr, [&](const Server_subscription& s) { dropped.push_back(Name(s)); });
+    table.insert(Subscription(1, 1, k_group, 3));
+    table.insert(Subscription(2, 1));
+    table.insert(Subscription(3, 1));
+    table.insert(Subscription(2, 2));
+    table.renew(Subscription_key::of(Subscription(3, 1)), k_start, true);
+    EXPECT_EQ(table.seniors(2), (std::vector<std::uint32_t>{1, 2})) << "renewals or more entries count";
+    // Address 1's lapses: it holds none, and subscribing again it is the newest.
+    table.expire(k_start + std::chrono::seconds(3));
+    table.insert(Subscription(1, 1));
+    EXPECT_EQ(table.seniors(8), (std::vector<std::uint32_t>{2, 3, 1}));
+    // One of two entries withdrawn: address 2 still holds one since its first.
+    table.drop_if(k_group, 2, [](const Server_subscription& s) { return s.subscriber.port == 1; });
+    EXPECT_EQ(table.seniors(1), (std::vector<std::uint32_t>{2}));
+    // At a full table, the place of the entry of the address holding two more.
+    table.insert(Subscription(1, 2));
+    table.insert(Subscription(1, 3));
+    ASSERT_TRUE(table.full());
+    ASSERT_TRUE(table.insert(Subscription(3, 2)).displaced);
+    EXPECT_EQ(dropped, (std::vector<std::string>{"1:1", "2:1", "1:1"}));
+}
+
 }  // namespace server_subscription_table_test

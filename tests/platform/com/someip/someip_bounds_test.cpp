@@ -78,6 +78,13 @@ std::string Shown_rate(const ac::com::someip::Rate& rate) {
     return Rate_text(rate);
 }
 
+/// "32 KiB, then 32 KiB a second".
+std::string Shown_byte_rate(const ac::com::someip::Byte_rate& rate) {
+    const double per_second =
+        static_cast<double>(rate.bytes) * (std::chrono::duration<double>(std::chrono::seconds(1)) / rate.within);
+    return Size(rate.bytes) + ", then " + Size(static_cast<std::size_t>(per_second)) + " a second";
+}
+
 // Every entry of the list that the struct is made of has its row in the docs
 // with its value, and the struct declares nothing besides.
 TEST(SomeipBoundsTest, TheDocsTableGivesEveryBoundWithItsValue) {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
+#include <map>
 #include <mutex>
 #include <netinet/ip.h>
 #include <netinet/tcp.h>
@@ -747,6 +748,170 @@ TEST_F(SomeipStrangerTest, AClientReadingALargeFieldEvery20MsAndATesterCallingBa
         ASSERT_TRUE(tester.Receive(answer)) << "call " << session;
         ASSERT_EQ(sip::read_header(answer.data()).return_code, 0) << "call " << session;
     }
+}
+
+/// A host's subscriber: its SD socket and `endpoints` sockets of its own,
+/// each subscribed to Demo "1" eventgroup 1 (the field `counters`).
+struct Subscriber_host {
+    Subscriber_host(const std::string& host, std::size_t endpoints) : address(host), sd(host, 0) {
+        for (std::size_t i = 0; i < endpoints; ++i) {
+            events.push_back(std::make_unique<Raw_peer>(host, 0));
+        }
+    }
+    /// The SD message that subscribes every endpoint, for ever.
+    sip::Sd_message Subscription() const {
+        sip::Sd_message message;
+        message.reboot = true;
+        for (const auto& socket : events) {
+            auto entry = someip_test::SdEntry(sip::Entry_type::subscribe_eventgroup, k_stranger_demo, 0x0001, 1,
+                                              0xFFFFFF, nullptr, 0x0001)
+                             .entries.front();
+            entry.count_1 = 1;
+            entry.index_1 = static_cast<std::uint8_t>(message.options.size());
+            message.options.push_back(someip_test::Endpoint(address, socket->port(), sip::L4_protocol::udp));
+            message.entries.push_back(entry);
+        }
+        return message;
+    }
+    /// True once every subscription was acknowledged.
+    bool Acknowledged() {
+        std::size_t acknowledged = 0;
+        Bytes datagram;
+        while (acknowledged < events.size() && sd.Receive(datagram)) {
+            acknowledged += AcknowledgedIn(datagram);
+        }
+        return acknowledged == events.size();
+    }
+
+    std::string address;
+    Raw_peer sd;
+    std::vector<std::unique_ptr<Raw_peer>> events;
+};
+
+/// The first byte of an event's payload: which change of the field it is.
+int ChangeOf(const Bytes& event) {
+    return event.size() > sip::k_header_size ? event[sip::k_header_size] : -1;
+}
+
+// One change of a field reaches every subscriber: made by a stranger's Set,
+// it would be sent on to thousands of endpoints at once, however small it
+// is. Events go within rates instead, the newest value of each in its turn,
+// and a subscriber there before the others gets every change as it is made.
+TEST_F(SomeipStrangerTest, AFieldsChangesGoToManySubscribersWithinTheRatesEachEndingWithTheNewest) {
+    auto transport = Transport();
+    zul::com_testing::Fake_provider served(k_stranger_demo_name, "1", transport);
+    served.set_field_bytes(0, Payload(20, 0));
+    served.offer();
+    std::vector<std::unique_ptr<Subscriber_host>> hosts;
+    hosts.push_back(std::make_unique<Subscriber_host>("127.5.1.1", 1));  // the vehicle, first
+    for (int host = 0; host < 64; ++host) {
+        hosts.push_back(std::make_unique<Subscriber_host>("127.5.2." + std::to_string(host + 1), 4));
+    }
+    std::size_t endpoints = 0;
+    for (const auto& host : hosts) {
+        SendAsStranger(host->sd, host->Subscription());
+        ASSERT_TRUE(host->Acknowledged()) << host->address;
+        for (const auto& socket : host->events) {
+            Bytes first;
+            ASSERT_TRUE(socket->Receive(first)) << "no first value at " << host->address;
+            ++endpoints;
+        }
+    }
+    // A change of 1,000 bytes every 200 ms, 20 in all: to 257 endpoints each
+    // would be 5 MB in 4 s.
+    constexpr int k_changes = 20;
+    const std::size_t event_bytes = sip::k_header_size + 1000;
+    std::map<const Raw_peer*, std::vector<int>> changes;
+    std::size_t received = 0;
+    const auto read_all = [&] {
+        Bytes event;
+        for (const auto& host : hosts) {
+            for (const auto& socket : host->events) {
+                while (socket->Pending() && socket->Receive(event)) {
+                    changes[socket.get()].push_back(ChangeOf(event));
+                    received += event.size();
+                }
+            }
+        }
+    };
+    // What the rates let go within `elapsed` of the clock, and a message more of each.
+    const auto within_rates = [&](std::chrono::milliseconds elapsed) {
+        const std::size_t per_second =
+            sip::Someip_bounds::event_bytes_standing.bytes + sip::Someip_bounds::event_bytes_shared.bytes;
+        return per_second + per_second * static_cast<std::size_t>(elapsed.count()) / 1000 + 2 * event_bytes;
+    };
+    const Raw_peer* vehicle = hosts.front()->events.front().get();
+    const auto step = std::chrono::milliseconds(200);
+    std::chrono::milliseconds elapsed{0};
+    for (int change = 1; change <= k_changes; ++change) {
+        served.set_field_bytes(0, Payload(1000, static_cast<std::uint8_t>(change)));
+        ASSERT_TRUE(demo::WaitUntil([&] {
+            read_all();
+            return changes[vehicle].size() == static_cast<std::size_t>(change);
+        })) << "the subscriber there first did not get change "
+            << change;
+        EXPECT_EQ(changes[vehicle].back(), change);
+        ASSERT_LE(received, within_rates(elapsed));
+        m_clock.advance(step);
+        elapsed += step;
+        transport->clock_moved();
+    }
+    // As the clock goes on, each gets the newest value in its turn.
+    const auto ended_with_newest = [&] {
+        for (const auto& host : hosts) {
+            for (const auto& socket : host->events) {
+                if (changes[socket.get()].empty() || changes[socket.get()].back() != k_changes) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    while (!ended_with_newest()) {
+        ASSERT_LT(elapsed, std::chrono::seconds(30)) << "the newest value did not reach every subscriber";
+        const std::size_t before = received;
+        m_clock.advance(step);
+        elapsed += step;
+        transport->clock_moved();
+        ASSERT_TRUE(demo::WaitUntil([&] {
+            read_all();
+            return received > before || ended_with_newest();
+        }));
+        ASSERT_LE(received, within_rates(elapsed));
+    }
+    for (const auto& entry : changes) {
+        EXPECT_TRUE(std::is_sorted(entry.second.begin(), entry.second.end())) << "an older value after a newer one";
+    }
+    EXPECT_LT(received, endpoints * k_changes * event_bytes / 4) << "most changes made stale went all the same";
+}
+
+// A field's first value goes to a new subscriber however large it is; one
+// more subscription in the same address's name, which may come from a
+// stranger, brings it the value once what came from the address and its
+// allowance pay for it again.
+TEST_F(SomeipStrangerTest, ANewSubscriberGetsALargeFieldsValueAndOneSubscribingAgainInItsNameWaitsForItsAllowance) {
+    auto transport = Transport();
+    zul::com_testing::Fake_provider served(k_stranger_demo_name, "1", transport);
+    served.set_field_bytes(0, Payload(6000, 0x5A));
+    served.offer();
+    Subscriber_host host("127.5.3.1", 1);
+    SendAsStranger(host.sd, host.Subscription());
+    ASSERT_TRUE(host.Acknowledged());
+    Bytes value;
+    ASSERT_TRUE(host.events.front()->Receive(value)) << "the first value of 6,000 bytes not sent";
+    EXPECT_EQ(value.size(), sip::k_header_size + 6000);
+    // Withdrawn and made again: the allowance is spent.
+    auto stop = host.Subscription();
+    stop.entries.front().ttl = 0;
+    SendAsStranger(host.sd, stop);
+    SendAsStranger(host.sd, host.Subscription());
+    ASSERT_TRUE(host.Acknowledged());
+    ASSERT_TRUE(AllRead());
+    EXPECT_FALSE(host.events.front()->Pending()) << "a value beyond the allowance sent at once";
+    m_clock.advance(sip::Someip_bounds::sd_allowance_return);
+    transport->clock_moved();
+    ASSERT_TRUE(host.events.front()->Receive(value)) << "the value that waited for the allowance never sent";
+    EXPECT_EQ(value.size(), sip::k_header_size + 6000);
 }
 
 }  // namespace
