@@ -5,6 +5,8 @@
 #include "logger.h"
 
 #include <atomic>
+#include <stdexcept>
+#include <string>
 
 namespace plom {
 namespace services {
@@ -43,13 +45,23 @@ void ChargingManagementExtendedSyncServiceSkeletonImpl::init() {
                                  "ChargingManagementExtendedSync_nextChargingTimers_vector";
     PLOM_LOG(LogLevel::kInfo) << "ChargingManagementExtendedSyncServiceImpl initialize "
                                  "ChargingManagementExtendedSync_preferredChargingTimes_vector";
-    m_skeleton->estimatedTimesAndInfos.RegisterSetHandler([this](const EstimatedTimesAndInfos& value) {
-        PLOM_LOG(LogLevel::kInfo) << "SetHandler callback for field: estimatedTimesAndInfos was called. ";
-        if (const auto callback = Callback()) {
-            callback(value);
-        }
-        return eb::com::make_ready_future(value);
-    });
+    m_skeleton->estimatedTimesAndInfos.RegisterSetHandler(
+        [this](const EstimatedTimesAndInfos& value) -> eb::com::Future<EstimatedTimesAndInfos> {
+            PLOM_LOG(LogLevel::kInfo) << "SetHandler callback for field: estimatedTimesAndInfos was called. ";
+            if (value.size() > kEstimatedTimesEntries) {
+                // Every subscriber is sent the field's value, whoever sets it.
+                const std::string refusal = "estimatedTimesAndInfos of " + std::to_string(value.size()) +
+                                            " entries refused: at most " + std::to_string(kEstimatedTimesEntries);
+                PLOM_LOG(LogLevel::kWarn) << refusal;
+                eb::com::Promise<EstimatedTimesAndInfos> refused;
+                refused.set_exception(std::make_exception_ptr(std::length_error(refusal)));
+                return refused.get_future();
+            }
+            if (const auto callback = Callback()) {
+                callback(value);
+            }
+            return eb::com::make_ready_future(value);
+        });
     m_skeleton->estimatedTimesAndInfos.Update({});
     m_skeleton->activeChargingProfiles.Update({});
     m_skeleton->nextChargingTimers.Update({});

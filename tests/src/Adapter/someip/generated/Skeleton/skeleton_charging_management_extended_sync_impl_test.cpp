@@ -21,6 +21,7 @@ using Description = qel::services::chargingmanagementextendedsync::ChargingManag
 using test_support::Eventually;
 
 constexpr const char* kInstance = "ChargingManagementExtendedSync_ProvidedSomeipServiceInstance";
+constexpr std::uint16_t kGetEstimatedTimesAndInfos = 1;
 constexpr std::uint16_t kSetEstimatedTimesAndInfos = 2;
 
 class SyncSkeletonTest : public test_support::VehicleServiceTest {};
@@ -70,6 +71,33 @@ TEST_F(SyncSkeletonTest, DestructionWaitsForASetCallThatRuns) {
     destroyer.join();
     caller.join();
     EXPECT_TRUE(published.load());
+}
+
+// Whoever sets estimatedTimesAndInfos has its value sent to every
+// subscriber: a Set of more entries than the bound is refused, the field
+// and the callback untouched.
+TEST_F(SyncSkeletonTest, ASetOfMoreEntriesThanTheBoundIsRefusedAndLeavesTheFieldAsItWas) {
+    ChargingManagementExtendedSyncServiceSkeletonImpl service;
+    service.init();
+    std::atomic<int> calls{0};
+    service.set_estimatedtimesandinfos_callback([&](const EstimatedTimesAndInfos&) { ++calls; });
+    zul::com_testing::Test_client client(Description::interface_name(), kInstance, transport);
+    const auto entries = [](std::size_t count) {
+        EstimatedTimesAndInfos value(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            value[i].id = static_cast<std::uint32_t>(i);
+        }
+        return zul::com_testing::Encode(value);
+    };
+    const std::size_t most = ChargingManagementExtendedSyncServiceSkeletonImpl::kEstimatedTimesEntries;
+    ASSERT_EQ(client.call(kSetEstimatedTimesAndInfos, entries(most)).kind, ac::com::runtime::Reply::Kind::ok);
+    for (const std::size_t count : {most + 1, std::size_t{190}}) {
+        const auto reply = client.call(kSetEstimatedTimesAndInfos, entries(count));
+        EXPECT_EQ(reply.kind, ac::com::runtime::Reply::Kind::platform_error) << count << " entries";
+        EXPECT_EQ(reply.return_code, static_cast<std::uint8_t>(ac::com::runtime::Platform_error::not_ok));
+    }
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(client.call(kGetEstimatedTimesAndInfos, {}).payload, entries(most));
 }
 
 }  // namespace
