@@ -5,6 +5,7 @@
 #include "Adapter/naro/naro_session.h"
 #include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
 #include "BasicFunctions/charging_management_extended_model/charging_timer_element.h"
+#include "BasicFunctions/charging_management_extended_model/preferred_charging_time_element.h"
 #include "BasicFunctions/charging_management_extended_model/validator.h"
 #include "BasicFunctions/charging_management_extended_model/value_control_element.h"
 #include "BasicFunctions/model/error_code.h"
@@ -372,7 +373,8 @@ typename ServerElementBase<E, M>::Result ServerElementBase<E, M>::UpdateModelEle
         return Result{false, Builder() << E::ErrorType() << Reason::ElementNotFound};
     }
     std::uint32_t validated = 0;
-    if constexpr (std::is_same_v<E, cme::ChargingProfileElement> || std::is_same_v<E, cme::ChargingTimerElement>) {
+    if constexpr (std::is_same_v<E, cme::ChargingProfileElement> || std::is_same_v<E, cme::ChargingTimerElement> ||
+                  std::is_same_v<E, cme::PreferredChargingTimeElement>) {
         // No rule set of its own for updates: the rules for new elements.
         const auto result = cme::Validator::Add(element);
         if (!std::get<0>(result)) {

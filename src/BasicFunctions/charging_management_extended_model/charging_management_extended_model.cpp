@@ -76,7 +76,7 @@ struct Attached<PreferredChargingTimeElement> {
     static bool PerProfile(const ltpv::Parameter& p) { return p.p_blPreferredChargingTimesPerProfile; }
     static unsigned Max(const ltpv::Parameter& p) { return p.p_u8MaxPreferredChargingTimes; }
     static bool Fix(const ltpv::Parameter& p) { return p.p_blNumberOfPreferredTimesFix; }
-    static Result Validate(const T&) { return Succeeded(); }
+    static Result Validate(const T& time) { return Validator::Add(time); }
     static Result CanAdd(const ChargingProfileElement& profile) {
         return Validator::CanAddPreferredChargingTime(profile);
     }

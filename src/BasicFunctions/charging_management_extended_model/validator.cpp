@@ -8,6 +8,7 @@
 
 #include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
 #include "BasicFunctions/charging_management_extended_model/charging_timer_element.h"
+#include "BasicFunctions/charging_management_extended_model/preferred_charging_time_element.h"
 #include "BasicFunctions/charging_management_extended_model/value_control_element.h"
 #include "BasicFunctions/location/location.h"
 #include "BasicFunctions/ltpv/parameter.h"
@@ -169,6 +170,18 @@ Validator::Result Validator::Add<ChargingTimerElement>(const ChargingTimerElemen
         return Passed();  // the model derives the date from the weekday
     }
     return RefusedTimer(Reason::MultipleWeekdaysForNonCyclicTimer);
+}
+
+// The element takes any hh:mm:ss of digits, so that one stored by an earlier
+// build is read as it was stored; a write is held to the hours and minutes a
+// clock shows, as a timer's departureTime is: 24:30:00 would read back as
+// written and reach the vehicle as 00:00.
+template <>
+Validator::Result Validator::Add<PreferredChargingTimeElement>(const PreferredChargingTimeElement& time) {
+    if (!EmptyOrMatches(time.GetStartTime(), TimePattern()) || !EmptyOrMatches(time.GetEndTime(), TimePattern())) {
+        return Refused(Resource::PreferredChargingTimes, Reason::InvalidValue, 0);
+    }
+    return Passed();
 }
 
 template <>

@@ -8,6 +8,7 @@ namespace charging_management_extended_model {
 
 class ChargingProfileElement;
 class ChargingTimerElement;
+class PreferredChargingTimeElement;
 class ValueControlElement;
 
 /// The rules an element must meet before it enters the charging model or
@@ -21,8 +22,9 @@ public:
     Validator() = delete;
 
     /// Defined for ChargingProfileElement (timer and preferred-time limits,
-    /// gpsPosition) and ChargingTimerElement (date and time forms, departure
-    /// rules of a non-cyclic timer).
+    /// gpsPosition), ChargingTimerElement (date and time forms, departure
+    /// rules of a non-cyclic timer) and PreferredChargingTimeElement (start
+    /// and end are times of day a clock shows).
     template <typename T>
     static Result Add(const T& element);
 
@@ -48,6 +50,8 @@ template <>
 Validator::Result Validator::Add<ChargingProfileElement>(const ChargingProfileElement& profile);
 template <>
 Validator::Result Validator::Add<ChargingTimerElement>(const ChargingTimerElement& timer);
+template <>
+Validator::Result Validator::Add<PreferredChargingTimeElement>(const PreferredChargingTimeElement& time);
 template <>
 Validator::Result Validator::Update<ValueControlElement>(const ValueControlElement& current,
                                                          const ValueControlElement& updated);

@@ -624,6 +624,39 @@ TEST_F(ModelOperationsTest, StoredModelBeyondItsLimitsIsImportedWholeAndShrinksO
     EXPECT_EQ(model->Get<ChargingProfileElement>("named")->GetChargingTimers().size(), 3u);
 }
 
+// A preferred time's start or end that no clock shows is refused as a
+// timer's departureTime is (Resource 4, Reason 7, no property), on an add;
+// one that an earlier build stored is imported as stored.
+TEST_F(ModelOperationsTest, PreferredTimeNoClockShowsIsRefusedButImportedAsStored) {
+    ltpv::SetCurrentParameter(Unlocked());
+    for (const char* time : {"24:00:00", "24:30:00", "25:00:00", "99:99:99", "12:60:00", "07:30:61"}) {
+        for (const bool start : {true, false}) {
+            PreferredChargingTimeElement element("");
+            ASSERT_TRUE(element.SetStartTime(start ? time : "22:00:00")) << time;
+            ASSERT_TRUE(element.SetEndTime(start ? "06:00:00" : time)) << time;
+            EXPECT_EQ(model->Add(element),
+                      Refused(error_code::Resource::PreferredChargingTimes, error_code::Reason::InvalidValue))
+                << time << (start ? " start" : " end");
+        }
+    }
+    EXPECT_TRUE(IdsOf<PreferredChargingTimeElement>(*model).empty());
+    PreferredChargingTimeElement clock("clock");
+    clock.SetStartTime("23:59:59");
+    clock.SetEndTime("00:00:00");
+    ASSERT_EQ(model->Add(clock), kOk);
+
+    auto old = std::make_shared<PreferredChargingTimeElement>("old");
+    old->SetStartTime("24:30:00");
+    model->GetResource<PreferredChargingTimeElement>().Add(old);  // as an earlier build stored it
+    const auto stored = model->ExportResources();
+    ASSERT_TRUE(stored.second);
+    Model::Reset();
+    model = Model::Instance();
+    ASSERT_TRUE(model->ImportResources(stored.first));
+    ASSERT_NE(model->Get<PreferredChargingTimeElement>("old"), nullptr);
+    EXPECT_EQ(model->Get<PreferredChargingTimeElement>("old")->GetStartTime(), "24:30:00Z");
+}
+
 // The reference goes only after the removal's own notifications, so that
 // the next timer's update never comes before the timer's Remove.
 TEST_F(ModelOperationsTest, NextTimerLetsGoOfARemovedTimer) {

@@ -240,4 +240,35 @@ TEST_F(TimerObjectsTest, PreferredChargingTimeReadAndWrite) {
     EXPECT_EQ(Send("POST", kTimes, R"({"startTime":"25:00","endTime":"06:00:00"})").body, Error(1, 4, 7, 3));
 }
 
+// A time of day that no clock shows is refused for a preferred time's start
+// and end as for a timer's departure (the resource's code, Reason 7, no
+// property), on a create and on a change, and nothing is stored: it would
+// read back as written while the vehicle is told 00:00.
+TEST_F(TimerObjectsTest, TimeOfDayNoClockShowsIsRefusedAndNothingStored) {
+    const std::string time = Create(kTimes, R"({"startTime":"22:00:00","endTime":"06:00:00"})");
+    const std::string path = std::string(kTimes) + "/" + time;
+    const std::string timer =
+        Create(kTimers, R"({"isCyclic":true,"cyclicWeekdays":["monday"],"departureTime":"06:30:00"})");
+    const std::string stored = Read(path);
+    for (const char* clock : {"24:00:00", "24:30:00", "25:00:00", "99:99:99", "12:60:00", "07:30:61"}) {
+        SCOPED_TRACE(clock);
+        const std::string text = std::string("\"") + clock + "\"";
+        test_support::ExpectAnswer(Send("POST", kTimes, R"({"startTime":)" + text + R"(,"endTime":"06:00:00"})"),
+                                   Error(1, 4, 7, 0), "create, start");
+        test_support::ExpectAnswer(Send("POST", kTimes, R"({"startTime":"22:00:00","endTime":)" + text + "}"),
+                                   Error(1, 4, 7, 0), "create, end");
+        test_support::ExpectAnswer(Send("POST", path, R"({"startTime":)" + text + "}"), Error(2, 4, 7, 0),
+                                   "change, start");
+        test_support::ExpectAnswer(Send("PUT", path, R"({"isActivated":true,"endTime":)" + text + "}"),
+                                   Error(2, 4, 7, 0), "change, end");
+        test_support::ExpectAnswer(Send("POST", TimerPath(timer), R"({"departureTime":)" + text + "}"),
+                                   Error(2, 2, 7, 0), "timer");
+        EXPECT_EQ(Read(path), stored);
+    }
+    OnWorker([] {
+        EXPECT_EQ(Model::Instance()->GetResource<model::PreferredChargingTimeElement>().GetElements().size(), 1u);
+    });
+    test_support::ExpectAnswer(Send("POST", path, R"({"startTime":"23:59:59","endTime":"00:00:00"})"), "", "edges");
+}
+
 }  // namespace
