@@ -177,15 +177,15 @@ expect_statistic "after the statistic reset element was written"
 # depends on the clock, the reset flag reads notOrigin after an import). The
 # built-in set's six profiles, made as a client may: the first one's timer
 # list emptied (its timers stay, named by no profile) and the profile
-# deleted; the sixth profile's own timers take their place, so that the six
-# hold no more timers than the set's 6 x 3.
+# deleted. The sixth profile's own timers would take the model over the
+# set's 6 x 3: it is refused, and taken once its list names the first one's.
 saved_resources="chargingProfiles chargingTimers preferredChargingTimes settings switchControls valueControls valueIndications"
 request POST "$cme/chargingProfiles" '{"customName": "A"}'
 check "profile A created: 201 (got $code '$(cat "$tmp/body")')" '[ "$code" = 201 ]'
 request GET "$cme/chargingProfiles"
 first=$(jq -r '.items[] | select(.customName == "A") | .id' "$tmp/body" 2>/dev/null)
 request GET "$cme/chargingProfiles/$first"
-first_timers=$(jq -r '.chargingTimer[].id' "$tmp/body" 2>/dev/null)
+first_timers=$(jq -c '[.chargingTimer[].id]' "$tmp/body" 2>/dev/null)
 request POST "$cme/chargingProfiles/$first" '{"chargingTimer": []}'
 check "profile A's timer list emptied: 200 (got $code '$(cat "$tmp/body")')" '[ "$code" = 200 ]'
 for name in B C D E F; do
@@ -195,17 +195,18 @@ done
 request DELETE "$cme/chargingProfiles/$first"
 check "profile A deleted: 200 (got $code '$(cat "$tmp/body")')" '[ "$code" = 200 ]'
 request POST "$cme/chargingProfiles" '{"customName": "Saved at kPrepSD"}'
-check "sixth profile created: 201 (got $code '$(cat "$tmp/body")')" '[ "$code" = 201 ]'
+check "a sixth profile with timers of its own refused (got $code '$(cat "$tmp/body")')" \
+  '[ "$code" = 409 ] && [ "$(cat "$tmp/body")" = "error_code=(1010503) resource=(chargingProfiles) reason=(TooManyTimers) property=(chargingTimer)" ]'
+request POST "$cme/chargingProfiles" "{\"customName\": \"Saved at kPrepSD\", \"chargingTimer\": $first_timers}"
+check "sixth profile naming profile A's timers created: 201 (got $code '$(cat "$tmp/body")')" '[ "$code" = 201 ]'
 request GET "$cme/chargingProfiles"
 saved=$(jq -r '.items[] | select(.customName == "Saved at kPrepSD") | .id' "$tmp/body" 2>/dev/null)
 check "created profile in the collection" '[ -n "$saved" ]'
 request GET "$cme/chargingTimers"
 check "18 timers kept (got $(jq '.items | length' "$tmp/body"))" 'json "$tmp/body" ".items | length == 18"'
-check "profile A had three timers (got '$first_timers')" '[ "$(echo "$first_timers" | wc -w)" -eq 3 ]'
-for timer in $first_timers; do
-  request GET "$cme/chargingTimers/$timer"
-  check "timer $timer of profile A made room for the sixth profile's (got $code)" '[ "$code" = 404 ]'
-done
+check "profile A had three timers (got '$first_timers')" '[ "$(jq length <<<"$first_timers")" -eq 3 ]'
+request GET "$cme/chargingProfiles/$saved"
+check "the sixth profile names profile A's timers" 'json "$tmp/body" "[.chargingTimer[].id] == $first_timers"'
 for resource in $saved_resources; do
   request GET "$cme/$resource?\$expand=1"
   cp "$tmp/body" "$tmp/saved_$resource.json"

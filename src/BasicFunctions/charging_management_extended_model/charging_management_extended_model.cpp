@@ -284,15 +284,14 @@ Result ChargingManagementExtendedModel::Add<ChargingProfileElement>(const Chargi
     if (!std::get<0>(valid)) {
         return valid;
     }
-    for (const Result& own :
-         {CanRefer<ChargingTimerElement>(element), CanRefer<PreferredChargingTimeElement>(element)}) {
+    for (const Result& own : {CanRefer<ChargingTimerElement>(element), CanRefer<PreferredChargingTimeElement>(element),
+                              Fits<ChargingTimerElement>(element), Fits<PreferredChargingTimeElement>(element)}) {
         if (!std::get<0>(own)) {
             return own;
         }
     }
     const auto profile = std::make_shared<ChargingProfileElement>(element);
     if (parameter.p_blChargingTimersPerProfile) {
-        MakeRoomFor<ChargingTimerElement>(*profile);
         for (const auto& timer : profile->GetChargingTimers()) {
             GetResource<ChargingTimerElement>().Add(timer);
             NotifyObservers<ChargingTimerElement>(model::ObserverCallback::Add, timer->GetID());
@@ -301,7 +300,6 @@ Result ChargingManagementExtendedModel::Add<ChargingProfileElement>(const Chargi
         AttachAll(*profile, GetResource<ChargingTimerElement>());
     }
     if (parameter.p_blPreferredChargingTimesPerProfile) {
-        MakeRoomFor<PreferredChargingTimeElement>(*profile);
         for (const auto& time : profile->GetPreferredChargingTimes()) {
             GetResource<PreferredChargingTimeElement>().Add(time);
             NotifyObservers<PreferredChargingTimeElement>(model::ObserverCallback::Add, time->GetID());
@@ -449,34 +447,21 @@ template Result ChargingManagementExtendedModel::CanRefer<PreferredChargingTimeE
     const ChargingProfileElement&) const;
 
 template <typename T>
-void ChargingManagementExtendedModel::MakeRoomFor(const ChargingProfileElement& profile) {
-    model::Resource<T>& collection = GetResource<T>();
-    const model::Resource<ChargingProfileElement>& profiles = GetResource<ChargingProfileElement>();
+Result ChargingManagementExtendedModel::Fits(const ChargingProfileElement& profile) const {
+    const ltpv::Parameter& parameter = ltpv::CurrentParameter();
+    if (!Attached<T>::PerProfile(parameter)) {
+        return Succeeded();  // shared: the profile brings none of its own
+    }
+    const model::Resource<T>& collection = GetResource<T>();
     const std::vector<std::shared_ptr<T>> named = Attached<T>::Of(profile);
     const std::size_t arriving = static_cast<std::size_t>(
         std::count_if(named.begin(), named.end(),
                       [&collection](const std::shared_ptr<T>& element) { return !collection.Get(element->GetID()); }));
-    const std::size_t limit = Limit<T>(ltpv::CurrentParameter());
-    std::size_t held = collection.GetElements().size();
-    bool taken = false;
-    for (const std::shared_ptr<T>& element : collection.GetAll()) {  // oldest first
-        if (held + arriving <= limit) {
-            break;
-        }
-        const std::string id = element->GetID();
-        if (Refers<T>(profile, id) || HeldByAnother<T>(profiles, profile.GetID(), id)) {
-            continue;
-        }
-        Leave(element, nullptr);
-        NotifyObservers<T>(model::ObserverCallback::Remove, id);
-        --held;
-        taken = true;
+    if (arriving > 0 && collection.GetElements().size() + arriving > Limit<T>(parameter)) {
+        return Failed(ChargingProfileElement::ErrorType(), Attached<T>::kTooMany,
+                      static_cast<std::uint8_t>(Attached<T>::kList));
     }
-    if constexpr (std::is_same_v<T, ChargingTimerElement>) {
-        if (taken) {
-            DropRemovedNextTimer();
-        }
-    }
+    return Succeeded();
 }
 
 template <typename T>

@@ -168,14 +168,14 @@ private:
     /// the active profile or the setting, has chosen and routed the next
     /// timer by then, so this drops (and notifies) only what nobody chose.
     void DropRemovedNextTimer();
-    /// In per-profile mode, before a new profile's timers (preferred times)
-    /// enter: where they would bring the model over the set's limit, those
-    /// that no profile names, nor the new one, leave it, oldest first, as
-    /// many as the new ones need. A profile's list may drop one and leave it
-    /// in the model (another profile may name it next), which nothing else
-    /// bounds; what a profile names is never taken.
+    /// In per-profile mode, whether the timers (preferred times) that a new
+    /// profile brings fit within the set's limit beside those the model
+    /// holds, those that no profile names among them: refused with the
+    /// profile's code of too many (Resource 1, Reason 5 or 6, property 3 or
+    /// 17) where they do not. Nothing a client made leaves for a request
+    /// that did not name it; the client deletes or names the unnamed ones.
     template <typename T>
-    void MakeRoomFor(const ChargingProfileElement& profile);
+    Result Fits(const ChargingProfileElement& profile) const;
     /// In per-profile mode the timers (preferred times) of a removed profile
     /// go with it, but for one that another profile names.
     template <typename T>

@@ -523,15 +523,18 @@ TEST_F(ModelOperationsTest, ProfileRemovalKeepsWhatAnotherProfileStillNames) {
     EXPECT_EQ(model->Get<ChargingProfileElement>("b")->GetChargingTimers().size(), 1u);
 }
 
-// Ten profiles of three timers and four preferred times (coding 2=0A): a
-// profile made from the template whose lists are then written empty and
-// which is deleted leaves its timers and preferred times named by no profile,
-// round after round. The model stays within 30 and 40 all the same: a new
-// profile's own take the place of the oldest that no profile names, each
-// reported removed, while one that a later profile named stays. Nothing a
-// profile names is taken.
-TEST_F(ModelOperationsTest, ElementsNoProfileNamesMakeRoomForANewProfilesOwn) {
-    ltpv::Parameter parameter;  // numbers fixed, as in the built-in set
+// Ten profiles of three timers and four preferred times (coding 2=0A 65=00
+// 66=00): a timer made while no profile is active, and those of a profile
+// made from the template whose lists are then written empty and which is
+// deleted, round after round, are named by no profile. The model stays
+// within 30 and 40 all the same, and never by taking one of them: a new
+// profile whose own would take it over the limit is refused with the
+// profile's code of too many, timers or preferred times, whichever fill the
+// room, and is taken once its lists name unnamed ones instead. No removal is
+// ever reported, and a timer one profile dropped and the next one named stays
+// with that one.
+TEST_F(ModelOperationsTest, ProfileWhoseOwnWouldTakeTheModelOverItsLimitIsRefused) {
+    ltpv::Parameter parameter = Unlocked();
     parameter.p_u8MaxChargingProfiles = 10;
     ltpv::SetCurrentParameter(parameter);
     const std::size_t timer_limit = 30;
@@ -546,43 +549,68 @@ TEST_F(ModelOperationsTest, ElementsNoProfileNamesMakeRoomForANewProfilesOwn) {
     model->SetBasicProfile(basic);
     Observe<ChargingTimerElement>("timer");
     Observe<PreferredChargingTimeElement>("time");
+    ASSERT_EQ(model->Add(Timer("made")), kOk);  // no profile active: named by none
     // What a write of both lists as [] leaves: the profile, its elements in the model.
     const auto make_and_empty = [this](const std::string& id) {
-        EXPECT_EQ(model->Add(*model->Create<ChargingProfileElement>(id)), kOk);
-        const auto stored = model->Get<ChargingProfileElement>(id);
-        const auto timers = IdsOf(stored->GetChargingTimers());
-        stored->ClearChargingTimers();
-        stored->ClearPreferredChargingTimes();
-        return timers;
+        const Result added = model->Add(*model->Create<ChargingProfileElement>(id));
+        if (added == kOk) {
+            const auto stored = model->Get<ChargingProfileElement>(id);
+            stored->ClearChargingTimers();
+            stored->ClearPreferredChargingTimes();
+        }
+        return added;
     };
+    ASSERT_EQ(make_and_empty("keeper"), kOk);
+    const std::vector<std::string> unnamed_timers = IdsOf<ChargingTimerElement>(*model);
+    const std::vector<std::string> unnamed_times = IdsOf<PreferredChargingTimeElement>(*model);
     // A timer dropped by one profile and named by the next moves there.
-    const std::string moved = make_and_empty("keeper").at(0);
+    const std::string moved = unnamed_timers.at(1);
     auto heir = model->Create<ChargingProfileElement>("heir");
     heir->ClearChargingTimers();
     ASSERT_TRUE(heir->AddChargingTimer(moved));
     ASSERT_EQ(model->Add(*heir), kOk);
 
-    std::vector<std::string> last_dropped;
-    for (int round = 0; round < 40; ++round) {
-        last_dropped = make_and_empty("round" + std::to_string(round));
-        ASSERT_EQ(model->Remove<ChargingProfileElement>("round" + std::to_string(round)), kOk);
+    int round = 0;
+    for (;; ++round) {
+        ASSERT_LT(round, 40) << "never full";
+        const std::string id = "round" + std::to_string(round);
+        const Result added = make_and_empty(id);
+        if (added != kOk) {
+            EXPECT_EQ(added, Refused(error_code::Resource::ChargingProfiles, error_code::Reason::TooManyTimers, 3));
+            break;
+        }
+        ASSERT_EQ(model->Remove<ChargingProfileElement>(id), kOk);
         ASSERT_LE(IdsOf<ChargingTimerElement>(*model).size(), timer_limit) << round;
         ASSERT_LE(IdsOf<PreferredChargingTimeElement>(*model).size(), time_limit) << round;
     }
+    EXPECT_EQ(round, 8);  // 4 + 8 x 3 = 28 timers, 8 + 8 x 4 = 40 preferred times
     const auto timers = IdsOf<ChargingTimerElement>(*model);
-    EXPECT_EQ(timers.size(), timer_limit);
-    EXPECT_EQ(IdsOf<PreferredChargingTimeElement>(*model).size(), time_limit);
+    const auto times = IdsOf<PreferredChargingTimeElement>(*model);
+    EXPECT_EQ(model->Get<ChargingProfileElement>("round8"), nullptr);
+
+    // Without timers of its own, the preferred times fill the room.
+    auto timerless = model->Create<ChargingProfileElement>("timerless");
+    timerless->ClearChargingTimers();
+    EXPECT_EQ(model->Add(*timerless),
+              Refused(error_code::Resource::ChargingProfiles, error_code::Reason::TooManyPreferredTimes, 17));
+    // Naming unnamed ones makes room: nothing enters, nothing leaves.
+    auto named = model->Create<ChargingProfileElement>("named");
+    named->ClearChargingTimers();
+    named->ClearPreferredChargingTimes();
+    ASSERT_TRUE(named->AddChargingTimer(unnamed_timers.at(0)));
+    ASSERT_TRUE(named->AddChargingTimer(unnamed_timers.at(2)));
+    ASSERT_TRUE(named->AddPreferredChargingTime(unnamed_times.at(0)));
+    ASSERT_EQ(model->Add(*named), kOk);
+    EXPECT_EQ(IdsOf<ChargingTimerElement>(*model), timers);
+    EXPECT_EQ(IdsOf<PreferredChargingTimeElement>(*model), times);
     EXPECT_EQ(IdsOf(model->Get<ChargingProfileElement>("heir")->GetChargingTimers()), std::vector<std::string>{moved});
-    for (const std::string& id : last_dropped) {
-        EXPECT_NE(std::find(timers.begin(), timers.end(), id), timers.end()) << "the newest stay: " << id;
-    }
-    // The observers (the REST tree) heard of every one that left.
+    EXPECT_NE(std::find(timers.begin(), timers.end(), "made"), timers.end());
+    // Every one made is still there: none was reported removed.
     std::set<std::string> reported;
     for (const std::string& line : log) {
+        EXPECT_EQ(line.find(" remove "), std::string::npos) << line;
         if (line.rfind("timer add ", 0) == 0) {
             reported.insert(line.substr(10));
-        } else if (line.rfind("timer remove ", 0) == 0) {
-            reported.erase(line.substr(13));
         }
     }
     EXPECT_EQ(reported, std::set<std::string>(timers.begin(), timers.end()));
@@ -590,9 +618,10 @@ TEST_F(ModelOperationsTest, ElementsNoProfileNamesMakeRoomForANewProfilesOwn) {
 }
 
 // A model stored by an earlier build may hold more than the set allows,
-// named by no profile. It is imported as stored; the next profile made
-// brings it back within the limit, keeping what the profiles name.
-TEST_F(ModelOperationsTest, StoredModelBeyondItsLimitsIsImportedWholeAndShrinksOnTheNextProfile) {
+// named by no profile. It is imported and kept as stored: a profile that
+// brings timers or preferred times of its own is refused, one that brings
+// none (its lists empty, or naming stored ones) is taken.
+TEST_F(ModelOperationsTest, StoredModelBeyondItsLimitsIsImportedAndKeptWhole) {
     ltpv::SetCurrentParameter(Unlocked());  // 6 x 3 timers, 6 x 4 preferred times
     auto named = Profile("named");
     for (int i = 0; i < 3; ++i) {
@@ -600,27 +629,36 @@ TEST_F(ModelOperationsTest, StoredModelBeyondItsLimitsIsImportedWholeAndShrinksO
     }
     ASSERT_EQ(model->Add(*named), kOk);
     for (int i = 0; i < 40; ++i) {  // as an earlier build left them
-        model->GetResource<ChargingTimerElement>().Add(std::make_shared<ChargingTimerElement>(Timer("")));
-        model->GetResource<PreferredChargingTimeElement>().Add(std::make_shared<PreferredChargingTimeElement>(""));
+        model->GetResource<ChargingTimerElement>().Add(
+            std::make_shared<ChargingTimerElement>(Timer("old/t" + std::to_string(i))));
+        model->GetResource<PreferredChargingTimeElement>().Add(
+            std::make_shared<PreferredChargingTimeElement>("old/p" + std::to_string(i)));
     }
     const auto stored = model->ExportResources();
     ASSERT_TRUE(stored.second);
     Model::Reset();
     model = Model::Instance();
     ASSERT_TRUE(model->ImportResources(stored.first));
-    EXPECT_EQ(IdsOf<ChargingTimerElement>(*model).size(), 43u);
-    EXPECT_EQ(IdsOf<PreferredChargingTimeElement>(*model).size(), 40u);
-
-    auto next = Profile("next");
-    next->AddChargingTimer(std::make_shared<ChargingTimerElement>(Timer("next/t")));
-    next->AddPreferredChargingTime(std::make_shared<PreferredChargingTimeElement>("next/p"));
-    ASSERT_EQ(model->Add(*next), kOk);
     const auto timers = IdsOf<ChargingTimerElement>(*model);
-    EXPECT_EQ(timers.size(), 18u);
-    EXPECT_EQ(IdsOf<PreferredChargingTimeElement>(*model).size(), 24u);
-    for (const char* id : {"named/t0", "named/t1", "named/t2", "next/t"}) {
-        EXPECT_NE(std::find(timers.begin(), timers.end(), id), timers.end()) << id;
-    }
+    const auto times = IdsOf<PreferredChargingTimeElement>(*model);
+    EXPECT_EQ(timers.size(), 43u);
+    EXPECT_EQ(times.size(), 40u);
+
+    auto own_timer = Profile("own timer");
+    own_timer->AddChargingTimer(std::make_shared<ChargingTimerElement>(Timer("next/t")));
+    EXPECT_EQ(model->Add(*own_timer),
+              Refused(error_code::Resource::ChargingProfiles, error_code::Reason::TooManyTimers, 3));
+    auto own_time = Profile("own time");
+    own_time->AddPreferredChargingTime(std::make_shared<PreferredChargingTimeElement>("next/p"));
+    EXPECT_EQ(model->Add(*own_time),
+              Refused(error_code::Resource::ChargingProfiles, error_code::Reason::TooManyPreferredTimes, 17));
+    auto naming = Profile("naming");
+    ASSERT_TRUE(naming->AddChargingTimer("old/t0"));
+    ASSERT_TRUE(naming->AddPreferredChargingTime("old/p0"));
+    ASSERT_EQ(model->Add(*naming), kOk);
+    ASSERT_EQ(model->Add(*Profile("empty")), kOk);
+    EXPECT_EQ(IdsOf<ChargingTimerElement>(*model), timers);
+    EXPECT_EQ(IdsOf<PreferredChargingTimeElement>(*model), times);
     EXPECT_EQ(model->Get<ChargingProfileElement>("named")->GetChargingTimers().size(), 3u);
 }
 
