@@ -2,8 +2,9 @@
 // restart after every ten writes, as tests/src/Adapter/delegate_pimpl_restart_test
 // runs a few: many more seeds than the test takes, a sequence per iteration,
 // and the time one takes. A write that leaves the model beyond the limits of
-// its set, or a restart that serves another model than the writes made, fails
-// the run.
+// its set, takes an element it does not name or, where timers (preferred
+// times) are shared, leaves a profile that does not name every one, or a
+// restart that serves another model than the writes made, fails the run.
 
 #include "support/model_restarts.h"
 
@@ -40,6 +41,9 @@ BENCHMARK_CAPTURE(Sequences, open_per_profile, ModelRestarts::BuiltInSetWith({{6
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Sequences, ten_profiles, ModelRestarts::BuiltInSetWith({{2, 10}}))
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Sequences, timers_shared, ModelRestarts::BuiltInSetWith({{4, 0}, {65, 0}, {66, 0}}))
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 

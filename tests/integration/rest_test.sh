@@ -270,11 +270,19 @@ exercise() {
   get "$mode: the basic profile's timers" "$cme/chargingProfiles/$basic"
   local basic_timers
   basic_timers=$(jq -c '[.chargingTimer[].id]' <<<"$body")
-  req POST "$cme/chargingProfiles/$basic" "{\"chargingTimer\":[\"$cme/chargingTimers/$timer\"]}"
   if $shared; then
-    expect "$mode: reference the timer from the basic profile" 200
-    get "$mode: the basic profile with the timer" "$cme/chargingProfiles/$basic"
-    holds "$mode: the basic profile refers to exactly that timer" "[.chargingTimer[].id] == [\"$timer\"]"
+    # Every profile names every timer: a list that leaves one out is refused,
+    # one that names them all, in any order, changes nothing.
+    refusals <<ROWS
+POST|$cme/chargingProfiles/$basic|{"chargingTimer":["$cme/chargingTimers/$timer"]}|409|error_code=(2010703) resource=(chargingProfiles) reason=(InvalidValue) property=(chargingTimer)
+POST|$cme/chargingProfiles/$basic|{"chargingTimer":[]}|409|error_code=(2010703) resource=(chargingProfiles) reason=(InvalidValue) property=(chargingTimer)
+POST|$cme/chargingProfiles|{"chargingTimer":[]}|409|error_code=(1010703) resource=(chargingProfiles) reason=(InvalidValue) property=(chargingTimer)
+DELETE|$cme/chargingProfiles/$basic|{"chargingTimer":""}|409|error_code=(0010703) resource=(chargingProfiles) reason=(InvalidValue) property=(chargingTimer)
+ROWS
+    req POST "$cme/chargingProfiles/$basic" "{\"chargingTimer\":$(jq -c reverse <<<"$basic_timers")}"
+    expect "$mode: every timer named, in another order" 200
+    get "$mode: the basic profile after naming every timer" "$cme/chargingProfiles/$basic"
+    holds "$mode: the basic profile's timers unchanged" "[.chargingTimer[].id] == $basic_timers"
   else
     # The active profile's own: handed on, it would go with either profile.
     refusals <<<"POST|$cme/chargingProfiles/$basic|{\"chargingTimer\":[\"$timer\"]}|409|error_code=(2011403) resource=(chargingProfiles) reason=(Reference Missing) property=(chargingTimer)"
@@ -284,11 +292,8 @@ exercise() {
   req GET "$cme/chargingTimers/$timer"
   expect "$mode: the new timer is gone" 404
   get "$mode: the basic profile after the delete" "$cme/chargingProfiles/$basic"
-  if $shared; then
-    holds "$mode: the basic profile refers to no timer" '(.chargingTimer // []) | length == 0'
-  else
-    holds "$mode: the basic profile keeps its own timers" "[.chargingTimer[].id] == $basic_timers"
-  fi
+  holds "$mode: the basic profile keeps its timers but the deleted one" \
+    "[.chargingTimer[].id] == ($basic_timers - [\"$timer\"])"
 
   # Preferred times: the same walk.
   get "$mode: the active profile's preferred times" "$cme/chargingProfiles/$profile"
@@ -314,12 +319,18 @@ exercise() {
   expect "$mode: change the preferred time" 200
   get "$mode: read the changed preferred time" "$cme/preferredChargingTimes/$time"
   holds "$mode: changed preferred time" '(.isActivated | not) and (.startTime | startswith("21:00:00"))'
+  get "$mode: the basic profile's preferred times" "$cme/chargingProfiles/$basic"
+  local basic_times
+  basic_times=$(jq -c '[.preferredChargingTime[].id]' <<<"$body")
   req POST "$cme/chargingProfiles/$basic" "{\"preferredChargingTime\":[\"$time\"]}"
   if $shared; then
-    expect "$mode: reference the preferred time from the basic profile" 200
-    get "$mode: the basic profile with the preferred time" "$cme/chargingProfiles/$basic"
-    holds "$mode: the basic profile refers to exactly that preferred time" \
-      "[.preferredChargingTime[].id] == [\"$time\"]"
+    expect "$mode: a list of the basic profile leaving preferred times out" 409
+    [ "$body" = "error_code=(2010717) resource=(chargingProfiles) reason=(InvalidValue) property=(preferredChargingTime)" ] ||
+      failed "$mode: the refusal of a list leaving preferred times out: $body"
+    req POST "$cme/chargingProfiles/$basic" "{\"preferredChargingTime\":$(jq -c reverse <<<"$basic_times")}"
+    expect "$mode: every preferred time named, in another order" 200
+    get "$mode: the basic profile after naming every preferred time" "$cme/chargingProfiles/$basic"
+    holds "$mode: the basic profile's preferred times unchanged" "[.preferredChargingTime[].id] == $basic_times"
   else
     expect "$mode: another profile's preferred time refused" 409
     [ "$body" = "error_code=(2011417) resource=(chargingProfiles) reason=(Reference Missing) property=(preferredChargingTime)" ] ||

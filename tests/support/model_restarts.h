@@ -31,6 +31,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -85,8 +86,10 @@ public:
     ModelRestarts& operator=(const ModelRestarts&) = delete;
 
     /// One sequence from `seed` on an empty storage; empty when every write
-    /// left the model within the limits of the set and each restart served
-    /// the model as it was served before its kPrepSD, else what differed.
+    /// left the model within the limits of the set, took nothing it did not
+    /// name and left every profile naming every timer (preferred time) where
+    /// they are shared, and each restart served the model as it was served
+    /// before its kPrepSD, else what differed.
     std::string Run(std::uint32_t seed, const Plan& plan) {
         Stop();
         std::error_code ignored;
@@ -105,10 +108,15 @@ public:
         if (std::string failure = Start(); !failure.empty()) {
             return failure;
         }
+        m_held = Look();
         for (unsigned write = 1; write <= plan.writes; ++write) {
-            Write(random);
-            if (std::string failure = Beyond(set); !failure.empty()) {
-                return "seed " + std::to_string(seed) + ", after write " + std::to_string(write) + ": " + failure;
+            const Sent sent = Write(random);
+            Held after = Look();
+            std::string broken = Beyond(set, after) + Taken(set, sent, after) + Unshared(set, after);
+            m_held = std::move(after);
+            if (!broken.empty()) {
+                return "seed " + std::to_string(seed) + ", after write " + std::to_string(write) + " (" + sent.method +
+                       " " + sent.target + " " + sent.body + ": " + std::to_string(sent.status) + "): " + broken;
             }
             if (write % plan.writes_per_restart == 0 || write == plan.writes) {
                 if (std::string failure = Restart(); !failure.empty()) {
@@ -221,23 +229,128 @@ private:
         return std::string();
     }
 
+    /// What the three collections serve, by URI: each profile with the
+    /// timers and preferred times it names, in its order.
+    struct Held {
+        std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> profiles;
+        std::vector<std::string> timers;
+        std::vector<std::string> times;
+    };
+
+    /// A write as sent, and its answer's status (0: none sent).
+    struct Sent {
+        std::string method;
+        std::string target;
+        std::string body;
+        unsigned status{0};
+    };
+
+    Held Look() {
+        Held held;
+        held.timers = Uris("chargingTimers");
+        held.times = Uris("preferredChargingTimes");
+        const Json listed = Json::parse(Send("GET", std::string(kService) + "/chargingProfiles").body, nullptr, false);
+        if (listed.is_object() && listed.contains("items")) {
+            for (const Json& item : listed.at("items")) {
+                auto& [timers, times] = held.profiles[item.value("uri", std::string())];
+                timers = UrisOf(item.value("chargingTimer", Json::array()));
+                times = UrisOf(item.value("preferredChargingTime", Json::array()));
+            }
+        }
+        return held;
+    }
+
+    static std::vector<std::string> UrisOf(const Json& references) {
+        std::vector<std::string> uris;
+        for (const Json& reference : references) {
+            uris.push_back(reference.value("uri", std::string()));
+        }
+        return uris;
+    }
+
+    static bool Has(const std::vector<std::string>& uris, const std::string& uri) {
+        return std::find(uris.begin(), uris.end(), uri) != uris.end();
+    }
+
     /// What the served collections hold beyond the limits of the set, or empty.
-    std::string Beyond(const basic_functions::ltpv::Parameter& set) {
+    static std::string Beyond(const basic_functions::ltpv::Parameter& set, const Held& held) {
         const unsigned profiles = set.p_u8MaxChargingProfiles;
         const unsigned timers = set.p_u8MaxChargingTimers * (set.p_blChargingTimersPerProfile ? profiles : 1u);
         const unsigned times =
             set.p_u8MaxPreferredChargingTimes * (set.p_blPreferredChargingTimesPerProfile ? profiles : 1u);
         std::string beyond;
-        for (const auto& [resource, limit] : {std::pair<const char*, unsigned>{"chargingProfiles", profiles},
-                                              std::pair<const char*, unsigned>{"chargingTimers", timers},
-                                              std::pair<const char*, unsigned>{"preferredChargingTimes", times}}) {
-            const std::size_t held = Uris(resource).size();
-            if (held > limit) {
+        for (const auto& [resource, count, limit] :
+             {std::tuple<const char*, std::size_t, unsigned>{"chargingProfiles", held.profiles.size(), profiles},
+              std::tuple<const char*, std::size_t, unsigned>{"chargingTimers", held.timers.size(), timers},
+              std::tuple<const char*, std::size_t, unsigned>{"preferredChargingTimes", held.times.size(), times}}) {
+            if (count > limit) {
                 beyond +=
-                    std::to_string(held) + " " + resource + " where the set allows " + std::to_string(limit) + "; ";
+                    std::to_string(count) + " " + resource + " where the set allows " + std::to_string(limit) + "; ";
             }
         }
         return beyond;
+    }
+
+    /// What the write took that it did not name, or empty: an element gone
+    /// that it did not delete, nor, where each belongs to one profile, a
+    /// profile it deleted named alone.
+    std::string Taken(const basic_functions::ltpv::Parameter& set, const Sent& sent, const Held& after) const {
+        const bool deleted = sent.method == "DELETE" && sent.status == 200;
+        const auto owned = [&](const std::string& uri, bool per_profile, auto list) {
+            const auto profile = m_held.profiles.find(sent.target);
+            if (!deleted || !per_profile || profile == m_held.profiles.end() || !Has(list(profile->second), uri)) {
+                return false;
+            }
+            for (const auto& [other, lists] : m_held.profiles) {
+                if (other != sent.target && Has(list(lists), uri)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        const auto timers_of = [](const auto& lists) { return lists.first; };
+        const auto times_of = [](const auto& lists) { return lists.second; };
+        std::string taken;
+        const auto check = [&](const std::vector<std::string>& before, const std::vector<std::string>& now,
+                               bool per_profile, auto list) {
+            for (const std::string& uri : before) {
+                if (!Has(now, uri) && !(deleted && sent.target == uri) && !owned(uri, per_profile, list)) {
+                    taken += uri + " gone; ";
+                }
+            }
+        };
+        std::vector<std::string> profiles_before, profiles_now;
+        for (const auto& [uri, lists] : m_held.profiles) {
+            profiles_before.push_back(uri);
+        }
+        for (const auto& [uri, lists] : after.profiles) {
+            profiles_now.push_back(uri);
+        }
+        check(profiles_before, profiles_now, false, timers_of);
+        check(m_held.timers, after.timers, set.p_blChargingTimersPerProfile, timers_of);
+        check(m_held.times, after.times, set.p_blPreferredChargingTimesPerProfile, times_of);
+        return taken;
+    }
+
+    /// Where timers (preferred times) are shared, the profiles that do not
+    /// name every one, or empty.
+    static std::string Unshared(const basic_functions::ltpv::Parameter& set, const Held& held) {
+        const auto sorted = [](std::vector<std::string> uris) {
+            std::sort(uris.begin(), uris.end());
+            return uris;
+        };
+        std::string unshared;
+        for (const auto& [uri, lists] : held.profiles) {
+            if (!set.p_blChargingTimersPerProfile && sorted(lists.first) != sorted(held.timers)) {
+                unshared += uri + " names " + std::to_string(lists.first.size()) + " of " +
+                            std::to_string(held.timers.size()) + " timers; ";
+            }
+            if (!set.p_blPreferredChargingTimesPerProfile && sorted(lists.second) != sorted(held.times)) {
+                unshared += uri + " names " + std::to_string(lists.second.size()) + " of " +
+                            std::to_string(held.times.size()) + " preferred times; ";
+            }
+        }
+        return unshared;
     }
 
     std::map<std::string, Json> Served() {
@@ -309,11 +422,14 @@ private:
     }
 
     /// One write, answered whatever the rules say: only what is accepted counts.
-    void Write(std::mt19937& random) {
+    Sent Write(std::mt19937& random) {
         const std::string service(kService);
-        const auto profiles = Uris("chargingProfiles");
-        const auto timers = Uris("chargingTimers");
-        const auto times = Uris("preferredChargingTimes");
+        std::vector<std::string> profiles;
+        for (const auto& [uri, lists] : m_held.profiles) {
+            profiles.push_back(uri);
+        }
+        const auto& timers = m_held.timers;
+        const auto& times = m_held.times;
         const bool flip = std::bernoulli_distribution(0.5)(random);
         std::string method = "POST";
         std::string target;
@@ -386,19 +502,22 @@ private:
                 break;
         }
         ++m_writes;
+        Sent sent{method, target, method == "DELETE" ? std::string() : body.dump(), 0};
         if (target.empty()) {
-            return;
+            return sent;
         }
-        const auto answer = Send(method, target, method == "DELETE" ? std::string() : body.dump());
-        if (answer.status == 200 || answer.status == 201) {
+        sent.status = Send(method, target, sent.body).status;
+        if (sent.status == 200 || sent.status == 201) {
             ++m_accepted;
         }
+        return sent;
     }
 
     std::filesystem::path m_folder;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_environment;  // before, restored at the end
     std::unique_ptr<plom::Delegate_Pimpl> m_environment_under_test;
     std::weak_ptr<ChargingServer> m_charging;
+    Held m_held;  // as served after the last write
     unsigned m_accepted{0};
     unsigned m_writes{0};
 };

@@ -187,8 +187,10 @@ template <typename E>
 using BuiltElement = std::tuple<std::unique_ptr<E>, std::uint32_t>;
 
 /// Takes the request's fields over into element in request order, skipping
-/// names the table does not hold. The first refusal ends the build with the
-/// table's reason and property and drops the element. A field of another
+/// names the table does not hold; a name the table holds more than once is
+/// read by each of its readers in table order (a rule of its own after the
+/// reader, with a reason of its own). The first refusal ends the build with
+/// the table's reason and property and drops the element. A field of another
 /// JSON type than its reader expects throws the typed lookup's exception.
 template <typename E, std::size_t N>
 BuiltElement<E> ReadFields(std::unique_ptr<E> element, const ara::rest::ogm::Object& request,
@@ -203,7 +205,6 @@ BuiltElement<E> ReadFields(std::unique_ptr<E> element, const ara::rest::ogm::Obj
                                                     << E::ErrorType() << reader.reason
                                                     << static_cast<unsigned char>(reader.property)};
             }
-            break;
         }
     }
     return BuiltElement<E>{std::move(element), 0};

@@ -447,6 +447,29 @@ template Result ChargingManagementExtendedModel::CanRefer<PreferredChargingTimeE
     const ChargingProfileElement&) const;
 
 template <typename T>
+Result ChargingManagementExtendedModel::TakeSharedList(ChargingProfileElement& profile) const {
+    if (Attached<T>::PerProfile(ltpv::CurrentParameter())) {
+        return Succeeded();
+    }
+    const model::Resource<T>& collection = GetResource<T>();
+    const std::vector<std::shared_ptr<T>> named = Attached<T>::Of(profile);
+    const bool names_all = named.size() == collection.GetElements().size() &&
+                           std::all_of(named.begin(), named.end(), [&collection](const std::shared_ptr<T>& element) {
+                               return element && collection.Get(element->GetID()) == element;
+                           });
+    if (!names_all) {
+        return Failed(ChargingProfileElement::ErrorType(), Reason::InvalidValue,
+                      static_cast<std::uint8_t>(Attached<T>::kList));
+    }
+    AttachAll(profile, collection);
+    return Succeeded();
+}
+
+template Result ChargingManagementExtendedModel::TakeSharedList<ChargingTimerElement>(ChargingProfileElement&) const;
+template Result ChargingManagementExtendedModel::TakeSharedList<PreferredChargingTimeElement>(
+    ChargingProfileElement&) const;
+
+template <typename T>
 Result ChargingManagementExtendedModel::Fits(const ChargingProfileElement& profile) const {
     const ltpv::Parameter& parameter = ltpv::CurrentParameter();
     if (!Attached<T>::PerProfile(parameter)) {

@@ -100,6 +100,15 @@ public:
     template <typename T>
     Result CanRefer(const ChargingProfileElement& profile) const;
 
+    /// Where all profiles share the timers (T = ChargingTimerElement) or
+    /// preferred times, every profile names every one: a list written to a
+    /// profile that leaves one out is refused as an invalid value of the list
+    /// (Resource 1, Reason 7, property 3 or 17), and one that names all of
+    /// them, in any order, is put back in the model's order, so that it
+    /// changes nothing. Where each belongs to one profile, passes unchanged.
+    template <typename T>
+    Result TakeSharedList(ChargingProfileElement& profile) const;
+
     /// Takes a profile, timer or preferred time out, with everything that
     /// refers to it, and notifies. A profile's timers (preferred times) go
     /// with it where each belongs to one profile, but for one that another

@@ -18,7 +18,10 @@ namespace {
 // a restart after every twenty. No write leaves the model beyond the limits
 // of its set, though a profile made from the template brings timers and
 // preferred times of its own and a list rewritten leaves out ones the model
-// keeps. bench/model_restarts_bench runs more sequences.
+// keeps; none takes an element that it does not name (a deleted profile
+// takes its own timers and preferred times only); and where timers
+// (preferred times) are shared, every profile names every one after every
+// write. bench/model_restarts_bench runs more sequences.
 TEST(DelegatePimplRestartTest, RestartServesTheModelTheWritesMade) {
     test_support::InitTestLogger();
     struct Case {
@@ -31,6 +34,8 @@ TEST(DelegatePimplRestartTest, RestartServesTheModelTheWritesMade) {
          test_support::ModelRestarts::BuiltInSetWith({{2, 8}, {4, 0}, {65, 0}, {66, 0}, {67, 0}})},
         {"open to adding and removal, per profile", test_support::ModelRestarts::BuiltInSetWith({{65, 0}, {66, 0}})},
         {"ten profiles, numbers fixed", test_support::ModelRestarts::BuiltInSetWith({{2, 10}})},
+        {"timers shared, preferred times per profile, open",
+         test_support::ModelRestarts::BuiltInSetWith({{4, 0}, {65, 0}, {66, 0}})},
     };
     constexpr std::uint32_t kSequences = 6;
     test_support::ModelRestarts restarts;

@@ -83,10 +83,19 @@ bool ReadOwnList(Profile& element, const ara::rest::ogm::Object& request, const 
            std::get<0>(model::ChargingManagementExtendedModel::Instance()->CanRefer<T>(element));
 }
 
+// After the list's reader: where all profiles share them, the list names
+// every one of the model or is refused as an invalid value.
+template <typename T>
+bool TakeSharedList(Profile& element, const ara::rest::ogm::Object& /*request*/, const char* /*name*/) {
+    return std::get<0>(model::ChargingManagementExtendedModel::Instance()->TakeSharedList<T>(element));
+}
+
 const mapping::FieldReader<Profile> kProfileReaders[] = {
     {"chargingTimer", ProfileProperty::chargingTimer, Reason::ReferenceMissing,
      ReadOwnList<model::ChargingTimerElement, ProfileProperty::chargingTimer, &Profile::ClearChargingTimers,
                  &Profile::AddChargingTimer>},
+    {"chargingTimer", ProfileProperty::chargingTimer, Reason::InvalidValue,
+     TakeSharedList<model::ChargingTimerElement>},
     {"customName", ProfileProperty::customName, Reason::InvalidValue,
      mapping::ReadString<Profile, &Profile::SetCustomName>},
     {"electricityTariffId", ProfileProperty::electricityTariffId, Reason::InvalidValue,
@@ -112,6 +121,8 @@ const mapping::FieldReader<Profile> kProfileReaders[] = {
     {"preferredChargingTime", ProfileProperty::preferredChargingTime, Reason::ReferenceMissing,
      ReadOwnList<model::PreferredChargingTimeElement, ProfileProperty::preferredChargingTime,
                  &Profile::ClearPreferredChargingTimes, &Profile::AddPreferredChargingTime>},
+    {"preferredChargingTime", ProfileProperty::preferredChargingTime, Reason::InvalidValue,
+     TakeSharedList<model::PreferredChargingTimeElement>},
 };
 
 }  // namespace
@@ -138,12 +149,24 @@ ChargingProfileObject::RequestElement ChargingProfileObject::BasicElementFromReq
     return mapping::ReadFields(std::move(element), request, kProfileReaders);
 }
 
-std::uint32_t ChargingProfileObject::RefuseClear(const Profile& /*element*/,
+std::uint32_t ChargingProfileObject::RefuseClear(const Profile& element,
                                                  const std::vector<ProfileProperty>& properties) const {
     const model::ChargingManagementExtendedModel& store = *model::ChargingManagementExtendedModel::Instance();
     for (const ProfileProperty property : properties) {
         if (store.KeepsControlValue(property)) {
             return KeptValueRefusal<Profile>(property);
+        }
+        // A list removed is a list written empty: where all profiles share
+        // the timers (preferred times), refused unless the model holds none.
+        const bool timers = property == ProfileProperty::chargingTimer;
+        if (timers || property == ProfileProperty::preferredChargingTime) {
+            Profile cleared(element);
+            cleared.ClearProperty(property);
+            const auto taken = timers ? store.TakeSharedList<model::ChargingTimerElement>(cleared)
+                                      : store.TakeSharedList<model::PreferredChargingTimeElement>(cleared);
+            if (!std::get<0>(taken)) {
+                return std::get<1>(taken);
+            }
         }
     }
     return 0;

@@ -30,7 +30,9 @@ public:
     ~ChargingProfileObject() override;
 
     RequestElement BasicElementFromRequest(const ara::rest::ogm::Object& request) const override;
-    /// Refuses to clear a control value that a new profile holds set.
+    /// Refuses to clear a control value that a new profile holds set, and,
+    /// where all profiles share them, a timer or preferred-time list while
+    /// the model holds any.
     std::uint32_t RefuseClear(
         const basic_functions::charging_management_extended_model::ChargingProfileElement& element,
         const std::vector<basic_functions::charging_management_extended_model::ChargingProfileElement::Property>&

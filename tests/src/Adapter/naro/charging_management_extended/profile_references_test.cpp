@@ -9,11 +9,13 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -165,6 +167,70 @@ TEST_P(ProfileReferencesTest, NoProfileLosesElementsThroughARequestThatDoesNotNa
     }
     EXPECT_EQ(Read(kProfiles + "/" + owner), owned);
     EXPECT_EQ(Read(path).at("items").size(), 3u);
+}
+
+// Where all profiles share them, every profile names every timer (preferred
+// time) of the model, whatever a client writes: a list that leaves one out,
+// on a change or a create, or the list's removal, is refused as an invalid
+// value of the list, and one naming all of them in another order changes
+// nothing; one made later joins every profile. Where each belongs to one
+// profile, a list may be written empty.
+TEST_P(ProfileReferencesTest, SharedListsNameEveryElementWhateverIsWritten) {
+    const bool per_profile = std::get<0>(GetParam());
+    const Referenced& referenced = std::get<1>(GetParam());
+    const std::string path = kService + "/" + referenced.resource;
+    const std::string first = Create(path, referenced.body);
+    const std::string second = Create(path, referenced.body);
+    const std::string profile = Create(kProfiles, R"({"customName":"first"})");
+    Create(kProfiles, R"({"customName":"other"})");
+    const auto list = [&referenced, &path](std::initializer_list<std::string> ids) {
+        nlohmann::json uris = nlohmann::json::array();
+        for (const std::string& id : ids) {
+            uris.push_back(path + "/" + id);
+        }
+        return nlohmann::json{{referenced.field, uris}}.dump();
+    };
+    const auto named = [this, &referenced](const std::string& id) {
+        std::vector<std::string> ids;
+        for (const nlohmann::json& item : Read(kProfiles + "/" + id).value(referenced.field, nlohmann::json::array())) {
+            ids.push_back(item.at("id").get<std::string>());
+        }
+        return ids;
+    };
+    if (per_profile) {
+        EXPECT_EQ(Send("POST", kProfiles + "/" + profile, list({})).status, 200u);
+        EXPECT_TRUE(named(profile).empty());
+        return;
+    }
+    const std::vector<std::string> both{first, second};
+    const struct {
+        const char* method;
+        std::string target;
+        std::string body;
+        unsigned domain;
+    } refused[] = {
+        {"POST", kProfiles + "/" + profile, list({}), 2},
+        {"PUT", kProfiles + "/" + profile, list({second}), 2},
+        {"POST", kProfiles, list({first}), 1},
+        {"DELETE", kProfiles + "/" + profile, nlohmann::json{{referenced.field, ""}}.dump(), 0},
+    };
+    for (const auto& r : refused) {
+        const HttpAnswer answer = Send(r.method, r.target, r.body);
+        EXPECT_EQ(answer.status, 409u) << r.method << " " << r.body;
+        EXPECT_EQ(answer.body, cme_loopback::Error(r.domain, 1, 7, referenced.property)) << r.method << " " << r.body;
+        EXPECT_EQ(named(profile), both);
+    }
+    EXPECT_EQ(Read(kProfiles).at("items").size(), 2u);
+    EXPECT_EQ(Send("POST", kProfiles + "/" + profile, list({second, first})).status, 200u);
+    EXPECT_EQ(named(profile), both);
+    EXPECT_EQ(named(Create(kProfiles, list({second, first}))), both);
+
+    const std::string third = Create(path, referenced.body);
+    const nlohmann::json listed = Read(kProfiles);
+    ASSERT_EQ(listed.at("items").size(), 3u);
+    for (const nlohmann::json& item : listed.at("items")) {
+        EXPECT_EQ(named(item.at("id").get<std::string>()), (std::vector<std::string>{first, second, third}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SharingModes, ProfileReferencesTest,
