@@ -1,5 +1,6 @@
 #include "Adapter/delegate_pimpl.h"
 
+#include "Adapter/stored_providers.h"
 #include "Adapter/zul_obra1_sys_rudureve_01.h"
 #include "BasicFunctions/model/murmur_hash.h"
 #include "application.h"
@@ -124,6 +125,8 @@ Delegate_Pimpl::Delegate_Pimpl(yorn::Options options, Seams seams)
       m_vehicle_services(m_seams.make_vehicle_services()) {}
 
 Delegate_Pimpl::~Delegate_Pimpl() {
+    // The transport may outlive the persistency manager.
+    m_vehicle_services->KeepServedProviders(nullptr);
     // Servers that no stop released end their resources' subscriptions while
     // the queue still runs jobs.
     StopAndTake(CmeServer(), ServerEnd::kProcessStop).reset();
@@ -182,6 +185,8 @@ Environment::PersistencyManager& Delegate_Pimpl::GetPersistencyManager() {
 
 void Delegate_Pimpl::will_start() {
     will_start_ara();
+    // Before the first search: the vehicle's places are kept from the start.
+    m_vehicle_services->KeepServedProviders(std::make_shared<StoredProviders>(*m_persistency_manager));
     m_diagnostics->Start();
     m_vehicle_services->SetParameterCallback(
         [this](const std::vector<std::uint8_t>& bytes) { HandleCodingDataSet(bytes); });

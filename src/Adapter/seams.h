@@ -2,6 +2,7 @@
 #define PLOM_SEAMS_H
 
 #include "BasicFunctions/ltpv/parameter.h"
+#include "com/someip/served_providers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +75,13 @@ public:
     /// The shared queue runs jobs again after a reset of the charging model:
     /// the samples it refused or dropped meanwhile are applied now.
     virtual void QueueResumed() {}
+    /// Keeps the providers that served the consumed services in `store`
+    /// across the process's stop and start, from before the first search;
+    /// null: stores no more, once a store running has ended. Nothing without
+    /// SOME/IP on the wire.
+    virtual void KeepServedProviders(const std::shared_ptr<ac::com::someip::Served_providers_store>& store) {
+        (void)store;
+    }
 };
 
 /// Diagnostic routines, data identifiers and monitors.

@@ -13,6 +13,8 @@
 #include "Adapter/someip/usercode/Proxy/proxy_smart_charging_statistic_sync_user_code.h"
 #include "Adapter/someip/usercode/Proxy/sample_hold.h"
 #include "Adapter/someip/usercode/Skeleton/skeleton_adapter.h"
+#include "com/runtime/component_singleton.h"
+#include "com/someip/someip_transport.h"
 
 #include <utility>
 
@@ -79,6 +81,16 @@ void SomeipVehicleServices::StopDeliveries() {
 
 void SomeipVehicleServices::QueueResumed() {
     services::SampleHold::Process().Replay();
+}
+
+void SomeipVehicleServices::KeepServedProviders(const std::shared_ptr<ac::com::someip::Served_providers_store>& store) {
+    auto transport = store ? std::dynamic_pointer_cast<ac::com::someip::Someip_transport>(
+                                 ac::com::runtime::Component_singleton::transport())
+                           : m_providers_transport.lock();
+    if (transport) {
+        transport->keep_served_providers(store);
+        m_providers_transport = transport;
+    }
 }
 
 }  // namespace plom

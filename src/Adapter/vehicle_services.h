@@ -12,6 +12,14 @@ class ECS;
 }  // namespace ecs
 }  // namespace basic_functions
 
+namespace ac {
+namespace com {
+namespace someip {
+class Someip_transport;
+}  // namespace someip
+}  // namespace com
+}  // namespace ac
+
 namespace plom {
 
 namespace services {
@@ -60,9 +68,12 @@ public:
     void InitSkeleton() override;
     void StopDeliveries() override;
     void QueueResumed() override;
+    void KeepServedProviders(const std::shared_ptr<ac::com::someip::Served_providers_store>& store) override;
 
 private:
     Delegate m_delegate;
+    // The transport given the store, which the null store leaves.
+    std::weak_ptr<ac::com::someip::Someip_transport> m_providers_transport;
     // Built in this order, destroyed in reverse, after StopDeliveries.
     std::unique_ptr<services::ChargingManagementExtendedSync::ChargingManagementExtendedSyncServiceSkeletonImpl>
         m_sync_skeleton;

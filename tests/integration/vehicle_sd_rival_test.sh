@@ -27,9 +27,14 @@ finish() {
 }
 start_app only
 start_peer first
+# The peer serves the application each of its services, each of which keeps
+# a place of its own: the time, and a value of every other one (the built-in
+# coding data set, which changes nothing), each provider stored as it serves.
+peer_do "plug out" "soc 50" "units distanceUnit=1" "speed 0" "position 48.1 11.5" "coding"
 peer_subscribed
-# The peer serves the application: the time.
 run_job proxy_time_user_code "time 1767261000 00:00:00+00:00"
+wait_for "the seven providers stored" \
+  '[ "$(stat -c %s "$ZUL_KVS_ROOT/ZUL_Key_Value_Port/dataset_someip_providers" 2>/dev/null)" = $((1 + 7 * 10 + 16)) ]'
 /usr/bin/python3 "$(dirname "$0")/sd_attack.py" rival "$ZUL_COM_CONFIG" 127.0.0.1 "$sd_port" "$rival" >"$tmp/rival.out" &
 rival_pid=$!
 wait_for "the rival offers" "grep -qs offering '$tmp/rival.out'"

@@ -1,7 +1,5 @@
 #include "com/someip/remote_offer_table.h"
 
-#include <set>
-
 namespace ac {
 namespace com {
 namespace someip {
@@ -32,16 +30,33 @@ void Remote_offer_table::forget_place(std::uint32_t instance) {
         m_kept.end());
 }
 
+void Remote_offer_table::keep_place(std::uint32_t instance, const Peer& sd_peer, Time until) {
+    forget_place(instance);
+    m_kept.push_back(Kept{instance, Remote_keeper{sd_peer, until}});
+}
+
 bool Remote_offer_table::names(const Peer& endpoint) const {
     return std::any_of(m_offers.begin(), m_offers.end(), [&](const Remote_offer& o) { return o.endpoint == endpoint; });
 }
 
-Remote_offer& Remote_offer_table::add(const Remote_offer& offer, Time now) {
+Remote_offer& Remote_offer_table::add(const Remote_offer& offer) {
+    const std::uint32_t instance = instance_key(offer.config->id, offer.instance->id);
     Remote_offer added = offer;
-    added.served = added.served || served(offer.sd_peer.address, now);
-    forget_place(instance_key(offer.config->id, offer.instance->id));
+    const auto served = m_served.find(instance);
+    added.served = added.served || (served != m_served.end() && served->second.address == offer.sd_peer.address);
+    forget_place(instance);
     m_offers.push_back(added);
     return m_offers.back();
+}
+
+bool Remote_offer_table::mark_served(Remote_offer& offer) {
+    offer.served = true;
+    Peer& served = m_served[instance_key(offer.config->id, offer.instance->id)];
+    if (served == offer.sd_peer) {
+        return false;
+    }
+    served = offer.sd_peer;
+    return true;
 }
 
 std::optional<Remote_keeper> Remote_offer_table::keeper(std::uint16_t service_id, std::uint16_t instance_id,
@@ -55,7 +70,7 @@ std::optional<Remote_keeper> Remote_offer_table::keeper(std::uint16_t service_id
             return Remote_keeper{known->sd_peer, Time::max()};
         }
         // Run out but not yet taken out: kept as it will be then.
-        if (served(known->sd_peer.address, now)) {
+        if (known->served) {
             keeper = Remote_keeper{known->sd_peer, known->expiry + m_return_time};
         }
     } else {
@@ -64,17 +79,41 @@ std::optional<Remote_keeper> Remote_offer_table::keeper(std::uint16_t service_id
             keeper = place->keeper;
         }
     }
-    if (!keeper || keeper->until <= now || served(address, now)) {
+    if (!keeper || keeper->until <= now) {
         return std::nullopt;
     }
     return keeper;
 }
 
-bool Remote_offer_table::served(std::uint32_t address, Time now) const {
-    return std::any_of(m_offers.begin(), m_offers.end(),
-                       [&](const Remote_offer& o) { return o.sd_peer.address == address && o.served; }) ||
-           std::any_of(m_kept.begin(), m_kept.end(),
-                       [&](const Kept& k) { return k.keeper.sd_peer.address == address && k.keeper.until > now; });
+std::vector<Served_provider> Remote_offer_table::served_providers() const {
+    std::vector<Served_provider> providers;
+    for (const auto& [instance, sd_peer] : m_served) {
+        providers.push_back(Served_provider{static_cast<std::uint16_t>(instance >> 16U),
+                                            static_cast<std::uint16_t>(instance & 0xFFFFU), sd_peer});
+    }
+    return providers;
+}
+
+std::vector<Remote_offer> Remote_offer_table::restore(const std::vector<Served_provider>& stored, Time now) {
+    std::vector<bool> selected(m_offers.size(), false);
+    for (const Served_provider& provider : stored) {
+        const std::uint32_t instance = instance_key(provider.service_id, provider.instance_id);
+        if (!m_served.emplace(instance, provider.sd_peer).second) {
+            continue;  // served in this life already, or stored twice
+        }
+        const auto offered = std::find_if(m_offers.begin(), m_offers.end(), [&](const Remote_offer& o) {
+            return o.config->id == provider.service_id && o.instance->id == provider.instance_id;
+        });
+        if (offered != m_offers.end() && offered->sd_peer.address == provider.sd_peer.address) {
+            offered->served = true;
+            continue;
+        }
+        if (offered != m_offers.end()) {
+            selected[static_cast<std::size_t>(offered - m_offers.begin())] = true;
+        }
+        keep_place(instance, provider.sd_peer, now + m_return_time);
+    }
+    return take(selected, now);
 }
 
 std::vector<Remote_offer> Remote_offer_table::take(const std::vector<bool>& selected, Time now) {
@@ -82,34 +121,21 @@ std::vector<Remote_offer> Remote_offer_table::take(const std::vector<bool>& sele
     if (std::find(selected.begin(), selected.end(), true) == selected.end()) {
         return taken;
     }
-    // Asked of the table as it stands, before any offer goes.
-    std::set<std::uint32_t> serving;
-    for (std::size_t i = 0; i < m_offers.size(); ++i) {
-        if (selected[i] && served(m_offers[i].sd_peer.address, now)) {
-            serving.insert(m_offers[i].sd_peer.address);
-        }
-    }
     std::vector<Remote_offer> kept_offers;
     for (std::size_t i = 0; i < m_offers.size(); ++i) {
         (selected[i] ? taken : kept_offers).push_back(m_offers[i]);
     }
     m_offers.swap(kept_offers);
-    // Standing lasts while a provider holds an instance or a place.
-    for (Remote_offer& offer : m_offers) {
-        offer.served = offer.served || serving.count(offer.sd_peer.address) != 0;
-    }
     m_kept.erase(std::remove_if(m_kept.begin(), m_kept.end(), [now](const Kept& k) { return k.keeper.until <= now; }),
                  m_kept.end());
     for (const Remote_offer& offer : taken) {
-        if (serving.count(offer.sd_peer.address) == 0) {
+        if (!offer.served) {
             continue;
         }
         // An offer that ran out went when it did, however late it is taken out.
         const Time went = offer.infinite ? now : std::min(now, offer.expiry);
         if (went + m_return_time > now) {
-            const std::uint32_t instance = instance_key(offer.config->id, offer.instance->id);
-            forget_place(instance);
-            m_kept.push_back(Kept{instance, Remote_keeper{offer.sd_peer, went + m_return_time}});
+            keep_place(instance_key(offer.config->id, offer.instance->id), offer.sd_peer, went + m_return_time);
         }
     }
     return taken;

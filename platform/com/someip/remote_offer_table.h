@@ -3,9 +3,11 @@
 
 #include "com/someip/deployment.h"
 #include "com/someip/peer.h"
+#include "com/someip/served_providers.h"
 #include "com/someip/transport_types.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -25,8 +27,10 @@ struct Remote_offer {
     Time unanswered_since{Time::max()};
     // Its provider acknowledged a subscription made on it, or replied to a call.
     bool answered{false};
-    // Its provider served this process: an event of an eventgroup subscribed
-    // on it, or a reply with a result (or an application error) to a call.
+    // Its provider served this process this instance (an event of an
+    // eventgroup subscribed on it, or a reply with a result or an application
+    // error to a call), in this offer's life or before: it is the instance's
+    // served provider (Remote_offer_table::mark_served).
     bool served{false};
 };
 
@@ -39,14 +43,16 @@ struct Remote_keeper {
 
 /// The instances that providers offer, one provider each, in order of first
 /// offer. An offer goes when its TTL runs out, or when its provider leaves a
-/// subscription unanswered for `answer_time`. An instance whose provider has
-/// served this process is kept for that provider's address for
-/// `return_time` once its offer goes, whatever took it, so that a provider
-/// that restarts finds its place where a stranger, which anyone can be
-/// without serving anything, offered it meanwhile. One place is kept per
-/// instance, so that they are as many as the instances that were offered,
-/// which the configuration bounds. Not thread-safe: the transport's lock
-/// guards it.
+/// subscription unanswered for `answer_time`. Of each instance the table
+/// knows the provider that served this process last (its served provider,
+/// which the process stores across its restarts); once that provider's offer
+/// goes, the instance is kept for its address for `return_time`, whatever
+/// took it, so that a provider that restarts finds its place where a
+/// stranger, which anyone can be without serving anything, offered it
+/// meanwhile. Having served one instance earns nothing on another. One place
+/// and one served provider are kept per instance, so that they are as many
+/// as the instances that were offered, which the configuration bounds. Not
+/// thread-safe: the transport's lock guards it.
 class Remote_offer_table {
 public:
     /// `answer_time`: how long a provider has to answer a subscription.
@@ -61,20 +67,30 @@ public:
     /// Whether an offer names `endpoint`.
     bool names(const Peer& endpoint) const;
     /// A reference stays valid until the next change of the table. The
-    /// instance's place, if one was kept, is its now; an offer of a provider
-    /// that has served this process counts as served.
-    Remote_offer& add(const Remote_offer& offer, Time now);
+    /// instance's place, if one was kept, is its now; an offer of the
+    /// instance's served provider's address counts as served.
+    Remote_offer& add(const Remote_offer& offer);
+    /// `offer`'s provider served this process: it is the instance's served
+    /// provider from now on. True when that changed who it is.
+    bool mark_served(Remote_offer& offer);
 
     /// Who keeps the instance at `now` from an offer sent from `address`: a
-    /// provider at another address whose offer of it is alive, or one that
-    /// has served this process and whose offer went less than `return_time`
-    /// ago, unless `address` has served this process too. None: the offer
-    /// may be taken.
+    /// provider at another address whose offer of it is alive, or the
+    /// instance's served provider, at another address, whose offer went less
+    /// than `return_time` ago (or, one restored, that has not offered it since).
+    /// None: the offer may be taken.
     std::optional<Remote_keeper> keeper(std::uint16_t service_id, std::uint16_t instance_id, std::uint32_t address,
                                         Time now) const;
-    /// Whether the provider at `address` has served this process: an offer of
-    /// it served, or a place is kept for it at `now`.
-    bool served(std::uint32_t address, Time now) const;
+
+    /// The served provider of each instance that has one, by service and instance id.
+    std::vector<Served_provider> served_providers() const;
+    /// At the process's start, the served providers it stored in its life
+    /// before: each is its instance's, unless another served it in this one
+    /// already, and keeps its place as at its own restart, from `now` for
+    /// `return_time` until it offers the instance again. The offers of them
+    /// taken meanwhile from another address, which has not served them, are
+    /// taken out of the table and returned.
+    std::vector<Remote_offer> restore(const std::vector<Served_provider>& stored, Time now);
 
     /// Takes the offers `which` selects out of the table at `now`, in order.
     /// Each is asked before any is taken.
@@ -106,11 +122,13 @@ private:
     const Remote_offer* find_offer(std::uint16_t service_id, std::uint16_t instance_id) const;
     std::vector<Kept>::const_iterator kept(std::uint32_t instance) const;
     void forget_place(std::uint32_t instance);
+    void keep_place(std::uint32_t instance, const Peer& sd_peer, Time until);
 
     const Clock::duration m_answer_time;
     const Clock::duration m_return_time;
     std::vector<Remote_offer> m_offers;
-    std::vector<Kept> m_kept;  // one per instance at most
+    std::vector<Kept> m_kept;                // one per instance at most
+    std::map<std::uint32_t, Peer> m_served;  // the served provider's SD endpoint, by instance_key
 };
 
 }  // namespace someip

@@ -133,13 +133,14 @@ AC_SOMEIP_BOUND(duration, std::chrono::milliseconds, unicast_answer_interval, 10
 /// once in this time: it reaches every host there, each finder of the
 /// time included, and finds within it are answered together at its end.
 AC_SOMEIP_BOUND(duration, std::chrono::milliseconds, group_answer_interval, 100)
-/// A service instance whose provider has served the process (an event
-/// of an eventgroup subscribed, a reply with a result) is kept for that
-/// provider's address this long once its offer goes (run out, withdrawn,
-/// restarted, not reachable): an offer of it from an address that has
-/// served nothing is refused, so that a restarting ECU finds its place
-/// where a stranger offered the instance meanwhile. One place per
-/// instance: as many as the configuration names.
+/// A service instance whose provider has served the process that
+/// instance (an event of an eventgroup subscribed, a reply with a result)
+/// is kept for that provider's address this long once its offer goes (run
+/// out, withdrawn, restarted, not reachable), and from the process's start
+/// for the provider stored before: an offer of it from another address is
+/// refused, so that a restarting ECU finds its place where a stranger
+/// offered the instance meanwhile. One place per instance: as many as the
+/// configuration names.
 AC_SOMEIP_BOUND(duration, std::chrono::milliseconds, provider_return, 60000)
 
 // ---- Subscriptions served

@@ -771,6 +771,10 @@ std::uint16_t Someip_transport::instance_port(const std::string& service, const 
     return m_impl->instance_port(service, instance);
 }
 
+void Someip_transport::keep_served_providers(std::shared_ptr<Served_providers_store> store) {
+    m_impl->keep_served_providers(std::move(store));
+}
+
 void Someip_transport::clock_moved() {
     m_impl->clock_moved();
 }

@@ -3,6 +3,7 @@
 
 #include "com/runtime/transport.h"
 #include "com/someip/deployment.h"
+#include "com/someip/served_providers.h"
 #include "com/someip/someip_bounds.h"
 
 #include <chrono>
@@ -79,6 +80,19 @@ public:
     std::uint16_t client_udp_port() const;
     /// The port an instance is served on once offered (0 before).
     std::uint16_t instance_port(const std::string& service, const std::string& instance) const;
+    /// Keeps the providers that served the process (one per service
+    /// instance) in `store` across the process's stop and start: loads what
+    /// it holds, so that each instance's place is kept for its provider as
+    /// at the provider's own restart (`Someip_bounds::provider_return` from
+    /// now, until it offers the instance again; an offer of it taken
+    /// meanwhile from another address goes), and stores them whenever a
+    /// provider serves an instance that another served before it or none
+    /// did (rare: at a first start, or when a provider replaces another),
+    /// on the thread that saw it, after the transport's lock is let go.
+    /// Null stores no more, once a store running has ended. Called before
+    /// the process searches for services, an offer that came first cannot
+    /// have served yet.
+    void keep_served_providers(std::shared_ptr<Served_providers_store> store);
     /// With a clock of its own: it moved on, and what falls due by it (TTLs,
     /// timeouts of calls, deadlines of connections) is done now, not when the
     /// waits armed on the steady clock end.

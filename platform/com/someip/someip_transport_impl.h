@@ -137,6 +137,7 @@ public:
     std::uint16_t tcp_port() const { return m_tcp ? m_tcp->port : 0; }
     std::uint16_t client_udp_port() const { return m_client_udp->port; }
     std::uint16_t instance_port(const std::string& service, const std::string& instance);
+    void keep_served_providers(std::shared_ptr<Served_providers_store> store);
     void clock_moved();
 
 private:
@@ -231,6 +232,13 @@ private:
     /// answered this process. What goes to it as a subscriber or finder
     /// stays bounded: an acknowledgement can be sent in anyone's name.
     bool affords_locked(const Peer& to, std::size_t bytes, bool as_consumer = false);
+    /// `offer`'s provider served the process: when that makes it the
+    /// instance's served provider, the change is counted, and true is
+    /// returned: the caller stores it once the lock is let go.
+    bool served_locked(Remote_offer& offer);
+    /// Stores the served providers when they changed since they were last
+    /// stored; on the calling thread, with `m_mutex` not held.
+    void store_served_providers();
     /// After offers were taken, answered or dropped (`m_offers_changed`): the
     /// providers the socket threads read first, and the SD sockets of the
     /// providers that answered, opened, and closed once no offer is theirs.
@@ -377,8 +385,15 @@ private:
     udp::endpoint m_sd_multicast_sender;
     boost::asio::steady_timer m_timer;
 
+    // Taken before `m_mutex`, never under it: one store of the served
+    // providers at a time, so that the newest is stored last.
+    std::mutex m_served_store_mutex;
+    std::shared_ptr<Served_providers_store> m_served_store;  // under m_served_store_mutex
+    std::uint64_t m_served_stored{0};                        // the changes stored; under m_served_store_mutex
+
     std::mutex m_mutex;
     bool m_stopping{false};
+    std::uint64_t m_served_changes{0};      // of the served providers (`m_remote_offers`)
     Time m_armed_for{Time::max()};          // when the timer fires next
     Time m_subscriptions_due{Time::max()};  // when the eventgroups asked for go out
     std::map<std::tuple<Protocol, std::uint16_t, std::uint32_t>, Endpoint_ptr> m_instance_endpoints;

@@ -165,6 +165,7 @@ void Someip_transport::Impl::on_notification(const Message_view& message, const 
     std::vector<std::shared_ptr<Event_receiver>> receivers;
     std::shared_ptr<const Payload> sample;
     std::string refusal;
+    bool store = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const Service_config* config = m_deployment.service_with_id(header.service_id);
@@ -189,7 +190,7 @@ void Someip_transport::Impl::on_notification(const Message_view& message, const 
             if (group == m_groups.end()) {
                 return;  // no longer subscribed
             }
-            offer->served = true;
+            store = served_locked(*offer);
             sample = std::make_shared<const Payload>(message.payload, message.payload + message.payload_size);
             if (event->field) {
                 group->second.field_values[event->id] = sample;
@@ -207,6 +208,9 @@ void Someip_transport::Impl::on_notification(const Message_view& message, const 
         refuse(source.peer, refusal);
         return;
     }
+    if (store) {
+        store_served_providers();
+    }
     for (const auto& receiver : receivers) {
         guarded([&] { receiver->receive(*sample); });
     }
@@ -216,6 +220,7 @@ void Someip_transport::Impl::on_response(const Message_view& message, const Sour
     const Header& header = message.header;
     Reply_handler handler;
     std::string what;
+    bool store = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto pending =
@@ -229,10 +234,11 @@ void Someip_transport::Impl::on_response(const Message_view& message, const Sour
                 offer->answered = true;
                 // A platform error any stack gives without serving anything.
                 const std::uint8_t code = header.return_code;
-                offer->served =
-                    offer->served || (header.protocol_version == k_protocol_version &&
-                                      ((header.type() == Message_type::response && code == 0) ||
-                                       (code >= k_first_application_error && code <= k_last_application_error)));
+                if (header.protocol_version == k_protocol_version &&
+                    ((header.type() == Message_type::response && code == 0) ||
+                     (code >= k_first_application_error && code <= k_last_application_error))) {
+                    store = served_locked(*offer);
+                }
             }
             if (source.connection) {
                 m_connect_backoff.proven(source.peer.address);  // the connection served its purpose
@@ -243,6 +249,9 @@ void Someip_transport::Impl::on_response(const Message_view& message, const Sour
         refuse(source.peer, "reply " + hex16(header.service_id) + "." + hex16(header.method_id) + " session " +
                                 hex16(header.session_id) + " that no call waits for");
         return;
+    }
+    if (store) {
+        store_served_providers();
     }
     Reply reply;
     const std::uint8_t code = header.return_code;

@@ -260,6 +260,71 @@ void Someip_transport::Impl::offers_changed_locked() {
     });
 }
 
+bool Someip_transport::Impl::served_locked(Remote_offer& offer) {
+    if (!m_remote_offers.mark_served(offer)) {
+        return false;
+    }
+    ++m_served_changes;
+    return true;
+}
+
+void Someip_transport::Impl::store_served_providers() {
+    std::lock_guard<std::mutex> store_lock(m_served_store_mutex);
+    if (!m_served_store) {
+        return;
+    }
+    std::vector<Served_provider> providers;
+    std::uint64_t changes = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        changes = m_served_changes;
+        if (changes == m_served_stored) {
+            return;  // a store since has taken this change
+        }
+        providers = m_remote_offers.served_providers();
+    }
+    guarded([&] { m_served_store->store(providers); });
+    m_served_stored = changes;
+}
+
+void Someip_transport::Impl::keep_served_providers(std::shared_ptr<Served_providers_store> store) {
+    std::lock_guard<std::mutex> store_lock(m_served_store_mutex);
+    m_served_store = std::move(store);
+    if (!m_served_store) {
+        return;
+    }
+    std::vector<Served_provider> loaded;
+    guarded([&] { loaded = m_served_store->load(); });
+    // Of the instances the configuration names, whose places alone the table keeps.
+    std::vector<Served_provider> known;
+    for (const Served_provider& provider : loaded) {
+        const Service_config* config = m_deployment.service_with_id(provider.service_id);
+        if (config != nullptr && config->instance_with_id(provider.instance_id) != nullptr) {
+            known.push_back(provider);
+        }
+    }
+    Deferred deferred;
+    std::vector<Served_provider> served;
+    std::uint64_t changes = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        remote_offers_gone_locked(m_remote_offers.restore(known, now()),
+                                  "kept for the provider that served it before the process started", true, deferred);
+        served = m_remote_offers.served_providers();
+        changes = m_served_changes;
+        offers_changed_locked();
+        rearm_locked();
+    }
+    run(deferred);
+    trace(ara::log::LogLevel::kInfo, "Someip_served_providers_restored",
+          {{"instances", known.size()},
+           {"kept_ms", std::chrono::duration_cast<std::chrono::milliseconds>(Someip_bounds::provider_return).count()}});
+    if (served != loaded) {
+        guarded([&] { m_served_store->store(served); });
+    }
+    m_served_stored = changes;
+}
+
 std::set<std::uint32_t> Someip_transport::Impl::addresses_with_state_locked() const {
     std::set<std::uint32_t> addresses;
     for (const auto& offer : m_remote_offers) {
@@ -394,7 +459,7 @@ void Someip_transport::Impl::on_offer(const Sd_message& message, const Sd_entry&
         return;
     }
     if (is_new) {
-        known = &m_remote_offers.add(offered, now);
+        known = &m_remote_offers.add(offered);
         m_offers_changed = true;
     }
     known->expiry = expiry;

@@ -25,6 +25,9 @@ constexpr char kKeyLTPVDatensatzDigest[] = "dataset_ds_ltpv_digest";
 /// Beside the stored charging model: HashTrailerOf the coding data set it was
 /// made under, as basic_functions::ltpv::ToCodingDataSet gives that set.
 constexpr char kKeyChargingManagementExtendedDataSet[] = "dataset_ChargingManagementExtended_ds_digest";
+/// The providers that served the consumed vehicle services, one per service
+/// instance (plom::StoredProviders writes and reads it).
+constexpr char kKeySomeipProviders[] = "dataset_someip_providers";
 
 namespace record_size {
 using basic_functions::model::serialize::Schema;

@@ -3,6 +3,7 @@
 #include <array>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
@@ -48,7 +49,7 @@ protected:
 
 TEST_F(RemoteOfferTableTest, AnOfferNamedByItsPlaceIsTakenAloneInOrder) {
     for (std::uint16_t id = 1; id <= 3; ++id) {
-        table.add(Offer(id, 0), k_start);
+        table.add(Offer(id, 0));
     }
     const Remote_offer* first = table.find(0x4001, 1);
     EXPECT_EQ(Ids(table.take_if([&](const Remote_offer& o) { return &o == first; }, k_start)),
@@ -61,9 +62,9 @@ TEST_F(RemoteOfferTableTest, AnOfferNamedByItsPlaceIsTakenAloneInOrder) {
 }
 
 TEST_F(RemoteOfferTableTest, OffersGoWithTheirTtlOrAProviderThatLeavesASubscriptionUnanswered) {
-    table.add(Offer(1, 5), k_start);
-    table.add(Offer(2, 0), k_start).unanswered_since = k_start + seconds(1);
-    table.add(Offer(3, 10), k_start);
+    table.add(Offer(1, 5));
+    table.add(Offer(2, 0)).unanswered_since = k_start + seconds(1);
+    table.add(Offer(3, 10));
     EXPECT_EQ(table.next_due(), k_start + seconds(4)) << "instance 2's answer time";
     EXPECT_TRUE(table.take_unanswered(k_start + seconds(3)).empty());
     EXPECT_EQ(Ids(table.take_unanswered(k_start + seconds(4))), std::vector<std::uint16_t>{2});
@@ -74,45 +75,70 @@ TEST_F(RemoteOfferTableTest, OffersGoWithTheirTtlOrAProviderThatLeavesASubscript
 
 /// Random sequences of what providers do: offers (each taken where the
 /// table names no keeper, as the transport takes them), withdrawals,
-/// restarts and time that passes, with or without the offers that ran out
-/// taken out. Two addresses serve the process at once whenever an offer of
-/// theirs is taken, two never do. An offer must be refused where another
-/// address's offer is alive, or where a provider that served held the
-/// instance last and went less than the return time ago, to a stranger;
-/// and taken where neither holds, or by the provider that held it last, or
-/// by one that serves the process now.
+/// restarts, time that passes, with or without the offers that ran out taken
+/// out, and restarts of the process, which keeps the table's served
+/// providers alone (restore) and may have taken offers before it restores
+/// them. Two addresses serve the process the moment an offer of theirs is
+/// taken, two never do. An offer must be refused exactly where another
+/// address's offer is alive, or where the instance's place is kept for
+/// another address: that of the provider that served that instance last,
+/// from when its offer went, or from the process's restart, for the return
+/// time, until an offer of the instance is taken. Serving another instance
+/// earns nothing.
 TEST_F(RemoteOfferTableTest, AnInstanceIsKeptForTheProviderThatServedItAndForNoOneElse) {
     constexpr std::array<std::uint32_t, 4> addresses{0x7F000010, 0x7F000011, 0x7F000020, 0x7F000021};
     const auto serves = [](std::uint32_t address) { return address < 0x7F000020; };
     struct Holding {
         std::optional<std::uint32_t> holder;  // whose offer is in the table
         Time expiry{};
-        std::optional<std::uint32_t> last;  // whose offer was taken last
-        Time went{};                        // when the last one's offer went
+        std::optional<std::uint32_t> kept_for;  // whose place is kept
+        Time kept_until{};
+        std::optional<std::uint32_t> served_by;  // the provider that served it last
     };
     std::size_t refused = 0;
     std::size_t kept_from_strangers = 0;
+    std::size_t kept_from_servers = 0;
+    std::size_t taken_out_at_restore = 0;
     for (unsigned seed = 1; seed <= 200; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
-        sip::Remote_offer_table offers{seconds(3), k_return};
+        auto offers = std::make_unique<sip::Remote_offer_table>(seconds(3), k_return);
         std::map<std::uint16_t, Holding> model;
         Time now = k_start;
         // Takes out the offers `gone` selects, as the model does.
         const auto take = [&](auto gone) {
             for (auto& [id, holding] : model) {
                 if (holding.holder && gone(id, *holding.holder)) {
-                    holding.went = std::min(now, holding.expiry);
+                    if (serves(*holding.holder)) {
+                        holding.kept_for = holding.holder;
+                        holding.kept_until = std::min(now, holding.expiry) + k_return;
+                    }
                     holding.holder.reset();
                 }
             }
-            offers.take_if([&](const Remote_offer& o) { return gone(o.instance->id, o.sd_peer.address); }, now);
+            offers->take_if([&](const Remote_offer& o) { return gone(o.instance->id, o.sd_peer.address); }, now);
+        };
+        // Takes an offer of `id` from `address` for `ttl` seconds, as the transport does.
+        const auto add = [&](std::uint16_t id, std::uint32_t address, int ttl) {
+            Holding& holding = model[id];
+            offers->add(Offer(id, ttl, address, now));
+            holding.holder = address;
+            holding.expiry = now + seconds(ttl);
+            holding.kept_for.reset();
+        };
+        // An event of its, at once.
+        const auto serve = [&](std::uint16_t id) {
+            Holding& holding = model[id];
+            if (holding.holder && serves(*holding.holder)) {
+                offers->mark_served(*offers->find(service.id, id));
+                holding.served_by = holding.holder;
+            }
         };
         for (int step = 0; step < 200; ++step) {
             const std::uint32_t address = addresses[random() % addresses.size()];
             const auto id = static_cast<std::uint16_t>(1 + random() % 3);
             Holding& holding = model[id];
-            switch (random() % 8) {
+            switch (random() % 10) {
                 case 0:
                     take([&](std::uint16_t which, std::uint32_t of) { return which == id && of == address; });
                     continue;
@@ -126,48 +152,75 @@ TEST_F(RemoteOfferTableTest, AnInstanceIsKeptForTheProviderThatServedItAndForNoO
                     }
                     continue;
                 }
+                case 3: {
+                    // The process restarts: the served providers stored, the
+                    // offers heard before they are restored taken as they come.
+                    const auto stored = offers->served_providers();
+                    offers = std::make_unique<sip::Remote_offer_table>(seconds(3), k_return);
+                    now += seconds(random() % 20);
+                    std::size_t must_go = 0;
+                    for (auto& [which, held] : model) {
+                        held.holder.reset();
+                        held.kept_for.reset();
+                        if (random() % 2 == 0) {
+                            const std::uint32_t early = addresses[random() % addresses.size()];
+                            add(which, early, 3);
+                            must_go += held.served_by && *held.served_by != early ? 1U : 0U;
+                        }
+                    }
+                    const auto gone = offers->restore(stored, now);
+                    ASSERT_EQ(gone.size(), must_go) << "at step " << step;
+                    taken_out_at_restore += gone.size();
+                    for (auto& [which, held] : model) {
+                        if (held.served_by && held.holder != held.served_by) {
+                            held.holder.reset();
+                            held.kept_for = held.served_by;
+                            held.kept_until = now + k_return;
+                        }
+                        serve(which);
+                    }
+                    continue;
+                }
                 default:
                     break;
             }
             // An offer. What must come of it, by what the model saw.
             const bool other_alive = holding.holder && *holding.holder != address && holding.expiry > now;
-            const Time went = holding.holder ? holding.expiry : holding.went;
+            const bool run_out_kept = holding.holder && *holding.holder != address && holding.expiry <= now &&
+                                      serves(*holding.holder) && holding.expiry + k_return > now;
             const bool place_kept =
-                holding.last && *holding.last != address && serves(*holding.last) && went + k_return > now;
-            const bool serving_now = serves(address) && std::any_of(model.begin(), model.end(), [&](const auto& entry) {
-                                         return entry.second.holder == address;
-                                     });
-            const bool must_refuse = other_alive || (place_kept && !serves(address));
-            const bool must_take = !other_alive && (!place_kept || serving_now);
+                !holding.holder && holding.kept_for && *holding.kept_for != address && holding.kept_until > now;
+            const bool must_refuse = other_alive || run_out_kept || place_kept;
 
-            const auto keeper = offers.keeper(service.id, id, address, now);
-            if (must_refuse) {
-                ASSERT_TRUE(keeper) << "offer of " << id << " from " << address << " taken at step " << step;
-            }
-            if (must_take) {
-                ASSERT_FALSE(keeper) << "offer of " << id << " from " << address << " refused at step " << step;
-            }
+            const auto keeper = offers->keeper(service.id, id, address, now);
+            ASSERT_EQ(keeper.has_value(), must_refuse)
+                << "offer of " << id << " from " << address << " at step " << step;
             if (keeper) {
                 ++refused;
-                if (keeper->until != Time::max() && !serves(address)) {
-                    ++kept_from_strangers;
+                if (keeper->until != Time::max()) {
+                    ++(serves(address) ? kept_from_servers : kept_from_strangers);
                 }
                 continue;
             }
             const int ttl = 1 + static_cast<int>(random() % 5);
             if (holding.holder != address) {
                 take([&](std::uint16_t which, std::uint32_t) { return which == id; });  // offered elsewhere
-                offers.add(Offer(id, ttl, address, now), now);
+                add(id, address, ttl);
             }
-            Remote_offer* taken = offers.find(service.id, id);
+            Remote_offer* taken = offers->find(service.id, id);
             ASSERT_NE(taken, nullptr);
-            taken->expiry = now + seconds(ttl);
-            taken->served = taken->served || serves(address);  // an event of its, at once
-            holding = Holding{address, taken->expiry, address, {}};
+            taken->expiry = holding.expiry = now + seconds(ttl);
+            serve(id);
+        }
+        // What the table would store is who served each instance last.
+        for (const auto& provider : offers->served_providers()) {
+            EXPECT_EQ(model[provider.instance_id].served_by, provider.sd_peer.address);
         }
     }
     EXPECT_GT(kept_from_strangers, 100U) << "too few places kept to tell";
-    EXPECT_GT(refused, kept_from_strangers) << "too few offers refused while alive to tell";
+    EXPECT_GT(kept_from_servers, 100U) << "too few places kept from providers serving other instances to tell";
+    EXPECT_GT(taken_out_at_restore, 50U) << "too few offers taken out at a restart to tell";
+    EXPECT_GT(refused, kept_from_strangers + kept_from_servers) << "too few offers refused while alive to tell";
 }
 
 }  // namespace remote_offer_table_test

@@ -443,10 +443,10 @@ public:
     Hand_provider(const std::string& address, std::uint16_t sd_port)
         : sd(address, 0), service(address, 0), m_address(address), m_sd_port(sd_port) {}
 
-    /// Offers Demo "1" for 3 s.
-    void Offer() {
+    /// Offers Demo `instance` (1: "1") for `ttl` seconds.
+    void Offer(std::uint16_t instance = 0x0001, std::uint32_t ttl = 3) {
         const auto endpoint = someip_test::Endpoint(m_address, service.port(), sip::L4_protocol::udp);
-        SendSd(someip_test::SdEntry(sip::Entry_type::offer_service, k_stranger_demo, 0x0001, 1, 3, &endpoint));
+        SendSd(someip_test::SdEntry(sip::Entry_type::offer_service, k_stranger_demo, instance, 1, ttl, &endpoint));
     }
     /// Its SD sessions begin again, as after a restart.
     void Restart() { m_session = 1; }
@@ -587,6 +587,118 @@ TEST_F(SomeipStrangerTest, AProviderEarnsItsPlaceByEventsAndRepliesWithAResultNo
         EXPECT_EQ(newcomer.sd.Pending(), !c.kept);
         EXPECT_EQ(consumer->offered_instances(k_stranger_demo_name, Instance_id("*")).empty(), c.kept);
     }
+}
+
+/// Keeps what it is given, as the application's storage does across the
+/// process's stop and start.
+class Memory_store : public sip::Served_providers_store {
+public:
+    std::vector<sip::Served_provider> load() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_stored;
+    }
+    void store(const std::vector<sip::Served_provider>& providers) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stored = providers;
+        ++m_stores;
+    }
+    std::vector<sip::Served_provider> Stored() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_stored;
+    }
+    int Stores() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_stores;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<sip::Served_provider> m_stored;
+    int m_stores{0};
+};
+
+TEST_F(SomeipStrangerTest, AnInstanceServedBeforeTheProcessRestartedIsKeptForItsProviderFromTheStart) {
+    auto store = std::make_shared<Memory_store>();
+    Hand_provider vehicle("127.5.0.14", m_sd_port);
+    Hand_provider stranger("127.5.0.15", m_sd_port);
+    {
+        auto consumer = Transport();
+        consumer->keep_served_providers(store);
+        auto samples = std::make_shared<Counted_samples>();
+        consumer->subscribe(k_stranger_demo_name, Instance_id("1"), 0, samples);
+        vehicle.Offer();
+        ASSERT_TRUE(vehicle.Subscribed());
+        vehicle.Notify();
+        ASSERT_TRUE(demo::WaitUntil([&] { return samples->count == 1; }));
+        // Stored the moment it served: a process killed now loses nothing.
+        ASSERT_TRUE(demo::WaitUntil([&] { return store->Stores() == 1; }));
+        const auto stored = store->Stored();
+        ASSERT_EQ(stored.size(), 1U);
+        EXPECT_EQ(stored.front().instance_id, 1);
+        EXPECT_EQ(stored.front().sd_peer.port, vehicle.sd.port());
+    }
+    // The process stops and starts, twice, the vehicle offering on as before
+    // and a stranger, whose offer comes first each time, alike.
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        auto consumer = Transport();
+        const auto offered = [&] {
+            return !consumer->offered_instances(k_stranger_demo_name, Instance_id("*")).empty();
+        };
+        stranger.Offer();
+        ASSERT_TRUE(AllRead());
+        ASSERT_TRUE(offered()) << "heard before the stored providers are read";
+        consumer->keep_served_providers(store);
+        EXPECT_FALSE(offered()) << "the stranger keeps what it took before";
+        auto samples = std::make_shared<Counted_samples>();
+        consumer->subscribe(k_stranger_demo_name, Instance_id("1"), 0, samples);
+        stranger.Offer();
+        EXPECT_TRUE(AllRead() && !stranger.sd.Pending()) << "taken by a stranger that served nothing";
+        EXPECT_FALSE(offered());
+        vehicle.Offer();
+        ASSERT_TRUE(vehicle.Subscribed());
+        vehicle.Notify();
+        ASSERT_TRUE(demo::WaitUntil([&] { return samples->count == 1; }));
+        EXPECT_EQ(store->Stores(), 1) << "stored again, though the same provider served";
+        if (start == 2) {
+            // Away for longer than its place is kept from the start, the
+            // vehicle leaves it to anyone.
+            m_clock.advance(std::chrono::seconds(4) + sip::Someip_bounds::provider_return);
+            consumer->clock_moved();
+            ASSERT_TRUE(demo::WaitUntil([&] { return !offered(); }));
+            stranger.Offer();
+            EXPECT_TRUE(stranger.Subscribed());
+        }
+    }
+}
+
+TEST_F(SomeipStrangerTest, AProviderThatServedOneInstanceTakesNoPlaceKeptForAnotherOfAnother) {
+    auto consumer = Transport();
+    auto first = std::make_shared<Counted_samples>();
+    auto second = std::make_shared<Counted_samples>();
+    consumer->subscribe(k_stranger_demo_name, Instance_id("1"), 0, first);
+    consumer->subscribe(k_stranger_demo_name, Instance_id("2"), 0, second);
+    Hand_provider vehicle("127.5.0.16", m_sd_port);
+    Hand_provider stranger("127.5.0.17", m_sd_port);
+    vehicle.Offer(0x0001);
+    ASSERT_TRUE(vehicle.Subscribed());
+    vehicle.Notify();
+    ASSERT_TRUE(demo::WaitUntil([&] { return first->count == 1; }));
+    // The stranger won instance "2", which nobody else offered, and serves it.
+    stranger.Offer(0x0002, 60);
+    ASSERT_TRUE(stranger.Subscribed());
+    stranger.Notify();
+    ASSERT_TRUE(demo::WaitUntil([&] { return second->count == 1; }));
+    // The vehicle restarts, which outlasts its offer's TTL.
+    m_clock.advance(std::chrono::seconds(4));
+    consumer->clock_moved();
+    ASSERT_TRUE(
+        demo::WaitUntil([&] { return consumer->offered_instances(k_stranger_demo_name, Instance_id("1")).empty(); }));
+    stranger.Offer(0x0001);
+    EXPECT_TRUE(AllRead() && !stranger.sd.Pending()) << "the vehicle's place taken";
+    vehicle.Restart();
+    vehicle.Offer(0x0001);
+    EXPECT_TRUE(vehicle.Subscribed());
 }
 
 TEST_F(SomeipStrangerTest, SubscriptionsInTheNameOfAnAddressBringItNoMoreThanCameFromIt) {
