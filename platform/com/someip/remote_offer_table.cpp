@@ -51,12 +51,11 @@ Remote_offer& Remote_offer_table::add(const Remote_offer& offer) {
 
 bool Remote_offer_table::mark_served(Remote_offer& offer) {
     offer.served = true;
-    Peer& served = m_served[instance_key(offer.config->id, offer.instance->id)];
-    if (served == offer.sd_peer) {
-        return false;
-    }
-    served = offer.sd_peer;
-    return true;
+    const auto [served, first] =
+        m_served.try_emplace(instance_key(offer.config->id, offer.instance->id), offer.sd_peer);
+    const bool moved = first || served->second.address != offer.sd_peer.address;
+    served->second = offer.sd_peer;
+    return moved;
 }
 
 std::optional<Remote_keeper> Remote_offer_table::keeper(std::uint16_t service_id, std::uint16_t instance_id,

@@ -71,7 +71,10 @@ public:
     /// instance's served provider's address counts as served.
     Remote_offer& add(const Remote_offer& offer);
     /// `offer`'s provider served this process: it is the instance's served
-    /// provider from now on. True when that changed who it is.
+    /// provider from now on. True when that changed its address, which the
+    /// place is kept for; a new SD port alone (the provider restarted) is no
+    /// change worth storing at once, or any host could have the storage
+    /// written as fast as it restarts.
     bool mark_served(Remote_offer& offer);
 
     /// Who keeps the instance at `now` from an offer sent from `address`: a

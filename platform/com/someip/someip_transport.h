@@ -86,9 +86,11 @@ public:
     /// at the provider's own restart (`Someip_bounds::provider_return` from
     /// now, until it offers the instance again; an offer of it taken
     /// meanwhile from another address goes), and stores them whenever a
-    /// provider serves an instance that another served before it or none
-    /// did (rare: at a first start, or when a provider replaces another),
-    /// on the thread that saw it, after the transport's lock is let go.
+    /// provider serves an instance that one at another address served
+    /// before it or none did (rare: at a first start, or when a provider
+    /// replaces another once its place ran out; a provider's new SD port
+    /// goes with the next such store), on the thread that saw it, after the
+    /// transport's lock is let go.
     /// Null stores no more, once a store running has ended. Called before
     /// the process searches for services, an offer that came first cannot
     /// have served yet.

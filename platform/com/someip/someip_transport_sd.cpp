@@ -288,41 +288,47 @@ void Someip_transport::Impl::store_served_providers() {
 }
 
 void Someip_transport::Impl::keep_served_providers(std::shared_ptr<Served_providers_store> store) {
-    std::lock_guard<std::mutex> store_lock(m_served_store_mutex);
-    m_served_store = std::move(store);
-    if (!m_served_store) {
-        return;
-    }
-    std::vector<Served_provider> loaded;
-    guarded([&] { loaded = m_served_store->load(); });
-    // Of the instances the configuration names, whose places alone the table keeps.
-    std::vector<Served_provider> known;
-    for (const Served_provider& provider : loaded) {
-        const Service_config* config = m_deployment.service_with_id(provider.service_id);
-        if (config != nullptr && config->instance_with_id(provider.instance_id) != nullptr) {
-            known.push_back(provider);
-        }
-    }
     Deferred deferred;
-    std::vector<Served_provider> served;
-    std::uint64_t changes = 0;
+    std::size_t restored = 0;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        remote_offers_gone_locked(m_remote_offers.restore(known, now()),
-                                  "kept for the provider that served it before the process started", true, deferred);
-        served = m_remote_offers.served_providers();
-        changes = m_served_changes;
-        offers_changed_locked();
-        rearm_locked();
+        std::lock_guard<std::mutex> store_lock(m_served_store_mutex);
+        m_served_store = std::move(store);
+        if (!m_served_store) {
+            return;
+        }
+        std::vector<Served_provider> loaded;
+        guarded([&] { loaded = m_served_store->load(); });
+        // Of the instances the configuration names, whose places alone the table keeps.
+        std::vector<Served_provider> known;
+        for (const Served_provider& provider : loaded) {
+            const Service_config* config = m_deployment.service_with_id(provider.service_id);
+            if (config != nullptr && config->instance_with_id(provider.instance_id) != nullptr) {
+                known.push_back(provider);
+            }
+        }
+        restored = known.size();
+        std::vector<Served_provider> served;
+        std::uint64_t changes = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            remote_offers_gone_locked(m_remote_offers.restore(known, now()),
+                                      "kept for the provider that served it before the process started", true,
+                                      deferred);
+            served = m_remote_offers.served_providers();
+            changes = m_served_changes;
+            offers_changed_locked();
+            rearm_locked();
+        }
+        if (served != loaded) {
+            guarded([&] { m_served_store->store(served); });
+        }
+        m_served_stored = changes;
     }
+    // The runtime's handlers, with no lock of the transport held.
     run(deferred);
     trace(ara::log::LogLevel::kInfo, "Someip_served_providers_restored",
-          {{"instances", known.size()},
+          {{"instances", restored},
            {"kept_ms", std::chrono::duration_cast<std::chrono::milliseconds>(Someip_bounds::provider_return).count()}});
-    if (served != loaded) {
-        guarded([&] { m_served_store->store(served); });
-    }
-    m_served_stored = changes;
 }
 
 std::set<std::uint32_t> Someip_transport::Impl::addresses_with_state_locked() const {

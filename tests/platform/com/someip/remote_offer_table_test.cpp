@@ -27,11 +27,12 @@ protected:
             instances.push_back(sip::Instance_config{std::to_string(id), id, false, 0});
         }
     }
-    /// Instance `id` of `address`, served at port 40000 + id, offered at
-    /// `now` with `ttl` seconds (0: for ever).
-    Remote_offer Offer(std::uint16_t id, int ttl, std::uint32_t address = k_provider, Time now = k_start) const {
+    /// Instance `id` of `address`, served at port 40000 + id, offered from
+    /// `sd_port` at `now` with `ttl` seconds (0: for ever).
+    Remote_offer Offer(std::uint16_t id, int ttl, std::uint32_t address = k_provider, Time now = k_start,
+                       std::uint16_t sd_port = 30490) const {
         const sip::Peer endpoint{address, static_cast<std::uint16_t>(40000 + id)};
-        return Remote_offer{&service, &instances[id - 1U], endpoint, sip::Peer{address, 30490}, now + seconds(ttl),
+        return Remote_offer{&service, &instances[id - 1U], endpoint, sip::Peer{address, sd_port}, now + seconds(ttl),
                             ttl == 0};
     }
     static std::vector<std::uint16_t> Ids(const std::vector<Remote_offer>& offers) {
@@ -119,18 +120,19 @@ TEST_F(RemoteOfferTableTest, AnInstanceIsKeptForTheProviderThatServedItAndForNoO
             offers->take_if([&](const Remote_offer& o) { return gone(o.instance->id, o.sd_peer.address); }, now);
         };
         // Takes an offer of `id` from `address` for `ttl` seconds, as the transport does.
-        const auto add = [&](std::uint16_t id, std::uint32_t address, int ttl) {
+        const auto add = [&](std::uint16_t id, std::uint32_t address, int ttl, std::uint16_t sd_port = 30490) {
             Holding& holding = model[id];
-            offers->add(Offer(id, ttl, address, now));
+            offers->add(Offer(id, ttl, address, now, sd_port));
             holding.holder = address;
             holding.expiry = now + seconds(ttl);
             holding.kept_for.reset();
         };
-        // An event of its, at once.
+        // An event of its, at once: a change worth storing where the
+        // instance was served from another address or none.
         const auto serve = [&](std::uint16_t id) {
             Holding& holding = model[id];
             if (holding.holder && serves(*holding.holder)) {
-                offers->mark_served(*offers->find(service.id, id));
+                ASSERT_EQ(offers->mark_served(*offers->find(service.id, id)), holding.served_by != holding.holder);
                 holding.served_by = holding.holder;
             }
         };
@@ -203,9 +205,11 @@ TEST_F(RemoteOfferTableTest, AnInstanceIsKeptForTheProviderThatServedItAndForNoO
                 continue;
             }
             const int ttl = 1 + static_cast<int>(random() % 5);
-            if (holding.holder != address) {
+            // From either of two SD ports: a provider's restart.
+            const auto sd_port = static_cast<std::uint16_t>(30490 + random() % 2);
+            if (holding.holder != address || offers->find(service.id, id)->sd_peer.port != sd_port) {
                 take([&](std::uint16_t which, std::uint32_t) { return which == id; });  // offered elsewhere
-                add(id, address, ttl);
+                add(id, address, ttl, sd_port);
             }
             Remote_offer* taken = offers->find(service.id, id);
             ASSERT_NE(taken, nullptr);

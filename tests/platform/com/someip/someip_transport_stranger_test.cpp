@@ -619,28 +619,36 @@ private:
 
 TEST_F(SomeipStrangerTest, AnInstanceServedBeforeTheProcessRestartedIsKeptForItsProviderFromTheStart) {
     auto store = std::make_shared<Memory_store>();
-    Hand_provider vehicle("127.5.0.14", m_sd_port);
+    const std::string vehicle_address = "127.5.0.14";
     Hand_provider stranger("127.5.0.15", m_sd_port);
     {
         auto consumer = Transport();
         consumer->keep_served_providers(store);
         auto samples = std::make_shared<Counted_samples>();
         consumer->subscribe(k_stranger_demo_name, Instance_id("1"), 0, samples);
-        vehicle.Offer();
-        ASSERT_TRUE(vehicle.Subscribed());
-        vehicle.Notify();
-        ASSERT_TRUE(demo::WaitUntil([&] { return samples->count == 1; }));
-        // Stored the moment it served: a process killed now loses nothing.
-        ASSERT_TRUE(demo::WaitUntil([&] { return store->Stores() == 1; }));
+        // Stored the moment it served (a process killed then loses nothing),
+        // and not again as it restarts from new ports and serves at once,
+        // which any host can do as fast as it likes.
+        std::uint16_t first_port = 0;
+        for (int served = 1; served <= 3; ++served) {
+            Hand_provider vehicle(vehicle_address, m_sd_port);
+            first_port = first_port != 0 ? first_port : vehicle.sd.port();
+            vehicle.Offer();
+            ASSERT_TRUE(vehicle.Subscribed());
+            vehicle.Notify();
+            ASSERT_TRUE(demo::WaitUntil([&] { return samples->count == served; }));
+            EXPECT_EQ(store->Stores(), 1) << "stored for a new port alone";
+        }
         const auto stored = store->Stored();
         ASSERT_EQ(stored.size(), 1U);
         EXPECT_EQ(stored.front().instance_id, 1);
-        EXPECT_EQ(stored.front().sd_peer.port, vehicle.sd.port());
+        EXPECT_EQ(stored.front().sd_peer.port, first_port);
     }
-    // The process stops and starts, twice, the vehicle offering on as before
-    // and a stranger, whose offer comes first each time, alike.
+    // The process stops and starts, twice, the vehicle restarted from new
+    // ports, and a stranger, whose offer comes first each time, alike.
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
+        Hand_provider vehicle(vehicle_address, m_sd_port);
         auto consumer = Transport();
         const auto offered = [&] {
             return !consumer->offered_instances(k_stranger_demo_name, Instance_id("*")).empty();
@@ -659,7 +667,7 @@ TEST_F(SomeipStrangerTest, AnInstanceServedBeforeTheProcessRestartedIsKeptForIts
         ASSERT_TRUE(vehicle.Subscribed());
         vehicle.Notify();
         ASSERT_TRUE(demo::WaitUntil([&] { return samples->count == 1; }));
-        EXPECT_EQ(store->Stores(), 1) << "stored again, though the same provider served";
+        EXPECT_EQ(store->Stores(), 1) << "stored again, though a provider at the same address served";
         if (start == 2) {
             // Away for longer than its place is kept from the start, the
             // vehicle leaves it to anyone.
