@@ -4,14 +4,16 @@
 # after a coding data set meets the rebuild. The vehicle's first time, queued
 # behind it, dates the new set's timers once it has run; a kPrepSD asked for
 # meanwhile waits for it and stores the statistic and the model it made,
-# which a power cut then keeps.
+# which a power cut then keeps. The lines the vehicle sends during a rebuild
+# apply as they do without one: a zone sent alone keeps the time sent before
+# it, and an unplug and a plug-in both take effect, in their order.
 #   vehicle_rebuild_test.sh APP PEER STATE_REQUEST CONFIG
 set -u
 app="$1"
 peer="$2"
 state_request="$3"
 config="$4"
-passed="a vehicle time and a kPrepSD that meet a rebuild of the charging model take effect once it has run"
+passed="a vehicle time, a plug state and a kPrepSD that meet a rebuild of the charging model take effect once it has run"
 source "$(dirname "$0")/vehicle_common.sh"
 history="$scs/chargingHistories"
 # set_byte OFFSET: the stored coding data set's byte at OFFSET, in hex.
@@ -54,6 +56,28 @@ wait_for "the session stored at kPrepSD, closed by the unplug" \
 check "the model of the second set kept" \
   "get_holds $cme/chargingTimers '[.items[] | select(.isTimerActivated) | .cyclicWeekdays]
      == [[\"monday\",\"tuesday\",\"wednesday\",\"thursday\",\"friday\"]]'"
+
+# A time, then during the rebuild of a third set a later time, its zone
+# alone and a plug-in: the session opens at the later time, and the set's
+# every-day timer is dated from it, with the zone.
+run_job proxy_time_user_code "time 1800000000"  # 2027-01-15 08:00 UTC
+peer_do "coding 2=0A 25=01 29=3F 53=01"
+wait_for "taken over: the third set is stored" '[ "$(set_byte 29)" = 3f ]'
+peer_do "time 1800259200" "wait 100" "zone +01:00" "wait 100" "plug in"  # 2027-01-18 08:00
+wait_for "the session opens at the time sent during the rebuild" \
+  "get_holds $history '.items | length == 2 and .[1].beginnChargingSession == \"2027-01-18T08:00:00\"'"
+wait_for "the third set's every-day timer dated from that time, with the zone sent alone" \
+  "get_holds $cme/chargingTimers '[.items[] | select(.cyclicWeekdays | length == 7)
+     | [.departureDate, .departureTime]] == [[\"2027-01-19\", \"07:00:00+01:00\"]]'"
+
+# An unplug and a plug-in during the rebuild of a fourth set: the session
+# closes and the next one opens.
+peer_do "coding 2=0A 25=01 29=7F 53=01"
+wait_for "taken over: the fourth set is stored" '[ "$(set_byte 29)" = 7f ]'
+peer_do "plug out" "wait 100" "plug in"
+wait_for "the session closed and the next one open" \
+  "get_holds $history '.items | length == 3 and (.[1] | has(\"endChargingSession\"))
+     and (.[2] | has(\"endChargingSession\") | not)'"
 check "no crash" '! crashes'
 stop_app
 finish

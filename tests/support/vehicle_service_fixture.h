@@ -55,6 +55,22 @@ protected:
         Queue().Sync([] {}, __FILE__, __LINE__, {});
     }
 
+    /// Runs `send`, which posts samples, and returns once they have applied;
+    /// when `rebuilding`, as a rebuild of the charging model meets them: the
+    /// queue paused, dropping what waits, then running again and the
+    /// process's hold replayed.
+    static void SendAndApply(const std::function<void()>& send, bool rebuilding) {
+        if (rebuilding) {
+            Queue().SetPause(true, true);
+        }
+        send();
+        if (rebuilding) {
+            Queue().SetPause(false, true);
+            plom::services::SampleHold::Process().Replay();
+        }
+        DrainQueue();
+    }
+
     /// Runs `work` on the queue's worker, where the models live.
     static void OnWorker(const std::function<void()>& work) { Queue().Sync(work, __FILE__, __LINE__, {}); }
 

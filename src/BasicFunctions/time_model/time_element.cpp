@@ -7,6 +7,7 @@
 #include "BasicFunctions/time_model/time_element.h"
 
 #include <regex>
+#include <utility>
 
 namespace basic_functions {
 namespace time_model {
@@ -47,27 +48,34 @@ bool TimeElement::SetUnix(std::int64_t seconds) {
     return true;
 }
 
-bool TimeElement::ParseAndSetTimeZoneOffset(std::string text) {
+std::optional<std::string> TimeElement::ZoneOffsetOf(const std::string& text) {
     std::smatch match;
     if (!std::regex_match(text, match, ZoneTimePattern())) {
-        return false;
+        return std::nullopt;
     }
     if (!match[kSignGroup].matched) {
-        m_values.timeZoneOffset.clear();
-        NotifyObservers();
-        return false;
+        return std::string();
     }
     // The pattern guarantees "±dd:dd" at the end. Both numbers must be read
     // whole: "+00:60" is no offset (strptime's %M would take it as 6 minutes).
-    std::string const offset = text.substr(text.size() - kOffsetLength);
+    std::string offset = text.substr(text.size() - kOffsetLength);
     const int hours = TwoDigits(offset, 1);
     const int minutes = TwoDigits(offset, 4);
     if (minutes > kMaxMinute || hours * 60 + minutes > kMaxOffsetMinutes) {
+        return std::nullopt;
+    }
+    return offset;
+}
+
+bool TimeElement::ParseAndSetTimeZoneOffset(std::string text) {
+    std::optional<std::string> offset = ZoneOffsetOf(text);
+    if (!offset) {
         return false;
     }
-    m_values.timeZoneOffset = offset;
+    const bool signed_offset = !offset->empty();
+    m_values.timeZoneOffset = std::move(*offset);
     NotifyObservers();
-    return true;
+    return signed_offset;
 }
 
 }  // namespace time_model

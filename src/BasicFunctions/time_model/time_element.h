@@ -4,6 +4,7 @@
 #include "BasicFunctions/model/element.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace basic_functions {
@@ -37,6 +38,10 @@ public:
     /// notified. A time with "Z" or without zone clears the offset, notifies
     /// and returns false. A signed offset is stored, notified, and gives true.
     bool ParseAndSetTimeZoneOffset(std::string text);
+    /// What `ParseAndSetTimeZoneOffset` makes of `text`, without storing it:
+    /// nothing when it refuses the text, else the offset it stores (empty
+    /// when it clears it).
+    static std::optional<std::string> ZoneOffsetOf(const std::string& text);
 
     /// Back to no time and no offset, nobody notified: for tests that need
     /// the process's clock as it is before the vehicle's first time.

@@ -44,7 +44,7 @@ protected:
 
     void Make() {
         SomeipVehicleServices::Delegate delegate;
-        delegate.session_recorder = [this] { return &recorder; };
+        delegate.session_recorder = [this] { return recorder.get(); };
         delegate.set_all_dtcs_passed = [this] { ++dtcs_passed; };
         services = std::make_unique<SomeipVehicleServices>(std::move(delegate));
         services->SetParameterCallback([this](const Bytes& payload) {
@@ -56,11 +56,11 @@ protected:
     /// The recorder's plug state, read on the queue's worker like every use of it.
     bool Connected() {
         bool connected = false;
-        Queue().Sync([&] { connected = recorder.IsPlugConnected(); }, __FILE__, __LINE__, {});
+        Queue().Sync([&] { connected = recorder->IsPlugConnected(); }, __FILE__, __LINE__, {});
         return connected;
     }
 
-    basic_functions::ecs::ECS recorder{nullptr};
+    std::unique_ptr<basic_functions::ecs::ECS> recorder = std::make_unique<basic_functions::ecs::ECS>(nullptr);
     std::atomic<int> dtcs_passed{0};
     std::mutex mutex;
     std::vector<Bytes> payloads;
@@ -180,7 +180,7 @@ TEST_F(VehicleServicesTest, EveryFeedsValueARebuildDropsOrRefusesIsAppliedOnceTh
         OnWorker([this] {
             SmartChargingStatisticModel::Reset();
             basic_functions::time_model::TimeModel::Instance().GetTime()->SetUnix(kOpened);
-            recorder.SetIsPlugConnected(true);
+            recorder->SetIsPlugConnected(true);
             basic_functions::charging_management_extended_sync_model::ChargingManagementExtendedSyncModel::Instance()
                 ->GetEstimatedTimesAndInfos()
                 ->SetEstimatedStartTimeHour(0);
@@ -202,7 +202,7 @@ TEST_F(VehicleServicesTest, EveryFeedsValueARebuildDropsOrRefusesIsAppliedOnceTh
 
         OnWorker([&] {
             EXPECT_EQ(basic_functions::time_model::TimeModel::Instance().GetTime()->GetUnix(), kSent);
-            EXPECT_FALSE(recorder.IsPlugConnected());
+            EXPECT_FALSE(recorder->IsPlugConnected());
             int histories = 0;
             SmartChargingStatisticModel::Instance()->EachElement<scss::ChargingHistorieElement>(
                 [&](const scss::ChargingHistorieElement& history) {
@@ -226,6 +226,118 @@ TEST_F(VehicleServicesTest, EveryFeedsValueARebuildDropsOrRefusesIsAppliedOnceTh
     services->StopDeliveries();
     DrainQueue();
     services::Positioning::SetPositionFeed(nullptr);
+}
+
+// What the vehicle sends while the charging model is rebuilt applies as it
+// does without the rebuild: each row's lines go once with the queue running
+// and once during a pause, as a rebuild makes it, from the same session
+// under way; the time, its zone and the sessions recorded agree.
+TEST_F(VehicleServicesTest, LinesSentDuringARebuildApplyAsWithoutIt) {
+    namespace scss = services::SmartChargingStatisticSync;
+    using basic_functions::smart_charging_statistic_model::SmartChargingStatisticModel;
+    using basic_functions::time_model::TimeModel;
+    constexpr std::int64_t kOpened = 1800000000;  // s, 2027-01-15 08:00 UTC
+    constexpr std::int64_t kLater = 1800259200;   // 2027-01-18 08:00
+    constexpr std::int64_t kSoon = kOpened + 600;
+    enum class Kind { kTime, kZone, kPlug, kSoc };
+    struct Line {
+        Kind kind;
+        std::int64_t value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Line> lines;
+    };
+    const Case cases[] = {
+        {"a time, its zone alone, an unplug", {{Kind::kTime, kLater}, {Kind::kZone, 1}, {Kind::kPlug, 0}}},
+        {"an unplug and a plug-in",
+         {{Kind::kSoc, 40},
+          {Kind::kPlug, 0},
+          {Kind::kSoc, 45},
+          {Kind::kTime, kLater},
+          {Kind::kPlug, 1},
+          {Kind::kSoc, 50}}},
+        {"a connector that bounces",
+         {{Kind::kPlug, 0}, {Kind::kPlug, 1}, {Kind::kSoc, 50}, {Kind::kPlug, 1}, {Kind::kPlug, 0}, {Kind::kPlug, 1}}},
+        {"a reading, a time, a reading", {{Kind::kSoc, 40}, {Kind::kTime, kSoon}, {Kind::kSoc, 45}}},
+        {"a time, a reading, a zone alone", {{Kind::kTime, kSoon}, {Kind::kSoc, 40}, {Kind::kZone, 1}}},
+    };
+    const auto send = [](const Line& line) {
+        switch (line.kind) {
+            case Kind::kTime:
+            case Kind::kZone: {
+                qel::services::time::datatypes::DT_times_struct time;
+                time.type = qel::services::time::datatypes::DT_Time_times_type{1};
+                if (line.kind == Kind::kTime) {
+                    time.unixTime = static_cast<std::uint64_t>(line.value);
+                } else {
+                    time.timeZoneOffset = "00:00:00+0" + std::to_string(line.value) + ":00";
+                }
+                services::Time::OnTimes({time});
+                break;
+            }
+            case Kind::kPlug: {
+                cmc::datatypes::DT_chargingPlugs_struct plug;
+                plug.plugConnectionState = cmc::datatypes::DT_ChargingManagementCore_chargingPlugs_plugConnectionState{
+                    static_cast<std::uint32_t>(line.value)};
+                services::ChargingManagementCore::OnChargingPlugs({plug});
+                break;
+            }
+            case Kind::kSoc: {
+                scss::ExtendedInformation soc;
+                soc.currentSoc = static_cast<std::uint32_t>(line.value);
+                scss::OnChargingExtendedInformations({soc});
+                break;
+            }
+        }
+    };
+    // The time, the zone, and each session's start, end, duration and last
+    // state of charge.
+    const auto run = [&](const std::vector<Line>& lines, bool rebuilt) {
+        OnWorker([this] {
+            recorder.reset();
+            recorder = std::make_unique<basic_functions::ecs::ECS>(nullptr);
+            TimeModel::Instance().GetTime()->SetUnix(kOpened);
+            TimeModel::Instance().GetTime()->ParseAndSetTimeZoneOffset("00:00:00Z");
+        });
+        for (const Line& line : {Line{Kind::kPlug, 1}, Line{Kind::kSoc, 30}}) {
+            send(line);
+        }
+        DrainQueue();
+        SendAndApply(
+            [&] {
+                for (const Line& line : lines) {
+                    send(line);
+                }
+            },
+            rebuilt);
+        std::vector<std::string> state;
+        OnWorker([&] {
+            state.push_back(std::to_string(TimeModel::Instance().GetTime()->GetUnix()) +
+                            TimeModel::Instance().GetTime()->GetTimeZoneOffset());
+            SmartChargingStatisticModel::Instance()->EachElement<scss::ChargingHistorieElement>(
+                [&](const scss::ChargingHistorieElement& history) {
+                    state.push_back(history.GetBeginnChargingSession() + " to " + history.GetEndChargingSession() +
+                                    " (" + std::to_string(history.GetChargingSessionDuration()) +
+                                    " s): " + std::to_string(history.GetEndSoc()));
+                });
+        });
+        return state;
+    };
+
+    Make();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto without = run(c.lines, false);
+        EXPECT_EQ(run(c.lines, true), without);
+    }
+    // The unplug closes the first session with the reading before it, at the
+    // time before it; the plug-in opens the next at the time sent since.
+    EXPECT_EQ(run(cases[1].lines, true),
+              (std::vector<std::string>{std::to_string(kLater), "2027-01-15T08:00:00 to 2027-01-15T08:00:00 (0 s): 40",
+                                        "2027-01-18T08:00:00 to  (0 s): 50"}));
+    services->StopDeliveries();
+    DrainQueue();
 }
 
 // Built, then started, in the order ChargingManagementCore,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,19 +90,24 @@ TEST_F(TimeElementTest, ZoneOffsetFromTimeText) {
         SCOPED_TRACE(c.text.substr(0, 20));
         ASSERT_TRUE(m_element.ParseAndSetTimeZoneOffset("00:00:00+09:00"));
         m_notifications = 0;
+        // Read without storing, as the time user code folds entries, alike.
+        const std::optional<std::string> read = TimeElement::ZoneOffsetOf(c.text);
         const bool stored = m_element.ParseAndSetTimeZoneOffset(c.text);
         switch (c.outcome) {
             case Outcome::kStored:
+                EXPECT_EQ(read, std::optional<std::string>(c.offset));
                 EXPECT_TRUE(stored);
                 EXPECT_EQ(m_element.GetTimeZoneOffset(), c.offset);
                 EXPECT_EQ(m_notifications, 1);
                 break;
             case Outcome::kCleared:
+                EXPECT_EQ(read, std::optional<std::string>(""));
                 EXPECT_FALSE(stored);
                 EXPECT_EQ(m_element.GetTimeZoneOffset(), "");
                 EXPECT_EQ(m_notifications, 1);
                 break;
             case Outcome::kRefused:
+                EXPECT_EQ(read, std::nullopt);
                 EXPECT_FALSE(stored);
                 EXPECT_EQ(m_element.GetTimeZoneOffset(), "+09:00");
                 EXPECT_EQ(m_notifications, 0);

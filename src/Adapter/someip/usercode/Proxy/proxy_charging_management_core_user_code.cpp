@@ -51,7 +51,7 @@ void OnChargingPlugs(const ChargingPlugs& value) {
     }
     const bool connected = IsPlugConnected(value);
     SampleHold::Process().Post(SampleHold::Feed::kPlugState, __FILE__, __LINE__,
-                               [connected] { ApplyPlugState(connected); });
+                               SampleHold::PlugChange(connected, [connected] { ApplyPlugState(connected); }));
 }
 
 }  // namespace ChargingManagementCore

@@ -27,8 +27,9 @@ void SetRecorderSource(RecorderSource source);
 bool IsPlugConnected(const ChargingPlugs& value);
 
 /// The chargingPlugs user handler: posts the plug flag to the shared queue
-/// through the process's `SampleHold`, which keeps the newest flag that a
-/// rebuild of the charging model refuses or drops until the queue runs again.
+/// through the process's `SampleHold`, which keeps the changes that a
+/// rebuild of the charging model refuses or drops, in their order, until the
+/// queue runs again.
 void OnChargingPlugs(const ChargingPlugs& value);
 
 }  // namespace ChargingManagementCore

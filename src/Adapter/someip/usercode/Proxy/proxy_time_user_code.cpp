@@ -7,6 +7,8 @@
 #include "logger.h"
 
 #include <limits>
+#include <memory>
+#include <utility>
 
 namespace plom {
 namespace services {
@@ -14,8 +16,35 @@ namespace Time {
 
 namespace {
 
+using qel::services::time::datatypes::DT_Time_times_type;
+using qel::services::time::datatypes::DT_times_struct;
+
 // The entries of this type carry the vehicle's UTC time.
 constexpr std::uint32_t kUtcTime = 1;
+
+bool IsUtcTime(const DT_times_struct& entry) {
+    return entry.type.has_value() && static_cast<std::uint32_t>(entry.type.value()) == kUtcTime;
+}
+
+/// The entries of times samples held during a rebuild, folded into one:
+/// a zone sent alone keeps the time sent before it.
+class TimeSample final : public SampleHold::Sample {
+public:
+    explicit TimeSample(Times entries) : m_entries(std::move(entries)) {}
+    void Apply() const override { ApplyTimes(m_entries); }
+    std::shared_ptr<const Sample> FollowedBy(const std::shared_ptr<const Sample>& later) const override {
+        const auto* next = dynamic_cast<const TimeSample*>(later.get());
+        if (next == nullptr) {
+            return later;
+        }
+        Times both = m_entries;
+        both.insert(both.end(), next->m_entries.begin(), next->m_entries.end());
+        return std::make_shared<TimeSample>(FoldTimes(both));
+    }
+
+private:
+    Times m_entries;
+};
 
 }  // namespace
 
@@ -29,7 +58,7 @@ bool IsUsableUnixTime(std::uint64_t seconds) {
 void ApplyTimes(const Times& entries) {
     basic_functions::time_model::TimeElement* const time = basic_functions::time_model::TimeModel::Instance().GetTime();
     for (const auto& entry : entries) {
-        if (!entry.type.has_value() || static_cast<std::uint32_t>(entry.type.value()) != kUtcTime) {
+        if (!IsUtcTime(entry)) {
             continue;
         }
         if (entry.unixTime.has_value()) {
@@ -46,8 +75,30 @@ void ApplyTimes(const Times& entries) {
     }
 }
 
+Times FoldTimes(const Times& entries) {
+    DT_times_struct folded;
+    for (const auto& entry : entries) {
+        if (!IsUtcTime(entry)) {
+            continue;
+        }
+        if (entry.unixTime.has_value() && IsUsableUnixTime(entry.unixTime.value())) {
+            folded.unixTime = entry.unixTime;
+        }
+        // A text the time model refuses leaves the offset before it.
+        if (entry.timeZoneOffset.has_value() &&
+            basic_functions::time_model::TimeElement::ZoneOffsetOf(entry.timeZoneOffset.value())) {
+            folded.timeZoneOffset = entry.timeZoneOffset;
+        }
+    }
+    if (!folded.unixTime.has_value() && !folded.timeZoneOffset.has_value()) {
+        return {};
+    }
+    folded.type = DT_Time_times_type{kUtcTime};
+    return {folded};
+}
+
 void OnTimes(const Times& value) {
-    SampleHold::Process().Post(SampleHold::Feed::kTime, __FILE__, __LINE__, [value] { ApplyTimes(value); });
+    SampleHold::Process().Post(SampleHold::Feed::kTime, __FILE__, __LINE__, std::make_shared<TimeSample>(value));
 }
 
 }  // namespace Time

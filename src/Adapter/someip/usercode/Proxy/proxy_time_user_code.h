@@ -22,8 +22,15 @@ bool IsUsableUnixTime(std::uint64_t seconds);
 /// warning.
 void ApplyTimes(const Times& entries);
 
+/// One entry of type 1 that leaves the time model as `entries` applied in
+/// order do: the last usable unix time and the last zone text that the time
+/// model takes (an offset, or a text that clears it), each when there is
+/// one; no entry when neither is.
+Times FoldTimes(const Times& entries);
+
 /// The times user handler: posts the entries as one time job to the shared
-/// queue, through the process's `SampleHold`.
+/// queue, through the process's `SampleHold`, where the entries of later
+/// samples held in the same stretch fold into them (`FoldTimes`).
 void OnTimes(const Times& value);
 
 }  // namespace Time

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plom {
 namespace services {
@@ -106,6 +107,54 @@ TEST_F(TimeFeedTest, EntriesOfTypeOneSetTimeAndOffsetInOrder) {
         EXPECT_EQ(Clock().GetStatus(), basic_functions::time_model::TimeElement::kStatusValid);
         EXPECT_EQ(Count(kIgnored) - warnings, c.warnings);
     }
+}
+
+// The times samples of one rebuild, held and applied after it, leave the
+// time model as the same samples leave it without the rebuild: a zone sent
+// alone keeps the time sent before it.
+TEST_F(TimeFeedTest, SamplesHeldInARebuildApplyAsWithoutIt) {
+    struct Case {
+        const char* name;
+        std::vector<Times> samples;
+    };
+    const Case cases[] = {
+        {"a time, then its zone alone", {{Entry(1, kLater, std::nullopt)}, {Entry(1, std::nullopt, "08:00:00+02:00")}}},
+        {"a zone, then a time alone", {{Entry(1, std::nullopt, "08:00:00+02:00")}, {Entry(1, kLater, std::nullopt)}}},
+        {"a zone refused after one taken",
+         {{Entry(1, kLater, "08:00:00+02:00")}, {Entry(1, std::nullopt, "08:00:00+15:00")}}},
+        {"a zone cleared, then a time", {{Entry(1, std::nullopt, "08:00:00Z")}, {Entry(1, kLater, std::nullopt)}}},
+        {"a time out of range after one usable", {{Entry(1, kLater, std::nullopt)}, {Entry(1, kTwoPow63, "+03:00")}}},
+        {"another type between",
+         {{Entry(1, kLater, std::nullopt)},
+          {Entry(2, kLater + 60, "08:00:00-03:00")},
+          {Entry(1, std::nullopt, "1:2:3")}}},
+        {"several entries in each",
+         {{Entry(1, kLater, "08:00:00-05:30"), Entry(1, kLater + 60, std::nullopt)},
+          {Entry(1, std::nullopt, "08:00:00+01:00"), Entry(std::nullopt, kLater + 120, std::nullopt)}}},
+        {"nothing of type 1", {{Entry(2, kLater, "08:00:00+02:00")}, {Entry(std::nullopt, kLater, std::nullopt)}}},
+    };
+    const auto run = [](const std::vector<Times>& samples, bool rebuilt) {
+        OnWorker([] {
+            Clock().SetUnix(kBefore);
+            Clock().ParseAndSetTimeZoneOffset("00:00:00+01:00");
+        });
+        SendAndApply(
+            [&] {
+                for (const auto& sample : samples) {
+                    OnTimes(sample);
+                }
+            },
+            rebuilt);
+        std::string state;
+        OnWorker([&] { state = std::to_string(Clock().GetUnix()) + Clock().GetTimeZoneOffset(); });
+        return state;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string without = run(c.samples, false);
+        EXPECT_EQ(run(c.samples, true), without);
+    }
+    EXPECT_EQ(run(cases[0].samples, true), std::to_string(kLater) + "+02:00");
 }
 
 TEST_F(TimeFeedTest, TheLatestCalendarSecondIsUsable) {
