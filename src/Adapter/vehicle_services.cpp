@@ -10,6 +10,7 @@
 #include "Adapter/someip/generated/Skeleton/skeleton_charging_management_extended_sync_impl.h"
 #include "Adapter/someip/usercode/Proxy/proxy_charging_management_core_user_code.h"
 #include "Adapter/someip/usercode/Proxy/proxy_diagnostic_data_distribution_user_code.h"
+#include "Adapter/someip/usercode/Proxy/proxy_positioning_user_code.h"
 #include "Adapter/someip/usercode/Proxy/proxy_smart_charging_statistic_sync_user_code.h"
 #include "Adapter/someip/usercode/Proxy/sample_hold.h"
 #include "Adapter/someip/usercode/Skeleton/skeleton_adapter.h"
@@ -69,6 +70,7 @@ void SomeipVehicleServices::StopDeliveries() {
     // Reverse order of Init; each waits for its running handlers.
     m_diagnostic_data_distribution->Stop();
     m_positioning->Stop();
+    services::Positioning::StopAlarms();
     m_display_speed->Stop();
     m_unit_master->Stop();
     m_time->Stop();

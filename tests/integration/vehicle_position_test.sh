@@ -2,7 +2,8 @@
 # End to end over SOME/IP: vehicle positions near and far from a
 # location-based profile choose the active profile, as a client sees it over
 # REST and the vehicle over the sync service; only the first entry of a
-# positions value counts, and only when complete.
+# positions value counts, and only when complete; and one that comes within
+# the interval the set spaces positions by is acted on when it ends.
 #   vehicle_position_test.sh APP PEER STATE_REQUEST CONFIG
 set -u
 app="$1"
@@ -17,15 +18,20 @@ write_data_set "$ZUL_KVS_ROOT" 53=01 57=00 58=00 59=00 60=00 61=00 62=00
 start_app only
 start_peer peer
 peer_subscribed
-request GET "$cme/chargingProfiles"
-basic=$(jq -r '.items[0].id' "$tmp/body")
-request POST "$cme/chargingProfiles" \
-  '{"customName":"Home","gpsPosition":"48.1;11.5","gpsRadius":100,"isProfileToBeActivated":true,
-    "isSmartChargingUsed":true}'
-check "the location-based profile created (got $code)" '[ "$code" = 201 ]'
-request GET "$cme/chargingProfiles"
-home=$(jq -r '.items[1].id' "$tmp/body")
-check "the new profile is location based" 'holds ".items[1].profileType == \"locationBased\""'
+# make_home RADIUS: the location-based profile Home at 48.1;11.5 made after
+# the basic profile; their ids in $home and $basic.
+make_home() {
+  request GET "$cme/chargingProfiles"
+  basic=$(jq -r '.items[0].id' "$tmp/body")
+  request POST "$cme/chargingProfiles" \
+    "{\"customName\":\"Home\",\"gpsPosition\":\"48.1;11.5\",\"gpsRadius\":$1,\"isProfileToBeActivated\":true,
+      \"isSmartChargingUsed\":true}"
+  check "the location-based profile created (got $code)" '[ "$code" = 201 ]'
+  request GET "$cme/chargingProfiles"
+  home=$(jq -r '.items[1].id' "$tmp/body")
+  check "the new profile is location based" 'holds ".items[1].profileType == \"locationBased\""'
+}
+make_home 100
 
 # active PROFILE SMART: REST names PROFILE active, and the vehicle's last
 # active profile has isSmartChargingUsed SMART.
@@ -60,6 +66,21 @@ check "a first entry without accuracy: ignored, Home stays active" \
   "get_holds $cme/settings '.items[0].activeProfile.id == \"$home\"' && ! grep -q 'new geo Position: 47.1' \"\$app_log\""
 peer_do "entries positions latitude=47.1 longitude=11.5 accuracy=5 / latitude=48.1 longitude=11.5 accuracy=5"
 wait_for "a complete first entry far away, the second at Home: the location-independent profile" "active $basic false"
+
+# A set that spaces positions 2 s apart, taken over: the model is rebuilt
+# with the basic profile, and Home made again. A parked car sends its last
+# position once: back home within the interval its way out set, Home is
+# chosen when the interval ends.
+peer_do "coding 53=01 57=00 58=02 59=00 60=02 61=00 62=02"
+wait_for "taken over: the model rebuilt with the basic profile alone" \
+  "get_holds $cme/chargingProfiles '.items | length == 1 and .[0].id != \"$basic\"'"
+make_home 300
+peer_do "position 48.1 11.5 5"
+wait_for "at home: Home is active" "active $home true"
+peer_do "position 48.3 11.2 5"
+wait_for "31 km away: the basic profile" "active $basic false"
+peer_do "position 48.1 11.5 5"
+wait_for "home again within the interval: Home once it has ended" "active $home true"
 
 stop_app
 check "no crash" '! crashes'

@@ -145,7 +145,8 @@ TEST_F(VehicleServicesTest, EveryFeedsValueARebuildDropsOrRefusesIsAppliedOnceTh
 
     Make();
     services->InitSkeleton();
-    auto position_feed = std::make_shared<services::Positioning::PositionFeed>([] { return std::int64_t{1}; });
+    auto position_feed =
+        std::make_shared<services::Positioning::PositionFeed>([] { return std::int64_t{1}; }, [](std::int64_t) {});
     services::Positioning::SetPositionFeed(position_feed);
     zul::com_testing::Test_client sync_client(cmes::ChargingManagementExtendedSync::interface_name(),
                                               "ChargingManagementExtendedSync_ProvidedSomeipServiceInstance",

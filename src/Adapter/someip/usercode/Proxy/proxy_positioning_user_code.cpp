@@ -2,6 +2,7 @@
 
 #include "Adapter/someip/generated/Proxy/proxy_positioning_impl.h"
 #include "Adapter/someip/usercode/Proxy/sample_hold.h"
+#include "Adapter/someip/usercode/Proxy/wake_timer.h"
 #include "BasicFunctions/location_service/location_service.h"
 #include "BasicFunctions/ltpv/parameter.h"
 #include "logger.h"
@@ -54,10 +55,17 @@ struct GeoSettings {
 std::mutex s_feed_mutex;
 std::shared_ptr<PositionFeed> s_feed;
 
+WakeTimer& ProcessAlarm() {
+    // Never destroyed: a position job still queued at exit may ask for it.
+    static auto* const timer = new WakeTimer("position-wait", &HandOnHeldPosition);
+    return *timer;
+}
+
 std::shared_ptr<PositionFeed> CurrentFeed() {
     std::lock_guard<std::mutex> lock(s_feed_mutex);
     if (!s_feed) {
-        s_feed = std::make_shared<PositionFeed>(&SystemClockMs);
+        s_feed = std::make_shared<PositionFeed>(
+            &SystemClockMs, [](std::int64_t delay_ms) { ProcessAlarm().WakeIn(std::chrono::milliseconds(delay_ms)); });
     }
     return s_feed;
 }
@@ -80,18 +88,18 @@ bool IsUsablePosition(const Position& entry) {
            std::isfinite(entry.accuracy.value());
 }
 
-PositionFeed::PositionFeed(WallClock clock)
+PositionFeed::PositionFeed(WallClock clock, Alarm alarm)
     : m_clock(std::move(clock)),
+      m_alarm(std::move(alarm)),
       m_last_position(),
       m_location_service(),
       m_last_handled_time_ms(0),
-      m_position_interval_ms(0) {}
+      m_position_interval_ms(0),
+      m_held_back(false) {}
 
 PositionFeed::~PositionFeed() = default;
 
 void PositionFeed::Handle(const Positions& entries) {
-    // A parameter set taken over meanwhile applies from this job on.
-    const GeoSettings geo(basic_functions::ltpv::CurrentParameter());
     if (entries.empty() || !IsUsablePosition(entries.front())) {
         return;
     }
@@ -102,9 +110,39 @@ void PositionFeed::Handle(const Positions& entries) {
             std::make_unique<basic_functions::location_service::LocationService>([this] { return ProvidePosition(); });
     }
     m_location_service->CheckObserver();
-    if (now_ms <= m_last_handled_time_ms + m_position_interval_ms) {
+    if (IsDue(now_ms)) {
+        HandOn(now_ms);
+    } else {
+        HoldBack(now_ms);
+    }
+}
+
+void PositionFeed::HandOnHeldBack() {
+    if (!m_held_back) {
         return;
     }
+    const std::int64_t now_ms = m_clock();
+    // A rebuild of the charging model may have come since the position did.
+    m_location_service->CheckObserver();
+    if (IsDue(now_ms)) {
+        HandOn(now_ms);
+    } else {
+        HoldBack(now_ms);
+    }
+}
+
+void PositionFeed::HoldBack(std::int64_t now_ms) {
+    m_held_back = true;
+    if (m_alarm) {
+        // At least 1 ms: the interval ends after its last millisecond.
+        m_alarm(m_last_handled_time_ms + m_position_interval_ms + 1 - now_ms);
+    }
+}
+
+void PositionFeed::HandOn(std::int64_t now_ms) {
+    // A parameter set taken over meanwhile applies from this hand-on on.
+    const GeoSettings geo(basic_functions::ltpv::CurrentParameter());
+    m_held_back = false;
     const double latitude = m_last_position.latitude.value();
     const double longitude = m_last_position.longitude.value();
     const double accuracy = static_cast<double>(m_last_position.accuracy.value());
@@ -115,6 +153,8 @@ void PositionFeed::Handle(const Positions& entries) {
 }
 
 std::tuple<basic_functions::location::Location, double> PositionFeed::ProvidePosition() {
+    // The location service evaluates the newest position now.
+    m_held_back = false;
     m_position_interval_ms = 0;
     return {{m_last_position.latitude.value(), m_last_position.longitude.value()},
             static_cast<double>(m_last_position.accuracy.value())};
@@ -128,6 +168,15 @@ void SetPositionFeed(std::shared_ptr<PositionFeed> feed) {
 void OnPositions(const Positions& value) {
     SampleHold::Process().Post(SampleHold::Feed::kPosition, __FILE__, __LINE__,
                                [feed = CurrentFeed(), value] { feed->Handle(value); });
+}
+
+void HandOnHeldPosition() {
+    SampleHold::Process().Post(SampleHold::Feed::kPositionDue, __FILE__, __LINE__,
+                               [feed = CurrentFeed()] { feed->HandOnHeldBack(); });
+}
+
+void StopAlarms() {
+    ProcessAlarm().Stop();
 }
 
 }  // namespace Positioning

@@ -44,9 +44,10 @@ public:
         kExtendedInformations,  // state of charge
         kTime,
         kPosition,
+        kPositionDue,     // the position feed's wake-up for a position it held back
         kEstimatedTimes,  // written by the vehicle to the sync service
     };
-    static constexpr std::size_t kFeeds = 6;
+    static constexpr std::size_t kFeeds = 7;
     /// Plug changes held at most.
     static constexpr std::size_t kPlugChanges = 4;
     /// Samples held at most: the plug changes, and in each stretch before,

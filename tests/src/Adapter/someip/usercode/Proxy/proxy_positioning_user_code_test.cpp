@@ -1,6 +1,7 @@
 #include "Adapter/someip/usercode/Proxy/proxy_positioning_user_code.h"
 
 #include "Adapter/someip/generated/Proxy/proxy_positioning_impl.h"
+#include "Adapter/someip/usercode/Proxy/sample_hold.h"
 #include "BasicFunctions/charging_management_extended_model/charging_management_extended_model.h"
 #include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
 #include "BasicFunctions/charging_management_extended_model/setting_element.h"
@@ -61,7 +62,8 @@ protected:
         VehicleServiceTest::SetUp();
         ChargingManagementExtendedModel::Reset();
         basic_functions::ltpv::SetCurrentParameter(Parameter{});
-        feed = std::make_shared<PositionFeed>([this] { return now_ms.load(); });
+        feed = std::make_shared<PositionFeed>([this] { return now_ms.load(); },
+                                              [this](std::int64_t delay_ms) { alarms.push_back(delay_ms); });
         SetPositionFeed(feed);
         AddProfile("home", "0;0");
         provider = OfferAndBind(qel::services::positioning::Positioning::interface_name(), adapter);
@@ -78,12 +80,12 @@ protected:
 
     static ChargingManagementExtendedModel& Model() { return *ChargingManagementExtendedModel::Instance(); }
 
-    static void AddProfile(const std::string& id, const std::string& position) {
+    static void AddProfile(const std::string& id, const std::string& position, std::int64_t radius = 100) {
         OnWorker([&] {
             auto profile = std::make_shared<ChargingProfileElement>(id);
             profile->SetProfileType(ChargingProfileElement::ProfileType::locationBased);
             profile->SetGpsPosition(position);
-            profile->SetGpsRadius(100);
+            profile->SetGpsRadius(radius);
             profile->SetIsProfileToBeActivated(true);
             Model().GetResource<ChargingProfileElement>().Add(profile);
         });
@@ -112,8 +114,24 @@ protected:
         return Send({At(North(metres), 0.0, accuracy)}, at_ms);
     }
 
+    /// The delays the feed asked its alarm for, read on the worker that writes them.
+    std::vector<std::int64_t> Alarms() {
+        std::vector<std::int64_t> copy;
+        OnWorker([&] { copy = alarms; });
+        return copy;
+    }
+    /// The alarm rings at `at_ms`: true when its job handed a position on.
+    bool Ring(std::int64_t at_ms) {
+        now_ms = at_ms;
+        const std::size_t handed = Count("new geo Position: ");
+        HandOnHeldPosition();
+        DrainQueue();
+        return Count("new geo Position: ") > handed;
+    }
+
     std::atomic<std::int64_t> now_ms{kStart};
     float accuracy = 0.0F;
+    std::vector<std::int64_t> alarms;  // on the worker
     std::shared_ptr<PositionFeed> feed;
     std::unique_ptr<zul::com_testing::Fake_provider> provider;
     PositioningServiceProxyImpl adapter;
@@ -185,6 +203,53 @@ TEST_F(PositionFeedTest, ASkippedPositionIsUsedOnTheNextProfileChange) {
     });
     EXPECT_EQ(ActiveId(), "work");
     EXPECT_TRUE(Send({At(1.0, 0.0, 6.0F)}, kStart + 1000));
+}
+
+// A parked car sends its last position once: home again within the
+// interval that the way out set, it is handed on when that interval ends,
+// by the alarm's job, also when a rebuild of the charging model drops that.
+TEST_F(PositionFeedTest, APositionHeldBackIsHandedOnWhenItsIntervalEnds) {
+    OnWorker([] { ChargingManagementExtendedModel::Reset(); });
+    AddProfile("home", "48.1;11.5", 300);
+    AddProfile("work", "48.2;11.7", 300);
+    EXPECT_TRUE(Send({At(48.1, 11.5, 5.0F)}, kStart));
+    EXPECT_EQ(ActiveId(), "home");
+    EXPECT_TRUE(Send({At(48.3, 11.2, 5.0F)}, kStart + 1));  // 38 km from work: 60 s
+    EXPECT_EQ(ActiveId(), "");
+    EXPECT_FALSE(Send({At(48.1, 11.5, 5.0F)}, kStart + 2));
+    EXPECT_EQ(ActiveId(), "");
+    EXPECT_EQ(Alarms(), std::vector<std::int64_t>{60000});
+
+    // Early (a clock set back): it asks again for the rest.
+    EXPECT_FALSE(Ring(kStart + 30000));
+    EXPECT_EQ(Alarms(), (std::vector<std::int64_t>{60000, 30002}));
+    EXPECT_EQ(ActiveId(), "");
+
+    Queue().SetPause(true, true);
+    EXPECT_FALSE(Ring(kStart + 60002));
+    Queue().SetPause(false, true);
+    SampleHold::Process().Replay();
+    DrainQueue();
+    EXPECT_EQ(Count("new geo Position: 48.1|11.5|5"), 2U);
+    EXPECT_EQ(ActiveId(), "home");
+    EXPECT_FALSE(Ring(kStart + 200000));  // handed on once
+}
+
+// Of many positions within one interval only the newest waits, for one
+// hand-on when the interval ends.
+TEST_F(PositionFeedTest, OnlyTheNewestPositionWaits) {
+    AddProfile("work", "1;0");
+    EXPECT_TRUE(SendNorth(6000, kStart));
+    for (int i = 1; i <= 20; ++i) {
+        EXPECT_FALSE(Send({At(North(6000.0 + i), 0.0, 1.0F)}, kStart + i));
+    }
+    EXPECT_FALSE(Send({At(1.0, 0.0, 7.0F)}, kStart + 21));
+    const std::size_t handed = Count("new geo Position: ");
+    EXPECT_TRUE(Ring(kStart + 60001));
+    EXPECT_EQ(Count("new geo Position: "), handed + 1);
+    EXPECT_EQ(Count("new geo Position: 1|0|7"), 1U);
+    EXPECT_EQ(ActiveId(), "work");
+    EXPECT_EQ(Alarms().back(), 60000 - 21 + 1);
 }
 
 TEST_F(PositionFeedTest, AClockSetBackHoldsPositionsUntilItPassesTheInterval) {
