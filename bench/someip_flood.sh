@@ -4,7 +4,9 @@
 # address that reads every 20 ms and gives each read 1 s (500 reads):
 #   - at 150,000 datagrams a second in all (a 100 Mbit/s link's rate of
 #     smallest frames), at 60,000, and at 60,000 from one address: the
-#     reader's lost share (aim: at most 1 %) and its answers' median and p99;
+#     reader's lost share (aim: at most 1 %), its longest gap (the time
+#     from one read answered to the next, which a client that waits for each
+#     answer loses at once) and its answers' median and p99;
 #   - as fast as the flood goes: the rate the application drains the port
 #     at (datagrams a second, refused and answered alike), from what was
 #     sent less what the kernel dropped at the socket;

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
@@ -157,6 +158,7 @@ struct Reads {
     std::size_t answered{0};           // a response, or an application error, within the time to answer
     std::size_t refused{0};            // a platform error (E_NOT_READY, ...) within that time
     std::vector<double> latencies_ms;  // of those answered
+    double longest_gap_ms{0};          // between two answered in a row, or one and the ends of the counted time
     std::size_t lost() const { return sent - answered; }
 };
 
@@ -174,6 +176,9 @@ inline Reads ReadEvery(const std::string& address, const sockaddr_in& to, const 
     auto next = Clock::now();
     std::uint16_t session = 0;
     std::size_t sent = 0;
+    std::vector<Clock::time_point> answered_sent;  // when each counted read answered was sent
+    std::optional<Clock::time_point> first_counted;
+    Clock::time_point last_counted;
     while (sent < count || !waiting.empty()) {
         const auto now = Clock::now();
         for (auto it = waiting.begin(); it != waiting.end();) {
@@ -186,7 +191,11 @@ inline Reads ReadEvery(const std::string& address, const sockaddr_in& to, const 
             ::send(fd, message.data(), message.size(), 0);
             waiting[session] = now;
             ++sent;
-            reads.sent += now >= counted_from ? 1U : 0U;
+            if (now >= counted_from) {
+                ++reads.sent;
+                first_counted = first_counted.value_or(now);
+                last_counted = now;
+            }
             next += interval;
         }
         const auto wait = sent < count ? next - Clock::now() : std::chrono::milliseconds(10);
@@ -216,11 +225,24 @@ inline Reads ReadEvery(const std::string& address, const sockaddr_in& to, const 
             ++reads.answered;
             reads.latencies_ms.push_back(
                 std::chrono::duration<double, std::milli>(Clock::now() - found->second).count());
+            answered_sent.push_back(found->second);
         }
         waiting.erase(found);
     }
     ::close(fd);
     std::sort(reads.latencies_ms.begin(), reads.latencies_ms.end());
+    // A read lost stretches the time between the answered ones around it;
+    // the first and last counted read bound the time.
+    if (first_counted) {
+        answered_sent.push_back(*first_counted);
+        answered_sent.push_back(last_counted);
+    }
+    std::sort(answered_sent.begin(), answered_sent.end());
+    for (std::size_t i = 1; i < answered_sent.size(); ++i) {
+        reads.longest_gap_ms =
+            std::max(reads.longest_gap_ms,
+                     std::chrono::duration<double, std::milli>(answered_sent[i] - answered_sent[i - 1]).count());
+    }
     return reads;
 }
 
