@@ -7,6 +7,14 @@
 // ThreadSanitizer of GCC 12 does not intercept: it never sees the lock taken
 // and reports its unlock as "unlock of an unlocked mutex". The stop of the
 // delegate takes the seeding mutex so.
+//
+// An exception held by std::exception_ptr is freed by whichever thread drops
+// the last reference; libstdc++ counts the references with atomics in its
+// own library, which ThreadSanitizer does not instrument, so a thread that
+// read the exception (a caller that caught it from a future) and another that
+// drops the last reference later (a pool thread destroying a finished call's
+// promise) look unordered.
 extern "C" const char* __tsan_default_suppressions() {
-    return "mutex:plom::Delegate_Pimpl::will_terminate_ara\n";
+    return "mutex:plom::Delegate_Pimpl::will_terminate_ara\n"
+           "race:std::__exception_ptr::exception_ptr::_M_release\n";
 }

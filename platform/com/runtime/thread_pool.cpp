@@ -3,12 +3,17 @@
 #include "posix/thread_name.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 namespace ac {
 namespace com {
 namespace runtime {
 
 static_thread_pool::static_thread_pool(std::size_t threads) {
+    if (::sem_init(&m_wake, 0, 0) != 0) {
+        throw std::system_error(errno, std::generic_category(), "sem_init");
+    }
     if (threads == 0) {
         threads = 1;
     }
@@ -20,6 +25,7 @@ static_thread_pool::static_thread_pool(std::size_t threads) {
 
 static_thread_pool::~static_thread_pool() {
     stop();
+    ::sem_destroy(&m_wake);
 }
 
 void static_thread_pool::post(std::function<void()> job) {
@@ -29,8 +35,24 @@ void static_thread_pool::post(std::function<void()> job) {
             return;
         }
         m_jobs.push_back(std::move(job));
+        // A worker woken before and not yet running takes this job, or
+        // wakes the next one for it.
+        if (m_woken > 0 || m_waiting == 0) {
+            return;
+        }
+        ++m_woken;
     }
-    m_wake.notify_one();
+    ::sem_post(&m_wake);
+}
+
+void static_thread_pool::wait(std::unique_lock<std::mutex>& lock) {
+    ++m_waiting;
+    lock.unlock();
+    while (::sem_wait(&m_wake) != 0 && errno == EINTR) {
+    }
+    lock.lock();
+    --m_waiting;
+    --m_woken;
 }
 
 void static_thread_pool::stop() {
@@ -41,8 +63,13 @@ void static_thread_pool::stop() {
         }
         m_stopping = true;
         m_jobs.clear();
+        // Every worker that waits, or is about to, is woken once more.
+        const std::size_t asleep = m_waiting - m_woken;
+        for (std::size_t i = 0; i < asleep; ++i) {
+            ::sem_post(&m_wake);
+        }
+        m_woken += asleep;
     }
-    m_wake.notify_all();
     for (auto& thread : m_threads) {
         if (thread.get_id() == std::this_thread::get_id()) {
             thread.detach();
@@ -56,14 +83,24 @@ void static_thread_pool::stop() {
 void static_thread_pool::run() {
     for (;;) {
         std::function<void()> job;
+        bool wake_next = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            while (!m_stopping && m_jobs.empty()) {
+                wait(lock);
+            }
             if (m_stopping) {
                 return;
             }
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
+            // Jobs left for others: the next worker is woken by this one,
+            // not by whoever posted them.
+            wake_next = !m_jobs.empty() && m_waiting > m_woken;
+            m_woken += wake_next ? 1U : 0U;
+        }
+        if (wake_next) {
+            ::sem_post(&m_wake);
         }
         job();
     }

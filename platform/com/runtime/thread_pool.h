@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <semaphore.h>
 #include <thread>
 #include <vector>
 
@@ -17,7 +18,14 @@ namespace ac {
 namespace com {
 namespace runtime {
 
-/// A fixed set of worker threads taking jobs in order of posting.
+/// A fixed set of worker threads taking jobs in order of posting. Posting
+/// never waits for a worker: it wakes a waiting worker only when none woken
+/// before has yet to take a job, and a worker that takes a job and leaves
+/// others queued wakes the next; a wake is a semaphore's, which returns at
+/// once, where a condition variable's signal (glibc 2.36) may wait until
+/// the workers it signalled before have run. So a thread that posts many
+/// jobs (the one that reads a served socket) keeps its pace however long
+/// the workers wait for a processor, and pays one wake for a burst.
 class static_thread_pool {
 public:
     explicit static_thread_pool(std::size_t threads);
@@ -33,11 +41,15 @@ public:
 
 private:
     void run();
+    /// Waits for a wake: called with `lock` held, returns with it held.
+    void wait(std::unique_lock<std::mutex>& lock);
 
     std::mutex m_mutex;
-    std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
     bool m_stopping{false};
+    std::size_t m_waiting{0};  // workers waiting for a wake
+    std::size_t m_woken{0};    // wakes posted and not yet taken
+    sem_t m_wake;
     std::vector<posix::NamedThread> m_threads;
 };
 
