@@ -112,10 +112,12 @@ const std::vector<bool>& Backlog_triage::choose(const std::uint32_t* senders, st
     if (backlogged) {
         if (now >= m_backlog_ends) {
             // A backlog begins: who was read in the second before, and how
-            // much; one more, which a second may cut off a steady sender's.
+            // much; one more, which a second may cut off a steady sender's,
+            // and at least the least rate, which a client that began
+            // reading within that second takes.
             m_earlier.clear();
             for (const auto& last : m_last_counts) {
-                const auto rate = static_cast<double>(last.second + 1);
+                const auto rate = static_cast<double>(std::max(last.second + 1, m_bounds.least_rate));
                 m_earlier[last.first] = Allowance{rate, rate, now};
             }
         }

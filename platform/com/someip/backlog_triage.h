@@ -21,6 +21,7 @@ struct Triage_bounds {
     Clock::duration quiet;    // a backlog ends once none was seen for this long
     Clock::duration silence;  // a sender not read for this long is seen anew
     std::size_t seniors;      // the senders seen longest that hold the standing of seniors
+    std::size_t least_rate;   // messages a second a standing sender may be read of at least
 };
 
 /// Which datagrams of a batch a UDP socket's thread reads while the socket
@@ -28,8 +29,8 @@ struct Triage_bounds {
 /// standing: what the providers the process uses send, all of it (they are
 /// given only where the process consumes); then, of the senders read in the
 /// second before the backlog began, up to their rate of that second (and
-/// one more a second), at most `Triage_bounds::standing` datagrams of a
-/// batch, those of the
+/// one more a second, and `Triage_bounds::least_rate` at least), at most
+/// `Triage_bounds::standing` datagrams of a batch, those of the
 /// senders seen longest first; then `Triage_bounds::newcomers` more of the
 /// rest, those of the senders with the fewest messages read in the current
 /// second first. The others are refused unread. So the standing of senders
@@ -56,7 +57,8 @@ public:
 private:
     /// What a sender read in the second before the backlog began may still
     /// be read of while it lasts: a second's worth at most, refilled at that
-    /// rate, which is one more than its count of that second.
+    /// rate, which is one more than its count of that second, and
+    /// `Triage_bounds::least_rate` at least.
     struct Allowance {
         double per_second{0};
         double left{0};  // messages; below zero once a datagram held more

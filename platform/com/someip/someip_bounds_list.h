@@ -46,6 +46,12 @@ AC_SOMEIP_BOUND(count, std::size_t, backlog_share_denominator, 32)
 /// senders may be read of takes no more of what the thread drains, however
 /// many they are, so that the socket drains faster than a flood fills it.
 AC_SOMEIP_BOUND(count, std::size_t, backlog_standing, 8)
+/// What each of those senders may be read of a second at least, whatever
+/// its count of that second: a client that began reading within it, or
+/// read less then, is not held to that count while the backlog lasts (a
+/// tester reading every 20 ms takes 50). `backlog_standing` bounds what
+/// all of them take together.
+AC_SOMEIP_BOUND(count, std::size_t, standing_least_rate, 64)
 /// Of the rest of such a read (beside the providers the process uses,
 /// where it consumes), the datagrams read: those of the senders with the
 /// fewest messages read this second; the others are refused unread, so

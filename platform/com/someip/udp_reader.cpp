@@ -12,7 +12,8 @@ Udp_reader::Udp_reader(Handlers handlers)
     : m_handlers(std::move(handlers)),
       m_triage(Triage_bounds{Someip_bounds::backlog_standing, Someip_bounds::read_while_backlogged,
                              Someip_bounds::counted_senders, Someip_bounds::backlog_quiet,
-                             Someip_bounds::sender_silence, Someip_bounds::senior_senders}) {}
+                             Someip_bounds::sender_silence, Someip_bounds::senior_senders,
+                             Someip_bounds::standing_least_rate}) {}
 
 void Udp_reader::start(const Endpoint_ptr& endpoint) {
     // Asio's reactor wakes on edges: each wait follows a read that emptied
@@ -65,8 +66,9 @@ void Udp_reader::read_batch(const Endpoint_ptr& endpoint, std::size_t count) {
         m_senders[i] = m_batch.sender(i).address;
     }
     // What one provider sends is all read: it is the one the socket is for.
-    const bool backlogged = count == Datagram_batch::k_slots && !of_one_provider(endpoint->role) &&
-                            Datagram_batch::backlog_left(endpoint->socket->native_handle());
+    const bool whole = of_one_provider(endpoint->role);
+    const bool backlogged =
+        count == Datagram_batch::k_slots && !whole && Datagram_batch::backlog_left(endpoint->socket->native_handle());
     const Time now = m_handlers.now();
     static const std::vector<std::uint32_t> none;
     // A provider stands as one where the process consumes what it is asked
@@ -88,8 +90,12 @@ void Udp_reader::read_batch(const Endpoint_ptr& endpoint, std::size_t count) {
                                            "longest first, then what those with the fewest messages read send"
                                          : "requests in progress at their bound");
         } else {
-            m_triage.read(from.address, m_handlers.read(endpoint, from, m_batch.data(i), m_batch.size(i), m_senior[i]),
-                          now);
+            const std::size_t messages = m_handlers.read(endpoint, from, m_batch.data(i), m_batch.size(i), m_senior[i]);
+            // Standing is earned and spent where a backlog is read by it: a
+            // provider's own socket, read whole, takes none of its sender's.
+            if (!whole) {
+                m_triage.read(from.address, messages, now);
+            }
         }
     }
 }

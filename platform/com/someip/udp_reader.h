@@ -21,13 +21,15 @@ namespace someip {
 /// batches, and chooses what of a backlog is read (`Backlog_triage`): of a
 /// socket that holds more than its thread reads soon, what the providers
 /// send where the process consumes, and what senders read before the
-/// backlog send at their earlier rate, up to
-/// `Someip_bounds::backlog_standing` of a batch and those seen longest
-/// first, are read, of the rest `Someip_bounds::read_while_backlogged`, and
-/// the others are refused unread, so that it drains faster than a flood
-/// fills it and a sender outside the flood is read. A provider's own socket
-/// is read whole; a served socket refuses unread what a sender at its bound
-/// of requests in progress sends. Used on its thread only.
+/// backlog send at their earlier rate (`Someip_bounds::standing_least_rate`
+/// at least), up to `Someip_bounds::backlog_standing` of a batch and those
+/// seen longest first, are read, of the rest
+/// `Someip_bounds::read_while_backlogged`, and the others are refused
+/// unread, so that it drains faster than a flood fills it and a sender
+/// outside the flood is read. A provider's own socket is read whole, and
+/// what comes on it neither earns nor spends its sender's standing on the
+/// others; a served socket refuses unread what a sender at its bound of
+/// requests in progress sends. Used on its thread only.
 class Udp_reader {
 public:
     struct Handlers {

@@ -1,5 +1,7 @@
 #include "com/someip/backlog_triage.h"
 
+#include "com/someip/someip_bounds.h"
+
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 namespace {
 
 using ac::com::someip::Backlog_triage;
+using ac::com::someip::Someip_bounds;
 using ac::com::someip::Time;
 using ac::com::someip::Triage_bounds;
 using std::chrono::milliseconds;
@@ -16,11 +19,14 @@ using std::chrono::milliseconds;
 const Time k_start = Time{} + std::chrono::hours(1);
 const std::vector<std::uint32_t> k_no_providers;
 
-/// Up to `standing` datagrams of a batch by standing, `newcomers` of the
-/// rest; a backlog ends after a quiet second, a sender is seen anew after
-/// 10 s of silence, and the two seen longest are seniors.
-Triage_bounds Bounds(std::size_t standing, std::size_t newcomers, std::size_t senders = 4096) {
-    return Triage_bounds{standing, newcomers, senders, std::chrono::seconds(1), std::chrono::seconds(10), 2};
+/// Up to `standing` datagrams of a batch by standing, each sender's at
+/// least `least_rate` a second, `newcomers` of the rest; a backlog ends
+/// after a quiet second, a sender is seen anew after 10 s of silence, and
+/// the two seen longest are seniors.
+Triage_bounds Bounds(std::size_t standing, std::size_t newcomers, std::size_t senders = 4096,
+                     std::size_t least_rate = 0) {
+    return Triage_bounds{standing, newcomers, senders, std::chrono::seconds(1), std::chrono::seconds(10),
+                         2,        least_rate};
 }
 
 /// The indices of the datagrams from `senders` that `triage` reads; each
@@ -95,6 +101,12 @@ TEST(BacklogTriageTest, SendersReadBeforeTheBacklogAreReadUpToTheirRateOfTheSeco
     Chosen(newcomers, {5}, false, k_start);
     EXPECT_EQ(Chosen(newcomers, {5, 5, 8, 5, 8, 9}, true, k_start + milliseconds(1000)),
               (std::vector<std::size_t>{0, 1, 2, 5}));
+    // A rate below the least rate is read up to that: sender 5, read twice,
+    // four times.
+    Backlog_triage least(Bounds(8, 0, 4096, 4));
+    Chosen(least, {5, 5}, false, k_start);
+    EXPECT_EQ(Chosen(least, {5, 7, 5, 5, 5, 5}, true, k_start + milliseconds(1000)),
+              (std::vector<std::size_t>{0, 2, 3, 4}));
 }
 
 TEST(BacklogTriageTest, ABacklogEndsAfterAQuietTimeAndTheNextTakesTheRatesOfTheSecondBeforeIt) {
@@ -240,6 +252,22 @@ TEST(BacklogTriageTest, WarmedSendersTakeNoMoreThanTheirShareOfABatchAndTheSende
     EXPECT_EQ(link.client_read, link.client_sent) << "the client's reads refused";
     EXPECT_EQ(link.client_sent, 50U);
     EXPECT_LE(link.most_read, 8U + 2U) << "the warmed senders' standing takes more than its share of a batch";
+}
+
+TEST(BacklogTriageTest, AClientThatBeganReadingWithinTheSecondBeforeABacklogIsReadAtItsRateThroughIt) {
+    // The vehicle reads every 100 ms from 300 ms before the end of a second
+    // (three reads in it); a spread flood's backlog begins 200 ms into the
+    // next and lasts 1 s.
+    constexpr std::uint32_t k_client = 9;
+    Backlog_triage triage(Bounds(Someip_bounds::backlog_standing, Someip_bounds::read_while_backlogged, 4096,
+                                 Someip_bounds::standing_least_rate));
+    Chosen(triage, {}, false, k_start);
+    Link link(triage, k_start + milliseconds(700));
+    link.Quiet(0.5, k_client, milliseconds(100), {k_client}, 0);
+    std::uint32_t next = 0;
+    link.Flood(1, k_client, milliseconds(100), 150000, [&] { return 10000 + next++ / 32 % 4000; });
+    EXPECT_EQ(link.client_sent, 10U);
+    EXPECT_EQ(link.client_read, link.client_sent) << "held to the three reads of its first second";
 }
 
 TEST(BacklogTriageTest, ASenderSeenBeforeAnyOfAFloodIsReadWhateverMixOfWarmedAndColdSendersFloodsIt) {
