@@ -18,6 +18,9 @@ source "$(dirname "$0")/vehicle_common.sh"
 start_app first info
 start_peer peer
 peer_subscribed
+# The application subscribing to the vehicle says nothing of the vehicle's
+# own subscriptions: its first value shows they are held, before the fill.
+wait_for "the vehicle subscribed before the fill" "grep -qs '\"field\":\"estimatedTimesAndInfos\"' '$peer_out'"
 
 /usr/bin/python3 "$(dirname "$0")/sd_attack.py" fill "$ZUL_COM_CONFIG" 127.0.0.1 "$sd_port" 127.4.0.1 5000 2000 60 \
   >"$tmp/fill.out" &
