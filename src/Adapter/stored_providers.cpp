@@ -2,46 +2,37 @@
 
 #include "BasicFunctions/model/murmur_hash.h"
 #include "BasicFunctions/model/serializer.h"
+#include "com/someip/wire.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace plom {
 
 namespace {
 
+using ac::com::someip::put_be;
 using ac::com::someip::Served_provider;
+using ac::com::someip::Wire_reader;
 using basic_functions::model::serialize::HashTrailerOf;
 using basic_functions::model::serialize::Serializer;
 
 constexpr char kVersion = 1;
 constexpr std::size_t kEntrySize = 10;
 
-void Put(std::string& record, std::uint32_t value, std::size_t bytes) {
-    for (std::size_t i = bytes; i > 0; --i) {
-        record.push_back(static_cast<char>((value >> (8U * (i - 1U))) & 0xFFU));
-    }
-}
-
-std::uint32_t Get(const std::string& record, std::size_t at, std::size_t bytes) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < bytes; ++i) {
-        value = value << 8U | static_cast<std::uint8_t>(record[at + i]);
-    }
-    return value;
-}
-
 }  // namespace
 
 std::string EncodeProviders(const std::vector<Served_provider>& providers) {
-    std::string record(1, kVersion);
+    std::vector<std::uint8_t> bytes(1, kVersion);
     for (const Served_provider& provider : providers) {
-        Put(record, provider.service_id, 2);
-        Put(record, provider.instance_id, 2);
-        Put(record, provider.sd_peer.address, 4);
-        Put(record, provider.sd_peer.port, 2);
+        put_be(bytes, provider.service_id, 2);
+        put_be(bytes, provider.instance_id, 2);
+        put_be(bytes, provider.sd_peer.address, 4);
+        put_be(bytes, provider.sd_peer.port, 2);
     }
+    const std::string record(bytes.begin(), bytes.end());
     return record + HashTrailerOf(record);
 }
 
@@ -64,12 +55,14 @@ std::optional<std::vector<Served_provider>> DecodeProviders(const std::string& r
         reason = "its " + std::to_string(body - 1) + " bytes of providers are no whole number of entries";
         return std::nullopt;
     }
-    std::vector<Served_provider> providers;
-    for (std::size_t at = 1; at < body; at += kEntrySize) {
-        providers.push_back(
-            Served_provider{static_cast<std::uint16_t>(Get(record, at, 2)),
-                            static_cast<std::uint16_t>(Get(record, at + 2, 2)),
-                            {Get(record, at + 4, 4), static_cast<std::uint16_t>(Get(record, at + 8, 2))}});
+    std::vector<Served_provider> providers((body - 1) / kEntrySize);
+    Wire_reader reader(reinterpret_cast<const std::uint8_t*>(record.data()) + 1, body - 1);
+    for (Served_provider& provider : providers) {
+        // Whole entries only: each read is there.
+        reader.u16(provider.service_id);
+        reader.u16(provider.instance_id);
+        reader.u32(provider.sd_peer.address);
+        reader.u16(provider.sd_peer.port);
     }
     return providers;
 }
