@@ -13,7 +13,8 @@
 #         test fails on an include of a module missing from DEPS, on a DEPS
 #         module that no include needs and on a DEPS module declared after
 #         this one (which any cycle has).
-# Tests:  the *_test.cpp files in tests/<dir> for each of DIRS become one
+# Tests:  the *_test.cpp files in tests/<dir> for each of DIRS (with the
+#         headers beside them) become one
 #         GoogleTest program <name>_test that links the module, the test
 #         support library and TEST_DEPS, with the main of tests/main/ (a
 #         skip where CI is set fails it, unless docs/development.md lists its
@@ -28,8 +29,17 @@
 #         UBSan cannot check.
 #
 # A module with *.cpp files is a static library, one without an interface
-# library. Headers are included by their path below src/, shared/src/ or
-# platform/ or tools/, e.g. "BasicFunctions/model/element.h" or "ara/per/kvs_type.h".
+# library.
+#
+# Every C++ file below src/, platform/, shared/, tools/, tests/ and bench/
+# belongs to exactly one target, and is named *.cpp or *.h: a folder that no
+# module's DIRS name, its tests with it, would else be left out of the build
+# and CI pass without them. The configuration ends with that check
+# (zul_check_unbuilt, cmake/check_unbuilt.py) and is refused on a file left
+# out; a C++ file added anywhere there configures again at the next build.
+#
+# Headers are included by their path below src/, shared/src/ or platform/ or
+# tools/, e.g. "BasicFunctions/model/element.h" or "ara/per/kvs_type.h".
 set(ZUL_INCLUDE_ROOTS src shared/src platform tools)
 set(ZUL_INCLUDE_DIRS)
 foreach(root IN LISTS ZUL_INCLUDE_ROOTS)
@@ -82,12 +92,15 @@ function(zul_module name)
 
   if(ZUL_BUILD_TESTS)
     set(tests)
+    set(test_headers)
     foreach(dir IN LISTS M_DIRS)
       file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*_test.cpp)
       list(APPEND tests ${found})
+      file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.h)
+      list(APPEND test_headers ${found})
     endforeach()
     if(tests)
-      add_executable(${name}_test ${tests})
+      add_executable(${name}_test ${tests} ${test_headers})
       target_link_libraries(${name}_test PRIVATE ${name} ${M_TEST_DEPS} zul_test_support GTest::gtest GTest::gmock
                                                  zul_test_main zul_thread_guard)
       set(labels)
@@ -125,5 +138,78 @@ function(zul_modules_done)
     add_test(NAME layering
              COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/check_layering.py ${PROJECT_SOURCE_DIR}
                      ${PROJECT_BINARY_DIR}/zul_modules.txt ${ZUL_INCLUDE_ROOTS})
+  endif()
+endfunction()
+
+# The targets below `dir` and its subfolders.
+function(zul_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    zul_targets_below(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# After every target: writes zul_targets.txt, a line "<target>\t<file>" for
+# each file a target owns (its sources, and a module's headers), and refuses
+# the configuration when a C++ file of the project belongs to no target or
+# to several (cmake/check_unbuilt.py). ZUL_UNCHECKED_FOLDERS names the
+# folders whose targets this configuration leaves out; a preset that builds
+# them checks them. The CTest test `unbuilt` checks again after files were
+# added, and that CTest runs every test script.
+function(zul_check_unbuilt)
+  set(lines)
+  get_property(module_lines GLOBAL PROPERTY ZUL_MODULE_LINES)
+  foreach(line IN LISTS module_lines)
+    string(REPLACE " " ";" fields "${line}")
+    list(GET fields 0 name)
+    list(GET fields 1 owned)
+    string(REPLACE "," ";" owned "${owned}")
+    foreach(path IN LISTS owned)
+      list(APPEND lines "${name}\t${path}")
+    endforeach()
+  endforeach()
+  zul_targets_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(interface_sources ${target} INTERFACE_SOURCES)
+    foreach(source IN LISTS sources interface_sources)
+      if(source MATCHES "NOTFOUND$" OR source MATCHES "\\$<")
+        continue()
+      endif()
+      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${dir})
+      file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${source})
+      list(APPEND lines "${target}\t${path}")
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES lines)
+  list(JOIN lines "\n" text)
+  file(WRITE ${PROJECT_BINARY_DIR}/zul_targets.txt "${text}\n")
+  # A C++ file added below these folders configures again at the next build,
+  # which checks it.
+  set(patterns)
+  foreach(folder src platform shared tools tests bench)
+    foreach(extension c cc cp cxx cpp c++ h hh hpp hxx h++ ipp inl tcc tpp ixx cppm)
+      list(APPEND patterns ${PROJECT_SOURCE_DIR}/${folder}/*.${extension})
+    endforeach()
+  endforeach()
+  file(GLOB_RECURSE ignored CONFIGURE_DEPENDS ${patterns})
+  set(unchecked)
+  foreach(folder IN LISTS ZUL_UNCHECKED_FOLDERS)
+    list(APPEND unchecked --unchecked ${folder})
+  endforeach()
+  find_package(Python3 COMPONENTS Interpreter)
+  if(NOT Python3_Interpreter_FOUND)
+    message(STATUS "python3 not found: the files left out of the build are not checked")
+    return()
+  endif()
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/check_unbuilt.py ${PROJECT_SOURCE_DIR}
+                          ${PROJECT_BINARY_DIR}/zul_targets.txt ${unchecked}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE problems ERROR_VARIABLE problems)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "Code that this configuration does not build (cmake/check_unbuilt.py):\n${problems}")
   endif()
 endfunction()

@@ -10,8 +10,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-fuzz"
 SECONDS_PER_TARGET=${FUZZ_SECONDS:-60}
 JOBS=${JOBS:-$(nproc)}
-TARGETS="model_deserialize_fuzz json_deserialize_fuzz statistic_import_fuzz com_field_value_fuzz naro_request_fuzz
-  someip_datagram_fuzz someip_sd_state_fuzz"
+# Every target tests/fuzz/CMakeLists.txt makes: one per *_fuzz.cpp.
+TARGETS=$(cd "$ROOT/tests/fuzz" && for file in *_fuzz.cpp; do echo "${file%.cpp}"; done)
 
 cd "$ROOT"
 cmake --preset fuzz
