@@ -35,7 +35,7 @@ stage() {
 }
 
 stage format
-git ls-files -z '*.cpp' '*.h' | xargs -0 -r clang-format-14 --dry-run -Werror
+python3 cmake/check_format.py "$root" clang-format-14
 
 stage "asan build (AddressSanitizer and UndefinedBehaviorSanitizer)"
 cmake --preset asan

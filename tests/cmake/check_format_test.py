@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The format check on a small repository of its own: a file clang-format
-would change fails it whether tracked or not yet added; one git ignores, and
-one removed but still tracked, do not count."""
+would change fails it whether tracked or not yet added, by any C++ name; one
+git ignores, one in a build tree of any name, and one removed but still
+tracked, do not count; a clang-format that does not finish fails it in its
+bound."""
 import os
 import shutil
 import subprocess
@@ -25,7 +27,7 @@ def git(folder, *args):
 
 
 class CheckFormatTest(unittest.TestCase):
-    def problems(self, untracked):
+    def problems(self, untracked, program=PROGRAM, seconds=check_format.SECONDS):
         with tempfile.TemporaryDirectory() as folder:
             git(folder, "init", "-q")
             shutil.copy(os.path.join(SOURCE, ".clang-format"), folder)
@@ -39,17 +41,34 @@ class CheckFormatTest(unittest.TestCase):
                 os.makedirs(os.path.join(folder, os.path.dirname(path)), exist_ok=True)
                 with open(os.path.join(folder, path), "w", encoding="utf-8") as out:
                     out.write(text)
-            return check_format.main(folder, PROGRAM)
+            return check_format.main(folder, program, seconds)
 
     def test_formatted_files_pass(self):
         self.assertEqual(self.problems({"src/new.cpp": GOOD, "build/generated.cpp": BAD}), [])
 
+    def test_only_the_projects_own_files_count(self):
+        # Build folders that .gitignore's build* leaves to git, one configured
+        # and one whose first configuration has not yet written its cache.
+        compiler_id = "CMakeFiles/3.25.1/CompilerIdCXX/CMakeCXXCompilerId.cpp"
+        self.assertEqual(self.problems({"out/CMakeCache.txt": "", f"out/{compiler_id}": BAD, f"b/{compiler_id}": BAD,
+                                        f"tests/b/{compiler_id}": BAD, "third_party/lib.cpp": BAD}), [])
+
     def test_a_file_not_as_clang_format_leaves_it_fails_tracked_or_not(self):
-        for path in ("tracked.cpp", "src/new.h"):
+        for path in ("tracked.cpp", "src/new.h", "src/new.hpp", "tests/new_test.cc"):
             with self.subTest(path):
                 found = self.problems({path: BAD})
                 self.assertEqual(len(found), 1, found)
                 self.assertIn(path, found[0])
+
+    def test_a_run_that_does_not_finish_fails_within_its_bound(self):
+        with tempfile.TemporaryDirectory() as folder:
+            spinning = os.path.join(folder, "clang-format")
+            with open(spinning, "w", encoding="utf-8") as out:
+                out.write("#!/bin/sh\nexec sleep 60\n")
+            os.chmod(spinning, 0o755)
+            found = self.problems({"src/new.cpp": GOOD}, program=spinning, seconds=0.5)
+        self.assertEqual(len(found), 1, found)
+        self.assertIn("did not finish within 0.5 s on: src/new.cpp tracked.cpp", found[0])
 
 
 if __name__ == "__main__":
