@@ -137,14 +137,14 @@ stop_reported() {
 private_mounts() {
   local what="$1" out
   if ! unshare -m true 2>/dev/null; then
-    skip "$what: no mount namespace of its own (needs root)"
+    skip "no mount namespace of its own (needs root)" "$what"
     return 0
   fi
   export -f "$2" terminate ended_within first_prepare_shutdown stop_reported
   export app tmp tool stop_limit_s
   out=$(unshare -m bash -c "$2" 2>&1)
   if [[ "$out" == SKIP:* ]]; then
-    skip "${out#SKIP: }"
+    skip "${out#SKIP: }" "$what"
   else
     check "$what ($out)" '[ -z "$out" ]'
   fi

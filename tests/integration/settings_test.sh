@@ -68,7 +68,7 @@ CASES
 config_refused() {
   mkdir "$tmp/etc_upper" "$tmp/etc_work"
   if ! mount -t overlay overlay -o "lowerdir=/etc,upperdir=$tmp/etc_upper,workdir=$tmp/etc_work" /etc; then
-    echo "SKIP: REST configuration file: no private /etc can be mounted"
+    echo "SKIP: no private /etc can be mounted"
     return 0
   fi
   local text key line status

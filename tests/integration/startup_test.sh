@@ -105,7 +105,7 @@ refused "socket folder cannot be made" ZUL_STM_SOCKET "$tmp/file/zul" "$tmp/file
 default_start() {
   unset ZUL_STM_SOCKET ZUL_KVS_ROOT
   if ! mount -t tmpfs tmpfs /run || ! mount -t tmpfs tmpfs /var/lib; then
-    echo "SKIP: default socket: no private /run and /var/lib can be mounted"
+    echo "SKIP: no private /run and /var/lib can be mounted"
     return 0
   fi
   "$app" -m console >"$tmp/default.txt" 2>&1 &

@@ -158,7 +158,7 @@ late_mount() {
   answer=$(first_prepare_shutdown "$pid")
   [ "$answer" = kSuccess ] || echo "FAIL: late mount: first kPrepSD not answered kSuccess ('$answer')"
   if ! mount -t tmpfs tmpfs "$late"; then
-    echo "SKIP: late mount: no file system can be mounted"
+    echo "SKIP: no file system can be mounted"
     terminate "$pid" >/dev/null
     return 0
   fi

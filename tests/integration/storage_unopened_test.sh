@@ -60,7 +60,7 @@ snapshot >"$tmp/before"
 # The sanitizers' own checks need descriptors (UBSan's vptr check opens a
 # pipe), so only a build without them runs this.
 if ldd "$app" | grep -qE "lib(a|ub)san"; then
-  skip "limits of open files: the application is built with sanitizers, whose checks need descriptors"
+  skip "the application is built with sanitizers, whose checks need descriptors" "limits of open files"
 else
   ours=0
   started=0

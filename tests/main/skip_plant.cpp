@@ -1,6 +1,7 @@
 // Skips for skips_check (tests/skips_check_test.py), which runs them with and
-// without CI set: one for a reason nowhere listed, one for a listed reason
-// as it stands and after what it skips, and a test that passes.
+// without CI set, against the project's list of skips and one of its own:
+// one for a reason nowhere listed, one for a listed reason, one with text
+// before a listed reason, disabled tests, and a test that passes.
 #include <gtest/gtest.h>
 
 TEST(SkipPlant, Unlisted) {
@@ -11,8 +12,16 @@ TEST(SkipPlant, Listed) {
     GTEST_SKIP() << "a raw socket needs root";
 }
 
-TEST(SkipPlant, ListedAfterWhatItSkips) {
+TEST(SkipPlant, AfterWhatItSkips) {
     GTEST_SKIP() << "counting: a raw socket needs root";
+}
+
+TEST(SkipPlant, DISABLED_FlakyOnCi) {
+    FAIL() << "disabled, never run";
+}
+
+TEST(DISABLED_SkipPlantSuite, Flaky) {
+    FAIL() << "disabled, never run";
 }
 
 TEST(SkipPlant, Passes) {

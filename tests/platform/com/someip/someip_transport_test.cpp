@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -1936,7 +1937,8 @@ TEST_F(SomeipTransportTest, EveryUdpSocketAsksForAReceiveBufferForBursts) {
     int rmem_max = 0;
     std::ifstream("/proc/sys/net/core/rmem_max") >> rmem_max;
     if (::geteuid() != 0 && rmem_max < k_asked) {
-        GTEST_SKIP() << "net.core.rmem_max is " << rmem_max << ": only root may ask for a larger receive buffer";
+        std::cout << "net.core.rmem_max is " << rmem_max << "\n";
+        GTEST_SKIP() << "only root may ask for a larger receive buffer";
     }
     Fake_provider own_port(k_demo_name, "2", server);  // instance "2" is served on a port of its own
     own_port.offer();
