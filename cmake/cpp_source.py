@@ -1,5 +1,6 @@
 """What the project's checks read of a C++ file: its code without comments,
 literals and preprocessor lines, each blanked so that line numbers hold."""
+import functools
 import re
 
 # Comments, string and character literals (a quote after a digit separates
@@ -8,6 +9,7 @@ NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|(?<![0-9A-Za-z])\
                       r"|^[ \t]*#(?:[^\n]*\\\n)*[^\n]*", re.DOTALL | re.MULTILINE)
 
 
+@functools.lru_cache(maxsize=None)  # the map check reads each file more than once
 def code_only(text):
     """`text` with its comments, literals and preprocessor lines blanked (the
     quotes of a literal kept), its lines where they were."""

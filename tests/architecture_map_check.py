@@ -1,9 +1,17 @@
 #!/usr/bin/env python3
-"""Checks the map of mutexes in docs/architecture.md against the code, both
-ways: every mutex declared in src/, shared/, platform/ and tools/ is named in
-the first cell of a row of the map's tables, beside its file; every name in such
-a cell is a mutex declared in a file of its row; and every `Class::m_member`
-(or `Class::...mutex`) the document names anywhere is declared in that class.
+"""Checks the map of threads and mutexes in docs/architecture.md against the
+code, both ways: every mutex declared in src/, shared/, platform/ and tools/ is
+named in the first cell of a row of the map's tables, beside its file; every
+name in such a cell is a mutex declared in a file of its row; and every
+`Class::m_member` (or `Class::...mutex`) the document names anywhere is
+declared in that class. Likewise every name the code gives a thread there
+(tests/thread_names.py) is in the first cell of a row of the tables under
+"## Threads", beside a file it is written or passed in ("Started in"), and
+every name such a row gives is one the code gives in a file of the row (a
+main thread's: its executable's name, cut to 15, beside its main file), but
+for rows that name no file of the project (a library's threads); no name is
+longer than the 15 characters the kernel keeps, and every thread of the
+listing there is in a table.
 
 Usage: architecture_map_check.py <source folder>
 A mutex is named as `name`, or qualified by its classes (and namespaces or
@@ -23,10 +31,13 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cmake"))
 from cpp_source import code_only  # noqa: E402
+from thread_names import Name, thread_names  # noqa: E402
 
 FOLDERS = ("src", "shared", "platform", "tools")
 DOCUMENT = "docs/architecture.md"
 SECTION = "## Mutexes and their order"
+THREADS = "## Threads"
+THREAD_NAME_MAX = 15
 
 IDENTIFIER = r"[A-Za-z_]\w*"
 KEYWORDS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "decltype", "alignof", "noexcept"}
@@ -268,7 +279,7 @@ def read_tree(source):
     found = Declarations(mutex_aliases(code_only(text) for text in texts.values()))
     for path, text in texts.items():
         found.read(path, text)
-    return found
+    return found, texts
 
 
 def map_rows(document):
@@ -296,12 +307,74 @@ def names_mutex(token, mutex):
     return parts[-1] == name and qualifies(parts[:-1], scope_names)
 
 
+def thread_rows(document):
+    """The rows of the tables under THREADS: (line, names, files), and the
+    names of the listing of a running process there."""
+    rows, listed, inside, fenced = [], [], False, False
+    for number, line in enumerate(document.splitlines(), 1):
+        if line.startswith("## "):
+            inside = line == THREADS
+        elif inside and line.startswith("```"):
+            fenced = not fenced
+        elif inside and fenced:
+            counted = re.match(r"^\s*\d+\s+(\S+)\s*$", line)
+            if counted:
+                listed.append((number, counted.group(1)))
+        elif inside and line.startswith("|") and not re.match(r"^\|\s*(Name\s*\||-)", line):
+            cells = line.split("|")
+            tokens = re.findall(r"`([^`]+)`", cells[2] if len(cells) > 2 else "")
+            files = [token for token in tokens if re.search(r"\.(h|cpp)$", token)]
+            rows.append((number, re.findall(r"`([^`]+)`", cells[1]), files))
+    return rows, listed
+
+
+def main_threads(source):
+    """The main thread of each executable of the top CMakeLists.txt: its
+    name cut as the kernel cuts it, beside its main file."""
+    path = os.path.join(source, "CMakeLists.txt")
+    if not os.path.isfile(path):
+        return []
+    with open(path, encoding="utf-8") as text:
+        lists = text.read()
+    return [Name(match.group(1)[:THREAD_NAME_MAX], False, [match.group(2)], lists.count("\n", 0, match.start()) + 1)
+            for match in re.finditer(r"add_executable\(\s*(\w+)\s+([\w/.]+\.cpp)\b", lists)]
+
+
+def thread_problems(source, texts, document):
+    names, found = thread_names(texts)
+    rows, listed = thread_rows(document)
+    if not rows:
+        return found + [f"{DOCUMENT}: no table under {THREADS!r}"]
+    for name in names:
+        where = f"{name.files[0]}:{name.line}"
+        if len(name.text) > THREAD_NAME_MAX:
+            found.append(f"{where}: thread name `{name.text}` is longer than the {THREAD_NAME_MAX} characters the "
+                         f"kernel keeps")
+        beside = [row for row in rows if any(name.matches(token) for token in row[1])]
+        if not any(any(in_file(path, files) for path in name.files) for _, _, files in beside):
+            found.append(f"{where}: thread `{name.shown()}` is not named in the thread table beside "
+                         f"{' or '.join(dict.fromkeys(name.files))} ({DOCUMENT}): add a row `{name.shown()}` | "
+                         f"`{name.files[-1]}` | how many | its job, under {THREADS!r}")
+    given = names + main_threads(source)
+    for number, tokens, files in rows:
+        for token in tokens if files else ():
+            if not any(name.matches(token) and any(in_file(path, files) for path in name.files) for name in given):
+                found.append(f"{DOCUMENT}:{number}: `{token}` is no name the code gives a thread in "
+                             f"{', '.join(files)}")
+    for number, token in listed:
+        if not any(token in row_tokens or any(name.matches(token) for name in given if name.numbered and
+                                               any(name.matches(t) for t in row_tokens))
+                   for _, row_tokens, _ in rows):
+            found.append(f"{DOCUMENT}:{number}: thread `{token}` of the listing is in no row of the thread table")
+    return found
+
+
 def problems(source):
-    declared = read_tree(source)
+    declared, texts = read_tree(source)
     with open(os.path.join(source, DOCUMENT), encoding="utf-8") as text:
         document = text.read()
     rows = map_rows(document)
-    found = []
+    found = thread_problems(source, texts, document)
     if not rows:
         found.append(f"{DOCUMENT}: no table under {SECTION!r}")
     for mutex in declared.mutexes:
