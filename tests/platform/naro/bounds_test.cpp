@@ -2,10 +2,10 @@
 
 #include "naro/settings.h"
 #include "support/declared_members.h"
+#include "support/docs_table.h"
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -15,25 +15,6 @@
 #include <utility>
 
 namespace {
-
-/// The rows of the table under "## Bounds" in docs/rest.md: name, then value
-/// and range.
-std::map<std::string, std::pair<std::string, std::string>> DocumentedBounds() {
-    std::ifstream doc(ZUL_REST_DOC);
-    std::map<std::string, std::pair<std::string, std::string>> rows;
-    const std::regex row(R"(^\| `([a-z_]+)` \| ([^|]+) \| ([^|]+) \|)");
-    std::string line;
-    std::smatch match;
-    bool in_section = false;
-    while (std::getline(doc, line)) {
-        if (line.rfind("## ", 0) == 0) {
-            in_section = line == "## Bounds";
-        } else if (in_section && std::regex_search(line, match, row)) {
-            rows[match[1]] = {match[2], match[3]};
-        }
-    }
-    return rows;
-}
 
 std::uint64_t Number(std::size_t value) {
     return value;
@@ -73,14 +54,16 @@ TEST(BoundsTest, TheDocsTableGivesEveryBoundWithItsValueAndRange) {
     };
     EXPECT_EQ(test_support::DeclaredBesideList(ZUL_BOUNDS_HEADER, "Bounds"), "")
         << "declare each bound of naro::Bounds as an entry of naro/bounds_list.h, not in the struct";
-    const auto rows = DocumentedBounds();
-    ASSERT_EQ(rows.size(), bounds.size()) << "a bound in the table or in the server that the other has not";
+    const auto rows = test_support::DocsTableRows(ZUL_REST_DOC, "## Bounds");
+    EXPECT_EQ(test_support::MissingRows(rows, bounds), "") << ZUL_REST_DOC << ", \"## Bounds\"";
     const std::regex range(R"((\d+) to (\d+))");
     for (const auto& named : bounds) {
         const std::string& name = named.first;
         const Bound& bound = named.second;
         const auto row = rows.find(name);
-        ASSERT_NE(row, rows.end()) << name;
+        if (row == rows.end()) {
+            continue;  // named above
+        }
         const auto& [value, documented_range] = row->second;
         EXPECT_EQ(value, bound.value) << name;
         if (!bound.get) {
@@ -101,6 +84,22 @@ TEST(BoundsTest, TheDocsTableGivesEveryBoundWithItsValueAndRange) {
             EXPECT_THROW(parsed(bound.low - 1), std::invalid_argument) << name;
         }
     }
+}
+
+// A row missing from either side is named, however many entries there are:
+// GoogleTest prints a map of more than 32 cut short.
+TEST(BoundsTest, ARowMissingFromEitherSideIsNamedAmongMany) {
+    std::map<std::string, int> listed;
+    for (int i = 10; i < 50; ++i) {
+        listed["bound_" + std::to_string(i)] = i;
+    }
+    auto documented = listed;
+    documented.erase("bound_45");
+    documented["bound_99"] = 99;
+    EXPECT_EQ(test_support::MissingRows(documented, listed),
+              "`bound_45`: in the code's list, but no row of the docs\n"
+              "`bound_99`: a row of the docs, but not in the code's list\n");
+    EXPECT_EQ(test_support::MissingRows(listed, listed), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "com/someip/someip_bounds.h"
 
 #include "support/declared_members.h"
+#include "support/docs_table.h"
 
 #include <cstdio>
 #include <fstream>
@@ -98,7 +99,14 @@ TEST(SomeipBoundsTest, TheDocsTableGivesEveryBoundWithItsValue) {
     };
     EXPECT_EQ(test_support::DeclaredBesideList(ZUL_BOUNDS_HEADER, "Someip_bounds"), "")
         << "declare each bound of Someip_bounds as an entry of com/someip/someip_bounds_list.h, not in the struct";
-    EXPECT_EQ(DocumentedBounds(), bounds) << ZUL_WIRE_DOC;
+    const auto rows = DocumentedBounds();
+    EXPECT_EQ(test_support::MissingRows(rows, bounds), "") << ZUL_WIRE_DOC;
+    for (const auto& [name, value] : bounds) {
+        const auto row = rows.find(name);
+        if (row != rows.end()) {
+            EXPECT_EQ(row->second, value) << name << " in " << ZUL_WIRE_DOC;
+        }
+    }
 }
 
 // A member declared beside the list shows in any form; the list's own lines,
