@@ -18,11 +18,13 @@ namespace {
 
 constexpr const char* kListenVariable = "NARO_LISTEN";
 constexpr const char* kConfigFileVariable = "NARO_CONFIG_FILE";
-// The keys of the file: those below and each settable bound's.
+// The keys of the file: each setting's and each settable bound's.
 constexpr const char* kKeys[] = {
-    "address",
-    "port",
-    "threads",
+#define NARO_NUMBER_SETTING(member, lowest, highest) #member,
+#define NARO_ADDRESS_SETTING(member) #member,
+#include "naro/settings_list.h"
+#undef NARO_NUMBER_SETTING
+#undef NARO_ADDRESS_SETTING
 #define NARO_BOUND(unit, type, member, value, key, lowest, highest) key,
 #define NARO_FIXED_BOUND(unit, type, member, value)
 #include "naro/bounds_list.h"
@@ -48,9 +50,35 @@ std::chrono::milliseconds Bounded(const nlohmann::json& object, const char* key,
     return std::chrono::milliseconds(Bounded<std::int64_t>(object, key, value.count(), low, high));
 }
 
+/// A number setting: left as it is when the key is absent.
+template <typename T>
+void Read(const nlohmann::json& object, const char* key, T& value, std::uint64_t low, std::uint64_t high) {
+    value = Bounded(object, key, value, low, high);
+}
+
+template <typename T>
+void Read(const nlohmann::json& object, const char* key, std::optional<T>& value, std::uint64_t low,
+          std::uint64_t high) {
+    if (object.contains(key)) {
+        value = Bounded<T>(object, key, T{}, low, high);
+    }
+}
+
 bool IsAddress(int family, const std::string& text) {
     in6_addr bytes{};
     return ::inet_pton(family, text.c_str(), &bytes) == 1;
+}
+
+void ReadAddress(const nlohmann::json& object, const char* key, std::optional<std::string>& value) {
+    const auto found = object.find(key);
+    if (found == object.end()) {
+        return;
+    }
+    if (!found->is_string() ||
+        !(IsAddress(AF_INET6, found->get<std::string>()) || IsAddress(AF_INET, found->get<std::string>()))) {
+        throw std::invalid_argument(std::string("setting \"") + key + "\" must be " + Settings::kAddressTakes);
+    }
+    value = found->get<std::string>();
 }
 
 }  // namespace
@@ -72,17 +100,11 @@ Settings Settings::Parse(const std::string& text) {
         }
     }
     Settings settings;
-    if (const auto address = json.find("address"); address != json.end()) {
-        if (!address->is_string() ||
-            !(IsAddress(AF_INET6, address->get<std::string>()) || IsAddress(AF_INET, address->get<std::string>()))) {
-            throw std::invalid_argument("setting \"address\" must be an IPv6 or IPv4 address as text");
-        }
-        settings.address = address->get<std::string>();
-    }
-    if (json.contains("port")) {
-        settings.port = Bounded<std::uint16_t>(json, "port", 0, 0, 65535);
-    }
-    settings.threads = Bounded(json, "threads", settings.threads, 1, 64);
+#define NARO_NUMBER_SETTING(member, lowest, highest) Read(json, #member, settings.member, lowest, highest);
+#define NARO_ADDRESS_SETTING(member) ReadAddress(json, #member, settings.member);
+#include "naro/settings_list.h"
+#undef NARO_NUMBER_SETTING
+#undef NARO_ADDRESS_SETTING
 #define NARO_BOUND(unit, type, member, value, key, lowest, highest) \
     settings.bounds.member = Bounded(json, key, settings.bounds.member, lowest, highest);
 #define NARO_FIXED_BOUND(unit, type, member, value)

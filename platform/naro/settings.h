@@ -10,10 +10,11 @@
 namespace naro {
 
 /// Settings of a server, read from its configuration file (JSON object)
-/// when that exists: "address", "port", "threads" (the members below) and
-/// the key of each settable bound of naro/bounds_list.h, the list the parser
-/// takes them from; docs/rest.md gives them all with their ranges. Every key
-/// is optional; any other key is refused. Without an address and port the
+/// when that exists: the key of each entry of naro/settings_list.h ("address",
+/// "port", "threads": the members below) and of each settable bound of
+/// naro/bounds_list.h, the lists the parser takes them from; docs/rest.md
+/// gives them all with their ranges. Every key is optional; any other key is
+/// refused. Without an address and port the
 /// server listens where its registered base URI says. NARO_LISTEN
 /// ("[::1]:8080", "127.0.0.1:0") overrides address and port; port 0 picks a
 /// free port. NARO_CONFIG_FILE names the file in place of the path the
@@ -23,6 +24,9 @@ struct Settings {
     std::optional<std::uint16_t> port;
     unsigned threads{4};  // each serves its own connections; a request waiting on one holds up only those
     Bounds bounds;
+
+    /// What an address setting takes, as its refusal and the docs say it.
+    static constexpr const char* kAddressTakes = "an IPv6 or IPv4 address as text";
 
     /// The file read for config_path: NARO_CONFIG_FILE when set, else config_path.
     static std::string ConfigPath(const std::string& config_path);

@@ -1,16 +1,78 @@
 #include "naro/settings.h"
 
+#include "support/docs_table.h"
 #include "support/temporary_path.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
+
+std::optional<std::uint64_t> Number(unsigned value) {
+    return value;
+}
+
+std::optional<std::uint64_t> Number(const std::optional<std::uint16_t>& value) {
+    return value ? std::optional<std::uint64_t>(*value) : std::nullopt;
+}
+
+// The table of the configuration file holds every setting besides the bounds
+// with the range its key takes, and the default where the server has one of
+// its own: each entry of the list the parser takes them from, and nothing
+// besides.
+TEST(SettingsTest, TheDocsTableGivesEverySettingWithItsRange) {
+    struct Setting {
+        std::function<std::optional<std::uint64_t>(const naro::Settings&)> get;  // none: an address
+        std::uint64_t low;
+        std::uint64_t high;
+    };
+    const std::map<std::string, Setting> settings{
+#define NARO_NUMBER_SETTING(member, lowest, highest) \
+    {#member, {[](const naro::Settings& s) { return Number(s.member); }, lowest, highest}},
+#define NARO_ADDRESS_SETTING(member) {#member, {nullptr, 0, 0}},
+#include "naro/settings_list.h"
+#undef NARO_NUMBER_SETTING
+#undef NARO_ADDRESS_SETTING
+    };
+    const auto rows = test_support::DocsTableRows(ZUL_REST_DOC, "## The configuration file");
+    EXPECT_EQ(test_support::MissingRows(rows, settings), "") << ZUL_REST_DOC << ", \"## The configuration file\"";
+    const auto parsed = [](const std::string& key, const std::string& value) {
+        return naro::Settings::Parse("{\"" + key + "\":" + value + "}");
+    };
+    for (const auto& [key, setting] : settings) {
+        const auto row = rows.find(key);
+        if (row == rows.end()) {
+            continue;  // named above
+        }
+        const auto& [shown_default, range] = row->second;
+        if (!setting.get) {
+            EXPECT_EQ(range, naro::Settings::kAddressTakes) << key;
+            EXPECT_NO_THROW(parsed(key, "\"::1\"")) << key;
+            EXPECT_THROW(parsed(key, "\"localhost\""), std::invalid_argument) << key;
+            continue;
+        }
+        EXPECT_EQ(range, std::to_string(setting.low) + " to " + std::to_string(setting.high)) << key;
+        if (const auto own_default = setting.get(naro::Settings{})) {
+            EXPECT_EQ(shown_default, std::to_string(*own_default)) << key;
+        }
+        EXPECT_EQ(setting.get(parsed(key, std::to_string(setting.low))), setting.low) << key;
+        EXPECT_EQ(setting.get(parsed(key, std::to_string(setting.high))), setting.high) << key;
+        EXPECT_THROW(parsed(key, std::to_string(setting.high + 1)), std::invalid_argument) << key;
+        if (setting.low > 0) {
+            EXPECT_THROW(parsed(key, std::to_string(setting.low - 1)), std::invalid_argument) << key;
+        }
+    }
+}
 
 TEST(SettingsTest, DefaultsAndFullFile) {
     const auto defaults = naro::Settings::Parse("{}");
