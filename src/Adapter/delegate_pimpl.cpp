@@ -820,6 +820,9 @@ bool Delegate_Pimpl::ResetChargingManagementExtended() {
     if (reset == ChargingModelLifecycle::Reset::kPost) {
         PostResetJob();
     }
+    // As from the factory: no ECU's place is kept (one replaced in a
+    // workshop is served at once).
+    m_vehicle_services->ForgetServedProviders();
     return true;
 }
 

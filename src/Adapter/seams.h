@@ -82,6 +82,9 @@ public:
     virtual void KeepServedProviders(const std::shared_ptr<ac::com::someip::Served_providers_store>& store) {
         (void)store;
     }
+    /// A factory reset: the providers that served and the places kept for
+    /// them are forgotten, in memory and in the store.
+    virtual void ForgetServedProviders() {}
 };
 
 /// Diagnostic routines, data identifiers and monitors.

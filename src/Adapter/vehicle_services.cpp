@@ -95,4 +95,10 @@ void SomeipVehicleServices::KeepServedProviders(const std::shared_ptr<ac::com::s
     }
 }
 
+void SomeipVehicleServices::ForgetServedProviders() {
+    if (auto transport = m_providers_transport.lock()) {
+        transport->forget_served_providers();
+    }
+}
+
 }  // namespace plom

@@ -69,6 +69,7 @@ public:
     void StopDeliveries() override;
     void QueueResumed() override;
     void KeepServedProviders(const std::shared_ptr<ac::com::someip::Served_providers_store>& store) override;
+    void ForgetServedProviders() override;
 
 private:
     Delegate m_delegate;

@@ -110,9 +110,17 @@ std::vector<Remote_offer> Remote_offer_table::restore(const std::vector<Served_p
         if (offered != m_offers.end()) {
             selected[static_cast<std::size_t>(offered - m_offers.begin())] = true;
         }
-        keep_place(instance, provider.sd_peer, now + m_return_time);
+        keep_place(instance, provider.sd_peer, now + m_wake_time);
     }
     return take(selected, now);
+}
+
+void Remote_offer_table::forget_served() {
+    m_served.clear();
+    m_kept.clear();
+    for (Remote_offer& offer : m_offers) {
+        offer.served = false;
+    }
 }
 
 std::vector<Remote_offer> Remote_offer_table::take(const std::vector<bool>& selected, Time now) {

@@ -49,15 +49,17 @@ struct Remote_keeper {
 /// goes, the instance is kept for its address for `return_time`, whatever
 /// took it, so that a provider that restarts finds its place where a
 /// stranger, which anyone can be without serving anything, offered it
-/// meanwhile. Having served one instance earns nothing on another. One place
+/// meanwhile; from the process's start, for the provider stored before, for
+/// `wake_time`, which an ECU that was replaced at another address waits out
+/// once. Having served one instance earns nothing on another. One place
 /// and one served provider are kept per instance, so that they are as many
 /// as the instances that were offered, which the configuration bounds. Not
 /// thread-safe: the transport's lock guards it.
 class Remote_offer_table {
 public:
     /// `answer_time`: how long a provider has to answer a subscription.
-    Remote_offer_table(Clock::duration answer_time, Clock::duration return_time)
-        : m_answer_time(answer_time), m_return_time(return_time) {}
+    Remote_offer_table(Clock::duration answer_time, Clock::duration return_time, Clock::duration wake_time)
+        : m_answer_time(answer_time), m_return_time(return_time), m_wake_time(wake_time) {}
 
     std::vector<Remote_offer>::iterator begin() { return m_offers.begin(); }
     std::vector<Remote_offer>::iterator end() { return m_offers.end(); }
@@ -80,7 +82,8 @@ public:
     /// Who keeps the instance at `now` from an offer sent from `address`: a
     /// provider at another address whose offer of it is alive, or the
     /// instance's served provider, at another address, whose offer went less
-    /// than `return_time` ago (or, one restored, that has not offered it since).
+    /// than `return_time` ago (or, one restored less than `wake_time` ago,
+    /// that has not offered it since).
     /// None: the offer may be taken.
     std::optional<Remote_keeper> keeper(std::uint16_t service_id, std::uint16_t instance_id, std::uint32_t address,
                                         Time now) const;
@@ -89,11 +92,15 @@ public:
     std::vector<Served_provider> served_providers() const;
     /// At the process's start, the served providers it stored in its life
     /// before: each is its instance's, unless another served it in this one
-    /// already, and keeps its place as at its own restart, from `now` for
-    /// `return_time` until it offers the instance again. The offers of them
-    /// taken meanwhile from another address, which has not served them, are
-    /// taken out of the table and returned.
+    /// already, and keeps its place from `now` for `wake_time` until it
+    /// offers the instance again. The offers of them taken meanwhile from
+    /// another address, which has not served them, are taken out of the
+    /// table and returned.
     std::vector<Remote_offer> restore(const std::vector<Served_provider>& stored, Time now);
+    /// Forgets every served provider and every place kept (a factory reset):
+    /// the next offer of each instance is taken, whoever sends it, and the
+    /// next provider that serves it is its served provider.
+    void forget_served();
 
     /// Takes the offers `which` selects out of the table at `now`, in order.
     /// Each is asked before any is taken.
@@ -129,6 +136,7 @@ private:
 
     const Clock::duration m_answer_time;
     const Clock::duration m_return_time;
+    const Clock::duration m_wake_time;
     std::vector<Remote_offer> m_offers;
     std::vector<Kept> m_kept;                // one per instance at most
     std::map<std::uint32_t, Peer> m_served;  // the served provider's SD endpoint, by instance_key

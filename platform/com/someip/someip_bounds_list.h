@@ -142,12 +142,17 @@ AC_SOMEIP_BOUND(duration, std::chrono::milliseconds, group_answer_interval, 100)
 /// A service instance whose provider has served the process that
 /// instance (an event of an eventgroup subscribed, a reply with a result)
 /// is kept for that provider's address this long once its offer goes (run
-/// out, withdrawn, restarted, not reachable), and from the process's start
-/// for the provider stored before: an offer of it from another address is
-/// refused, so that a restarting ECU finds its place where a stranger
-/// offered the instance meanwhile. One place per instance: as many as the
-/// configuration names.
+/// out, withdrawn, restarted, not reachable): an offer of it from another
+/// address is refused, so that a restarting ECU finds its place where a
+/// stranger offered the instance meanwhile. One place per instance: as
+/// many as the configuration names.
 AC_SOMEIP_BOUND(duration, std::chrono::milliseconds, provider_return, 60000)
+/// From the process's start, the place of each instance is kept this long
+/// for the provider stored before, until it offers the instance again: as
+/// long as an ECU takes to offer its services after a wake, so that a
+/// stranger offering first takes none of them, while an ECU replaced at
+/// another address is served within seconds of its first start.
+AC_SOMEIP_BOUND(duration, std::chrono::milliseconds, provider_wake, 10000)
 
 // ---- Subscriptions served
 

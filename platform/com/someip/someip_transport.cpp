@@ -775,6 +775,10 @@ void Someip_transport::keep_served_providers(std::shared_ptr<Served_providers_st
     m_impl->keep_served_providers(std::move(store));
 }
 
+void Someip_transport::forget_served_providers() {
+    m_impl->forget_served_providers();
+}
+
 void Someip_transport::clock_moved() {
     m_impl->clock_moved();
 }

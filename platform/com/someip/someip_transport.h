@@ -82,10 +82,10 @@ public:
     std::uint16_t instance_port(const std::string& service, const std::string& instance) const;
     /// Keeps the providers that served the process (one per service
     /// instance) in `store` across the process's stop and start: loads what
-    /// it holds, so that each instance's place is kept for its provider as
-    /// at the provider's own restart (`Someip_bounds::provider_return` from
-    /// now, until it offers the instance again; an offer of it taken
-    /// meanwhile from another address goes), and stores them whenever a
+    /// it holds, so that each instance's place is kept for its provider
+    /// while an ECU wakes (`Someip_bounds::provider_wake` from now, until it
+    /// offers the instance again; an offer of it taken meanwhile from
+    /// another address goes), and stores them whenever a
     /// provider serves an instance that one at another address served
     /// before it or none did (rare: at a first start, or when a provider
     /// replaces another once its place ran out; a provider's new SD port
@@ -95,6 +95,10 @@ public:
     /// the process searches for services, an offer that came first cannot
     /// have served yet.
     void keep_served_providers(std::shared_ptr<Served_providers_store> store);
+    /// Forgets the providers that served the process and the places kept
+    /// for them, and stores that (a factory reset): the next offer of each
+    /// instance is taken, whoever sends it, as at a first start.
+    void forget_served_providers();
     /// With a clock of its own: it moved on, and what falls due by it (TTLs,
     /// timeouts of calls, deadlines of connections) is done now, not when the
     /// waits armed on the steady clock end.

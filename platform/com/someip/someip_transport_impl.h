@@ -138,6 +138,7 @@ public:
     std::uint16_t client_udp_port() const { return m_client_udp->port; }
     std::uint16_t instance_port(const std::string& service, const std::string& instance);
     void keep_served_providers(std::shared_ptr<Served_providers_store> store);
+    void forget_served_providers();
     void clock_moved();
 
 private:
@@ -398,7 +399,7 @@ private:
     Time m_subscriptions_due{Time::max()};  // when the eventgroups asked for go out
     std::map<std::tuple<Protocol, std::uint16_t, std::uint32_t>, Endpoint_ptr> m_instance_endpoints;
     Local_offer_table m_local_offers{m_deployment.service_discovery, m_unicast.to_uint()};
-    Remote_offer_table m_remote_offers{answer_time(), Someip_bounds::provider_return};
+    Remote_offer_table m_remote_offers{answer_time(), Someip_bounds::provider_return, Someip_bounds::provider_wake};
     std::map<std::uint64_t, Search> m_searches;
     Find_table m_finds{m_deployment};
     std::map<std::uint64_t, Subscription> m_subscriptions;

@@ -328,7 +328,26 @@ void Someip_transport::Impl::keep_served_providers(std::shared_ptr<Served_provid
     run(deferred);
     trace(ara::log::LogLevel::kInfo, "Someip_served_providers_restored",
           {{"instances", restored},
-           {"kept_ms", std::chrono::duration_cast<std::chrono::milliseconds>(Someip_bounds::provider_return).count()}});
+           {"kept_ms", std::chrono::duration_cast<std::chrono::milliseconds>(Someip_bounds::provider_wake).count()}});
+}
+
+void Someip_transport::Impl::forget_served_providers() {
+    std::lock_guard<std::mutex> store_lock(m_served_store_mutex);
+    std::uint64_t changes = 0;
+    std::size_t forgotten = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        forgotten = m_remote_offers.served_providers().size();
+        m_remote_offers.forget_served();
+        changes = ++m_served_changes;
+        m_offers_changed = true;
+        offers_changed_locked();
+    }
+    if (m_served_store) {
+        guarded([&] { m_served_store->store({}); });
+        m_served_stored = changes;
+    }
+    trace(ara::log::LogLevel::kInfo, "Someip_served_providers_forgotten", {{"instances", forgotten}});
 }
 
 std::set<std::uint32_t> Someip_transport::Impl::addresses_with_state_locked() const {

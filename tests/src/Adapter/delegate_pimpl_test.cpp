@@ -178,8 +178,10 @@ public:
     void StopDeliveries() override { m_journal.Add("vehicle.StopDeliveries"); }
     // Counted apart from the journal: resets appear in many journals.
     void QueueResumed() override { ++s_queue_resumed; }
+    void ForgetServedProviders() override { ++s_providers_forgotten; }
 
     static std::atomic<int> s_queue_resumed;
+    static std::atomic<int> s_providers_forgotten;
 
 private:
     Journal& m_journal;
@@ -187,6 +189,7 @@ private:
 };
 
 std::atomic<int> FakeVehicleServices::s_queue_resumed{0};
+std::atomic<int> FakeVehicleServices::s_providers_forgotten{0};
 
 class FakeDiagnostics final : public Diagnostics {
 public:
@@ -750,7 +753,8 @@ TEST_F(DelegatePimplTest, TakenOverServerFlagsStartAndStopTheServers) {
 }
 
 // The data set in force stays stored: a start without it would take the
-// vehicle's unchanged set over again and clear the model built since.
+// vehicle's unchanged set over again and clear the model built since. The
+// providers that served are forgotten, as from the factory.
 TEST_F(DelegatePimplTest, ResetOfTheEnvironmentForgetsTheStoredModelAndKeepsTheDataSet) {
     const auto stored = DataSet(2, 3);
     StoreDataSet(stored);
@@ -758,7 +762,9 @@ TEST_F(DelegatePimplTest, ResetOfTheEnvironmentForgetsTheStoredModelAndKeepsTheD
     m_pimpl->GetPersistencyManager().SaveChargingManagementExtended("model", true);
     m_journal.Clear();
     const int resumed = FakeVehicleServices::s_queue_resumed;
+    const int forgotten = FakeVehicleServices::s_providers_forgotten;
     m_pimpl->ResetChargingManagementExtended();
+    EXPECT_EQ(FakeVehicleServices::s_providers_forgotten, forgotten + 1);
     Drain();
     EXPECT_EQ(m_journal.Entries(), (std::vector<std::string>{"cme.RemoveServices", "seeding.destroy", "seeding.make",
                                                              "seeding.Init defaults", "cme.InitServices"}));
@@ -1238,9 +1244,11 @@ TEST_F(DelegatePimplTest, ResetThatCannotRemoveTheStoredModelIsRefusedAndChanges
                 std::filesystem::rename(port, m_root.Path() / "moved");
             }
             test_support::LogCapture capture;
+            const int forgotten = FakeVehicleServices::s_providers_forgotten;
             EXPECT_FALSE(m_pimpl->ResetChargingManagementExtended());
             Drain();
             EXPECT_EQ(m_journal.Entries(), std::vector<std::string>{});
+            EXPECT_EQ(FakeVehicleServices::s_providers_forgotten, forgotten) << "providers forgotten, nothing reset";
             EXPECT_TRUE(capture.Contains("Charging model not reset: its stored copy cannot be removed"));
             if (f == "folder moved away") {
                 std::filesystem::rename(m_root.Path() / "moved", port);

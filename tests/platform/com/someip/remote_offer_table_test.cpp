@@ -18,6 +18,7 @@ using std::chrono::seconds;
 const Time k_start{std::chrono::hours(1)};
 constexpr std::uint32_t k_provider = 0x7F000003;
 constexpr auto k_return = seconds(60);
+constexpr auto k_wake = seconds(10);
 
 class RemoteOfferTableTest : public ::testing::Test {
 protected:
@@ -45,7 +46,7 @@ protected:
 
     sip::Service_config service;
     std::vector<sip::Instance_config> instances;
-    sip::Remote_offer_table table{seconds(3), k_return};
+    sip::Remote_offer_table table{seconds(3), k_return, k_wake};
 };
 
 TEST_F(RemoteOfferTableTest, AnOfferNamedByItsPlaceIsTakenAloneInOrder) {
@@ -77,42 +78,47 @@ TEST_F(RemoteOfferTableTest, OffersGoWithTheirTtlOrAProviderThatLeavesASubscript
 /// Random sequences of what providers do: offers (each taken where the
 /// table names no keeper, as the transport takes them), withdrawals,
 /// restarts, time that passes, with or without the offers that ran out taken
-/// out, and restarts of the process, which keeps the table's served
-/// providers alone (restore) and may have taken offers before it restores
-/// them. Two addresses serve the process the moment an offer of theirs is
-/// taken, two never do. An offer must be refused exactly where another
-/// address's offer is alive, or where the instance's place is kept for
-/// another address: that of the provider that served that instance last,
-/// from when its offer went, or from the process's restart, for the return
-/// time, until an offer of the instance is taken. Serving another instance
-/// earns nothing.
+/// out, restarts of the process, which keeps the table's served providers
+/// alone (restore) and may have taken offers before it restores them, and
+/// factory resets, which forget them. Two addresses serve the process the
+/// moment an offer of theirs is taken, two never do. An offer must be
+/// refused exactly where another address's offer is alive, or where the
+/// instance's place is kept for another address: that of the provider that
+/// served that instance last, from when its offer went for the return time,
+/// or from the process's restart for the wake time, until an offer of the
+/// instance is taken or a reset. Serving another instance earns nothing.
 TEST_F(RemoteOfferTableTest, AnInstanceIsKeptForTheProviderThatServedItAndForNoOneElse) {
     constexpr std::array<std::uint32_t, 4> addresses{0x7F000010, 0x7F000011, 0x7F000020, 0x7F000021};
     const auto serves = [](std::uint32_t address) { return address < 0x7F000020; };
     struct Holding {
         std::optional<std::uint32_t> holder;  // whose offer is in the table
         Time expiry{};
+        bool holder_served{false};              // the holder has served the instance since a reset
         std::optional<std::uint32_t> kept_for;  // whose place is kept
         Time kept_until{};
+        bool kept_from_start{false};             // the place kept is the one of the process's start
         std::optional<std::uint32_t> served_by;  // the provider that served it last
     };
     std::size_t refused = 0;
     std::size_t kept_from_strangers = 0;
     std::size_t kept_from_servers = 0;
     std::size_t taken_out_at_restore = 0;
+    std::size_t resets = 0;
+    std::size_t kept_at_start = 0;
     for (unsigned seed = 1; seed <= 200; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 random(seed);
-        auto offers = std::make_unique<sip::Remote_offer_table>(seconds(3), k_return);
+        auto offers = std::make_unique<sip::Remote_offer_table>(seconds(3), k_return, k_wake);
         std::map<std::uint16_t, Holding> model;
         Time now = k_start;
         // Takes out the offers `gone` selects, as the model does.
         const auto take = [&](auto gone) {
             for (auto& [id, holding] : model) {
                 if (holding.holder && gone(id, *holding.holder)) {
-                    if (serves(*holding.holder)) {
+                    if (holding.holder_served) {
                         holding.kept_for = holding.holder;
                         holding.kept_until = std::min(now, holding.expiry) + k_return;
+                        holding.kept_from_start = false;
                     }
                     holding.holder.reset();
                 }
@@ -124,6 +130,7 @@ TEST_F(RemoteOfferTableTest, AnInstanceIsKeptForTheProviderThatServedItAndForNoO
             Holding& holding = model[id];
             offers->add(Offer(id, ttl, address, now, sd_port));
             holding.holder = address;
+            holding.holder_served = holding.served_by == address;
             holding.expiry = now + seconds(ttl);
             holding.kept_for.reset();
         };
@@ -134,6 +141,7 @@ TEST_F(RemoteOfferTableTest, AnInstanceIsKeptForTheProviderThatServedItAndForNoO
             if (holding.holder && serves(*holding.holder)) {
                 ASSERT_EQ(offers->mark_served(*offers->find(service.id, id)), holding.served_by != holding.holder);
                 holding.served_by = holding.holder;
+                holding.holder_served = true;
             }
         };
         for (int step = 0; step < 200; ++step) {
@@ -158,7 +166,7 @@ TEST_F(RemoteOfferTableTest, AnInstanceIsKeptForTheProviderThatServedItAndForNoO
                     // The process restarts: the served providers stored, the
                     // offers heard before they are restored taken as they come.
                     const auto stored = offers->served_providers();
-                    offers = std::make_unique<sip::Remote_offer_table>(seconds(3), k_return);
+                    offers = std::make_unique<sip::Remote_offer_table>(seconds(3), k_return, k_wake);
                     now += seconds(random() % 20);
                     std::size_t must_go = 0;
                     for (auto& [which, held] : model) {
@@ -177,19 +185,32 @@ TEST_F(RemoteOfferTableTest, AnInstanceIsKeptForTheProviderThatServedItAndForNoO
                         if (held.served_by && held.holder != held.served_by) {
                             held.holder.reset();
                             held.kept_for = held.served_by;
-                            held.kept_until = now + k_return;
+                            held.kept_until = now + k_wake;
+                            held.kept_from_start = true;
                         }
                         serve(which);
                     }
                     continue;
                 }
+                case 4:
+                    if (random() % 8 == 0) {  // a factory reset
+                        offers->forget_served();
+                        for (auto& [which, held] : model) {
+                            held.kept_for.reset();
+                            held.served_by.reset();
+                            held.holder_served = false;
+                        }
+                        ++resets;
+                        continue;
+                    }
+                    break;
                 default:
                     break;
             }
             // An offer. What must come of it, by what the model saw.
             const bool other_alive = holding.holder && *holding.holder != address && holding.expiry > now;
             const bool run_out_kept = holding.holder && *holding.holder != address && holding.expiry <= now &&
-                                      serves(*holding.holder) && holding.expiry + k_return > now;
+                                      holding.holder_served && holding.expiry + k_return > now;
             const bool place_kept =
                 !holding.holder && holding.kept_for && *holding.kept_for != address && holding.kept_until > now;
             const bool must_refuse = other_alive || run_out_kept || place_kept;
@@ -199,6 +220,7 @@ TEST_F(RemoteOfferTableTest, AnInstanceIsKeptForTheProviderThatServedItAndForNoO
                 << "offer of " << id << " from " << address << " at step " << step;
             if (keeper) {
                 ++refused;
+                kept_at_start += place_kept && holding.kept_from_start ? 1U : 0U;
                 if (keeper->until != Time::max()) {
                     ++(serves(address) ? kept_from_servers : kept_from_strangers);
                 }
@@ -224,6 +246,8 @@ TEST_F(RemoteOfferTableTest, AnInstanceIsKeptForTheProviderThatServedItAndForNoO
     EXPECT_GT(kept_from_strangers, 100U) << "too few places kept to tell";
     EXPECT_GT(kept_from_servers, 100U) << "too few places kept from providers serving other instances to tell";
     EXPECT_GT(taken_out_at_restore, 50U) << "too few offers taken out at a restart to tell";
+    EXPECT_GT(resets, 50U) << "too few factory resets to tell";
+    EXPECT_GT(kept_at_start, 50U) << "too few places kept from a start to tell";
     EXPECT_GT(refused, kept_from_strangers + kept_from_servers) << "too few offers refused while alive to tell";
 }
 

@@ -680,6 +680,56 @@ TEST_F(SomeipStrangerTest, AnInstanceServedBeforeTheProcessRestartedIsKeptForIts
     }
 }
 
+TEST_F(SomeipStrangerTest, AnEcuReplacedAtAnotherAddressIsServedOnceTheStoredOneHadTimeToWakeAndAResetForgetsIt) {
+    auto store = std::make_shared<Memory_store>();
+    store->store({sip::Served_provider{k_stranger_demo, 0x0001, sip::Peer{0x7F050014, 30490}}});  // 127.5.0.20
+    const auto start = [&] {
+        auto consumer = Transport();
+        consumer->keep_served_providers(store);
+        return consumer;
+    };
+    const auto taken = [](Hand_provider& provider, Someip_transport& consumer,
+                          const std::shared_ptr<Counted_samples>& samples) {
+        if (!provider.Subscribed()) {
+            return false;
+        }
+        provider.Notify();
+        return demo::WaitUntil([&] { return samples->count == 1; }) &&
+               !consumer.offered_instances(k_stranger_demo_name, Instance_id("*")).empty();
+    };
+    // The ECU that served was replaced by one at 127.5.0.21, which offers
+    // from the start: kept from it while an ECU wakes, then served.
+    Hand_provider replacement("127.5.0.21", m_sd_port);
+    {
+        auto consumer = start();
+        auto samples = std::make_shared<Counted_samples>();
+        consumer->subscribe(k_stranger_demo_name, Instance_id("1"), 0, samples);
+        replacement.Offer();
+        EXPECT_TRUE(AllRead() && !replacement.sd.Pending()) << "taken at once, before an ECU could wake";
+        m_clock.advance(sip::Someip_bounds::provider_wake - std::chrono::milliseconds(1));
+        consumer->clock_moved();
+        replacement.Offer();
+        EXPECT_TRUE(AllRead() && !replacement.sd.Pending()) << "taken while an ECU may still wake";
+        m_clock.advance(std::chrono::milliseconds(1));
+        consumer->clock_moved();
+        replacement.Offer();
+        ASSERT_TRUE(taken(replacement, *consumer, samples)) << "kept for an ECU that did not wake";
+        ASSERT_EQ(store->Stored().size(), 1U);
+        EXPECT_EQ(store->Stored().front().sd_peer.address, 0x7F050015U) << "the replacement not stored";
+    }
+    // A factory reset forgets it: the next start keeps no place for it.
+    Hand_provider other("127.5.0.22", m_sd_port);
+    auto consumer = start();
+    auto samples = std::make_shared<Counted_samples>();
+    consumer->subscribe(k_stranger_demo_name, Instance_id("1"), 0, samples);
+    other.Offer();
+    EXPECT_TRUE(AllRead() && !other.sd.Pending()) << "taken at a start, the replacement stored";
+    consumer->forget_served_providers();
+    EXPECT_TRUE(store->Stored().empty());
+    other.Offer();
+    EXPECT_TRUE(taken(other, *consumer, samples)) << "a place kept after a reset";
+}
+
 TEST_F(SomeipStrangerTest, AProviderThatServedOneInstanceTakesNoPlaceKeptForAnotherOfAnother) {
     auto consumer = Transport();
     auto first = std::make_shared<Counted_samples>();
