@@ -170,28 +170,30 @@ private:
         auto state = m_set_state;
         auto send = m_impl.event_sender();
         const std::uint16_t event = m_event;
-        m_impl.register_method(set_method, [state, send, event](const ac::com::runtime::Payload& request,
-                                                                ac::com::runtime::Reply_handler reply) {
-            value_type value{};
-            if (!detail::decode_request(request, reply, [&value](ac::com::someip::serialization::Deserializer& in) {
-                    ac::com::someip::serialization::read_payload(in, value);
-                })) {
-                return;
-            }
-            Set_handler handler;
-            {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                handler = state->handler;
-            }
-            if (!handler) {
-                reply(ac::com::runtime::Reply::platform_error("Set handler not configured",
-                                                              ac::com::runtime::Platform_error::not_ready));
-                return;
-            }
-            detail::reply_when_ready(
-                handler(value), std::move(reply),
-                [send, event](const ac::com::runtime::Payload& bytes) { send(event, bytes, true); });
-        });
+        m_impl.register_method(
+            set_method,
+            [state, send, event](const ac::com::runtime::Payload& request, ac::com::runtime::Reply_handler reply) {
+                value_type value{};
+                if (!detail::decode_request(request, reply, [&value](ac::com::someip::serialization::Deserializer& in) {
+                        ac::com::someip::serialization::read_payload(in, value);
+                    })) {
+                    return;
+                }
+                Set_handler handler;
+                {
+                    std::lock_guard<std::mutex> lock(state->mutex);
+                    handler = state->handler;
+                }
+                if (!handler) {
+                    reply(ac::com::runtime::Reply::platform_error("Set handler not configured",
+                                                                  ac::com::runtime::Platform_error::not_ready));
+                    return;
+                }
+                detail::reply_when_ready(
+                    handler(value), std::move(reply),
+                    [send, event](const ac::com::runtime::Payload& bytes) { send(event, bytes, true); });
+            },
+            true);
         m_impl.register_offer_check([state] {
             std::lock_guard<std::mutex> lock(state->mutex);
             if (!state->handler) {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -98,6 +99,11 @@ public:
         reply(runtime::Reply::platform_error("Too many calls waiting"));
     }
 
+    bool writes(std::uint16_t method) const override {
+        std::lock_guard<std::mutex> lock(mutex);
+        return write_methods.count(method) != 0;
+    }
+
     void send_initial_value(std::uint16_t event, runtime::Event_receiver& receiver) override {
         std::lock_guard<std::mutex> lock(values_mutex);
         const auto found = values.find(event);
@@ -113,6 +119,7 @@ public:
 
     mutable std::mutex mutex;
     std::map<std::uint16_t, Method_handler> methods;
+    std::set<std::uint16_t> write_methods;
     std::vector<std::uint16_t> events;
     std::vector<std::function<void()>> checks;
     Method_call_processing_mode mode{Method_call_processing_mode::kEvent};
@@ -158,13 +165,18 @@ void Skeleton_impl::create_method_processor(Method_call_processing_mode mode,
     m_core->strand = std::make_unique<runtime::Strand>(m_core->pool);
 }
 
-void Skeleton_impl::register_method(std::uint16_t index, Method_handler handler) {
+void Skeleton_impl::register_method(std::uint16_t index, Method_handler handler, bool writes) {
     if (index >= m_core->description.methods) {
         throw Invalid_argument_exception("Method index " + std::to_string(index) + " beyond the interface's " +
                                          std::to_string(m_core->description.methods) + " methods");
     }
     std::lock_guard<std::mutex> lock(m_core->mutex);
     m_core->methods[index] = std::move(handler);
+    if (writes) {
+        m_core->write_methods.insert(index);
+    } else {
+        m_core->write_methods.erase(index);
+    }
 }
 
 void Skeleton_impl::register_event(std::uint16_t index) {

@@ -37,7 +37,8 @@ public:
     Skeleton_impl& operator=(const Skeleton_impl&) = delete;
 
     void create_method_processor(Method_call_processing_mode mode, std::shared_ptr<runtime::static_thread_pool> pool);
-    void register_method(std::uint16_t index, Method_handler handler);
+    /// `writes`: the method only writes (a field's Set).
+    void register_method(std::uint16_t index, Method_handler handler, bool writes = false);
     void register_event(std::uint16_t index);
     /// A check that throws `Illegal_state_exception` when the service may not be offered yet.
     void register_offer_check(std::function<void()> check);

@@ -66,6 +66,12 @@ public:
     virtual void call(std::uint16_t method, Payload request, Reply_handler reply) = 0;
     /// Sends the event's current value (a field's last update), if any, to a new subscriber.
     virtual void send_initial_value(std::uint16_t event, Event_receiver& receiver) = 0;
+    /// Whether `method` only writes (a field's Set), which a transport may
+    /// bound apart from the requests that read.
+    virtual bool writes(std::uint16_t method) const {
+        (void)method;
+        return false;
+    }
 };
 
 /// Moves serialised bytes between providers and consumers. Implementations

@@ -2,6 +2,8 @@
 
 #include "com/someip/wire.h"
 
+#include <algorithm>
+
 namespace ac {
 namespace com {
 namespace someip {
@@ -120,6 +122,21 @@ Datagram split_datagram(const std::uint8_t* data, std::size_t size) {
         at += k_header_size + message.payload_size;
     }
     return datagram;
+}
+
+std::size_t count_messages(const std::uint8_t* data, std::size_t size, std::size_t limit) {
+    std::size_t count = 0;
+    std::size_t at = 0;
+    while (at < size && count < limit) {
+        ++count;
+        std::size_t payload = 0;
+        if (size - at < k_header_size || !payload_size(read_header(data + at), payload) ||
+            payload > size - at - k_header_size) {
+            break;
+        }
+        at += k_header_size + payload;
+    }
+    return std::max<std::size_t>(count, 1);
 }
 
 }  // namespace someip

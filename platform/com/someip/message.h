@@ -87,6 +87,10 @@ struct Datagram {
     Header bad;
 };
 Datagram split_datagram(const std::uint8_t* data, std::size_t size);
+/// The messages a datagram holds, as `split_datagram` reads them (a rest
+/// that is no whole message counts as one), `limit` at most: what reading it
+/// costs, from its length fields alone.
+std::size_t count_messages(const std::uint8_t* data, std::size_t size, std::size_t limit);
 
 }  // namespace someip
 }  // namespace com

@@ -36,14 +36,15 @@ Sender_rates::Bucket* Sender_rates::bucket_of_locked(std::uint32_t address, Time
     return &m_buckets[address];
 }
 
-bool Sender_rates::take(std::uint32_t address, Time now) {
+bool Sender_rates::take(std::uint32_t address, Time now, bool own_alone) {
     std::lock_guard<std::mutex> lock(m_mutex);
     Bucket* bucket = bucket_of_locked(address, now);
-    if (!holds(*bucket, m_each, now) || (m_all && !holds(m_every, *m_all, now))) {
+    const bool all = m_all && !own_alone;
+    if (!holds(*bucket, m_each, now) || (all && !holds(m_every, *m_all, now))) {
         return false;
     }
     take(*bucket, m_each, now);
-    if (m_all) {
+    if (all) {
         take(m_every, *m_all, now);
     }
     return true;

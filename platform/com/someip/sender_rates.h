@@ -35,8 +35,9 @@ class Sender_rates {
 public:
     Sender_rates(Rate each, std::optional<Rate> all, std::size_t addresses);
 
-    /// Takes one for `address`, if its bucket and that of all hold one now.
-    bool take(std::uint32_t address, Time now);
+    /// Takes one for `address`, if its bucket and that of all hold one now;
+    /// `own_alone`: of its bucket alone, that of all not asked nor spent.
+    bool take(std::uint32_t address, Time now, bool own_alone = false);
     /// Whether `address`'s bucket holds one now; takes nothing.
     bool holds(std::uint32_t address, Time now) const;
     /// The addresses whose buckets are kept.

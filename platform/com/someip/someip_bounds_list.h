@@ -20,10 +20,19 @@ AC_SOMEIP_BOUND(count, std::size_t, requests_in_flight, 1024)
 /// this many before theirs.
 AC_SOMEIP_BOUND(count, std::size_t, requests_per_sender, 64)
 /// Of `requests_in_flight`, the last ones, kept for the requests of the
-/// `senior_senders`: a request of another sender beyond the rest is
-/// answered E_NOT_READY, so that senders that came later, however many,
-/// cannot keep out one that was there before them.
+/// `senior_senders` (the providers that have served the process among
+/// them): a request of another sender beyond the rest is answered
+/// E_NOT_READY, so that senders that came later, however many, cannot keep
+/// out one that was there before them; and a senior holding its share of
+/// them (`requests_reserved / senior_senders`, 16) takes no more of them,
+/// so that the others keep theirs.
 AC_SOMEIP_BOUND(count, std::size_t, requests_reserved, 256)
+/// Of `requests_in_flight`, the Sets of fields (which only write) from
+/// senders other than the providers that have served the process: one more
+/// is answered E_NOT_READY, so that senders that only write, however slow
+/// their Sets, never take the places that a tester's reads or the vehicle
+/// need; taken of those not reserved.
+AC_SOMEIP_BOUND(count, std::size_t, writes_in_flight, 64)
 /// Messages read from one datagram: the rest of it is dropped (and
 /// logged), so that one datagram cannot hold the I/O thread from the
 /// other senders' for long.
@@ -40,11 +49,14 @@ AC_SOMEIP_BOUND(count, std::size_t, datagrams_per_read, 32)
 /// soon; a burst below it is read whole.
 AC_SOMEIP_BOUND(count, std::size_t, backlog_share_denominator, 32)
 /// Of a read that leaves a backlog (on the served and the shared
-/// consuming sockets), the datagrams read of the senders read in the
+/// consuming sockets), the messages read of the senders read in the
 /// second before the backlog began, each up to its rate of then: those
-/// of the senders seen longest first. A quarter of a batch: what such
-/// senders may be read of takes no more of what the thread drains, however
-/// many they are, so that the socket drains faster than a flood fills it.
+/// of the senders seen longest first. A quarter of a batch of one message
+/// each: what such senders may be read of takes no more of what the thread
+/// drains, however many they are and however many messages each datagram
+/// holds, so that the socket drains faster than a flood fills it. A
+/// datagram of more messages than this is read of what the batches before
+/// left unspent.
 AC_SOMEIP_BOUND(count, std::size_t, backlog_standing, 8)
 /// What each of those senders may be read of a second at least, whatever
 /// its count of that second: a client that began reading within it, or
@@ -53,9 +65,10 @@ AC_SOMEIP_BOUND(count, std::size_t, backlog_standing, 8)
 /// all of them take together.
 AC_SOMEIP_BOUND(count, std::size_t, standing_least_rate, 64)
 /// Of the rest of such a read (beside the providers the process uses,
-/// where it consumes), the datagrams read: those of the senders with the
-/// fewest messages read this second; the others are refused unread, so
-/// that a sender outside the flood is read.
+/// where it consumes), the messages read: the datagrams of the senders with
+/// the fewest messages read this second; the others are refused unread, so
+/// that a sender outside the flood is read. A datagram of more messages is
+/// read of what the batches before left unspent, after the lighter ones.
 AC_SOMEIP_BOUND(count, std::size_t, read_while_backlogged, 2)
 /// A backlog ends once no read has found one for this long. While it
 /// lasts, the senders read in the second before it began are read up to
@@ -70,9 +83,15 @@ AC_SOMEIP_BOUND(count, std::size_t, counted_senders, 4096)
 /// A sender not read for this long is seen anew: how long it has been
 /// seen, by which it stands in a backlog, starts again.
 AC_SOMEIP_BOUND(duration, std::chrono::milliseconds, sender_silence, 10000)
-/// The senders seen longest by the thread that reads the served sockets,
-/// for whose requests `requests_reserved` are kept.
+/// The senders read steadily longest by the thread that reads the served
+/// sockets (`senior_rate`), for whose requests `requests_reserved` are
+/// kept, beside the providers that have served the process.
 AC_SOMEIP_BOUND(count, std::size_t, senior_senders, 16)
+/// Requests served a second that are no Sets, in every second since it
+/// began, by which a sender stands among the `senior_senders`: what a
+/// tester reading every 200 ms does; a trickle (a datagram every second or
+/// two) never stands there, nor does a sender that only writes.
+AC_SOMEIP_BOUND(count, std::size_t, senior_rate, 5)
 /// Refusals answered to one address over UDP (an ERROR, or E_NOT_READY
 /// for a datagram refused unread): more are dropped unanswered.
 AC_SOMEIP_BOUND(rate, Rate, refusal_answers_per_sender, per_second(16, 16))

@@ -149,7 +149,7 @@ private:
         Endpoint_ptr endpoint;
         Tcp_connection_ptr connection;
         std::size_t bytes{0};  // over UDP, of the message answered (of a datagram refused unread, all of it)
-        bool senior{false};    // over UDP, from one of the senders seen longest (`Backlog_triage::senior`)
+        bool senior{false};    // over UDP, from a senior sender (`Backlog_triage::senior`, or a provider that served)
     };
 
     using Search = runtime::Find_registration;
@@ -184,15 +184,19 @@ private:
     Endpoint_ptr endpoint_for(const Service_config& service, const Instance_config& instance);
 
     // Incoming
-    /// Reads a datagram's messages; returns how many were read.
-    std::size_t on_datagram(const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data, std::size_t size,
-                            bool senior);
+    /// Reads a datagram's messages: how many were read, and of them the
+    /// requests served that earn standing (that read, not write).
+    Datagram_read on_datagram(const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data,
+                              std::size_t size, bool senior);
     /// A datagram not read: a request at its start is answered E_NOT_READY
     /// (within the refusal answers), the rest dropped.
     void refuse_unread(const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data, std::size_t size,
-                       const char* reason);
-    void dispatch(const Message_view& message, const Source& source);
-    void on_request(const Message_view& message, const Source& source);
+                       bool senior, const char* reason);
+    /// True for a request served that earns its sender standing.
+    bool dispatch(const Message_view& message, const Source& source);
+    bool on_request(const Message_view& message, const Source& source);
+    /// Whether `address` is that of a provider that has served the process.
+    bool serving_locked(std::uint32_t address) const;
     void on_notification(const Message_view& message, const Source& source);
     void on_response(const Message_view& message, const Source& source);
     /// `own_socket`: it came on the SD socket of its provider (`m_provider_sd_sockets`).
@@ -247,8 +251,9 @@ private:
 
     // Outgoing
     void answer(const Source& source, const Header& request, const Reply& reply);
-    /// Over UDP within `m_refusal_answers` and what its address may be
-    /// sent (`m_answer_budgets`); the others are dropped.
+    /// Over UDP within `m_refusal_answers` (for a senior sender, its own
+    /// rate alone) and what its address may be sent (`m_answer_budgets`);
+    /// the others are dropped.
     void send_error(const Source& source, Header header, Platform_error code);
     bool send_to(const Source& source, const Bytes& bytes);
     /// Sends one datagram; what the kernel refuses is logged (`what` names it).
@@ -418,9 +423,9 @@ private:
     Provider_sockets m_provider_sd_sockets{m_io, Udp_role::sd_of_provider,
                                            [this](const Endpoint_ptr& socket) { m_reader.drain(socket); }};
     // The addresses of the providers in use, sorted, for the socket threads,
-    // which read them under a backlog without the transport's lock.
+    // which read them without the transport's lock.
     std::mutex m_providers_mutex;
-    std::shared_ptr<const std::vector<std::uint32_t>> m_providers{std::make_shared<std::vector<std::uint32_t>>()};
+    std::shared_ptr<const Provider_addresses> m_providers{std::make_shared<Provider_addresses>()};
     bool m_offers_changed{false};  // since `offers_changed_locked` last ran
     std::map<Peer, Tcp_connection_ptr> m_client_connections;
     std::map<Peer, Tcp_connection_ptr> m_accepted;

@@ -21,8 +21,8 @@ Udp_reader::Handlers Someip_transport::Impl::udp_handlers() {
         },
         [this](const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data, std::size_t size,
                bool senior) { return on_datagram(endpoint, from, data, size, senior); },
-        [this](const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data, std::size_t size,
-               const char* reason) { refuse_unread(endpoint, from, data, size, reason); },
+        [this](const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data, std::size_t size, bool senior,
+               const char* reason) { refuse_unread(endpoint, from, data, size, senior, reason); },
         [this](const Endpoint_ptr& endpoint, int error) {
             const Peer own{m_unicast.to_uint(), endpoint->port};
             trace_limited(Line::socket_failed, own, 0, [&] {
@@ -32,15 +32,15 @@ Udp_reader::Handlers Someip_transport::Impl::udp_handlers() {
         }};
 }
 
-std::size_t Someip_transport::Impl::on_datagram(const Endpoint_ptr& endpoint, const Peer& from,
-                                                const std::uint8_t* data, std::size_t size, bool senior) {
+Datagram_read Someip_transport::Impl::on_datagram(const Endpoint_ptr& endpoint, const Peer& from,
+                                                  const std::uint8_t* data, std::size_t size, bool senior) {
     if (endpoint->role == Udp_role::sd_of_provider) {
         on_sd_datagram(data, size, from, false, true);
-        return 1;
+        return Datagram_read{1, 0};
     }
     if (unanswerable_source(from)) {
         refuse(from, "datagram from an address or port that cannot be answered dropped unread");
-        return 0;
+        return Datagram_read{};
     }
     const Datagram datagram = split_datagram(data, size);
     if (datagram.messages.size() > Someip_bounds::messages_per_datagram) {
@@ -50,23 +50,25 @@ std::size_t Someip_transport::Impl::on_datagram(const Endpoint_ptr& endpoint, co
     const std::size_t read = std::min(datagram.messages.size(), Someip_bounds::messages_per_datagram);
     // Each answer is paid first by the bytes of what it answers.
     Source source{Protocol::udp, from, endpoint, nullptr, size, senior};
+    std::size_t earned = 0;
     for (std::size_t i = 0; i < read; ++i) {
         const std::size_t bytes = k_header_size + datagram.messages[i].payload_size;
         source.bytes -= std::min(source.bytes, bytes);
-        dispatch(datagram.messages[i], Source{Protocol::udp, from, endpoint, nullptr, bytes, senior});
+        earned +=
+            dispatch(datagram.messages[i], Source{Protocol::udp, from, endpoint, nullptr, bytes, senior}) ? 1U : 0U;
     }
     if (datagram.error == nullptr || read < datagram.messages.size()) {
-        return read;
+        return Datagram_read{read, earned};
     }
     refuse(from, datagram.error);
     if (datagram.bad_header_read && unanswerable(datagram.bad) == nullptr) {
         send_error(source, datagram.bad, Platform_error::malformed_message);
     }
-    return read + 1;
+    return Datagram_read{read + 1, earned};
 }
 
 void Someip_transport::Impl::refuse_unread(const Endpoint_ptr& endpoint, const Peer& from, const std::uint8_t* data,
-                                           std::size_t size, const char* reason) {
+                                           std::size_t size, bool senior, const char* reason) {
     trace_limited(Line::refused, from, 0, [&] {
         return nlohmann::json{{"peer", from.to_string()},
                               {"reason", std::string("datagram refused unread: ") + reason}};
@@ -74,12 +76,12 @@ void Someip_transport::Impl::refuse_unread(const Endpoint_ptr& endpoint, const P
     if (size >= k_header_size && !unanswerable_source(from)) {
         const Header header = read_header(data);
         if (unanswerable(header) == nullptr) {
-            send_error(Source{Protocol::udp, from, endpoint, nullptr, size}, header, Platform_error::not_ready);
+            send_error(Source{Protocol::udp, from, endpoint, nullptr, size, senior}, header, Platform_error::not_ready);
         }
     }
 }
 
-void Someip_transport::Impl::dispatch(const Message_view& message, const Source& source) {
+bool Someip_transport::Impl::dispatch(const Message_view& message, const Source& source) {
     const auto type = static_cast<std::uint8_t>(message.header.message_type & ~k_tp_flag);
     // SOME/IP-TP is not reassembled: a segment is never taken for a whole
     // message (a request's is answered E_WRONG_MESSAGE_TYPE).
@@ -87,37 +89,44 @@ void Someip_transport::Impl::dispatch(const Message_view& message, const Source&
     switch (static_cast<Message_type>(type)) {
         case Message_type::request:
         case Message_type::request_no_return:
-            on_request(message, source);
-            return;
+            return on_request(message, source);
         case Message_type::notification:
             if (!segment) {
                 on_notification(message, source);
-                return;
+                return false;
             }
             break;
         case Message_type::response:
         case Message_type::error:
             if (!segment) {
                 on_response(message, source);
-                return;
+                return false;
             }
             break;
     }
     refuse(source.peer, "message type " + hex16(message.header.message_type) + " of " +
                             hex16(message.header.service_id) + "." + hex16(message.header.method_id));
+    return false;
 }
 
-void Someip_transport::Impl::on_request(const Message_view& message, const Source& source) {
+bool Someip_transport::Impl::serving_locked(std::uint32_t address) const {
+    return std::any_of(m_remote_offers.begin(), m_remote_offers.end(), [address](const Remote_offer& offer) {
+        return offer.served && offer.sd_peer.address == address;
+    });
+}
+
+bool Someip_transport::Impl::on_request(const Message_view& message, const Source& source) {
     const Header& header = message.header;
     const std::string what = hex16(header.service_id) + "." + hex16(header.method_id);
     // No method here is fire-and-forget, and errors go to none of these.
     if (const char* silent = unanswerable(header)) {
         refuse(source.peer, std::string(silent) + " " + what + " dropped");
-        return;
+        return false;
     }
     std::optional<Platform_error> refused;
     std::shared_ptr<Service_provider> provider;
     std::uint16_t index = 0;
+    Request_kind kind;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const Local_offer* offer =
@@ -133,31 +142,38 @@ void Someip_transport::Impl::on_request(const Message_view& message, const Sourc
             refused = Platform_error::unknown_method;
         } else if ((header.message_type & k_tp_flag) != 0) {
             refused = Platform_error::wrong_message_type;  // SOME/IP-TP is not supported
-        } else if (!m_requests.admit(source.peer.address, source.senior)) {
-            refused = Platform_error::not_ready;
         } else {
-            provider = offer->provider;
-            index = method->index;
+            // A provider that serves the process stands by what it does for
+            // it; others' Sets, which only write, have places of their own.
+            const bool serving = serving_locked(source.peer.address);
+            kind = Request_kind{source.senior || serving, !serving && offer->provider->writes(method->index)};
+            if (!m_requests.admit(source.peer.address, kind)) {
+                refused = Platform_error::not_ready;
+            } else {
+                provider = offer->provider;
+                index = method->index;
+            }
         }
     }
     if (refused) {
         refuse(source.peer, std::string(return_code_name(static_cast<std::uint8_t>(*refused))) + " for " + what);
         send_error(source, header, *refused);
-        return;
+        return false;
     }
     std::weak_ptr<Impl> weak = shared_from_this();
     auto answered = std::make_shared<std::atomic<bool>>(false);
-    const Reply_handler reply = [weak, source, header, answered](Reply answer) {
+    const Reply_handler reply = [weak, source, header, answered, kind](Reply answer) {
         auto self = weak.lock();
         if (!self || answered->exchange(true)) {
             return;
         }
-        self->m_requests.answered(source.peer.address);
+        self->m_requests.answered(source.peer.address, kind);
         self->answer(source, header, answer);
     };
     // A provider that throws still has its request answered, and the I/O thread goes on.
     guarded([&] { provider->call(index, Payload(message.payload, message.payload + message.payload_size), reply); },
             [&](const char* failure) { reply(Reply::platform_error(failure)); });
+    return !kind.write;
 }
 
 void Someip_transport::Impl::on_notification(const Message_view& message, const Source& source) {
@@ -330,8 +346,10 @@ void Someip_transport::Impl::answer(const Source& source, const Header& request,
 void Someip_transport::Impl::send_error(const Source& source, Header header, Platform_error code) {
     // Answering every refusal would cost a flood's sender more time than
     // refusing it; over TCP the connection's own bounds hold.
+    // A senior sender's are answered within its own rate, whatever a flood
+    // of others takes of all: a tester refused is told so, not left waiting.
     if (source.protocol == Protocol::udp &&
-        (!m_refusal_answers.take(source.peer.address, now()) ||
+        (!m_refusal_answers.take(source.peer.address, now(), source.senior) ||
          !m_answer_budgets.spend(source.peer.address, source.bytes, k_header_size, now()))) {
         return;
     }

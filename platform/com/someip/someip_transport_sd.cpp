@@ -234,16 +234,21 @@ void Someip_transport::Impl::offers_changed_locked() {
         return;
     }
     m_offers_changed = false;
-    std::vector<std::uint32_t> providers;
+    Provider_addresses providers;
     for (const Remote_offer& offer : m_remote_offers) {
-        providers.push_back(offer.sd_peer.address);
+        providers.in_use.push_back(offer.sd_peer.address);
+        if (offer.served) {
+            providers.serving.push_back(offer.sd_peer.address);
+        }
     }
-    std::sort(providers.begin(), providers.end());
-    providers.erase(std::unique(providers.begin(), providers.end()), providers.end());
+    for (auto* addresses : {&providers.in_use, &providers.serving}) {
+        std::sort(addresses->begin(), addresses->end());
+        addresses->erase(std::unique(addresses->begin(), addresses->end()), addresses->end());
+    }
     {
         std::lock_guard<std::mutex> lock(m_providers_mutex);
-        if (*m_providers != providers) {
-            m_providers = std::make_shared<const std::vector<std::uint32_t>>(std::move(providers));
+        if (m_providers->in_use != providers.in_use || m_providers->serving != providers.serving) {
+            m_providers = std::make_shared<const Provider_addresses>(std::move(providers));
         }
     }
     // A provider that answered has the SD it sends read apart from everyone
@@ -261,6 +266,7 @@ void Someip_transport::Impl::offers_changed_locked() {
 }
 
 bool Someip_transport::Impl::served_locked(Remote_offer& offer) {
+    m_offers_changed = m_offers_changed || !offer.served;
     if (!m_remote_offers.mark_served(offer)) {
         return false;
     }

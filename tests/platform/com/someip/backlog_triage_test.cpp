@@ -19,21 +19,26 @@ using std::chrono::milliseconds;
 const Time k_start = Time{} + std::chrono::hours(1);
 const std::vector<std::uint32_t> k_no_providers;
 
-/// Up to `standing` datagrams of a batch by standing, each sender's at
-/// least `least_rate` a second, `newcomers` of the rest; a backlog ends
-/// after a quiet second, a sender is seen anew after 10 s of silence, and
-/// the two seen longest are seniors.
+/// Up to `standing` messages of a batch by standing, each sender's at
+/// least `least_rate` a second, `newcomers` of the rest, a share saving up
+/// to 64 for a datagram heavier than it; a backlog ends after a quiet
+/// second, a sender is seen anew after 10 s of silence, and the two read
+/// steadily longest (5 a second that earn it) are seniors.
 Triage_bounds Bounds(std::size_t standing, std::size_t newcomers, std::size_t senders = 4096,
                      std::size_t least_rate = 0) {
-    return Triage_bounds{standing, newcomers, senders, std::chrono::seconds(1), std::chrono::seconds(10),
-                         2,        least_rate};
+    return Triage_bounds{standing,   newcomers, senders, std::chrono::seconds(1), std::chrono::seconds(10), 2,
+                         least_rate, 64,        5};
 }
 
-/// The indices of the datagrams from `senders` that `triage` reads; each
-/// read counted as one message.
+/// The indices of the datagrams from `senders` (of one message each, or as
+/// many as `weights` says) that `triage` reads; each message read earning
+/// standing.
 std::vector<std::size_t> Chosen(Backlog_triage& triage, const std::vector<std::uint32_t>& senders, bool backlogged,
-                                Time now, const std::vector<std::uint32_t>& providers = k_no_providers) {
-    const std::vector<bool>& read = triage.choose(senders.data(), senders.size(), backlogged, providers, now);
+                                Time now, const std::vector<std::uint32_t>& providers = k_no_providers,
+                                std::vector<std::size_t> weights = {}) {
+    weights.resize(senders.size(), 1);
+    const std::vector<bool>& read =
+        triage.choose(senders.data(), weights.data(), senders.size(), backlogged, providers, now);
     std::vector<std::size_t> chosen;
     for (std::size_t i = 0; i < read.size(); ++i) {
         if (read[i]) {
@@ -41,7 +46,7 @@ std::vector<std::size_t> Chosen(Backlog_triage& triage, const std::vector<std::u
         }
     }
     for (const std::size_t i : chosen) {
-        triage.read(senders[i], 1, now);
+        triage.read(senders[i], weights[i], weights[i], now);
     }
     return chosen;
 }
@@ -144,8 +149,8 @@ TEST(BacklogTriageTest, NewcomersShareWhatIsLeftTheSendersWithTheFewestMessagesR
     for (const Case& test : cases) {
         Backlog_triage triage(Bounds(8, 3, 16));
         Chosen(triage, {}, false, k_start + std::chrono::seconds(5));
-        triage.read(1, 10, k_start + std::chrono::seconds(5));
-        triage.read(2, 1, k_start + std::chrono::seconds(5));
+        triage.read(1, 10, 10, k_start + std::chrono::seconds(5));
+        triage.read(2, 1, 1, k_start + std::chrono::seconds(5));
         EXPECT_EQ(Chosen(triage, test.senders, test.backlogged, k_start + std::chrono::seconds(5)), test.chosen)
             << test.what;
     }
@@ -154,17 +159,17 @@ TEST(BacklogTriageTest, NewcomersShareWhatIsLeftTheSendersWithTheFewestMessagesR
 TEST(BacklogTriageTest, CountsStartAgainEachSecondAndSendersBeyondTheTableCountAsOne) {
     Backlog_triage triage(Bounds(8, 1, 2));
     Chosen(triage, {}, false, k_start);
-    triage.read(1, 5, k_start);
-    triage.read(2, 1, k_start);
+    triage.read(1, 5, 5, k_start);
+    triage.read(2, 1, 1, k_start);
     // Two seconds later, the counts of the second before tell nothing.
     const Time later = k_start + std::chrono::seconds(3);
     EXPECT_EQ(Chosen(triage, {1, 2}, true, later), std::vector<std::size_t>{0})
         << "a new second: none has had any read";
     Chosen(triage, {}, false, later + std::chrono::seconds(5));
-    triage.read(1, 5, later + std::chrono::seconds(5));
-    triage.read(2, 1, later + std::chrono::seconds(5));
+    triage.read(1, 5, 5, later + std::chrono::seconds(5));
+    triage.read(2, 1, 1, later + std::chrono::seconds(5));
     // 3 and 4 share one count beyond the table of two.
-    triage.read(3, 3, later + std::chrono::seconds(5));
+    triage.read(3, 3, 3, later + std::chrono::seconds(5));
     EXPECT_EQ(Chosen(triage, {4, 2}, true, later + std::chrono::seconds(5)), std::vector<std::size_t>{1});
 }
 
@@ -210,13 +215,14 @@ private:
                 batch.insert(batch.begin() + static_cast<std::ptrdiff_t>(m_next++ % (batch.size() + 1)), client);
                 m_client_next += client_every;
             }
-            const std::vector<bool>& read =
-                m_triage.choose(batch.data(), batch.size(), backlogged && batch.size() >= 32, k_no_providers, m_now);
+            const std::vector<std::size_t> weights(batch.size(), 1);
+            const std::vector<bool>& read = m_triage.choose(batch.data(), weights.data(), batch.size(),
+                                                            backlogged && batch.size() >= 32, k_no_providers, m_now);
             std::size_t count = 0;
             for (std::size_t i = 0; i < batch.size(); ++i) {
                 if (read[i]) {
                     ++count;
-                    m_triage.read(batch[i], 1, m_now);
+                    m_triage.read(batch[i], 1, 1, m_now);
                     client_read += backlogged && batch[i] == client ? 1U : 0U;
                 }
             }
@@ -305,30 +311,100 @@ TEST(BacklogTriageTest, ASenderSeenBeforeAnyOfAFloodIsReadWhateverMixOfWarmedAnd
     }
 }
 
-TEST(BacklogTriageTest, TheSeniorsAreTheSendersSeenLongestAsOfTheSecondAndASilenceStartsOneAnew) {
+TEST(BacklogTriageTest, TheSeniorsAreTheSendersReadSteadilyLongestAsOfTheSecondNotATrickleNorAWriter) {
     Backlog_triage triage(Bounds(8, 2));
     const auto at = [](double seconds) {
         return k_start + std::chrono::duration_cast<Time::duration>(std::chrono::duration<double>(seconds));
     };
-    const auto read = [&](std::uint32_t sender, double seconds) { Chosen(triage, {sender}, false, at(seconds)); };
-    read(5, 0);
-    read(6, 0.5);
-    read(7, 0.8);
-    EXPECT_FALSE(triage.senior(5)) << "seniors are those of the second's start";
-    read(8, 1);
-    EXPECT_TRUE(triage.senior(5) && triage.senior(6));
-    EXPECT_FALSE(triage.senior(7) || triage.senior(8)) << "two seniors";
-    // 5 falls silent for longer than 10 s: seen anew, after 7 and 8.
-    for (double second = 2; second <= 12; ++second) {
-        read(6, second);
-        read(7, second);
-        read(8, second);
+    // `earned` of `messages` read of `sender` at each 100 ms of second `second`.
+    const auto second_of = [&](std::uint32_t sender, double second, std::size_t messages, std::size_t earned) {
+        for (int tenth = 0; tenth < 10; ++tenth) {
+            Chosen(triage, {}, false, at(second + tenth / 10.0));
+            triage.read(sender, messages, earned, at(second + tenth / 10.0));
+        }
+    };
+    // From second 0 on: a trickle, one datagram every 2 s, from 5 and 6;
+    // a writer, ten Sets a second, from 7. From second 3 on a tester, ten
+    // reads a second, from 8; from second 4 one that reads as much from 9.
+    for (double second = 0; second < 20; ++second) {
+        if (static_cast<int>(second) % 2 == 0) {
+            Chosen(triage, {5, 6}, false, at(second));
+        }
+        second_of(7, second, 1, 0);
+        if (second >= 3) {
+            second_of(8, second, 1, 1);
+        }
+        if (second >= 4) {
+            second_of(9, second, 1, 1);
+        }
+        if (second == 3) {
+            EXPECT_FALSE(triage.senior(8)) << "a senior within its first second";
+        }
+        if (second == 4) {
+            EXPECT_TRUE(triage.senior(8)) << "read steadily for a second";
+            EXPECT_FALSE(triage.senior(9)) << "a senior within its first second";
+        }
     }
-    read(5, 12.5);
-    read(6, 13);
-    EXPECT_TRUE(triage.senior(6) && triage.senior(7));
-    EXPECT_FALSE(triage.senior(5) || triage.senior(8));
-    EXPECT_FALSE(triage.senior(9)) << "never seen";
+    EXPECT_TRUE(triage.senior(8) && triage.senior(9));
+    EXPECT_FALSE(triage.senior(5) || triage.senior(6)) << "a trickle stands among the seniors";
+    EXPECT_FALSE(triage.senior(7)) << "a sender that only writes stands among the seniors";
+    // 8 reads less than the senior rate for one second: steady anew, after
+    // 9 and after 10, which began before it came back.
+    for (double second = 20; second < 23; ++second) {
+        second_of(8, second, second == 20 ? 0 : 1, second == 20 ? 0 : 1);
+        second_of(9, second, 1, 1);
+        second_of(10, second, 1, 1);
+    }
+    EXPECT_TRUE(triage.senior(9) && triage.senior(10));
+    EXPECT_FALSE(triage.senior(8));
+    EXPECT_FALSE(triage.senior(11)) << "never seen";
+}
+
+TEST(BacklogTriageTest, AFloodOfDatagramsPackedWithMessagesIsReadByItsMessagesAndAClientThatCameAfterItIsRead) {
+    // 256 addresses send datagrams of 64 messages, a backlog at once; a
+    // client that reads every 20 ms begins 3 s later. One batch of 32 each
+    // millisecond.
+    constexpr std::uint32_t k_client = 5;
+    Backlog_triage triage(Bounds(Someip_bounds::backlog_standing, Someip_bounds::read_while_backlogged, 4096,
+                                 Someip_bounds::standing_least_rate));
+    // The flood's senders are read before the backlog: standing, as warmed ones.
+    std::vector<std::uint32_t> all;
+    for (std::uint32_t sender = 1000; sender < 1256; ++sender) {
+        all.push_back(sender);
+    }
+    Chosen(triage, all, false, k_start, k_no_providers, std::vector<std::size_t>(all.size(), 64));
+    std::size_t messages = 0;
+    std::size_t heaviest = 0;
+    std::size_t client_sent = 0;
+    std::size_t client_read = 0;
+    std::uint32_t next = 0;
+    Time now = k_start + std::chrono::seconds(1);
+    for (int batch = 0; batch < 6000; ++batch, now += milliseconds(1)) {
+        std::vector<std::uint32_t> senders;
+        for (int i = 0; i < 32; ++i) {
+            senders.push_back(1000 + next++ % 256);
+        }
+        std::vector<std::size_t> weights(32, 64);
+        const bool client_due = batch >= 3000 && batch % 20 == 0;
+        if (client_due) {
+            senders[static_cast<std::size_t>(batch) % 32] = k_client;
+            weights[static_cast<std::size_t>(batch) % 32] = 1;
+            ++client_sent;
+        }
+        std::size_t read = 0;
+        for (const std::size_t i : Chosen(triage, senders, true, now, k_no_providers, weights)) {
+            read += weights[i];
+            client_read += senders[i] == k_client ? 1U : 0U;
+        }
+        messages += read;
+        heaviest = std::max(heaviest, read);
+    }
+    EXPECT_EQ(client_read, client_sent) << "the client's reads refused";
+    EXPECT_EQ(client_sent, 150U);
+    // What the shares allow, 10 a batch, however many messages a datagram holds.
+    EXPECT_LE(messages, 6000U * 10U + 2U * 64U);
+    EXPECT_GT(messages, 6000U * 9U) << "the shares left unspent: the flood not read at all";
+    EXPECT_LE(heaviest, 10U + 2U * 64U);
 }
 
 }  // namespace

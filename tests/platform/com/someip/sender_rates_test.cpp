@@ -41,6 +41,9 @@ TEST(SenderRatesTest, AllAddressesTogetherTakeNoMoreThanTheirRate) {
     EXPECT_EQ(Taken(rates, 2, start), 2U);
     EXPECT_EQ(Taken(rates, 3, start), 0U);
     EXPECT_TRUE(rates.holds(3, start)) << "its own bucket is full";
+    // Taken of its own bucket alone (a senior's), whatever all took, and
+    // leaving all's untouched.
+    EXPECT_TRUE(rates.take(4, start, true));
     EXPECT_EQ(Taken(rates, 3, start + milliseconds(20)), 2U);
 }
 

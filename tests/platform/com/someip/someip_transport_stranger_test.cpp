@@ -5,6 +5,7 @@
 #include "com/someip/someip_transport.h"
 #include "com/testing/fake_provider.h"
 #include "platform/com/runtime/demo_service.h"
+#include "platform/com/someip/holding_provider.h"
 #include "platform/com/someip/raw_peer.h"
 #include "posix/named_thread.h"
 #include "support/taken_port.h"
@@ -728,6 +729,44 @@ TEST_F(SomeipStrangerTest, AnEcuReplacedAtAnotherAddressIsServedOnceTheStoredOne
     EXPECT_TRUE(store->Stored().empty());
     other.Offer();
     EXPECT_TRUE(taken(other, *consumer, samples)) << "a place kept after a reset";
+}
+
+TEST_F(SomeipStrangerTest, AProviderThatServedHasItsSetsServedBesideTheSetsOfThoseThatOnlyWrite) {
+    auto consumer = Transport();
+    // The process serves Demo "2", whose Sets it holds unanswered, as slow Sets are.
+    auto served = std::make_shared<someip_test::Holding_provider>();
+    served->WritesWith(2);  // values.Set
+    consumer->offer(k_stranger_demo_name, Instance_id("2"), served);
+    auto samples = std::make_shared<Counted_samples>();
+    consumer->subscribe(k_stranger_demo_name, Instance_id("1"), 0, samples);
+    Hand_provider vehicle("127.5.0.23", m_sd_port);
+    vehicle.Offer();
+    ASSERT_TRUE(vehicle.Subscribed());
+    vehicle.Notify();
+    ASSERT_TRUE(demo::WaitUntil([&] { return samples->count == 1; }));
+    // 16 setters send 64 Sets each; then the vehicle, which serves the
+    // process, sets the field too.
+    const auto sets = [](std::size_t count, std::uint16_t& session) {
+        Bytes requests;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Bytes set = someip_test::DemoRequest(++session, 0x0003);
+            requests.insert(requests.end(), set.begin(), set.end());
+        }
+        return requests;
+    };
+    std::uint16_t session = 0;
+    const std::uint16_t port = consumer->instance_port(k_stranger_demo_name, "2");
+    std::vector<std::unique_ptr<Raw_peer>> setters;
+    for (int address = 1; address <= 16; ++address) {
+        setters.push_back(std::make_unique<Raw_peer>("127.5.2." + std::to_string(address), 0));
+        setters.back()->Send(sets(sip::Someip_bounds::requests_per_sender, session), "127.0.0.1", port);
+    }
+    ASSERT_TRUE(demo::WaitUntil([&] { return setters.back()->Pending(); }));
+    EXPECT_EQ(served->calls(), sip::Someip_bounds::writes_in_flight);
+    vehicle.service.Send(sets(1, session), "127.0.0.1", port);
+    EXPECT_TRUE(demo::WaitUntil([&] { return served->calls() == sip::Someip_bounds::writes_in_flight + 1; }))
+        << "the vehicle's Set refused";
+    served->AnswerAll();
 }
 
 TEST_F(SomeipStrangerTest, AProviderThatServedOneInstanceTakesNoPlaceKeptForAnotherOfAnother) {

@@ -5,6 +5,7 @@
 #include "com/testing/fake_provider.h"
 #include "com/testing/test_client.h"
 #include "platform/com/runtime/demo_service.h"
+#include "platform/com/someip/holding_provider.h"
 #include "platform/com/someip/raw_peer.h"
 #include "support/log_capture.h"
 
@@ -78,36 +79,6 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<Payload> m_samples;
-};
-
-/// Keeps every call unanswered until told.
-class Holding_provider : public ac::com::runtime::Service_provider {
-public:
-    void call(std::uint16_t, Payload, ac::com::runtime::Reply_handler reply) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_replies.push_back(std::move(reply));
-        ++m_calls;
-    }
-    void send_initial_value(std::uint16_t, ac::com::runtime::Event_receiver&) override {}
-    std::size_t calls() const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_calls;
-    }
-    void AnswerAll() {
-        std::vector<ac::com::runtime::Reply_handler> replies;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            replies.swap(m_replies);
-        }
-        for (auto& reply : replies) {
-            reply(Reply{});
-        }
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<ac::com::runtime::Reply_handler> m_replies;
-    std::size_t m_calls{0};
 };
 
 /// The instances a transport finds of a service, as its find handler sees them.
@@ -791,7 +762,7 @@ std::size_t RefusalsAt(const someip_test::Raw_peer& peer, ac::com::runtime::Plat
 }
 
 TEST_F(SomeipTransportTest, OneSendersRequestsInProgressLeaveRoomForTheOthers) {
-    auto provider = std::make_shared<Holding_provider>();
+    auto provider = std::make_shared<someip_test::Holding_provider>();
     server->offer(k_demo_name, Instance_id("1"), provider);
     someip_test::Raw_peer flood("127.0.0.3", 0);
     const auto begun = std::chrono::steady_clock::now();
@@ -839,36 +810,86 @@ struct Holding_port {
 
     someip_test::Manual_clock clock;
     std::shared_ptr<Someip_transport> served;
-    std::shared_ptr<Holding_provider> provider{std::make_shared<Holding_provider>()};
+    std::shared_ptr<someip_test::Holding_provider> provider{std::make_shared<someip_test::Holding_provider>()};
 };
 
-TEST_F(SomeipTransportTest, ASenderSeenLongestIsServedWhileLaterOnesHoldEveryRequestInFlightThatIsNotReserved) {
+/// Sends `count` Demo requests from `from` in one datagram, of `method`
+/// (`add` by default), numbered on from `session`.
+void SendRequests(const Holding_port& port, const someip_test::Raw_peer& from, std::size_t count,
+                  std::uint16_t& session, std::uint16_t method = 0x0004) {
+    Bytes requests;
+    for (std::size_t i = 0; i < count; ++i) {
+        requests = requests + someip_test::DemoRequest(++session, method);
+    }
+    port.Send(from, requests);
+}
+
+TEST_F(SomeipTransportTest, AReaderReadSteadilyIsServedAndToldWhenRefusedWhileLaterOnesHoldAllElse) {
     Holding_port port(m_sd_port, 0x0D05);
     const auto& provider = port.provider;
-    // A reader is served once; a second later it is seen longest.
+    // A reader is served 5 times in a second, what a tester does: from the
+    // next second on it is a senior.
     someip_test::Raw_peer reader("127.0.0.4", 0);
-    port.Send(reader, someip_test::DemoRequest(1));
-    ASSERT_TRUE(WaitUntil([&] { return provider->calls() == 1; }));
-    provider->AnswerAll();
-    Bytes answer;
-    ASSERT_TRUE(reader.Receive(answer));
-    port.clock.advance(std::chrono::seconds(1));
-    // 16 addresses that came later send 64 requests each: as many as may be in flight.
-    std::vector<std::unique_ptr<someip_test::Raw_peer>> later;
     std::uint16_t session = 0;
+    for (int read = 0; read < 5; ++read) {
+        SendRequests(port, reader, 1, session);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return provider->calls() == 5; }));
+    port.clock.advance(std::chrono::seconds(1));
+    // 64 addresses spend the refusals answered to all at once, with
+    // requests of a service not offered; then 16 that came later send 64
+    // requests each: as many as may be in flight.
+    const std::size_t burst = Someip_bounds::refusal_answers_per_sender.burst;
+    for (std::size_t address = 1; address * burst <= Someip_bounds::refusal_answers.burst; ++address) {
+        someip_test::Raw_peer refused("127.3.3." + std::to_string(address), 0);
+        for (std::size_t i = 0; i < burst; ++i) {
+            Bytes request = someip_test::DemoRequest(++session);
+            request[1] = 0x77;  // service 0x4077
+            port.Send(refused, request);
+        }
+        std::size_t refusals = 0;
+        ASSERT_TRUE(WaitUntil([&] {
+            refusals += RefusalsAt(refused, ac::com::runtime::Platform_error::unknown_service);
+            return refusals == burst;
+        })) << "address "
+            << address << ": " << refusals << " refusals answered";
+    }
+    std::vector<std::unique_ptr<someip_test::Raw_peer>> later;
     for (int address = 1; address <= 16; ++address) {
         later.push_back(std::make_unique<someip_test::Raw_peer>("127.3.1." + std::to_string(address), 0));
-        Bytes requests;
-        for (std::size_t i = 0; i < Someip_bounds::requests_per_sender; ++i) {
-            requests = requests + someip_test::DemoRequest(++session);
-        }
-        port.Send(*later.back(), requests);
+        SendRequests(port, *later.back(), Someip_bounds::requests_per_sender, session);
     }
     const std::size_t unreserved = Someip_bounds::requests_in_flight - Someip_bounds::requests_reserved;
-    ASSERT_TRUE(WaitUntil([&] { return provider->calls() == 1 + unreserved || later.back()->Pending(); }));
-    port.Send(reader, someip_test::DemoRequest(2));
-    EXPECT_TRUE(WaitUntil([&] { return provider->calls() == 1 + unreserved + 1 || reader.Pending(); }));
-    EXPECT_EQ(provider->calls(), 1 + unreserved + 1) << "the reader refused, or later senders took the reserve";
+    ASSERT_TRUE(WaitUntil([&] { return provider->calls() == unreserved; }));
+    ASSERT_EQ(provider->calls(), unreserved);
+    // The reader is served of the reserve up to its share, and told when
+    // refused beyond it, though the refusals answered to all are spent.
+    const std::size_t share = Someip_bounds::requests_reserved / Someip_bounds::senior_senders;
+    SendRequests(port, reader, share, session);
+    EXPECT_TRUE(WaitUntil([&] { return reader.Pending(); })) << "the reader's refusal unanswered";
+    EXPECT_EQ(provider->calls(), unreserved + share - 5) << "the reader refused, or served beyond its share";
+    EXPECT_EQ(RefusalsAt(reader, ac::com::runtime::Platform_error::not_ready), 5U);
+    provider->AnswerAll();
+}
+
+TEST_F(SomeipTransportTest, SetsOfSendersThatOnlyWriteLeaveRoomForAReaderAndForAProviderThatServed) {
+    Holding_port port(m_sd_port, 0x0D06);
+    const auto& provider = port.provider;
+    provider->WritesWith(2);  // values.Set
+    // 16 setters send 64 Sets each, held unanswered, as slow Sets are.
+    std::vector<std::unique_ptr<someip_test::Raw_peer>> setters;
+    std::uint16_t session = 0;
+    for (int address = 1; address <= 16; ++address) {
+        setters.push_back(std::make_unique<someip_test::Raw_peer>("127.3.2." + std::to_string(address), 0));
+        SendRequests(port, *setters.back(), Someip_bounds::requests_per_sender, session, 0x0003);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return setters.back()->Pending(); }));
+    EXPECT_EQ(provider->calls(), Someip_bounds::writes_in_flight);
+    // A reader that came after them, senior or not, is served.
+    someip_test::Raw_peer reader("127.0.0.4", 0);
+    SendRequests(port, reader, 1, session);
+    EXPECT_TRUE(WaitUntil([&] { return provider->calls() == Someip_bounds::writes_in_flight + 1; }))
+        << "the reader refused";
     provider->AnswerAll();
 }
 
@@ -1992,7 +2013,7 @@ TEST_F(SomeipTransportTest, DatagramsFromSendersNoAnswerCanReachAreDroppedUnread
     if (!spoofer.ready()) {
         GTEST_SKIP() << "a raw socket needs root";
     }
-    auto provider = std::make_shared<Holding_provider>();
+    auto provider = std::make_shared<someip_test::Holding_provider>();
     server->offer(k_demo_name, Instance_id("1"), provider);
     // The kernel fills in the unspecified address as a raw socket's source:
     // 0.0.0.0 cannot be sent from here.

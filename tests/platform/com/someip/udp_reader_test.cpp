@@ -51,12 +51,12 @@ protected:
     std::vector<std::uint32_t> m_refused;
     Udp_reader m_reader{
         Udp_reader::Handlers{[this] { return m_now; }, [](std::uint32_t, bool) { return true; },
-                             [] { return std::make_shared<const std::vector<std::uint32_t>>(); },
+                             [] { return std::make_shared<const ac::com::someip::Provider_addresses>(); },
                              [this](const Endpoint_ptr&, const Peer& from, const std::uint8_t*, std::size_t, bool) {
                                  m_read.push_back(from.address);
-                                 return std::size_t{1};
+                                 return ac::com::someip::Datagram_read{1, 1};
                              },
-                             [this](const Endpoint_ptr&, const Peer& from, const std::uint8_t*, std::size_t,
+                             [this](const Endpoint_ptr&, const Peer& from, const std::uint8_t*, std::size_t, bool,
                                     const char*) { m_refused.push_back(from.address); },
                              [](const Endpoint_ptr&, int) {}}};
 
