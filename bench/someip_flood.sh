@@ -22,20 +22,33 @@
 #     which then 4,000 other addresses, or the same ones, join at 70,000 a
 #     second, with the reader reading since 5 s before and the vehicle since
 #     4 s before (aims as above);
+#   - packed: 256 addresses sending datagrams of 64 reads each (1,280
+#     bytes) at 9,000 and at 2,000 a second, with a tester at 127.0.0.40
+#     reading every 20 ms from 3 s after the flood began (aim: at most 1 %
+#     lost, no gap beyond 1 s), the same with the tester there before it,
+#     and at 9,000 a second with 16 addresses that each send one read every
+#     2 s from 15 s before (a trickle);
 #   - the SD port flooded from two addresses as fast as they send: the
 #     vehicle's services lost and its offers refused meanwhile (aim: none).
 # Each flood prints one JSON line of tests/integration/someip_flood.cpp.
 #
-#   bench/someip_flood.sh [build folder, default build-test]
+#   bench/someip_flood.sh [build folder, default build-test] [CASES]
 #     (cmake --preset test && cmake --build --preset test -j "${JOBS:-$(nproc)}")
 #
-# SOMEIP_FLOOD_SECONDS sets each run's time (default 10).
+# CASES: any of single (the floods of 64 and one address), spread (the
+# floods from 4,000 addresses), packed, sd; all by default.
+# SOMEIP_FLOOD_SECONDS sets each run's time (default 10), SOMEIP_FLOOD_RUNS
+# how many times each spread flood runs (default 1), SOMEIP_FLOOD_TOOL the
+# flood program to use (default the build's: an earlier build's application
+# measured with this one's cases).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-"$ROOT/build-test"}
+CASES=${2:-single spread packed sd}
+RUNS=${SOMEIP_FLOOD_RUNS:-1}
 APP="$BUILD/ZUL__OBRA1_Sys_Rudureve_01"
-FLOOD="$BUILD/tests/integration/zul_someip_flood"
+FLOOD=${SOMEIP_FLOOD_TOOL:-"$BUILD/tests/integration/zul_someip_flood"}
 PEER="$BUILD/zul_vehicle_peer"
 SECONDS_EACH=${SOMEIP_FLOOD_SECONDS:-10}
 for program in "$APP" "$FLOOD" "$PEER"; do
@@ -85,11 +98,15 @@ flood() {
         --seconds "$SECONDS_EACH" "$@"
 }
 
-echo "reader alone:                   $(flood --addresses 0)"
-echo "64 addresses, 150,000 a second: $(flood --addresses 64 --rate 150000)"
-echo "64 addresses, 60,000 a second:  $(flood --addresses 64 --rate 60000)"
-echo "one address, 60,000 a second:   $(flood --addresses 1 --rate 60000 --threads 1)"
-echo "64 addresses, as fast as sent:  $(flood --addresses 64 --rate 0 --threads 4)"
+runs() { [[ " $CASES " == *" $1 "* ]]; }
+
+if runs single; then
+    echo "reader alone:                   $(flood --addresses 0)"
+    echo "64 addresses, 150,000 a second: $(flood --addresses 64 --rate 150000)"
+    echo "64 addresses, 60,000 a second:  $(flood --addresses 64 --rate 60000)"
+    echo "one address, 60,000 a second:   $(flood --addresses 1 --rate 60000 --threads 1)"
+    echo "64 addresses, as fast as sent:  $(flood --addresses 64 --rate 0 --threads 4)"
+fi
 
 # The vehicle peer, driven line by line.
 mkfifo "$work/peer.in"
@@ -131,12 +148,28 @@ spread() {
     read -r now_answered now_failed <<<"$(vehicle_reads)"
     echo "$line, vehicle: $((now_answered - answered)) of 100 answered, $((now_failed - failed)) failed"
 }
-echo "4,000 addresses, 60,000 a second, reader since before:  $(spread 60000)"
-echo "4,000 addresses, 150,000 a second, reader since before: $(spread 150000)"
-warmed=(--warm-ms 3000 --warm-from 127.68.0.1 --warm-addresses 4000 --warm-rate 80000)
-echo "4,000 warmed at 80,000 a second and 4,000 others at 70,000, reader since before: $(spread 70000 5000 "${warmed[@]}")"
-echo "4,000 warmed at 80,000 a second adding 70,000, reader since before: $(spread 70000 5000 "${warmed[@]}" --from 127.68.0.1)"
+if runs spread; then
+    warmed=(--warm-ms 3000 --warm-from 127.68.0.1 --warm-addresses 4000 --warm-rate 80000)
+    for run in $(seq 1 "$RUNS"); do
+        echo "run $run, load $(cut -d' ' -f1 /proc/loadavg):"
+        echo "4,000 addresses, 60,000 a second, reader since before:  $(spread 60000)"
+        echo "4,000 addresses, 150,000 a second, reader since before: $(spread 150000)"
+        echo "4,000 warmed at 80,000 a second and 4,000 others at 70,000, reader since before: $(spread 70000 5000 "${warmed[@]}")"
+        echo "4,000 warmed at 80,000 a second adding 70,000, reader since before: $(spread 70000 5000 "${warmed[@]}" --from 127.68.0.1)"
+    done
+fi
 
+if runs packed; then
+    packed=(--addresses 256 --from 127.66.0.1 --messages 64 --threads 2 --reader 127.0.0.40)
+    echo "256 addresses, 64 reads a datagram, 9,000 a second, tester from 3 s after: $(flood "${packed[@]}" --rate 9000 --reader-after-ms 3000)"
+    echo "256 addresses, 64 reads a datagram, 2,000 a second, tester from 3 s after: $(flood "${packed[@]}" --rate 2000 --reader-after-ms 3000)"
+    echo "256 addresses, 64 reads a datagram, 9,000 a second, tester since before: $(flood "${packed[@]}" --rate 9000 --reader-first-ms 3000)"
+    echo "256 addresses, 64 reads a datagram, 9,000 a second, a trickle from 15 s before, tester from 3 s after: $(flood "${packed[@]}" --rate 9000 --reader-after-ms 3000 --trickle-ms 15000)"
+fi
+
+if ! runs sd; then
+    exit 0
+fi
 lost_before=$(grep -c 'Someip_service_lost.*127\.0\.0\.2:' "$work/app.log" || true)
 refused_before=$(grep -c 'Someip_message_refused.*127\.0\.0\.2:.*not taken' "$work/app.log" || true)
 sd_flood=$("$FLOOD" --to "127.0.0.1:$ZUL_COM_SD_PORT" --service 0xFFFF --method 0x8100 --from 127.67.0.1 \

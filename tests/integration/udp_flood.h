@@ -78,14 +78,14 @@ inline Bytes Request(std::uint16_t service, std::uint16_t method, std::uint8_t i
 }
 
 /// Sends `datagram` to `to` from `addresses` sockets bound to the loopback
-/// addresses from `first` on, each batch of 32 from the next of them in
-/// turn, on `threads` threads, at `rate` datagrams a second in all (0: as
-/// fast as they go) until stopped. What comes back is never read.
+/// addresses from `first` on, each batch of `batch` (32 by default) from the
+/// next of them in turn, on `threads` threads, at `rate` datagrams a second
+/// in all (0: as fast as they go) until stopped. What comes back is never read.
 class Flood {
 public:
     Flood(const std::string& first, std::uint32_t addresses, const sockaddr_in& to, Bytes datagram, double rate,
-          unsigned threads)
-        : m_datagram(std::move(datagram)) {
+          unsigned threads, unsigned batch = 32)
+        : m_datagram(std::move(datagram)), m_batch(batch) {
         for (std::uint32_t i = 0; i < addresses; ++i) {
             m_sockets.push_back(BoundSocket(AddressAfter(first, i), &to));
         }
@@ -114,11 +114,9 @@ public:
     std::uint64_t sent() const { return m_sent; }
 
 private:
-    static constexpr unsigned k_batch = 32;
-
     void Send(unsigned first, unsigned step, double rate) {
         iovec bytes{m_datagram.data(), m_datagram.size()};
-        std::vector<mmsghdr> batch(k_batch);
+        std::vector<mmsghdr> batch(m_batch);
         for (auto& message : batch) {
             message.msg_hdr.msg_iov = &bytes;
             message.msg_hdr.msg_iovlen = 1;
@@ -137,7 +135,7 @@ private:
                     continue;
                 }
             }
-            const int count = ::sendmmsg(m_sockets[i], batch.data(), k_batch, 0);
+            const int count = ::sendmmsg(m_sockets[i], batch.data(), m_batch, 0);
             if (count > 0) {
                 sent += static_cast<unsigned>(count);
                 m_sent += static_cast<unsigned>(count);
@@ -146,6 +144,7 @@ private:
     }
 
     Bytes m_datagram;
+    unsigned m_batch;
     std::vector<int> m_sockets;
     std::vector<std::thread> m_threads;
     std::atomic<bool> m_stopped{false};

@@ -3,7 +3,10 @@
 #include "com/someip/someip_transport_impl.h"
 #include "posix/socket_calls.h"
 
+#include <cerrno>
 #include <ifaddrs.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace ac {
 namespace com {
@@ -139,8 +142,14 @@ void Someip_transport::Impl::start() {
     receive_sd(m_sd_socket, m_sd_buffer, m_sd_sender, false);
     receive_sd(m_sd_multicast_socket, m_sd_multicast_buffer, m_sd_multicast_sender, true);
     // The thread keeps the state alive while it runs.
-    m_thread = posix::NamedThread("someip-io", [self = shared_from_this()] { self->m_io.run(); });
-    m_client_thread = posix::NamedThread("someip-client", [self = shared_from_this()] { self->m_client_io.run(); });
+    m_thread = posix::NamedThread("someip-io", [self = shared_from_this()] {
+        self->ask_priority("someip-io");
+        self->m_io.run();
+    });
+    m_client_thread = posix::NamedThread("someip-client", [self = shared_from_this()] {
+        self->ask_priority("someip-client");
+        self->m_client_io.run();
+    });
     trace(ara::log::LogLevel::kInfo, "Someip_transport_started",
           {{"unicast", m_unicast.to_string()},
            {"udp_port", udp_port()},
@@ -204,6 +213,17 @@ Endpoint_ptr Someip_transport::Impl::open_udp(std::uint16_t port, asio::io_conte
     endpoint->port = endpoint->socket->local_endpoint().port();
     ask_receive_buffer(*endpoint->socket, Peer{m_unicast.to_uint(), endpoint->port});
     return endpoint;
+}
+
+void Someip_transport::Impl::ask_priority(const char* thread) {
+    // A socket's thread that the machine's other work holds back drains it
+    // slower than a flood fills it, and the kernel then drops without regard
+    // to standing; its work under a flood is bounded by the triage.
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), k_io_nice) != 0 &&
+        !m_priority_reported.exchange(true)) {
+        trace(ara::log::LogLevel::kInfo, "Someip_thread_priority_kept",
+              {{"thread", thread}, {"nice", k_io_nice}, {"error", posix::ErrorName(errno)}});
+    }
 }
 
 void Someip_transport::Impl::ask_receive_buffer(udp::socket& socket, const Peer& where) {

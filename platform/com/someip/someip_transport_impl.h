@@ -74,6 +74,9 @@ constexpr std::size_t k_udp_buffer = 65536;
 // A proxy subscribes its events one by one: the eventgroups asked for within
 // this time go out in one message.
 constexpr auto k_subscription_gathering = std::chrono::milliseconds(10);
+/// The nice value the socket threads ask for (CAP_SYS_NICE grants it): a
+/// weight some ten times that of the machine's other work at 0.
+constexpr int k_io_nice = -10;
 
 void trace(ara::log::LogLevel level, const char* record, nlohmann::json fields);
 
@@ -168,6 +171,8 @@ private:
     /// Asks for `udp_receive_buffer` on `socket`; the first socket granted
     /// less is logged.
     void ask_receive_buffer(udp::socket& socket, const Peer& where);
+    /// Asks for `k_io_nice` for the calling socket thread; one refusal is logged.
+    void ask_priority(const char* thread);
     /// A sender no answer can reach, whose datagrams are dropped unread: a
     /// multicast, broadcast or unspecified address, or port 0.
     bool unanswerable_source(const Peer& from) const;
@@ -451,6 +456,7 @@ private:
     std::minstd_rand m_random{std::random_device{}()};
 
     std::atomic<bool> m_buffer_reported{false};
+    std::atomic<bool> m_priority_reported{false};
     Line_limiter m_lines{m_clock};
 };
 
