@@ -165,6 +165,22 @@ seeded_defaults() {
   holds "$1: four seeded preferred times" '.items | length == 4'
 }
 
+# made_naming MODE LIST ALL: where all profiles share them, a profile made
+# with the list LIST ([] or naming one) names ALL, the ids of every one in
+# the model's order; it is deleted again.
+made_naming() {
+  local first named
+  first=$(jq -r '.[0]' <<<"$3")
+  for named in '[]' "[\"$cme/${2}s/$first\"]"; do
+    create "$1: a profile made with $2 $named" $cme/chargingProfiles "{\"$2\":$named}"
+    [ -n "$created" ] || continue
+    get "$1: the profile made with $2 $named" "$cme/chargingProfiles/$created"
+    holds "$1: the profile made with $2 $named names every one" "[.$2[].id] == $3"
+    req DELETE "$cme/chargingProfiles/$created"
+    expect "$1: delete the profile made with $2 $named" 200
+  done
+}
+
 # The walk shared by both sharing modes. $1 is "per-profile" or "shared".
 exercise() {
   local mode="$1" shared=false
@@ -271,18 +287,19 @@ exercise() {
   local basic_timers
   basic_timers=$(jq -c '[.chargingTimer[].id]' <<<"$body")
   if $shared; then
-    # Every profile names every timer: a list that leaves one out is refused,
-    # one that names them all, in any order, changes nothing.
+    # Every profile names every timer: a change whose list leaves one out is
+    # refused, one that names them all, in any order, changes nothing; a
+    # create's list is replaced by every timer.
     refusals <<ROWS
 POST|$cme/chargingProfiles/$basic|{"chargingTimer":["$cme/chargingTimers/$timer"]}|409|error_code=(2010703) resource=(chargingProfiles) reason=(InvalidValue) property=(chargingTimer)
 POST|$cme/chargingProfiles/$basic|{"chargingTimer":[]}|409|error_code=(2010703) resource=(chargingProfiles) reason=(InvalidValue) property=(chargingTimer)
-POST|$cme/chargingProfiles|{"chargingTimer":[]}|409|error_code=(1010703) resource=(chargingProfiles) reason=(InvalidValue) property=(chargingTimer)
 DELETE|$cme/chargingProfiles/$basic|{"chargingTimer":""}|409|error_code=(0010703) resource=(chargingProfiles) reason=(InvalidValue) property=(chargingTimer)
 ROWS
     req POST "$cme/chargingProfiles/$basic" "{\"chargingTimer\":$(jq -c reverse <<<"$basic_timers")}"
     expect "$mode: every timer named, in another order" 200
     get "$mode: the basic profile after naming every timer" "$cme/chargingProfiles/$basic"
     holds "$mode: the basic profile's timers unchanged" "[.chargingTimer[].id] == $basic_timers"
+    made_naming "$mode" chargingTimer "$basic_timers"
   else
     # The active profile's own: handed on, it would go with either profile.
     refusals <<<"POST|$cme/chargingProfiles/$basic|{\"chargingTimer\":[\"$timer\"]}|409|error_code=(2011403) resource=(chargingProfiles) reason=(Reference Missing) property=(chargingTimer)"
@@ -331,6 +348,7 @@ ROWS
     expect "$mode: every preferred time named, in another order" 200
     get "$mode: the basic profile after naming every preferred time" "$cme/chargingProfiles/$basic"
     holds "$mode: the basic profile's preferred times unchanged" "[.preferredChargingTime[].id] == $basic_times"
+    made_naming "$mode" preferredChargingTime "$basic_times"
   else
     expect "$mode: another profile's preferred time refused" 409
     [ "$body" = "error_code=(2011417) resource=(chargingProfiles) reason=(Reference Missing) property=(preferredChargingTime)" ] ||

@@ -444,6 +444,8 @@ private:
                 body["customName"] = "Made " + std::to_string(m_writes);
                 if (flip) {
                     body["chargingTimer"] = Some(random, timers);
+                } else if (std::bernoulli_distribution(0.5)(random)) {
+                    body["preferredChargingTime"] = Some(random, times);
                 }
                 break;
             case kRename:

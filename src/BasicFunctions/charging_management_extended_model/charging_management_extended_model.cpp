@@ -451,6 +451,9 @@ Result ChargingManagementExtendedModel::TakeSharedList(ChargingProfileElement& p
     if (Attached<T>::PerProfile(ltpv::CurrentParameter())) {
         return Succeeded();
     }
+    if (!GetResource<ChargingProfileElement>().Get(profile.GetID())) {
+        return Succeeded();  // a new profile: its Add gives it every one
+    }
     const model::Resource<T>& collection = GetResource<T>();
     const std::vector<std::shared_ptr<T>> named = Attached<T>::Of(profile);
     const bool names_all = named.size() == collection.GetElements().size() &&

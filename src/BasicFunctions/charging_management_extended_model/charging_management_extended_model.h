@@ -102,10 +102,12 @@ public:
 
     /// Where all profiles share the timers (T = ChargingTimerElement) or
     /// preferred times, every profile names every one: a list written to a
-    /// profile that leaves one out is refused as an invalid value of the list
-    /// (Resource 1, Reason 7, property 3 or 17), and one that names all of
-    /// them, in any order, is put back in the model's order, so that it
-    /// changes nothing. Where each belongs to one profile, passes unchanged.
+    /// profile of the model that leaves one out is refused as an invalid
+    /// value of the list (Resource 1, Reason 7, property 3 or 17), and one
+    /// that names all of them, in any order, is put back in the model's
+    /// order, so that it changes nothing. A profile the model does not hold
+    /// yet passes unchanged: `Add` replaces its list by every one. Where
+    /// each belongs to one profile, passes unchanged.
     template <typename T>
     Result TakeSharedList(ChargingProfileElement& profile) const;
 

@@ -83,8 +83,9 @@ bool ReadOwnList(Profile& element, const ara::rest::ogm::Object& request, const 
            std::get<0>(model::ChargingManagementExtendedModel::Instance()->CanRefer<T>(element));
 }
 
-// After the list's reader: where all profiles share them, the list names
-// every one of the model or is refused as an invalid value.
+// After the list's reader: where all profiles share them, a stored profile's
+// list names every one of the model or is refused as an invalid value; a new
+// profile's is replaced by every one when the model adds it.
 template <typename T>
 bool TakeSharedList(Profile& element, const ara::rest::ogm::Object& /*request*/, const char* /*name*/) {
     return std::get<0>(model::ChargingManagementExtendedModel::Instance()->TakeSharedList<T>(element));

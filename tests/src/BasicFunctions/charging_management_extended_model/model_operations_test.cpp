@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace basic_functions {
@@ -358,6 +359,57 @@ TEST_F(ModelOperationsTest, SharedTimerGoesToEveryProfileAndEveryNewProfileGetsA
     // Removing a profile keeps the shared elements.
     ASSERT_EQ(model->Remove<ChargingProfileElement>("a"), kOk);
     EXPECT_EQ(IdsOf<ChargingTimerElement>(*model), std::vector<std::string>{"t"});
+}
+
+// Where all profiles share them, a list written to a stored profile names
+// every timer (preferred time) of the model or is refused; a new profile's
+// list is left to its Add, which replaces it by every one, so that a create
+// naming none, or some, is taken and names them all.
+TEST_F(ModelOperationsTest, SharedListOfANewProfileIsLeftToItsAdd) {
+    ltpv::SetCurrentParameter(Shared());
+    ASSERT_EQ(model->Add(*Profile("a")), kOk);
+    ASSERT_EQ(model->Add(Timer("t1")), kOk);
+    ASSERT_EQ(model->Add(Timer("t2")), kOk);
+    ASSERT_EQ(model->Add(PreferredChargingTimeElement("p1")), kOk);
+    ASSERT_EQ(model->Add(PreferredChargingTimeElement("p2")), kOk);
+    const auto check = [this](auto* kind, ChargingProfileElement::Property list, const std::string& second) {
+        using T = std::remove_pointer_t<decltype(kind)>;
+        const auto take = [this](ChargingProfileElement& profile) { return model->TakeSharedList<T>(profile); };
+        const auto named = [list](const ChargingProfileElement& profile) {
+            return list == ChargingProfileElement::Property::chargingTimer ? IdsOf(profile.GetChargingTimers())
+                                                                           : IdsOf(profile.GetPreferredChargingTimes());
+        };
+        const std::vector<std::string> all = IdsOf<T>(*model);
+        const std::string made = "made";
+        for (const bool some : {false, true}) {
+            auto created = model->Create<ChargingProfileElement>(made);
+            created->SetProfileType(ProfileType::locationBased);
+            created->ClearProperty(list);
+            if (some) {
+                ASSERT_TRUE(list == ChargingProfileElement::Property::chargingTimer
+                                ? created->AddChargingTimer(second)
+                                : created->AddPreferredChargingTime(second));
+            }
+            EXPECT_EQ(take(*created), kOk) << made;
+            EXPECT_EQ(named(*created), some ? std::vector<std::string>{second} : std::vector<std::string>{});
+            ASSERT_EQ(model->Add(*created), kOk) << made;
+            EXPECT_EQ(named(*model->Get<ChargingProfileElement>(made)), all) << made;
+            ASSERT_EQ(model->Remove<ChargingProfileElement>(made), kOk);
+        }
+        ChargingProfileElement stored(*model->Get<ChargingProfileElement>("a"));
+        stored.ClearProperty(list);
+        EXPECT_EQ(take(stored), Refused(error_code::Resource::ChargingProfiles, error_code::Reason::InvalidValue,
+                                        static_cast<unsigned char>(list)));
+        for (auto id = all.rbegin(); id != all.rend(); ++id) {
+            ASSERT_TRUE(list == ChargingProfileElement::Property::chargingTimer ? stored.AddChargingTimer(*id)
+                                                                                : stored.AddPreferredChargingTime(*id));
+        }
+        EXPECT_EQ(take(stored), kOk);
+        EXPECT_EQ(named(stored), all);  // the model's order
+    };
+    check(static_cast<ChargingTimerElement*>(nullptr), ChargingProfileElement::Property::chargingTimer, "t2");
+    check(static_cast<PreferredChargingTimeElement*>(nullptr), ChargingProfileElement::Property::preferredChargingTime,
+          "p2");
 }
 
 TEST_F(ModelOperationsTest, RemovingATimerDropsItFromEveryProfileWithoutProfileNotification) {

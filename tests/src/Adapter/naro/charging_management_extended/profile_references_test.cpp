@@ -170,11 +170,12 @@ TEST_P(ProfileReferencesTest, NoProfileLosesElementsThroughARequestThatDoesNotNa
 }
 
 // Where all profiles share them, every profile names every timer (preferred
-// time) of the model, whatever a client writes: a list that leaves one out,
-// on a change or a create, or the list's removal, is refused as an invalid
-// value of the list, and one naming all of them in another order changes
-// nothing; one made later joins every profile. Where each belongs to one
-// profile, a list may be written empty.
+// time) of the model, whatever a client writes: a change whose list leaves
+// one out, or the list's removal, is refused as an invalid value of the
+// list, and one naming all of them in another order changes nothing; a
+// create's list, whatever it names, is replaced by every one; one made later
+// joins every profile. Where each belongs to one profile, a list may be
+// written empty.
 TEST_P(ProfileReferencesTest, SharedListsNameEveryElementWhateverIsWritten) {
     const bool per_profile = std::get<0>(GetParam());
     const Referenced& referenced = std::get<1>(GetParam());
@@ -211,7 +212,6 @@ TEST_P(ProfileReferencesTest, SharedListsNameEveryElementWhateverIsWritten) {
     } refused[] = {
         {"POST", kProfiles + "/" + profile, list({}), 2},
         {"PUT", kProfiles + "/" + profile, list({second}), 2},
-        {"POST", kProfiles, list({first}), 1},
         {"DELETE", kProfiles + "/" + profile, nlohmann::json{{referenced.field, ""}}.dump(), 0},
     };
     for (const auto& r : refused) {
@@ -223,11 +223,17 @@ TEST_P(ProfileReferencesTest, SharedListsNameEveryElementWhateverIsWritten) {
     EXPECT_EQ(Read(kProfiles).at("items").size(), 2u);
     EXPECT_EQ(Send("POST", kProfiles + "/" + profile, list({second, first})).status, 200u);
     EXPECT_EQ(named(profile), both);
-    EXPECT_EQ(named(Create(kProfiles, list({second, first}))), both);
+    for (const std::string& created : {list({}), list({second}), list({second, first})}) {
+        EXPECT_EQ(named(Create(kProfiles, created)), both) << created;
+    }
+    // A reference the model lacks is refused all the same.
+    const HttpAnswer unknown = Send("POST", kProfiles, list({"unknown"}));
+    EXPECT_EQ(unknown.body, cme_loopback::Error(1, 1, 14, referenced.property)) << unknown.status;
+    EXPECT_EQ(named(profile), both);
 
     const std::string third = Create(path, referenced.body);
     const nlohmann::json listed = Read(kProfiles);
-    ASSERT_EQ(listed.at("items").size(), 3u);
+    ASSERT_EQ(listed.at("items").size(), 5u);
     for (const nlohmann::json& item : listed.at("items")) {
         EXPECT_EQ(named(item.at("id").get<std::string>()), (std::vector<std::string>{first, second, third}));
     }
