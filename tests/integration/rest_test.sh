@@ -473,6 +473,8 @@ POST|$pt|{"startTime":"25:00:00","endTime":"05:00:00"}|409|error_code=(1040700) 
 POST|$pt|{"startTime":"01:00:00","endTime":"24:30:00"}|409|error_code=(1040700) resource=(preferredChargingTimes) reason=(InvalidValue)
 POST|$pt/$basic_time|{"startTime":"12:60:00"}|409|error_code=(2040700) resource=(preferredChargingTimes) reason=(InvalidValue)
 POST|$pt/$basic_time|{"endTime":"07:30:61"}|409|error_code=(2040700) resource=(preferredChargingTimes) reason=(InvalidValue)
+POST|$pt/$basic_time|{"endTime":"24:00:01"}|409|error_code=(2040700) resource=(preferredChargingTimes) reason=(InvalidValue)
+POST|$pt/$basic_time|{"endTime":"24:00:00"}|200|
 POST|$pt/$basic_time|{"id":"$basic_time"}|409|error_code=(2041300) resource=(preferredChargingTimes) reason=(Parameter forbidden)
 DELETE|$pt/$basic_time|{"startTime":""}|409|error_code=(0041300) resource=(preferredChargingTimes) reason=(Parameter forbidden)
 DELETE|$pt/$basic_time|{"isActivated":"","endTime":""}|409|error_code=(0041300) resource=(preferredChargingTimes) reason=(Parameter forbidden)

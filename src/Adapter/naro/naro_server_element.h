@@ -373,15 +373,15 @@ typename ServerElementBase<E, M>::Result ServerElementBase<E, M>::UpdateModelEle
         return Result{false, Builder() << E::ErrorType() << Reason::ElementNotFound};
     }
     std::uint32_t validated = 0;
-    if constexpr (std::is_same_v<E, cme::ChargingProfileElement> || std::is_same_v<E, cme::ChargingTimerElement> ||
-                  std::is_same_v<E, cme::PreferredChargingTimeElement>) {
+    if constexpr (std::is_same_v<E, cme::ChargingProfileElement> || std::is_same_v<E, cme::ChargingTimerElement>) {
         // No rule set of its own for updates: the rules for new elements.
         const auto result = cme::Validator::Add(element);
         if (!std::get<0>(result)) {
             return Result{false, std::get<1>(result)};
         }
         validated = std::get<1>(result);
-    } else if constexpr (std::is_same_v<E, cme::ValueControlElement>) {
+    } else if constexpr (std::is_same_v<E, cme::ValueControlElement> ||
+                         std::is_same_v<E, cme::PreferredChargingTimeElement>) {
         const auto result = cme::Validator::Update(*stored, element);
         if (!std::get<0>(result)) {
             return Result{false, std::get<1>(result)};

@@ -62,6 +62,24 @@ bool EmptyOrMatches(const std::string& text, const std::regex& pattern) {
     return text.empty() || std::regex_match(text, pattern);
 }
 
+// A preferred time's start or end: empty, a time a clock shows, or 24:00:00,
+// the end of a day (ISO 8601), with its zone.
+bool IsTimeOfADay(const std::string& text) {
+    static constexpr char kEndOfDay[] = "24:00:00";
+    constexpr std::size_t kLength = sizeof(kEndOfDay) - 1;
+    return EmptyOrMatches(text, TimePattern()) || (text.compare(0, kLength, kEndOfDay) == 0 && model::CheckTime(text));
+}
+
+// Stored times carry the zone in force when they were set; only hh:mm:ss counts.
+bool SameTimeOfDay(const std::string& stored, const std::string& written) {
+    constexpr std::size_t kLength = 8;  // hh:mm:ss
+    return stored.compare(0, kLength, written, 0, kLength) == 0;
+}
+
+Validator::Result RefusedPreferredTime() {
+    return Refused(Resource::PreferredChargingTimes, Reason::InvalidValue, 0);
+}
+
 // Only while the elements belong to one profile: the model checks its
 // total limit itself.
 Validator::Result PerProfileLimit(bool per_profile, unsigned long most, unsigned long count, Reason reason,
@@ -173,13 +191,28 @@ Validator::Result Validator::Add<ChargingTimerElement>(const ChargingTimerElemen
 }
 
 // The element takes any hh:mm:ss of digits, so that one stored by an earlier
-// build is read as it was stored; a write is held to the hours and minutes a
-// clock shows, as a timer's departureTime is: 24:30:00 would read back as
-// written and reach the vehicle as 00:00.
+// build is read as it was stored; a write is held to the times of a day,
+// 24:00:00 (its end, which reaches the vehicle as 00:00) included: 24:30:00
+// would read back as written and reach the vehicle as 00:00 as well.
 template <>
 Validator::Result Validator::Add<PreferredChargingTimeElement>(const PreferredChargingTimeElement& time) {
-    if (!EmptyOrMatches(time.GetStartTime(), TimePattern()) || !EmptyOrMatches(time.GetEndTime(), TimePattern())) {
-        return Refused(Resource::PreferredChargingTimes, Reason::InvalidValue, 0);
+    if (!IsTimeOfADay(time.GetStartTime()) || !IsTimeOfADay(time.GetEndTime())) {
+        return RefusedPreferredTime();
+    }
+    return Passed();
+}
+
+// Only what the update changes: a time stored by an earlier build that the
+// rule refuses must not hold the element's other members.
+template <>
+Validator::Result Validator::Update<PreferredChargingTimeElement>(const PreferredChargingTimeElement& current,
+                                                                  const PreferredChargingTimeElement& updated) {
+    const auto passes = [](const std::string& stored, const std::string& written) {
+        return SameTimeOfDay(stored, written) || IsTimeOfADay(written);
+    };
+    if (!passes(current.GetStartTime(), updated.GetStartTime()) ||
+        !passes(current.GetEndTime(), updated.GetEndTime())) {
+        return RefusedPreferredTime();
     }
     return Passed();
 }

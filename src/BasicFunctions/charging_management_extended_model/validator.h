@@ -24,12 +24,14 @@ public:
     /// Defined for ChargingProfileElement (timer and preferred-time limits,
     /// gpsPosition), ChargingTimerElement (date and time forms, departure
     /// rules of a non-cyclic timer) and PreferredChargingTimeElement (start
-    /// and end are times of day a clock shows).
+    /// and end are times of day from 00:00:00 to 24:00:00, the end of a day).
     template <typename T>
     static Result Add(const T& element);
 
-    /// Defined for ValueControlElement: currentValue within the updated
-    /// element's own minValue..maxValue.
+    /// Defined for ValueControlElement (currentValue within the updated
+    /// element's own minValue..maxValue) and PreferredChargingTimeElement
+    /// (the rule of `Add` for a start or end whose time of day the update
+    /// changes; one kept as stored passes whatever it is).
     template <typename T>
     static Result Update(const T& current, const T& updated);
 
@@ -55,6 +57,9 @@ Validator::Result Validator::Add<PreferredChargingTimeElement>(const PreferredCh
 template <>
 Validator::Result Validator::Update<ValueControlElement>(const ValueControlElement& current,
                                                          const ValueControlElement& updated);
+template <>
+Validator::Result Validator::Update<PreferredChargingTimeElement>(const PreferredChargingTimeElement& current,
+                                                                  const PreferredChargingTimeElement& updated);
 
 /// Refuses a count above p_u8MaxChargingTimers while timers belong to one
 /// profile; without per-profile timers it never refuses.

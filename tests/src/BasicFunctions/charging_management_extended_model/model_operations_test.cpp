@@ -714,12 +714,12 @@ TEST_F(ModelOperationsTest, StoredModelBeyondItsLimitsIsImportedAndKeptWhole) {
     EXPECT_EQ(model->Get<ChargingProfileElement>("named")->GetChargingTimers().size(), 3u);
 }
 
-// A preferred time's start or end that no clock shows is refused as a
-// timer's departureTime is (Resource 4, Reason 7, no property), on an add;
+// A preferred time's start or end beyond the times of a day (24:00:00, its
+// end, is one) is refused (Resource 4, Reason 7, no property), on an add;
 // one that an earlier build stored is imported as stored.
 TEST_F(ModelOperationsTest, PreferredTimeNoClockShowsIsRefusedButImportedAsStored) {
     ltpv::SetCurrentParameter(Unlocked());
-    for (const char* time : {"24:00:00", "24:30:00", "25:00:00", "99:99:99", "12:60:00", "07:30:61"}) {
+    for (const char* time : {"24:00:01", "24:30:00", "25:00:00", "99:99:99", "12:60:00", "07:30:61"}) {
         for (const bool start : {true, false}) {
             PreferredChargingTimeElement element("");
             ASSERT_TRUE(element.SetStartTime(start ? time : "22:00:00")) << time;
@@ -734,6 +734,10 @@ TEST_F(ModelOperationsTest, PreferredTimeNoClockShowsIsRefusedButImportedAsStore
     clock.SetStartTime("23:59:59");
     clock.SetEndTime("00:00:00");
     ASSERT_EQ(model->Add(clock), kOk);
+    PreferredChargingTimeElement midnight("midnight");
+    midnight.SetStartTime("22:00:00");
+    midnight.SetEndTime("24:00:00");
+    ASSERT_EQ(model->Add(midnight), kOk);
 
     auto old = std::make_shared<PreferredChargingTimeElement>("old");
     old->SetStartTime("24:30:00");

@@ -2,6 +2,7 @@
 
 #include "BasicFunctions/charging_management_extended_model/charging_profile_element.h"
 #include "BasicFunctions/charging_management_extended_model/charging_timer_element.h"
+#include "BasicFunctions/charging_management_extended_model/preferred_charging_time_element.h"
 #include "BasicFunctions/charging_management_extended_model/value_control_element.h"
 #include "BasicFunctions/ltpv/parameter.h"
 #include "BasicFunctions/model/error_code.h"
@@ -174,6 +175,62 @@ TEST_F(ValidatorTest, NonCyclicTimerRulesOnceTheVehicleTimeIsKnown) {
     ChargingTimerElement two_days = one_day;
     ASSERT_TRUE(two_days.SetCyclicWeekdays(std::vector<std::string>{"friday", "monday"}));
     EXPECT_EQ(Validator::Add(two_days), TimerRefused(Reason::MultipleWeekdaysForNonCyclicTimer));
+}
+
+// A preferred time runs from 00:00:00 to 24:00:00, the end of a day (ISO
+// 8601); anything beyond is refused (Resource 4, Reason 7, no property), as
+// a start and as an end, whatever zone the text carries.
+TEST_F(ValidatorTest, PreferredTimeRunsFromMidnightToTheEndOfTheDay) {
+    const Result refused = Refused(Resource::PreferredChargingTimes, Reason::InvalidValue);
+    const struct {
+        const char* time;
+        bool taken;
+    } cases[] = {
+        {"00:00:00", true},       {"23:59:59", true},  {"24:00:00", true},  {"24:00:00.000Z", true},
+        {"24:00:00-05:30", true}, {"24:00:01", false}, {"24:01:00", false}, {"24:30:00", false},
+        {"25:00:00", false},      {"99:99:99", false}, {"12:60:00", false}, {"07:30:61", false},
+    };
+    for (const char* offset : {"", "+02:00"}) {
+        *offset ? SetVehicleOffset(offset) : ClearVehicleOffset();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.time) + " with the vehicle's offset " + offset);
+            PreferredChargingTimeElement start("s");
+            ASSERT_TRUE(start.SetStartTime(c.time));
+            ASSERT_TRUE(start.SetEndTime("06:00:00"));
+            EXPECT_EQ(Validator::Add(start), c.taken ? kPass : refused);
+            PreferredChargingTimeElement end("e");
+            ASSERT_TRUE(end.SetStartTime("22:00:00"));
+            ASSERT_TRUE(end.SetEndTime(c.time));
+            EXPECT_EQ(Validator::Add(end), c.taken ? kPass : refused);
+        }
+    }
+}
+
+// An update is held to the rule only where it changes a time of day: one
+// that an earlier build stored beyond the end of a day (24:30:00) stays, also
+// once the vehicle's offset has changed, while the other members change; a
+// new time beyond is refused.
+TEST_F(ValidatorTest, PreferredTimeUpdateJudgesOnlyTheTimesItChanges) {
+    const Result refused = Refused(Resource::PreferredChargingTimes, Reason::InvalidValue);
+    PreferredChargingTimeElement stored("p");
+    ASSERT_TRUE(stored.SetStartTime("24:30:00"));
+    ASSERT_TRUE(stored.SetEndTime("06:00:00"));
+    const auto updated = [&stored](const char* start, const char* end) {
+        PreferredChargingTimeElement element(stored);
+        element.SetIsActivated(true);
+        EXPECT_TRUE(!*start || element.SetStartTime(start));
+        EXPECT_TRUE(!*end || element.SetEndTime(end));
+        return element;
+    };
+    EXPECT_EQ(Validator::Add(stored), refused);
+    EXPECT_EQ(Validator::Update(stored, updated("", "")), kPass);
+    SetVehicleOffset("+01:00");
+    EXPECT_EQ(Validator::Update(stored, updated("24:30:00", "")), kPass);
+    EXPECT_EQ(Validator::Update(stored, updated("", "07:00:00")), kPass);
+    EXPECT_EQ(Validator::Update(stored, updated("", "24:00:00")), kPass);
+    EXPECT_EQ(Validator::Update(stored, updated("", "24:30:00")), refused);
+    EXPECT_EQ(Validator::Update(stored, updated("24:00:01", "")), refused);
+    EXPECT_EQ(Validator::Update(stored, updated("23:00:00", "")), kPass);
 }
 
 TEST_F(ValidatorTest, ValueControlUpdateKeepsCurrentValueWithinItsOwnLimits) {

@@ -148,6 +148,11 @@ TEST_F(LtpvRoutingTest, PreferredTimeChangeIsRouted) {
     Model().Get<PreferredChargingTimeElement>("pt2")->SetEndTime("03:20:00");
     EXPECT_EQ(Routed().GetPreferredChargingTimes()[1].GetEndHour(), 3u);
     EXPECT_EQ(Routed().GetPreferredChargingTimes()[1].GetEndMinute(), 20u);
+
+    // The end of a day reaches the vehicle as midnight, never as hour 24.
+    Model().Get<PreferredChargingTimeElement>("pt2")->SetEndTime("24:00:00+01:00");
+    EXPECT_EQ(Routed().GetPreferredChargingTimes()[1].GetEndHour(), 0u);
+    EXPECT_EQ(Routed().GetPreferredChargingTimes()[1].GetEndMinute(), 0u);
 }
 
 TEST_F(LtpvRoutingTest, EstimatedTimesReachTheNextTimerElement) {

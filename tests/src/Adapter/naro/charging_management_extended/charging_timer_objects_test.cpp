@@ -240,17 +240,18 @@ TEST_F(TimerObjectsTest, PreferredChargingTimeReadAndWrite) {
     EXPECT_EQ(Send("POST", kTimes, R"({"startTime":"25:00","endTime":"06:00:00"})").body, Error(1, 4, 7, 3));
 }
 
-// A time of day that no clock shows is refused for a preferred time's start
-// and end as for a timer's departure (the resource's code, Reason 7, no
-// property), on a create and on a change, and nothing is stored: it would
-// read back as written while the vehicle is told 00:00.
-TEST_F(TimerObjectsTest, TimeOfDayNoClockShowsIsRefusedAndNothingStored) {
+// A preferred time's start or end beyond the times of a day is refused (the
+// resource's code, Reason 7, no property), on a create and on a change, and
+// nothing is stored: it would read back as written while the vehicle is told
+// 00:00. 24:00:00, the end of a day, is taken; a timer's departure refuses
+// it as every time after 23:59:59.
+TEST_F(TimerObjectsTest, TimeOfDayBeyondTheDayIsRefusedAndNothingStored) {
     const std::string time = Create(kTimes, R"({"startTime":"22:00:00","endTime":"06:00:00"})");
     const std::string path = std::string(kTimes) + "/" + time;
     const std::string timer =
         Create(kTimers, R"({"isCyclic":true,"cyclicWeekdays":["monday"],"departureTime":"06:30:00"})");
     const std::string stored = Read(path);
-    for (const char* clock : {"24:00:00", "24:30:00", "25:00:00", "99:99:99", "12:60:00", "07:30:61"}) {
+    for (const char* clock : {"24:00:01", "24:30:00", "25:00:00", "99:99:99", "12:60:00", "07:30:61"}) {
         SCOPED_TRACE(clock);
         const std::string text = std::string("\"") + clock + "\"";
         test_support::ExpectAnswer(Send("POST", kTimes, R"({"startTime":)" + text + R"(,"endTime":"06:00:00"})"),
@@ -265,10 +266,55 @@ TEST_F(TimerObjectsTest, TimeOfDayNoClockShowsIsRefusedAndNothingStored) {
                                    Error(2, 2, 7, 0), "timer");
         EXPECT_EQ(Read(path), stored);
     }
+    test_support::ExpectAnswer(Send("POST", TimerPath(timer), R"({"departureTime":"24:00:00"})"), Error(2, 2, 7, 0),
+                               "timer at the end of the day");
     OnWorker([] {
         EXPECT_EQ(Model::Instance()->GetResource<model::PreferredChargingTimeElement>().GetElements().size(), 1u);
     });
     test_support::ExpectAnswer(Send("POST", path, R"({"startTime":"23:59:59","endTime":"00:00:00"})"), "", "edges");
+    test_support::ExpectAnswer(Send("PUT", path, R"({"endTime":"24:00:00"})"), "", "change to the end of the day");
+    EXPECT_NE(Read(path).find(R"("endTime":"24:00:00Z")"), std::string::npos) << Read(path);
+    const std::string midnight = Create(kTimes, R"({"startTime":"24:00:00","endTime":"24:00:00.000+01:00"})");
+    EXPECT_NE(Read(std::string(kTimes) + "/" + midnight).find(R"("endTime":"24:00:00Z","startTime":"24:00:00Z")"),
+              std::string::npos);
+}
+
+// A preferred time that an earlier build stored beyond the end of a day
+// (24:30:00) is served as stored and holds none of its other members: a
+// change that keeps that time is taken, one that writes a time beyond the
+// day is refused, and one that writes a time of the day mends it.
+TEST_F(TimerObjectsTest, StoredTimeBeyondTheDayHoldsNoOtherMember) {
+    const std::string time = Create(kTimes, R"({"startTime":"22:00:00","endTime":"06:00:00"})");
+    const std::string path = std::string(kTimes) + "/" + time;
+    OnWorker([&time] {
+        Model& store = *Model::Instance();
+        ASSERT_TRUE(store.Get<model::PreferredChargingTimeElement>(time)->SetStartTime("24:30:00"));
+        store.NotifyObservers<model::PreferredChargingTimeElement>(basic_functions::model::ObserverCallback::Update,
+                                                                   time);
+    });
+    const std::string self = R"({"id":")" + time + R"(","name":"PreferredChargingTimeObject","uri":")" + path + "\"";
+    const struct {
+        const char* method;
+        const char* body;
+        std::string answer;  // empty: accepted
+        const char* then;    // the fields read afterwards
+    } steps[] = {
+        {"PUT", R"({"isActivated":true})", "", R"("endTime":"06:00:00Z","isActivated":true,"startTime":"24:30:00Z")"},
+        {"POST", R"({"startTime":"24:30:00","isActivated":false})", "",
+         R"("endTime":"06:00:00Z","isActivated":false,"startTime":"24:30:00Z")"},
+        {"POST", R"({"endTime":"24:00:01"})", Error(2, 4, 7, 0),
+         R"("endTime":"06:00:00Z","isActivated":false,"startTime":"24:30:00Z")"},
+        {"POST", R"({"endTime":"05:00:00"})", "",
+         R"("endTime":"05:00:00Z","isActivated":false,"startTime":"24:30:00Z")"},
+        {"POST", R"({"startTime":"24:30:01"})", Error(2, 4, 7, 0),
+         R"("endTime":"05:00:00Z","isActivated":false,"startTime":"24:30:00Z")"},
+        {"POST", R"({"startTime":"23:00:00"})", "",
+         R"("endTime":"05:00:00Z","isActivated":false,"startTime":"23:00:00Z")"},
+    };
+    for (const auto& step : steps) {
+        test_support::ExpectAnswer(Send(step.method, path, step.body), step.answer, step.body);
+        EXPECT_EQ(Read(path), self + "," + step.then + "}") << step.body;
+    }
 }
 
 }  // namespace
