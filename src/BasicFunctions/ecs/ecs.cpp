@@ -105,6 +105,8 @@ void ECS::Init() {
         if (stored.second && !SmartChargingStatisticModel::Instance()->ImportResources(stored.first, &readings)) {
             persistency.KeepAsideSmartChargingStatistic(
                 "no readable charging statistic: damaged, cut short or of an unknown version");
+        } else {
+            m_restarted = stored.second;
         }
     }
     for (const auto& reading : readings) {
@@ -147,17 +149,43 @@ void ECS::SetIsPlugConnected(bool connected) {
         if (connected) {
             // Readings go to the session this opens.
             m_first_plug_state_unplugged = false;
+            if (!HasTime() && !m_next) {
+                // Its session opens with the vehicle's time; what comes
+                // before it is of that session.
+                m_next.emplace();
+            }
         } else {
             DropNext();
             m_entry_ended = m_current_history_entry != nullptr;
         }
         Settle();
     }
+    if (first) {
+        // The start's readings that came before its plug state are of the
+        // vehicle now: of the session a plug-in opens, else of none.
+        for (const Reading& reading : std::exchange(m_unplaced, {})) {
+            if (connected) {
+                Take(reading, true);
+            } else {
+                m_last_reading[static_cast<std::size_t>(reading.feed)] = reading.values;
+            }
+        }
+    }
     Tidy();
     SaveIfDue();
 }
 
 void ECS::OnTimeChanged() {
+    if (m_verdict == Verdict::kPending && !m_held.empty() && HasTime()) {
+        const std::int64_t now = Clock().GetUnix();
+        if (!m_held_since) {
+            m_held_since = now;  // held before the process knew the time
+        } else if (std::max(now, *m_held_since) - std::min(now, *m_held_since) >= kFirstExchangeWait) {
+            // The vehicle hands its fields over together: energies this late
+            // are none. The state of charge belongs to the session it came in.
+            Judge(true);
+        }
+    }
     Settle();
     Tidy();
     SaveIfDue();
@@ -238,14 +266,27 @@ void ECS::Update(Feed feed, const Filler& filler) {
     Reading reading{feed, filler, std::make_shared<VehicleReadingElement>(kFeedNames[index])};
     filler(*reading.values);
     const bool first = !std::exchange(m_feed_read[index], true);
+    if (!first) {
+        // The vehicle's newest: an event, no longer of the start's exchange.
+        const auto same = [feed](const Reading& kept) { return kept.feed == feed; };
+        m_unplaced.erase(std::remove_if(m_unplaced.begin(), m_unplaced.end(), same), m_unplaced.end());
+    }
     if (first && m_last_reading[index] && *m_last_reading[index] == *reading.values) {
         // The vehicle repeats at the start what it sent before the stop,
         // which was handled then: it tells nothing new.
         if (feed == Feed::kCoreInformations && m_verdict == Verdict::kPending) {
             Judge(true);
         }
+    } else if (first && m_restarted && m_first_plug_state_pending && !HasTime() && !m_current_history_entry &&
+               !m_closed_entry && !m_next) {
+        // New since the stop, with neither a session nor a time, and the plug
+        // state of the start still to come: a plug-in makes it the reading of
+        // the session it opens, as it was of a plug-in that waited for the
+        // time before the stop.
+        m_unplaced.push_back(std::move(reading));
     } else if (m_verdict == Verdict::kPending && feed == Feed::kExtendedInformations && first) {
         m_held.push_back(std::move(reading));
+        m_held_since = HasTime() ? std::optional<std::int64_t>(Clock().GetUnix()) : std::nullopt;
     } else if (m_verdict == Verdict::kPending && feed == Feed::kCoreInformations) {
         const ChargingHistorieElement* const session = ResumedEntry();
         const bool continues = session == nullptr || ContinuesSession(*session, *reading.values);
@@ -316,9 +357,9 @@ void ECS::Take(const Reading& reading, bool first) {
 void ECS::KeepForNext(Reading reading) {
     std::vector<Reading>& next = *m_next;
     const auto same = [&reading](const Reading& kept) { return kept.feed == reading.feed; };
-    const auto kept = std::count_if(next.begin(), next.end(), same);
-    if (reading.feed == Feed::kCoreInformations ? kept > 0 : kept > 1) {
-        // The latest in place of the one before it; the first state of charge starts the session.
+    if (std::count_if(next.begin(), next.end(), same) > 1) {
+        // The latest in place of the one before it; the first state of
+        // charge starts the session, the first energies tell its kind.
         *std::find_if(next.rbegin(), next.rend(), same) = std::move(reading);
     } else {
         next.push_back(std::move(reading));

@@ -77,7 +77,8 @@ public:
     /// A plug event; the same state again does nothing. Without a known time
     /// only the plug state is kept: a plug-in opens its session, and an
     /// unplug closes a resumed one, when the first time arrives, if the plug
-    /// is still so then.
+    /// is still so then; the readings that come before it are held for the
+    /// session that plug-in opens.
     void SetIsPlugConnected(bool connected);
     /// A reading of `feed`: lets filler change the running entry, then
     /// publishes it when endSoc has risen enough. Nothing without a running
@@ -103,6 +104,9 @@ public:
 private:
     static constexpr std::int64_t kNothingPublished = std::numeric_limits<std::int64_t>::min();
     static constexpr std::size_t kFeeds = 2;
+    /// Vehicle seconds a first state of charge waits at most for the first
+    /// exchange's energies.
+    static constexpr std::int64_t kFirstExchangeWait = 60;
 
     /// What the first exchange's energies tell of a resumed session.
     enum class Verdict : std::uint8_t { kPending, kContinues, kEnded };
@@ -129,9 +133,8 @@ private:
     /// plug state, the session to follow one that ended, the running entry,
     /// or none. `first`: of the first exchange.
     void Take(const Reading& reading, bool first);
-    /// Keeps a reading for the session that follows one that ended while the
-    /// process was down, until it opens: the first and latest state of
-    /// charge, the latest energies.
+    /// Keeps a reading for the session to open (m_next): the first and
+    /// latest of each feed.
     void KeepForNext(Reading reading);
     /// The readings kept for the next session, which none follows.
     void DropNext();
@@ -184,11 +187,21 @@ private:
     /// The last reading of each feed handled (taken or left out for good);
     /// from the stored statistic until the feed's first reading.
     std::array<std::shared_ptr<const smart_charging_statistic_model::VehicleReadingElement>, kFeeds> m_last_reading{};
-    /// The first exchange's state of charge, held until its energies are judged.
+    /// The first exchange's state of charge, held until its energies are
+    /// judged, a second state of charge or a plug change comes, or the
+    /// vehicle's time moves kFirstExchangeWait from when it came.
     std::vector<Reading> m_held;
-    /// Readings for the session that follows a resumed one that ended while
-    /// the process was down, until it opens.
+    /// The vehicle's time when m_held began; empty while none was known.
+    std::optional<std::int64_t> m_held_since;
+    /// Readings for the session to open: the one that follows a resumed one
+    /// that ended while the process was down, or that of a plug-in before
+    /// the vehicle's time; until it opens.
     std::optional<std::vector<Reading>> m_next;
+    /// A stored statistic was read at the start: the process ran before.
+    bool m_restarted{false};
+    /// Of a start after a stop: the exchange's readings that came, new,
+    /// before its plug state while no session was open.
+    std::vector<Reading> m_unplaced;
     /// A session opened or closed, or a closed one changed, since the last store.
     bool m_save_due{false};
     /// The resumed session, closed while a feed's first reading is still to come.

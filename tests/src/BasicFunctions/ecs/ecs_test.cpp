@@ -119,7 +119,8 @@ ECS::Filler Energies(std::int64_t battery, std::int64_t comfort) {
 
 /// Plays one line of the vehicle peer's commands on the recorder, as the
 /// vehicle's services hand them on: "time SECONDS", "plug in|out",
-/// "soc PERCENT", "energy BATTERY COMFORT [TYPE]".
+/// "soc PERCENT", "energy BATTERY COMFORT [TYPE]", "zone +hh:mm" (a time
+/// sample with the offset alone).
 void Play(ECS& recorder, const std::string& line) {
     std::istringstream words(line);
     std::string command;
@@ -128,6 +129,10 @@ void Play(ECS& recorder, const std::string& line) {
         std::int64_t seconds = 0;
         words >> seconds;
         Clock().SetUnix(seconds);
+    } else if (command == "zone") {
+        std::string offset;
+        words >> offset;
+        Clock().ParseAndSetTimeZoneOffset("00:00:00" + offset);
     } else if (command == "plug") {
         std::string state;
         words >> state;
@@ -411,6 +416,42 @@ TEST_F(EcsTest, AnOpenStoredSessionIsResumedAndClosedByUnplug) {
     EXPECT_EQ(Histories().size(), 2u);
 }
 
+// A resumed session's first state of charge waits for the first exchange's
+// energies; a vehicle that sends none has it taken once its time has moved
+// on by a minute from when it came (or from the first time, when it came
+// before any), not only at a second state of charge or a plug change.
+TEST_F(EcsTest, AFirstStateOfChargeWaitsForEnergiesAMinuteOfVehicleTimeAtMost) {
+    for (const bool time_first : {true, false}) {
+        SCOPED_TRACE(time_first ? "time before the state of charge" : "state of charge before any time");
+        auto open = StoredHistory("open", 5, false);
+        open->SetStartSoc(20);
+        open->SetEndSoc(30);
+        environment.persistency.stored = Stored({open});
+        environment.persistency.has_stored = true;
+        Clock().ResetForTests();
+        if (time_first) {
+            Clock().SetUnix(kMarch1st10am);
+        }
+        auto recorder = Start();
+        recorder->Update(kSoc, EndSoc(36));
+        if (!time_first) {
+            Clock().SetUnix(kMarch1st10am);
+        }
+        Clock().ParseAndSetTimeZoneOffset("10:00:00+01:00");
+        Clock().SetUnix(kMarch1st10am + 59);
+        EXPECT_TRUE(reports.empty()) << "still waiting for the exchange's energies";
+        Clock().SetUnix(kMarch1st10am + 60);
+        EXPECT_EQ(reports, std::vector<std::string>{"update 5"});
+        EXPECT_EQ(Newest()->GetEndSoc(), 36);
+        EXPECT_EQ(Newest()->GetStartSoc(), 20);
+        recorder->Update(kEnergies, Energies(3, 0));
+        recorder->SetIsPlugConnected(false);
+        EXPECT_EQ(Newest()->GetChargingEnergySum(), 3) << "later energies go on into the session";
+        recorder.reset();
+        reports.clear();
+    }
+}
+
 TEST_F(EcsTest, DestroyingDuringASessionSavesItOpenForTheNextStart) {
     Clock().SetUnix(kMarch1st10am);
     auto recorder = Start();
@@ -684,7 +725,7 @@ protected:
     /// The lines, with the process running.
     void Drive(const std::vector<std::string>& lines) {
         for (const std::string& line : lines) {
-            m_fields[line.substr(0, line.find(' '))] = line;
+            m_fields[Field(line)] = line;
             Play(*recorder, line);
         }
     }
@@ -699,7 +740,7 @@ protected:
         recorder.reset();
         environment.persistency.killed = false;
         for (const std::string& line : down) {
-            m_fields[line.substr(0, line.find(' '))] = line;
+            m_fields[Field(line)] = line;
         }
         Clock().ResetForTests();
         recorder = Start();
@@ -734,7 +775,13 @@ protected:
     std::unique_ptr<ECS> recorder;
 
 private:
-    std::map<std::string, std::string> m_fields;  // the vehicle's newest line of each field, by its first word
+    /// The vehicle's field a line sets: its first word, a zone's the time's.
+    static std::string Field(const std::string& line) {
+        const std::string word = line.substr(0, line.find(' '));
+        return word == "zone" ? "time" : word;
+    }
+
+    std::map<std::string, std::string> m_fields;  // the vehicle's newest line of each field
 };
 
 const std::vector<std::string> kChargeCompleted = {"time 1767261600", "plug in",       "soc 40", "energy 8 2 1",
@@ -854,11 +901,49 @@ TEST_F(EcsStopTest, AKillKeepsTheSessionsOpenedAndClosedBeforeIt) {
                                         "energies 4 + 0 = 4, dc_charging_active"}));
 }
 
-/// Random vehicle lines of one or more sessions, ending unplugged.
+// A plug-in before the process knows the vehicle's time opens its session
+// when the time comes, as at a first start; the readings between them are
+// held for it. After a stop the vehicle hands over a time field that held a
+// zone alone: the process then has no time until the next one.
+TEST_F(EcsStopTest, ReadingsBeforeTheFirstTimeGoToTheSessionItOpens) {
+    const std::vector<std::string> after = {"plug in", "soc 35",       "energy 0 0 1", "time 1772443800",
+                                            "soc 44",  "energy 6 0 1", "plug out"};
+    const std::vector<std::string> expected = {
+        "1: 2026-03-02T09:30:00 to 2026-03-02T09:30:00, 0 s, soc 35 to 44, energies 6 + 0 = 6, ac_charging_active"};
+    EXPECT_EQ(Whole(after), expected) << "a first start";
+    for (const Stop how : kStopsThatStore) {
+        for (int order = 0; order < 2; ++order) {
+            SCOPED_TRACE(std::string(Name(how)) + ", first exchange " + std::to_string(order));
+            Whole({"time 1772442000", "soc 50", "zone +02:00"});
+            Restart(how, {}, NthOrder(order));
+            Drive(after);
+            EXPECT_EQ(Summaries(), expected);
+        }
+    }
+    // A stop while the readings wait: the vehicle hands them over again with
+    // the plug state, in any order.
+    for (std::size_t gap = 1; gap < 4; ++gap) {
+        for (const Stop how : kStopsThatStore) {
+            for (int order = 0; order < 24; ++order) {
+                SCOPED_TRACE(std::string(Name(how)) + " after " + after[gap - 1] + ", first exchange " +
+                             std::to_string(order));
+                Whole({"time 1772442000", "soc 50", "zone +02:00"});
+                Restart(how, {}, NthOrder(0));
+                Drive({after.begin(), after.begin() + static_cast<std::ptrdiff_t>(gap)});
+                Restart(how, {}, NthOrder(order));
+                Drive({after.begin() + static_cast<std::ptrdiff_t>(gap), after.end()});
+                EXPECT_EQ(Summaries(), expected);
+            }
+        }
+    }
+}
+
+/// Random vehicle lines of one or more sessions, ending unplugged. The
+/// first is the vehicle's time, which it hands over at the first start.
 std::vector<std::string> RandomLines(std::mt19937& random) {
     const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    std::vector<std::string> lines;
-    std::int64_t time = 1767261600;
+    std::int64_t time = 1767261600 + pick(0, 60) * 60;
+    std::vector<std::string> lines = {"time " + std::to_string(time)};
     int soc = pick(5, 60);
     int battery = 0;
     int comfort = 0;
