@@ -5,7 +5,8 @@
 # closed before a kill without kPrepSD stays, and its counter is not given
 # again; a session that ended while the process was down (stopped by SIGTERM
 # alone; the driver unplugged and plugged in elsewhere meanwhile) closes, and
-# the new charge is a session of its own.
+# the new charge is a session of its own; a session running at a kill without
+# kPrepSD keeps its start, kind and energies.
 #   vehicle_stops_test.sh APP PEER STATE_REQUEST CONFIG
 set -u
 app="$1"
@@ -86,4 +87,23 @@ wait_for "the session that ended while the process was down closed at the start,
    [ \"\$(summary 2)\" = '2026-01-01T16:00:00 6 0 6 ac_charging_active 30 35 3' ]"
 stop_app
 check "no crash in the fourth run" '! crashes'
+
+# SIGKILL alone while a session runs, its store older than its last
+# readings: it keeps its start, its kind and its energies, which end equal to
+# the last reading the store holds, the closed session's.
+start_app fifth
+first_exchange
+run_job proxy_time_user_code "time 1767286800"
+run_job proxy_charging_management_core_user_code "plug in"
+for line in "soc 40" "energy 0 0 1" "soc 52" "energy 6 0 1"; do
+  run_job $sync_code "$line"
+done
+kill_and_start sixth
+first_exchange
+run_job proxy_time_user_code "time 1767290400"
+peer_do "plug out"
+wait_for "the session killed while running closed with its start, kind and energies" \
+  "[ \"\$(summary 3)\" = '2026-01-01T18:00:00 6 0 6 ac_charging_active 40 52 4' ]"
+stop_app
+check "no crash in the sixth run" '! crashes'
 finish

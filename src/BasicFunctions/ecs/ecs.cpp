@@ -167,7 +167,7 @@ void ECS::SetIsPlugConnected(bool connected) {
             if (connected) {
                 Take(reading, true);
             } else {
-                m_last_reading[static_cast<std::size_t>(reading.feed)] = reading.values;
+                Remember(reading, false);
             }
         }
     }
@@ -210,6 +210,7 @@ void ECS::PlugIn(const std::tm& now) {
     }
     SmartChargingStatisticModel::Instance();
     m_closed_entry.reset();
+    m_last_taken = {};  // the readings so far are of no session, or of the one before
     m_current_history_entry = std::make_unique<ChargingHistorieElement>("");
     // The start text is local time without an offset, which reads twice in
     // the hour the clock repeats: the duration counts from this instant.
@@ -328,7 +329,7 @@ void ECS::Judge(bool continues) {
     // Unplugged while the process was down: they tell of the time after the
     // session, with nothing plugged in.
     for (const Reading& reading : readings) {
-        m_last_reading[static_cast<std::size_t>(reading.feed)] = reading.values;
+        Remember(reading, false);
     }
 }
 
@@ -337,7 +338,7 @@ void ECS::Take(const Reading& reading, bool first) {
         KeepForNext(reading);
         return;
     }
-    m_last_reading[static_cast<std::size_t>(reading.feed)] = reading.values;
+    Remember(reading, false);
     const bool owed = first && OwesFirstReadings();
     if (m_closed_entry) {
         if (owed) {
@@ -350,8 +351,15 @@ void ECS::Take(const Reading& reading, bool first) {
     // A session unplugged and waiting for the time to close it takes no more
     // than the first exchange's readings.
     if (m_current_history_entry && (!m_entry_ended || owed)) {
-        Record(reading.filler);
+        Remember(reading, true);
+        Record(reading);
     }
+}
+
+void ECS::Remember(const Reading& reading, bool taken) {
+    const std::size_t index = static_cast<std::size_t>(reading.feed);
+    m_last_reading[index] = reading.values;
+    m_last_taken[index] = taken;
 }
 
 void ECS::KeepForNext(Reading reading) {
@@ -371,15 +379,25 @@ void ECS::DropNext() {
         return;
     }
     for (const Reading& reading : *m_next) {
-        m_last_reading[static_cast<std::size_t>(reading.feed)] = reading.values;
+        Remember(reading, false);
     }
     m_next.reset();
 }
 
-void ECS::Record(const Filler& filler) {
+void ECS::Record(const Reading& reading) {
     ChargingHistorieElement& entry = *m_current_history_entry;
-    Fill(entry, filler);
+    const bool started = entry.IsPropertySet(ChargingHistorieElement::Property::startSoc);
+    const bool charged = Charged(entry);
+    Fill(entry, reading.filler);
     UpdateRunningDuration();
+    // Stored when the session learns what no later reading tells again (its
+    // start, its kind), and at its first reading of each feed: so the last
+    // reading stored of a feed is either the session's or came before any
+    // of the session's, and the vehicle's repeat of it after a kill is one.
+    if ((!started && entry.IsPropertySet(ChargingHistorieElement::Property::startSoc)) ||
+        (!charged && Charged(entry)) || !m_stored_taken[static_cast<std::size_t>(reading.feed)]) {
+        m_save_due = true;
+    }
 
     const std::int64_t soc = entry.GetEndSoc();
     const bool due = m_last_reported_soc == kNothingPublished
@@ -392,15 +410,18 @@ void ECS::Record(const Filler& filler) {
     Publish(entry);
 }
 
+bool ECS::Charged(const ChargingHistorieElement& entry) {
+    return entry.IsPropertySet(ChargingHistorieElement::Property::chargingType) &&
+           entry.GetChargingType() != ChargingHistorieElement::ChargingType::charging_not_active;
+}
+
 void ECS::Fill(ChargingHistorieElement& entry, const Filler& filler) {
-    using Type = ChargingHistorieElement::ChargingType;
-    const Type kind = entry.GetChargingType();
-    const bool charged =
-        entry.IsPropertySet(ChargingHistorieElement::Property::chargingType) && kind != Type::charging_not_active;
+    const ChargingHistorieElement::ChargingType kind = entry.GetChargingType();
+    const bool charged = Charged(entry);
     filler(entry);
     // The kind of charging the session did: a vehicle that completes or
     // pauses a charge says "not charging", which does not undo it.
-    if (charged && entry.GetChargingType() == Type::charging_not_active) {
+    if (charged && !Charged(entry)) {
         entry.SetChargingType(kind);
     }
     // A sum above 200 is refused and the earlier one stays.
@@ -469,7 +490,11 @@ bool ECS::SaveModelData() {
     if (!exported.second) {
         return false;
     }
-    return m_environment->GetPersistencyManager().SaveSmartChargingStatistic(exported.first, false);
+    if (!m_environment->GetPersistencyManager().SaveSmartChargingStatistic(exported.first, false)) {
+        return false;
+    }
+    m_stored_taken = m_last_taken;
+    return true;
 }
 
 void ECS::SaveIfDue() {
@@ -477,9 +502,11 @@ void ECS::SaveIfDue() {
         return;
     }
     if (!SaveModelData()) {
+        // Not tried again at each reading: a failing storage would be asked at every one.
+        m_stored_taken = m_last_taken;
         PLOM_LOG(plom::log::LogLevel::kError)
-            << "Saving the charging statistic failed at the opening or close of a session; it is saved again at "
-               "the next kPrepSD and at the exit";
+            << "Saving the charging statistic failed at the opening, first readings or close of a session; it is "
+               "saved again at the next kPrepSD and at the exit";
     }
 }
 
@@ -488,6 +515,7 @@ void ECS::ClearCurrentHistoryEntry() {
     m_begin_seconds.reset();
     m_last_reported_soc = kNothingPublished;
     m_entry_ended = false;
+    m_last_taken = {};
 }
 
 }  // namespace ecs

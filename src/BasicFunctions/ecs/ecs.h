@@ -39,7 +39,8 @@ void UpdateDuration(smart_charging_statistic_model::ChargingHistorieElement& ent
 /// The charging-session recorder: opens a charging history on plug-in,
 /// fills it from the statistic feed, closes it on unplug, and keeps at most
 /// ten histories in the statistic model. It loads the stored statistic when
-/// made, stores it when a session opens or closes, and when destroyed.
+/// made, stores it when a session opens or closes, when a running session
+/// takes its first readings (its start, its kind), and when destroyed.
 ///
 /// The running entry is a private copy; the model (and the REST tree behind
 /// its observers) sees it only at publications: plug-in, each rise of endSoc
@@ -138,8 +139,14 @@ private:
     void KeepForNext(Reading reading);
     /// The readings kept for the next session, which none follows.
     void DropNext();
-    /// filler into the running entry, then the publication rule.
-    void Record(const Filler& filler);
+    /// The reading into the running entry, then the publication rule; a
+    /// store is due when the session learned its start or its kind, or took
+    /// its first reading of the feed since the last store.
+    void Record(const Reading& reading);
+    /// The reading as its feed's last; taken: into the running entry.
+    void Remember(const Reading& reading, bool taken);
+    /// The entry's kind says it charged (set, not charging_not_active).
+    static bool Charged(const smart_charging_statistic_model::ChargingHistorieElement& entry);
     /// filler into entry, the kind the session charged with kept, and the energy sum.
     static void Fill(smart_charging_statistic_model::ChargingHistorieElement& entry, const Filler& filler);
     /// Publishes the entry into the model's history of the same id (its Update
@@ -187,6 +194,10 @@ private:
     /// The last reading of each feed handled (taken or left out for good);
     /// from the stored statistic until the feed's first reading.
     std::array<std::shared_ptr<const smart_charging_statistic_model::VehicleReadingElement>, kFeeds> m_last_reading{};
+    /// Per feed: its last reading is one the running session took.
+    std::array<bool, kFeeds> m_last_taken{};
+    /// Per feed: so it was at the last store (false after a start).
+    std::array<bool, kFeeds> m_stored_taken{};
     /// The first exchange's state of charge, held until its energies are
     /// judged, a second state of charge or a plug change comes, or the
     /// vehicle's time moves kFirstExchangeWait from when it came.

@@ -460,7 +460,8 @@ TEST_F(EcsTest, DestroyingDuringASessionSavesItOpenForTheNextStart) {
     recorder->Update(kSoc, [](History& entry) { entry.SetStartSoc(30); });
     recorder.reset();
 
-    EXPECT_EQ(environment.persistency.saves, 2) << "at the plug-in and at the end";
+    EXPECT_EQ(environment.persistency.saves, 4)
+        << "at the plug-in, its first state of charge, its start and at the end";
     EXPECT_FALSE(environment.persistency.last_remove_first);
     EXPECT_TRUE(Histories().empty()) << "the model was reset";
 
@@ -936,6 +937,91 @@ TEST_F(EcsStopTest, ReadingsBeforeTheFirstTimeGoToTheSessionItOpens) {
             }
         }
     }
+}
+
+// A kill without kPrepSD (a power cut) keeps of the running session what it
+// learned before: its start, its kind and its energies, though the store
+// then is older than its last readings. The vehicle hands its newest over
+// again after the start; a reading equal to the one stored is its repeat
+// only where nothing the session took came after that store.
+TEST_F(EcsStopTest, AKillKeepsWhatTheRunningSessionLearned) {
+    const struct {
+        const char* what;
+        std::vector<std::string> before;  // then SIGKILL
+        std::vector<std::string> after;
+    } cases[] = {
+        {"energies equal to the closed session's last",
+         {"time 1772442000", "plug in", "energy 0 0 1", "energy 2 0 1", "plug out", "plug in", "energy 0 0 1",
+          "energy 2 0 1"},
+         {"plug out"}},
+        {"a state of charge equal to one before the plug-in",
+         {"time 1772442000", "soc 70", "plug in", "soc 70"},
+         {"plug out"}},
+        {"its kind, the last reading not charging",
+         {"time 1772442000", "plug in", "soc 40", "energy 0 0 1", "energy 6 0 1", "energy 6 0 0"},
+         {"plug out"}},
+        {"its kind, learned after its first energies",
+         {"time 1772442000", "plug in", "energy 0 0 0", "energy 3 0 1", "energy 5 0 0"},
+         {"plug out"}},
+        {"its start state of charge",
+         {"time 1772442000", "plug in", "soc 40", "energy 0 0 1", "soc 52", "energy 6 0 1"},
+         {"time 1772445600", "plug out"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> whole = c.before;
+        whole.insert(whole.end(), c.after.begin(), c.after.end());
+        const std::vector<std::string> expected = Whole(whole);
+        for (int order = 0; order < 24; ++order) {
+            SCOPED_TRACE("first exchange " + std::to_string(order));
+            Whole(c.before);
+            Restart(Stop::kKillAlone, {}, NthOrder(order));
+            Drive(c.after);
+            EXPECT_EQ(Summaries(), expected);
+        }
+    }
+}
+
+// SIGKILL at any gap of a session, in any order of the start's exchange:
+// the histories are those of the lines without the kill.
+TEST_F(EcsStopTest, AKillAtAnyGapKeepsTheSessions) {
+    std::vector<std::string> completed = kChargeCompleted;
+    completed.insert(completed.end(), {"time 1767265200", "energy 13 2 0", "time 1767268800", "plug out"});
+    const std::vector<std::vector<std::string>> sessions = {
+        completed,
+        {"time 1772442000", "plug in", "energy 0 0 1", "energy 2 0 1", "plug out", "plug in", "energy 0 0 1",
+         "energy 2 0 1", "plug out"},
+        {"time 1772442000", "soc 70", "plug in", "soc 70", "plug out"},
+        {"time 1772442000", "soc 30",          "plug in",      "soc 30",          "energy 0 0 2",
+         "soc 35",          "energy 4 0 2",    "energy 5 0 0", "time 1772445600", "plug out",
+         "energy 0 0 0",    "time 1772449200", "plug in",      "soc 50",          "energy 0 0 1",
+         "soc 55",          "energy 3 1 1",    "soc 52",       "time 1772452800", "plug out"},
+    };
+    for (const auto& lines : sessions) {
+        const std::vector<std::string> whole = Whole(lines);
+        for (std::size_t gap = 1; gap < lines.size(); ++gap) {
+            for (int order = 0; order < 24; ++order) {
+                SCOPED_TRACE("SIGKILL after " + lines[gap - 1] + " (line " + std::to_string(gap) +
+                             "), first exchange " + std::to_string(order));
+                Whole({lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(gap)});
+                Restart(Stop::kKillAlone, {}, NthOrder(order));
+                Drive({lines.begin() + static_cast<std::ptrdiff_t>(gap), lines.end()});
+                ASSERT_EQ(Summaries(), whole);
+            }
+        }
+    }
+}
+
+// The stores that keep it are a few a session, however many readings it
+// takes: its opening, its first reading of each feed (the first state of
+// charge its start, the first energies its kind here) and its close.
+TEST_F(EcsStopTest, ASessionIsStoredAFewTimes) {
+    Drive({"time 1772442000", "plug in"});
+    for (int n = 0; n < 40; ++n) {
+        Drive({"soc " + std::to_string(20 + n), "energy " + std::to_string(n) + " 0 1"});
+    }
+    Drive({"energy 40 0 0", "plug out"});
+    EXPECT_EQ(environment.persistency.saves, 4);
 }
 
 /// Random vehicle lines of one or more sessions, ending unplugged. The
