@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -104,41 +105,37 @@ struct GetterOf<R (C::*)() const> {
 template <auto Get>
 using OwnerOf = typename GetterOf<decltype(Get)>::Class;
 
-// Writers by JSON type, each from one getter, for the tables above.
+// Writers by JSON type, each from one getter, for the tables above. E is
+// the element class, to be named where the getter is a member of its base.
 
-template <auto Get>
-void WriteString(const OwnerOf<Get>& element, ara::rest::ogm::Object& object, const std::string& name,
-                 std::int16_t /*level*/) {
+template <auto Get, typename E = OwnerOf<Get>>
+void WriteString(const E& element, ara::rest::ogm::Object& object, const std::string& name, std::int16_t /*level*/) {
     AppendString(object, name, (element.*Get)());
 }
 
-template <auto Get>
-void WriteInt(const OwnerOf<Get>& element, ara::rest::ogm::Object& object, const std::string& name,
-              std::int16_t /*level*/) {
+template <auto Get, typename E = OwnerOf<Get>>
+void WriteInt(const E& element, ara::rest::ogm::Object& object, const std::string& name, std::int16_t /*level*/) {
     AppendInt(object, name, static_cast<std::int64_t>((element.*Get)()));
 }
 
-template <auto Get>
-void WriteReal(const OwnerOf<Get>& element, ara::rest::ogm::Object& object, const std::string& name,
-               std::int16_t /*level*/) {
+template <auto Get, typename E = OwnerOf<Get>>
+void WriteReal(const E& element, ara::rest::ogm::Object& object, const std::string& name, std::int16_t /*level*/) {
     AppendReal(object, name, (element.*Get)());
 }
 
-template <auto Get>
-void WriteBool(const OwnerOf<Get>& element, ara::rest::ogm::Object& object, const std::string& name,
-               std::int16_t /*level*/) {
+template <auto Get, typename E = OwnerOf<Get>>
+void WriteBool(const E& element, ara::rest::ogm::Object& object, const std::string& name, std::int16_t /*level*/) {
     AppendBool(object, name, (element.*Get)());
 }
 
-template <auto Get>
-void WriteStringArray(const OwnerOf<Get>& element, ara::rest::ogm::Object& object, const std::string& name,
+template <auto Get, typename E = OwnerOf<Get>>
+void WriteStringArray(const E& element, ara::rest::ogm::Object& object, const std::string& name,
                       std::int16_t /*level*/) {
     AppendStringArray(object, name, (element.*Get)());
 }
 
-template <auto Get>
-void WriteIntArray(const OwnerOf<Get>& element, ara::rest::ogm::Object& object, const std::string& name,
-                   std::int16_t /*level*/) {
+template <auto Get, typename E = OwnerOf<Get>>
+void WriteIntArray(const E& element, ara::rest::ogm::Object& object, const std::string& name, std::int16_t /*level*/) {
     AppendIntArray(object, name, (element.*Get)());
 }
 
@@ -222,9 +219,11 @@ bool ReadBool(E& element, const ara::rest::ogm::Object& request, const char* nam
     return (element.*Set)(ara::rest::ogm::Get<ara::rest::ogm::Bool>(request, name).GetValue());
 }
 
-template <typename E, typename Integer, bool (E::*Set)(Integer)>
+/// Set may be a setter of a base of E.
+template <typename E, typename Integer, auto Set>
 bool ReadInt(E& element, const ara::rest::ogm::Object& request, const char* name) {
     static_assert(sizeof(Integer) == sizeof(std::int64_t), "the setter takes a 64-bit integer");
+    static_assert(std::is_invocable_r_v<bool, decltype(Set), E&, Integer>, "Set is a setter of E taking Integer");
     return (element.*Set)(static_cast<Integer>(ara::rest::ogm::Get<ara::rest::ogm::Int>(request, name).GetValue()));
 }
 

@@ -353,6 +353,8 @@ struct Layout<SwitchControlElement> {
     }
 };
 
+// The numbers and the restriction reason of value controls and value
+// indications are members of their common base: the helpers are told T.
 template <>
 struct Layout<ValueControlElement> {
     using T = ValueControlElement;
@@ -360,11 +362,12 @@ struct Layout<ValueControlElement> {
     static constexpr unsigned char kTypeTag = 8;
     static const std::vector<Field<T>>& Fields() {
         static const std::vector<Field<T>> fields{
-            Integer(P::currentValue, &T::GetCurrentValue, &T::SetCurrentValue),
-            Integer(P::maxValue, &T::GetMaxValue, &T::SetMaxValue),
-            Integer(P::minValue, &T::GetMinValue, &T::SetMinValue),
-            Integer(P::resolution, &T::GetResolution, &T::SetResolution),
-            Enumerated(P::restrictionReason, &T::GetRestrictionReason, &T::SetRestrictionReason),
+            Integer<T>(P::currentValue, &T::GetCurrentValue, &T::SetCurrentValue),
+            Integer<T>(P::maxValue, &T::GetMaxValue, &T::SetMaxValue),
+            Integer<T>(P::minValue, &T::GetMinValue, &T::SetMinValue),
+            Integer<T>(P::resolution, &T::GetResolution, &T::SetResolution),
+            Enumerated<T, P, T::RestrictionReason>(P::restrictionReason, &T::GetRestrictionReason,
+                                                   &T::SetRestrictionReason),
             Enumerated(P::unitDistance, &T::GetUnitDistance, &T::SetUnitDistance),
         };
         return fields;
@@ -378,12 +381,13 @@ struct Layout<ValueIndicationElement> {
     static constexpr unsigned char kTypeTag = 9;
     static const std::vector<Field<T>>& Fields() {
         static const std::vector<Field<T>> fields{
-            Integer(P::currentValue, &T::GetCurrentValue, &T::SetCurrentValue),
+            Integer<T>(P::currentValue, &T::GetCurrentValue, &T::SetCurrentValue),
             Text(P::dateTimeValue, &T::GetDateTimeValue, &T::SetDateTimeValue),
-            Integer(P::maxValue, &T::GetMaxValue, &T::SetMaxValue),
-            Integer(P::minValue, &T::GetMinValue, &T::SetMinValue),
-            Integer(P::resolution, &T::GetResolution, &T::SetResolution),
-            Enumerated(P::restrictionReason, &T::GetRestrictionReason, &T::SetRestrictionReason),
+            Integer<T>(P::maxValue, &T::GetMaxValue, &T::SetMaxValue),
+            Integer<T>(P::minValue, &T::GetMinValue, &T::SetMinValue),
+            Integer<T>(P::resolution, &T::GetResolution, &T::SetResolution),
+            Enumerated<T, P, T::RestrictionReason>(P::restrictionReason, &T::GetRestrictionReason,
+                                                   &T::SetRestrictionReason),
         };
         return fields;
     }

@@ -21,11 +21,11 @@ using Control = model::ValueControlElement;
 using ValueControlProperty = Control::Property;
 
 const mapping::FieldWriter<Control> kValueControlWriters[] = {
-    {ValueControlProperty::currentValue, mapping::WriteInt<&Control::GetCurrentValue>},
-    {ValueControlProperty::maxValue, mapping::WriteInt<&Control::GetMaxValue>},
-    {ValueControlProperty::minValue, mapping::WriteInt<&Control::GetMinValue>},
-    {ValueControlProperty::resolution, mapping::WriteInt<&Control::GetResolution>},
-    {ValueControlProperty::restrictionReason, mapping::WriteString<&Control::GetRestrictionReasonString>},
+    {ValueControlProperty::currentValue, mapping::WriteInt<&Control::GetCurrentValue, Control>},
+    {ValueControlProperty::maxValue, mapping::WriteInt<&Control::GetMaxValue, Control>},
+    {ValueControlProperty::minValue, mapping::WriteInt<&Control::GetMinValue, Control>},
+    {ValueControlProperty::resolution, mapping::WriteInt<&Control::GetResolution, Control>},
+    {ValueControlProperty::restrictionReason, mapping::WriteString<&Control::GetRestrictionReasonString, Control>},
     {ValueControlProperty::unitDistance, mapping::WriteString<&Control::GetUnitDistanceString>},
 };
 

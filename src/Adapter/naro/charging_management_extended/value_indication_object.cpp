@@ -20,12 +20,12 @@ using Indication = model::ValueIndicationElement;
 using IndicationProperty = Indication::Property;
 
 const mapping::FieldWriter<Indication> kIndicationWriters[] = {
-    {IndicationProperty::currentValue, mapping::WriteInt<&Indication::GetCurrentValue>},
+    {IndicationProperty::currentValue, mapping::WriteInt<&Indication::GetCurrentValue, Indication>},
     {IndicationProperty::dateTimeValue, mapping::WriteString<&Indication::GetDateTimeValue>},
-    {IndicationProperty::maxValue, mapping::WriteInt<&Indication::GetMaxValue>},
-    {IndicationProperty::minValue, mapping::WriteInt<&Indication::GetMinValue>},
-    {IndicationProperty::resolution, mapping::WriteInt<&Indication::GetResolution>},
-    {IndicationProperty::restrictionReason, mapping::WriteString<&Indication::GetRestrictionReasonString>},
+    {IndicationProperty::maxValue, mapping::WriteInt<&Indication::GetMaxValue, Indication>},
+    {IndicationProperty::minValue, mapping::WriteInt<&Indication::GetMinValue, Indication>},
+    {IndicationProperty::resolution, mapping::WriteInt<&Indication::GetResolution, Indication>},
+    {IndicationProperty::restrictionReason, mapping::WriteString<&Indication::GetRestrictionReasonString, Indication>},
 };
 
 }  // namespace
