@@ -205,6 +205,12 @@ AC_SOMEIP_BOUND(byte_rate, Byte_rate, event_bytes_standing, bytes_per_second(327
 /// goes out over seconds, not at once, and the link keeps room for the
 /// rest of the process's traffic.
 AC_SOMEIP_BOUND(byte_rate, Byte_rate, event_bytes_shared, bytes_per_second(32768))
+/// Bytes of new subscribers' first values together, beside the others:
+/// each goes once what came from its subscriber's address pays for it, in
+/// a lane of its own ahead of the shared turns, so that a subscriber that
+/// comes later has its first values within a second whatever the changes
+/// to the others still owed wait for.
+AC_SOMEIP_BOUND(byte_rate, Byte_rate, event_bytes_first, bytes_per_second(32768))
 /// The subscriber addresses that have held subscriptions longest (since
 /// their first, while they held any), which stand with the providers
 /// for `event_bytes_standing`.

@@ -530,17 +530,13 @@ void Someip_transport::Impl::notify(const std::string& service, const Instance_i
         Local_offer* offer = m_local_offers.find(service, instance);
         const Event_config* event_config = offer && offer->on_wire() ? offer->config->event_at(event) : nullptr;
         if (event_config != nullptr && !m_stopping) {
-            // Each subscriber gets the value in its turn, within the rates of events.
+            // Marked once: each subscriber gets the value in its turn, within the rates of events.
             const Group_key group{offer->config->id, offer->instance_config->id, event_config->eventgroup};
-            std::shared_ptr<const Bytes> message;
-            for (const Server_subscription& subscription : m_server_subscriptions.of(group)) {
-                if (!message) {
-                    message = notification_message_locked(*offer->config, *event_config, sample);
-                }
-                m_events.post(Event_target{subscription.protocol, subscription.subscriber, group, event_config->id},
-                              message, false, now());
+            if (m_events.subscribed(group)) {
+                m_events.publish(group, event_config->id, event_config->field,
+                                 notification_message_locked(*offer->config, *event_config, sample));
+                rearm = send_events_locked();
             }
-            rearm = message && send_events_locked();
         }
     }
     if (rearm) {

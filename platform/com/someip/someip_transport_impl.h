@@ -415,7 +415,7 @@ private:
     std::map<std::uint64_t, Subscription> m_subscriptions;
     std::map<Group_key, Client_group> m_groups;
     Event_queue m_events{Event_bounds{Someip_bounds::event_bytes_per_subscriber, Someip_bounds::event_bytes_standing,
-                                      Someip_bounds::event_bytes_shared}};
+                                      Someip_bounds::event_bytes_shared, Someip_bounds::event_bytes_first}};
     Server_subscription_table m_server_subscriptions{
         Someip_bounds::server_subscriptions, [this](std::uint32_t address) { return provides_locked(address); },
         [this](const Server_subscription& gone) { subscription_dropped_locked(gone); }};

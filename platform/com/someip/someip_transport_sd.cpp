@@ -63,9 +63,9 @@ public:
             // A subscription over UDP may have come in a stranger's name: its
             // first values wait until what came from that address pays for them
             // (`pay_first_value_locked`), and go within the rates of events.
-            impl->m_events.post(Event_target{m_target.protocol, m_target.subscriber, m_key, m_event.id},
-                                impl->notification_message_locked(*offer->config, m_event, sample),
-                                m_target.protocol == Protocol::udp, impl->now());
+            impl->m_events.first(Event_target{m_target.protocol, m_target.subscriber, m_key, m_event.id},
+                                 impl->notification_message_locked(*offer->config, m_event, sample),
+                                 m_target.protocol == Protocol::udp);
             rearm = impl->send_events_locked();
         }
         if (rearm) {
@@ -556,7 +556,9 @@ void Someip_transport::Impl::on_subscribe(const Sd_message& message, const Sd_en
         // The first values go out once the acknowledgements have (deferred).
         subscription.initial_sent = subscription.protocol == Protocol::udp || m_accepted.count(subscriber) != 0;
         insertion = m_server_subscriptions.insert(subscription);
-        if (!insertion.inserted) {
+        if (insertion.inserted) {
+            m_events.join(subscription.protocol, subscriber, key);
+        } else {
             refusal = ": the table of " + std::to_string(Someip_bounds::server_subscriptions) +
                       " subscriptions is full, and no address there stands lower than its own or holds two more";
         }
