@@ -46,6 +46,17 @@ void Answer_budget::spend(std::size_t bytes, Time now) {
     }
 }
 
+void Answer_budget::owe(std::size_t bytes, Time now) {
+    const std::size_t of_credit = std::min(m_credit, bytes);
+    m_credit -= of_credit;
+    if (bytes > of_credit) {
+        const auto allowance = static_cast<Clock::rep>(std::max<std::size_t>(m_bounds.allowance, 1));
+        const auto owed = static_cast<Clock::rep>(bytes - of_credit);
+        m_whole = std::max(m_whole, now) +
+                  Clock::duration((m_bounds.allowance_return.count() * owed + allowance - 1) / allowance);
+    }
+}
+
 Answer_budgets::Answer_budgets(const Answer_bounds& bounds, std::size_t addresses)
     : m_bounds(bounds), m_addresses(addresses), m_beyond(Answer_bounds{0, bounds.allowance, bounds.allowance_return}) {}
 
@@ -74,10 +85,11 @@ bool Answer_budgets::spend(std::uint32_t address, std::size_t request, std::size
     Answer_budget& budget = budget_of_locked(address, now);
     // The request pays its own answer first.
     const std::size_t paid = std::min(request, answer);
-    if (!budget.affords(answer - paid, now)) {
+    const std::size_t due = answer - paid;
+    if (!budget.affords(std::min(due, budget.credit() + m_bounds.allowance), now)) {
         return false;
     }
-    budget.spend(answer - paid, now);
+    budget.owe(due, now);
     budget.credit(request - paid);
     return true;
 }

@@ -47,6 +47,11 @@ public:
     bool affords(std::size_t bytes, Time now) const;
     /// `bytes` sent at `now`: of its credit first, then of its allowance.
     void spend(std::size_t bytes, Time now);
+    /// `bytes` sent at `now`, more than may be: of its credit first, then
+    /// the allowance owes the rest and comes back that much later. So an
+    /// answer larger than credit and allowance together can go once both
+    /// are whole, and what goes stays within the allowance's rate.
+    void owe(std::size_t bytes, Time now);
     /// The first time from `now` at which `affords(bytes)` holds (max:
     /// never, beyond its credit and whole allowance), no more being spent.
     Time affordable_at(std::size_t bytes, Time now) const;
@@ -78,7 +83,9 @@ public:
     Answer_budgets(const Answer_bounds& bounds, std::size_t addresses);
 
     /// Whether the answer of `answer` bytes to the request of `request`
-    /// bytes from `address` may go out at `now`; if so it is spent.
+    /// bytes from `address` may go out at `now`; if so it is spent. One
+    /// larger than the request, its credit and the allowance together goes
+    /// once credit and allowance are whole, and the allowance owes the rest.
     bool spend(std::uint32_t address, std::size_t request, std::size_t answer, Time now);
     /// The addresses whose budgets are kept.
     std::size_t size() const;

@@ -35,6 +35,9 @@ TEST(AnswerBudgetTest, ARequestPaysItsAnswerWhatIsLeftIsCreditAndTheRestTakesThe
         {"credit is held up to its bound", milliseconds(100), 2000, 0, true},
         {"500 of it pay, and the spent allowance none", milliseconds(100), 16, 517, false},
         {"whole again once returned", milliseconds(1100), 16, 1516, true},
+        {"larger than credit and allowance together: goes once both are whole", milliseconds(3000), 16, 2516, true},
+        {"and the allowance owes the rest", milliseconds(4000), 16, 17, false},
+        {"until it came back", milliseconds(5500), 16, 1016, true},
     };
     Answer_budgets budgets(k_bounds, 16);
     for (const Step& step : steps) {

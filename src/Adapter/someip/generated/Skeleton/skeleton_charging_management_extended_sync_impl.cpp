@@ -5,8 +5,6 @@
 #include "logger.h"
 
 #include <atomic>
-#include <stdexcept>
-#include <string>
 
 namespace plom {
 namespace services {
@@ -48,15 +46,6 @@ void ChargingManagementExtendedSyncServiceSkeletonImpl::init() {
     m_skeleton->estimatedTimesAndInfos.RegisterSetHandler(
         [this](const EstimatedTimesAndInfos& value) -> eb::com::Future<EstimatedTimesAndInfos> {
             PLOM_LOG(LogLevel::kInfo) << "SetHandler callback for field: estimatedTimesAndInfos was called. ";
-            if (value.size() > kEstimatedTimesEntries) {
-                // Every subscriber is sent the field's value, whoever sets it.
-                const std::string refusal = "estimatedTimesAndInfos of " + std::to_string(value.size()) +
-                                            " entries refused: at most " + std::to_string(kEstimatedTimesEntries);
-                PLOM_LOG(LogLevel::kWarn) << refusal;
-                eb::com::Promise<EstimatedTimesAndInfos> refused;
-                refused.set_exception(std::make_exception_ptr(std::length_error(refusal)));
-                return refused.get_future();
-            }
             if (const auto callback = Callback()) {
                 callback(value);
             }

@@ -3,7 +3,6 @@
 
 #include "Adapter/someip/generated/interfaces/chargingmanagementextendedsync/skeleton.h"
 
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,12 +30,6 @@ public:
 class ChargingManagementExtendedSyncServiceSkeletonImpl {
 public:
     using EstimatedTimesAndInfosCallback = std::function<void(const EstimatedTimesAndInfos&)>;
-
-    /// Entries of estimatedTimesAndInfos a Set may write: more are refused
-    /// (E_NOT_OK) and leave the field as it was. The application reads the
-    /// first alone; eight with every member take 684 bytes, which every Get
-    /// and a new subscriber's first value can afford.
-    static constexpr std::size_t kEstimatedTimesEntries = 8;
 
     /// Builds the skeleton; the service is not offered yet.
     ChargingManagementExtendedSyncServiceSkeletonImpl();

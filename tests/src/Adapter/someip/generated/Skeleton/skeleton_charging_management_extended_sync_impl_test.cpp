@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace plom {
 namespace services {
@@ -73,31 +74,36 @@ TEST_F(SyncSkeletonTest, DestructionWaitsForASetCallThatRuns) {
     EXPECT_TRUE(published.load());
 }
 
-// Whoever sets estimatedTimesAndInfos has its value sent to every
-// subscriber: a Set of more entries than the bound is refused, the field
-// and the callback untouched.
-TEST_F(SyncSkeletonTest, ASetOfMoreEntriesThanTheBoundIsRefusedAndLeavesTheFieldAsItWas) {
+// A Set of any length the message admits is taken: the callback gets the
+// value, the reply and the field's value are the value, nine entries and
+// hundreds alike.
+TEST_F(SyncSkeletonTest, ASetOfAnyLengthIsAnsweredWithTheValueWhichTheFieldKeeps) {
     ChargingManagementExtendedSyncServiceSkeletonImpl service;
     service.init();
-    std::atomic<int> calls{0};
-    service.set_estimatedtimesandinfos_callback([&](const EstimatedTimesAndInfos&) { ++calls; });
+    std::mutex mutex;
+    std::vector<std::size_t> called;
+    service.set_estimatedtimesandinfos_callback([&](const EstimatedTimesAndInfos& value) {
+        std::lock_guard<std::mutex> lock(mutex);
+        called.push_back(value.size());
+    });
     zul::com_testing::Test_client client(Description::interface_name(), kInstance, transport);
     const auto entries = [](std::size_t count) {
         EstimatedTimesAndInfos value(count);
         for (std::size_t i = 0; i < count; ++i) {
             value[i].id = static_cast<std::uint32_t>(i);
+            value[i].isExternalServiceAvailable = true;
         }
         return zul::com_testing::Encode(value);
     };
-    const std::size_t most = ChargingManagementExtendedSyncServiceSkeletonImpl::kEstimatedTimesEntries;
-    ASSERT_EQ(client.call(kSetEstimatedTimesAndInfos, entries(most)).kind, ac::com::runtime::Reply::Kind::ok);
-    for (const std::size_t count : {most + 1, std::size_t{190}}) {
+    const std::vector<std::size_t> counts = {1, 8, 9, 190};
+    for (const std::size_t count : counts) {
         const auto reply = client.call(kSetEstimatedTimesAndInfos, entries(count));
-        EXPECT_EQ(reply.kind, ac::com::runtime::Reply::Kind::platform_error) << count << " entries";
-        EXPECT_EQ(reply.return_code, static_cast<std::uint8_t>(ac::com::runtime::Platform_error::not_ok));
+        ASSERT_EQ(reply.kind, ac::com::runtime::Reply::Kind::ok) << count << " entries";
+        EXPECT_EQ(reply.payload, entries(count));
+        EXPECT_EQ(client.call(kGetEstimatedTimesAndInfos, {}).payload, entries(count));
     }
-    EXPECT_EQ(calls.load(), 1);
-    EXPECT_EQ(client.call(kGetEstimatedTimesAndInfos, {}).payload, entries(most));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(called, counts);
 }
 
 }  // namespace
