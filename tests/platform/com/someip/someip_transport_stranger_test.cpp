@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <map>
@@ -109,9 +110,13 @@ private:
 class SomeipStrangerTest : public ::testing::Test {
 protected:
     /// The transport, on `m_clock`; it offers nothing while the clock stands.
-    std::shared_ptr<Someip_transport> Transport() {
+    /// `adjust` changes the deployment first.
+    std::shared_ptr<Someip_transport> Transport(const std::function<void(sip::Deployment&)>& adjust = nullptr) {
         auto deployment = someip_test::TestDeployment("127.0.0.1", m_sd_port, 0x0A01);
         deployment.service_discovery.initial_delay_min_ms = deployment.service_discovery.initial_delay_max_ms = 60000;
+        if (adjust) {
+            adjust(deployment);
+        }
         return std::make_shared<Someip_transport>(deployment, m_clock.function());
     }
 
@@ -1092,6 +1097,66 @@ TEST_F(SomeipStrangerTest, AFieldsChangesGoToManySubscribersWithinTheRatesEachEn
         EXPECT_TRUE(std::is_sorted(entry.second.begin(), entry.second.end())) << "an older value after a newer one";
     }
     EXPECT_LT(received, endpoints * k_changes * event_bytes / 4) << "most changes made stale went all the same";
+}
+
+// While 256 endpoints are owed a change, some 8 s of the shared rate, a
+// subscriber that comes then has its first value at once.
+TEST_F(SomeipStrangerTest, ALaterSubscribersFirstValueGoesAheadOfWhatTheOthersAreOwed) {
+    auto transport = Transport();
+    zul::com_testing::Fake_provider served(k_stranger_demo_name, "1", transport);
+    served.set_field_bytes(0, Payload(20, 0));
+    served.offer();
+    std::vector<std::unique_ptr<Subscriber_host>> hosts;
+    for (int host = 0; host < 64; ++host) {
+        hosts.push_back(std::make_unique<Subscriber_host>("127.5.5." + std::to_string(host + 1), 4));
+        SendAsStranger(hosts.back()->sd, hosts.back()->Subscription());
+        ASSERT_TRUE(hosts.back()->Acknowledged());
+    }
+    served.set_field_bytes(0, Payload(1000, 1));
+    Subscriber_host later("127.5.6.1", 1);
+    SendAsStranger(later.sd, later.Subscription());
+    ASSERT_TRUE(later.Acknowledged());
+    Bytes value;
+    ASSERT_TRUE(later.events.front()->Receive(value)) << "the first value waited behind the others' turns";
+    EXPECT_EQ(ChangeOf(value), 1);
+    std::size_t owed = 0;
+    for (const auto& host : hosts) {
+        for (const auto& socket : host->events) {
+            Bytes event;
+            while (socket->Pending() && socket->Receive(event)) {
+            }
+            owed += ChangeOf(event) == 1 ? 0U : 1U;
+        }
+    }
+    EXPECT_GT(owed, 0U) << "the others were owed nothing: no backlog to go ahead of";
+}
+
+// A plain event is no state: each goes to a subscriber in its order, those
+// that wait while its address's rate is spent too.
+TEST_F(SomeipStrangerTest, EveryPlainEventReachesASubscriberInItsOrderThoseThatWaitedToo) {
+    auto transport = Transport([](sip::Deployment& deployment) { deployment.services[0].events[0].field = false; });
+    zul::com_testing::Fake_provider served(k_stranger_demo_name, "1", transport);
+    served.offer();
+    Subscriber_host host("127.5.4.1", 1);
+    SendAsStranger(host.sd, host.Subscription());
+    ASSERT_TRUE(host.Acknowledged());
+    // The first spends the address's rate; ten more wait behind it.
+    served.send_event_bytes(0, Payload(40000, 0));
+    for (std::uint8_t event = 1; event <= 10; ++event) {
+        served.send_event_bytes(0, Payload(100, event));
+    }
+    const Raw_peer& socket = *host.events.front();
+    std::vector<int> got;
+    Bytes event;
+    ASSERT_TRUE(socket.Receive(event));
+    got.push_back(ChangeOf(event));
+    EXPECT_FALSE(socket.Pending()) << "events beyond the address's rate sent at once";
+    m_clock.advance(std::chrono::seconds(2));
+    transport->clock_moved();
+    while (got.size() < 11 && socket.Receive(event)) {
+        got.push_back(ChangeOf(event));
+    }
+    EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 // A field's first value goes to a new subscriber however large it is; one
