@@ -11,6 +11,7 @@
 #include "logger.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -25,6 +26,9 @@ using smart_charging_statistic_model::VehicleReadingElement;
 
 // The ids of the stored readings, by Feed.
 constexpr const char* kFeedNames[] = {"chargingCoreInformations", "chargingExtendedInformations"};
+// Before a feed's name in the id of a reading stored for the session to open:
+// "next.<place>." with its place among them.
+constexpr const char kNextPrefix[] = "next.";
 
 time_model::TimeElement& Clock() {
     return *time_model::TimeModel::Instance().GetTime();
@@ -109,12 +113,24 @@ void ECS::Init() {
             m_restarted = stored.second;
         }
     }
+    std::vector<std::pair<unsigned long, Reading>> next;
     for (const auto& reading : readings) {
+        const std::string& id = reading->GetID();
         for (std::size_t feed = 0; feed < kFeeds; ++feed) {
-            if (reading->GetID() == kFeedNames[feed]) {
+            if (id == kFeedNames[feed]) {
                 m_last_reading[feed] = reading;
             }
+            const std::string name = std::string(".") + kFeedNames[feed];
+            if (id.rfind(kNextPrefix, 0) == 0 && id.size() > name.size() &&
+                id.compare(id.size() - name.size(), name.size(), name) == 0) {
+                const auto place = std::strtoul(id.c_str() + sizeof(kNextPrefix) - 1, nullptr, 10);
+                next.emplace_back(place, StoredReading(static_cast<Feed>(feed), reading));
+            }
         }
+    }
+    std::stable_sort(next.begin(), next.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& reading : next) {
+        KeepForNext(m_stored_next, std::move(reading.second));
     }
     const model::Resource<ChargingHistorieElement>& histories = Histories();
     if (histories.GetOrder().empty()) {
@@ -149,7 +165,11 @@ void ECS::SetIsPlugConnected(bool connected) {
         if (connected) {
             // Readings go to the session this opens.
             m_first_plug_state_unplugged = false;
-            if (!HasTime() && !m_next) {
+            if (first && !m_stored_next.empty() && !m_next) {
+                // A plug-in waited for the time when the process stopped: the
+                // readings stored for its session go to the session this opens.
+                m_next = std::move(m_stored_next);
+            } else if (!HasTime() && !m_next) {
                 // Its session opens with the vehicle's time; what comes
                 // before it is of that session.
                 m_next.emplace();
@@ -161,6 +181,7 @@ void ECS::SetIsPlugConnected(bool connected) {
         Settle();
     }
     if (first) {
+        m_stored_next.clear();
         // The start's readings that came before its plug state are of the
         // vehicle now: of the session a plug-in opens, else of none.
         for (const Reading& reading : std::exchange(m_unplaced, {})) {
@@ -335,7 +356,7 @@ void ECS::Judge(bool continues) {
 
 void ECS::Take(const Reading& reading, bool first) {
     if (m_next) {
-        KeepForNext(reading);
+        KeepForNext(*m_next, reading);
         return;
     }
     Remember(reading, false);
@@ -356,14 +377,42 @@ void ECS::Take(const Reading& reading, bool first) {
     }
 }
 
+ECS::Reading ECS::StoredReading(Feed feed, const std::shared_ptr<const VehicleReadingElement>& values) {
+    using Property = ChargingHistorieElement::Property;
+    // Through the setters, as the vehicle's fillers write: a stored value they
+    // refuse changes nothing.
+    Filler filler = [feed, values](ChargingHistorieElement& entry) {
+        if (feed == Feed::kExtendedInformations) {
+            if (values->IsPropertySet(Property::endSoc)) {
+                entry.SetEndSoc(values->GetEndSoc());
+                if (!entry.IsPropertySet(Property::startSoc)) {
+                    entry.SetStartSoc(values->GetEndSoc());
+                }
+            }
+            return;
+        }
+        if (values->IsPropertySet(Property::chargingType)) {
+            entry.SetChargingType(values->GetChargingType());
+        }
+        if (values->IsPropertySet(Property::chargingBatteryEnergy)) {
+            entry.SetChargingBatteryEnergy(values->GetChargingBatteryEnergy());
+        }
+        if (values->IsPropertySet(Property::chargingComfortEnergy)) {
+            entry.SetChargingComfortEnergy(values->GetChargingComfortEnergy());
+        }
+    };
+    auto written = std::make_shared<VehicleReadingElement>(kFeedNames[static_cast<std::size_t>(feed)]);
+    filler(*written);
+    return Reading{feed, std::move(filler), std::move(written)};
+}
+
 void ECS::Remember(const Reading& reading, bool taken) {
     const std::size_t index = static_cast<std::size_t>(reading.feed);
     m_last_reading[index] = reading.values;
     m_last_taken[index] = taken;
 }
 
-void ECS::KeepForNext(Reading reading) {
-    std::vector<Reading>& next = *m_next;
+void ECS::KeepForNext(std::vector<Reading>& next, Reading reading) {
     const auto same = [&reading](const Reading& kept) { return kept.feed == reading.feed; };
     if (std::count_if(next.begin(), next.end(), same) > 1) {
         // The latest in place of the one before it; the first state of
@@ -484,6 +533,16 @@ bool ECS::SaveModelData() {
         if (reading) {
             readings.push_back(reading);
         }
+    }
+    // The readings held for the session a plug-in opens once the time comes
+    // are of no history yet; the vehicle hands over only the newest of each
+    // field again.
+    const std::vector<Reading>& next = m_next ? *m_next : m_stored_next;
+    for (std::size_t place = 0; place < next.size(); ++place) {
+        auto stored = std::make_shared<VehicleReadingElement>(kNextPrefix + std::to_string(place) + "." +
+                                                              kFeedNames[static_cast<std::size_t>(next[place].feed)]);
+        stored->Update(*next[place].values);
+        readings.push_back(std::move(stored));
     }
     const auto exported =
         SmartChargingStatisticModel::Instance()->ExportResources(m_current_history_entry.get(), readings);

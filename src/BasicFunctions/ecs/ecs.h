@@ -134,15 +134,19 @@ private:
     /// plug state, the session to follow one that ended, the running entry,
     /// or none. `first`: of the first exchange.
     void Take(const Reading& reading, bool first);
-    /// Keeps a reading for the session to open (m_next): the first and
+    /// Keeps a reading for the session to open in next: the first and
     /// latest of each feed.
-    void KeepForNext(Reading reading);
+    static void KeepForNext(std::vector<Reading>& next, Reading reading);
     /// The readings kept for the next session, which none follows.
     void DropNext();
     /// The reading into the running entry, then the publication rule; a
     /// store is due when the session learned its start or its kind, or took
     /// its first reading of the feed since the last store.
     void Record(const Reading& reading);
+    /// A reading held for the session to open, as stored: its filler writes
+    /// the stored values through the entry's setters.
+    static Reading StoredReading(
+        Feed feed, const std::shared_ptr<const smart_charging_statistic_model::VehicleReadingElement>& values);
     /// The reading as its feed's last; taken: into the running entry.
     void Remember(const Reading& reading, bool taken);
     /// The entry's kind says it charged (set, not charging_not_active).
@@ -208,6 +212,9 @@ private:
     /// that ended while the process was down, or that of a plug-in before
     /// the vehicle's time; until it opens.
     std::optional<std::vector<Reading>> m_next;
+    /// Those stored at the stop before this start, until its first plug state:
+    /// a plug-in then opens their session.
+    std::vector<Reading> m_stored_next;
     /// A stored statistic was read at the start: the process ran before.
     bool m_restarted{false};
     /// Of a start after a stop: the exchange's readings that came, new,

@@ -712,11 +712,14 @@ const char* Name(Stop stop) {
 /// The vehicle lines of Play, run by a process that may stop between two of
 /// them. The vehicle keeps the newest value of each field and hands them
 /// over again, in any order, when a start subscribes: its first exchange.
+/// Its plug state is out until a line says otherwise: a vehicle always has
+/// one, and hands it over at the first start too.
 class EcsStopTest : public EcsTest {
 protected:
     void SetUp() override {
         EcsTest::SetUp();
         recorder = Start();
+        Drive({"plug out"});
     }
     void TearDown() override {
         recorder.reset();
@@ -769,6 +772,7 @@ protected:
         m_fields.clear();
         Clock().ResetForTests();
         recorder = Start();
+        Drive({"plug out"});
         Drive(lines);
         return Summaries();
     }
@@ -907,8 +911,8 @@ TEST_F(EcsStopTest, AKillKeepsTheSessionsOpenedAndClosedBeforeIt) {
 // held for it. After a stop the vehicle hands over a time field that held a
 // zone alone: the process then has no time until the next one.
 TEST_F(EcsStopTest, ReadingsBeforeTheFirstTimeGoToTheSessionItOpens) {
-    const std::vector<std::string> after = {"plug in", "soc 35",       "energy 0 0 1", "time 1772443800",
-                                            "soc 44",  "energy 6 0 1", "plug out"};
+    const std::vector<std::string> after = {"plug in",         "soc 35", "energy 0 0 1", "soc 38",
+                                            "time 1772443800", "soc 44", "energy 6 0 1", "plug out"};
     const std::vector<std::string> expected = {
         "1: 2026-03-02T09:30:00 to 2026-03-02T09:30:00, 0 s, soc 35 to 44, energies 6 + 0 = 6, ac_charging_active"};
     EXPECT_EQ(Whole(after), expected) << "a first start";
@@ -921,19 +925,24 @@ TEST_F(EcsStopTest, ReadingsBeforeTheFirstTimeGoToTheSessionItOpens) {
             EXPECT_EQ(Summaries(), expected);
         }
     }
-    // A stop while the readings wait: the vehicle hands them over again with
-    // the plug state, in any order.
-    for (std::size_t gap = 1; gap < 4; ++gap) {
-        for (const Stop how : kStopsThatStore) {
-            for (int order = 0; order < 24; ++order) {
-                SCOPED_TRACE(std::string(Name(how)) + " after " + after[gap - 1] + ", first exchange " +
-                             std::to_string(order));
-                Whole({"time 1772442000", "soc 50", "zone +02:00"});
-                Restart(how, {}, NthOrder(0));
-                Drive({after.begin(), after.begin() + static_cast<std::ptrdiff_t>(gap)});
-                Restart(how, {}, NthOrder(order));
-                Drive({after.begin() + static_cast<std::ptrdiff_t>(gap), after.end()});
-                EXPECT_EQ(Summaries(), expected);
+    // Stops while the readings wait: they are stored, and the vehicle hands
+    // its newest over again with the plug state, in any order.
+    const auto at = [&after](std::size_t line) { return after.begin() + static_cast<std::ptrdiff_t>(line); };
+    for (std::size_t gap = 1; gap < 5; ++gap) {
+        for (std::size_t second = gap; second < 5; ++second) {
+            for (const Stop how : kStopsThatStore) {
+                for (int order = 0; order < 24; ++order) {
+                    SCOPED_TRACE(std::string(Name(how)) + " after " + after[gap - 1] + " and " + after[second - 1] +
+                                 ", first exchange " + std::to_string(order));
+                    Whole({"time 1772442000", "soc 50", "zone +02:00"});
+                    Restart(how, {}, NthOrder(0));
+                    Drive({at(0), at(gap)});
+                    Restart(how, {}, NthOrder(order));
+                    Drive({at(gap), at(second)});
+                    Restart(how, {}, NthOrder(23 - order));
+                    Drive({at(second), after.end()});
+                    EXPECT_EQ(Summaries(), expected);
+                }
             }
         }
     }
@@ -1024,12 +1033,11 @@ TEST_F(EcsStopTest, ASessionIsStoredAFewTimes) {
     EXPECT_EQ(environment.persistency.saves, 4);
 }
 
-/// Random vehicle lines of one or more sessions, ending unplugged. The
-/// first is the vehicle's time, which it hands over at the first start.
+/// Random vehicle lines of one or more sessions, ending unplugged.
 std::vector<std::string> RandomLines(std::mt19937& random) {
     const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    std::int64_t time = 1767261600 + pick(0, 60) * 60;
-    std::vector<std::string> lines = {"time " + std::to_string(time)};
+    std::vector<std::string> lines;
+    std::int64_t time = 1767261600;
     int soc = pick(5, 60);
     int battery = 0;
     int comfort = 0;
