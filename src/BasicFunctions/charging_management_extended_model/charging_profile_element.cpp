@@ -127,15 +127,15 @@ const model::EnumMap<ChargingProfileElement::Property> ChargingProfileElement::m
 };
 
 const std::string& ChargingProfileElement::ToString(Property property) {
-    return model::NameOrUnknown(m_properties_enum_map, property);
+    return model::ElementValues<ChargingProfileElement>::ToString(property);
 }
 
 ChargingProfileElement::Property ChargingProfileElement::FromString(const std::string& name) {
-    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+    return model::ElementValues<ChargingProfileElement>::FromString(name);
 }
 
 ChargingProfileElement::Property ChargingProfileElement::FromString(const char* name) {
-    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+    return model::ElementValues<ChargingProfileElement>::FromString(name);
 }
 
 // Calls visit(property, element member, registration member) for the six
@@ -213,7 +213,7 @@ void ChargingProfileElement::Removed() {
 }
 
 void ChargingProfileElement::ClearProperty(Property property) {
-    if (model::ResetField(*this, m_values, property)) {
+    if (model::ElementValues<ChargingProfileElement>::Clear(*this, property)) {
         return;
     }
     // A control element: the profile's mark stays; it hears of the change
@@ -264,7 +264,7 @@ bool ChargingProfileElement::Update(const ChargingProfileElement& other) {
 }
 
 bool ChargingProfileElement::operator==(const ChargingProfileElement& other) const {
-    bool same = model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
+    bool same = model::ElementValues<ChargingProfileElement>::Equal(*this, other);
     ForEachControl([this, &other, &same](Property, auto element, auto) {
         same = same && SameValue(this->*element, other.*element);
     });

@@ -9,6 +9,7 @@
 #include "BasicFunctions/model/element_observer.h"
 #include "BasicFunctions/model/element_observer_reference.h"
 #include "BasicFunctions/model/element_properties.h"
+#include "BasicFunctions/model/element_values.h"
 #include "BasicFunctions/model/enum_map.h"
 #include "BasicFunctions/model/error_code.h"
 
@@ -224,6 +225,8 @@ public:
     void UpdateElementCallback(const std::string& id) override;
 
 private:
+    friend struct model::ElementValues<ChargingProfileElement>;
+
     enum class Lists { shared, copied };
 
     ChargingProfileElement(const std::string& id, const ChargingProfileElement& values, Lists lists);

@@ -35,15 +35,15 @@ const model::EnumMap<ChargingTimerElement::Property> ChargingTimerElement::m_pro
 };
 
 const std::string& ChargingTimerElement::ToString(Property property) {
-    return model::NameOrUnknown(m_properties_enum_map, property);
+    return model::ElementValues<ChargingTimerElement>::ToString(property);
 }
 
 ChargingTimerElement::Property ChargingTimerElement::FromString(const std::string& name) {
-    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+    return model::ElementValues<ChargingTimerElement>::FromString(name);
 }
 
 ChargingTimerElement::Property ChargingTimerElement::FromString(const char* name) {
-    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+    return model::ElementValues<ChargingTimerElement>::FromString(name);
 }
 
 ChargingTimerElement::ChargingTimerElement(const std::string& id)
@@ -92,7 +92,7 @@ void ChargingTimerElement::Removed() {
 }
 
 void ChargingTimerElement::ClearProperty(Property property) {
-    if (model::ResetField(*this, m_values, property)) {
+    if (model::ElementValues<ChargingTimerElement>::Clear(*this, property)) {
         return;
     }
     // targetSoc: the timer hears of it through its registration; its own mark stays.
@@ -117,7 +117,7 @@ bool ChargingTimerElement::Update(const ChargingTimerElement& other) {
 }
 
 bool ChargingTimerElement::operator==(const ChargingTimerElement& other) const {
-    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values) &&
+    return model::ElementValues<ChargingTimerElement>::Equal(*this, other) &&
            SameValue(m_target_soc, other.m_target_soc);
 }
 

@@ -6,6 +6,7 @@
 #include "BasicFunctions/model/element_observer.h"
 #include "BasicFunctions/model/element_observer_reference.h"
 #include "BasicFunctions/model/element_properties.h"
+#include "BasicFunctions/model/element_values.h"
 #include "BasicFunctions/model/enum_map.h"
 #include "BasicFunctions/model/error_code.h"
 
@@ -151,6 +152,8 @@ public:
     void UpdateElementCallback(const std::string& id) override;
 
 private:
+    friend struct model::ElementValues<ChargingTimerElement>;
+
     ChargingTimerElement(const std::string& id, const ChargingTimerElement& values);
 
     struct Values {

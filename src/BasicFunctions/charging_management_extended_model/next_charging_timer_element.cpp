@@ -34,15 +34,15 @@ const model::EnumMap<NextChargingTimerElement::Property> NextChargingTimerElemen
 };
 
 const std::string& NextChargingTimerElement::ToString(Property property) {
-    return model::NameOrUnknown(m_properties_enum_map, property);
+    return model::ElementValues<NextChargingTimerElement>::ToString(property);
 }
 
 NextChargingTimerElement::Property NextChargingTimerElement::FromString(const std::string& name) {
-    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+    return model::ElementValues<NextChargingTimerElement>::FromString(name);
 }
 
 NextChargingTimerElement::Property NextChargingTimerElement::FromString(const char* name) {
-    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+    return model::ElementValues<NextChargingTimerElement>::FromString(name);
 }
 
 NextChargingTimerElement::NextChargingTimerElement(const std::string& id)
@@ -94,7 +94,7 @@ void NextChargingTimerElement::Removed() {
 }
 
 void NextChargingTimerElement::ClearProperty(Property property) {
-    if (model::ResetField(*this, m_values, property)) {
+    if (model::ElementValues<NextChargingTimerElement>::Clear(*this, property)) {
         return;
     }
     // The control-element rows keep this element's mark; it hears of the
@@ -143,10 +143,10 @@ bool NextChargingTimerElement::Update(const NextChargingTimerElement& other) {
 }
 
 bool NextChargingTimerElement::operator==(const NextChargingTimerElement& other) const {
-    return model::SamePropertyMarks(*this, other) &&
+    return model::ElementValues<NextChargingTimerElement>::Equal(*this, other) &&
            SameValue(m_estimated_finish_time_date, other.m_estimated_finish_time_date) &&
            SameValue(m_estimated_start_time_date, other.m_estimated_start_time_date) &&
-           SameValue(m_skip_timer_state, other.m_skip_timer_state) && model::SameFields(m_values, other.m_values);
+           SameValue(m_skip_timer_state, other.m_skip_timer_state);
 }
 
 const std::string& NextChargingTimerElement::GetEstimatedFinishTimeDate() const {

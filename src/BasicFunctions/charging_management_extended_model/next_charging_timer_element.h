@@ -8,6 +8,7 @@
 #include "BasicFunctions/model/element_observer.h"
 #include "BasicFunctions/model/element_observer_reference.h"
 #include "BasicFunctions/model/element_properties.h"
+#include "BasicFunctions/model/element_values.h"
 #include "BasicFunctions/model/enum_map.h"
 #include "BasicFunctions/model/error_code.h"
 
@@ -132,6 +133,8 @@ public:
     void UpdateElementCallback(const std::string& id) override;
 
 private:
+    friend struct model::ElementValues<NextChargingTimerElement>;
+
     struct Values {
         std::shared_ptr<ChargingTimerElement> nextChargingTimer{};
         TargetReachable targetReachable = TargetReachable::calculating;

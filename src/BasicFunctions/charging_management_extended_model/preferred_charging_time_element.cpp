@@ -13,15 +13,15 @@ const model::EnumMap<PreferredChargingTimeElement::Property> PreferredChargingTi
 };
 
 const std::string& PreferredChargingTimeElement::ToString(Property property) {
-    return model::NameOrUnknown(m_properties_enum_map, property);
+    return model::ElementValues<PreferredChargingTimeElement>::ToString(property);
 }
 
 PreferredChargingTimeElement::Property PreferredChargingTimeElement::FromString(const std::string& name) {
-    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+    return model::ElementValues<PreferredChargingTimeElement>::FromString(name);
 }
 
 PreferredChargingTimeElement::Property PreferredChargingTimeElement::FromString(const char* name) {
-    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+    return model::ElementValues<PreferredChargingTimeElement>::FromString(name);
 }
 
 PreferredChargingTimeElement::PreferredChargingTimeElement(const std::string& id) : Element(id), m_values() {}
@@ -33,13 +33,12 @@ PreferredChargingTimeElement::PreferredChargingTimeElement(
 }
 
 PreferredChargingTimeElement::PreferredChargingTimeElement(const PreferredChargingTimeElement& other)
-    : PreferredChargingTimeElement(other.GetID(), other) {}
-
-PreferredChargingTimeElement::PreferredChargingTimeElement(const std::string& id,
-                                                           const PreferredChargingTimeElement& values)
-    : Element(id), m_values(values.m_values) {
-    model::CopyPropertyMarks(values, *this);
+    : PreferredChargingTimeElement(other.GetID(), other.m_values) {
+    model::CopyPropertyMarks(other, *this);
 }
+
+PreferredChargingTimeElement::PreferredChargingTimeElement(const std::string& id, const Values& values)
+    : Element(id), m_values(values) {}
 
 PreferredChargingTimeElement::~PreferredChargingTimeElement() = default;
 
@@ -49,19 +48,19 @@ const std::string& PreferredChargingTimeElement::GetSpecName() const {
 }
 
 std::unique_ptr<PreferredChargingTimeElement> PreferredChargingTimeElement::DeepCopy(const std::string& id) const {
-    return std::unique_ptr<PreferredChargingTimeElement>(new PreferredChargingTimeElement(id, *this));
+    return model::ElementValues<PreferredChargingTimeElement>::Copy(*this, id);
 }
 
 void PreferredChargingTimeElement::ClearProperty(Property property) {
-    model::ResetField(*this, m_values, property);
+    model::ElementValues<PreferredChargingTimeElement>::Clear(*this, property);
 }
 
 bool PreferredChargingTimeElement::Update(const PreferredChargingTimeElement& other) {
-    return model::UpdateSetFields(*this, m_values, other, other.m_values);
+    return model::ElementValues<PreferredChargingTimeElement>::UpdateInBatch(*this, other);
 }
 
 bool PreferredChargingTimeElement::operator==(const PreferredChargingTimeElement& other) const {
-    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
+    return model::ElementValues<PreferredChargingTimeElement>::Equal(*this, other);
 }
 
 bool PreferredChargingTimeElement::SetEndTime(const std::string& time) {

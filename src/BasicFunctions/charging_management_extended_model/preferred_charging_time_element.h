@@ -3,6 +3,7 @@
 
 #include "BasicFunctions/model/element.h"
 #include "BasicFunctions/model/element_properties.h"
+#include "BasicFunctions/model/element_values.h"
 #include "BasicFunctions/model/enum_map.h"
 #include "BasicFunctions/model/error_code.h"
 
@@ -70,7 +71,7 @@ public:
     bool SetStartTime(const std::string& time);
 
 private:
-    PreferredChargingTimeElement(const std::string& id, const PreferredChargingTimeElement& values);
+    friend struct model::ElementValues<PreferredChargingTimeElement>;
 
     struct Values {
         std::string endTime{};
@@ -83,6 +84,8 @@ private:
                                    model::Field(Property::startTime, &Values::startTime));
         }
     };
+
+    PreferredChargingTimeElement(const std::string& id, const Values& values);
 
     Values m_values;
 

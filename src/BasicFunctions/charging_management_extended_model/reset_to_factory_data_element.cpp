@@ -16,15 +16,15 @@ const model::EnumMap<ResetToFactoryDataElement::Property> ResetToFactoryDataElem
 };
 
 const std::string& ResetToFactoryDataElement::ToString(Property property) {
-    return model::NameOrUnknown(m_properties_enum_map, property);
+    return model::ElementValues<ResetToFactoryDataElement>::ToString(property);
 }
 
 ResetToFactoryDataElement::Property ResetToFactoryDataElement::FromString(const std::string& name) {
-    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+    return model::ElementValues<ResetToFactoryDataElement>::FromString(name);
 }
 
 ResetToFactoryDataElement::Property ResetToFactoryDataElement::FromString(const char* name) {
-    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+    return model::ElementValues<ResetToFactoryDataElement>::FromString(name);
 }
 
 ResetToFactoryDataElement::ResetToFactoryDataElement(const std::string& id) : Element(id), m_values() {}
@@ -48,15 +48,15 @@ const std::string& ResetToFactoryDataElement::GetSpecName() const {
 }
 
 void ResetToFactoryDataElement::ClearProperty(Property property) {
-    model::ResetField(*this, m_values, property);
+    model::ElementValues<ResetToFactoryDataElement>::Clear(*this, property);
 }
 
 bool ResetToFactoryDataElement::Update(const ResetToFactoryDataElement& other) {
-    return model::UpdateSetFields(*this, m_values, other, other.m_values);
+    return model::ElementValues<ResetToFactoryDataElement>::UpdateInBatch(*this, other);
 }
 
 bool ResetToFactoryDataElement::operator==(const ResetToFactoryDataElement& other) const {
-    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
+    return model::ElementValues<ResetToFactoryDataElement>::Equal(*this, other);
 }
 
 const std::string& ResetToFactoryDataElement::GetResetToFactoryDataString() const {

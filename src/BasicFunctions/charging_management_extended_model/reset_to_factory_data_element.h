@@ -3,6 +3,7 @@
 
 #include "BasicFunctions/model/element.h"
 #include "BasicFunctions/model/element_properties.h"
+#include "BasicFunctions/model/element_values.h"
 #include "BasicFunctions/model/enum_map.h"
 #include "BasicFunctions/model/error_code.h"
 
@@ -63,6 +64,8 @@ public:
     bool SetResetToFactoryData(const std::string& name);
 
 private:
+    friend struct model::ElementValues<ResetToFactoryDataElement>;
+
     struct Values {
         ResetToFactoryData resetToFactoryData = ResetToFactoryData::origin;
 

@@ -12,15 +12,15 @@ const model::EnumMap<SettingElement::Property> SettingElement::m_properties_enum
 };
 
 const std::string& SettingElement::ToString(Property property) {
-    return model::NameOrUnknown(m_properties_enum_map, property);
+    return model::ElementValues<SettingElement>::ToString(property);
 }
 
 SettingElement::Property SettingElement::FromString(const std::string& name) {
-    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+    return model::ElementValues<SettingElement>::FromString(name);
 }
 
 SettingElement::Property SettingElement::FromString(const char* name) {
-    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+    return model::ElementValues<SettingElement>::FromString(name);
 }
 
 SettingElement::SettingElement(const std::string& id) : Element(id), m_values() {}
@@ -42,15 +42,15 @@ const std::string& SettingElement::GetSpecName() const {
 }
 
 void SettingElement::ClearProperty(Property property) {
-    model::ResetField(*this, m_values, property);
+    model::ElementValues<SettingElement>::Clear(*this, property);
 }
 
 bool SettingElement::Update(const SettingElement& other) {
-    return model::UpdateSetFields(*this, m_values, other, other.m_values);
+    return model::ElementValues<SettingElement>::UpdateInBatch(*this, other);
 }
 
 bool SettingElement::operator==(const SettingElement& other) const {
-    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
+    return model::ElementValues<SettingElement>::Equal(*this, other);
 }
 
 bool SettingElement::SetActiveProfile(const std::shared_ptr<ChargingProfileElement>& profile) {

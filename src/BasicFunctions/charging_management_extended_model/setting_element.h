@@ -3,6 +3,7 @@
 
 #include "BasicFunctions/model/element.h"
 #include "BasicFunctions/model/element_properties.h"
+#include "BasicFunctions/model/element_values.h"
 #include "BasicFunctions/model/enum_map.h"
 #include "BasicFunctions/model/error_code.h"
 
@@ -68,6 +69,8 @@ public:
     bool SetActiveProfileByID(const std::string& id);
 
 private:
+    friend struct model::ElementValues<SettingElement>;
+
     struct Values {
         std::shared_ptr<ChargingProfileElement> activeProfile{};
 

@@ -30,15 +30,15 @@ const model::EnumMap<SwitchControlElement::Property> SwitchControlElement::m_pro
 };
 
 const std::string& SwitchControlElement::ToString(Property property) {
-    return model::NameOrUnknown(m_properties_enum_map, property);
+    return model::ElementValues<SwitchControlElement>::ToString(property);
 }
 
 SwitchControlElement::Property SwitchControlElement::FromString(const std::string& name) {
-    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+    return model::ElementValues<SwitchControlElement>::FromString(name);
 }
 
 SwitchControlElement::Property SwitchControlElement::FromString(const char* name) {
-    return model::ValueOr(m_properties_enum_map, name, Property{kPropertyCount + 1});
+    return model::ElementValues<SwitchControlElement>::FromString(name);
 }
 
 SwitchControlElement::SwitchControlElement(const std::string& id) : Element(id), m_values() {}
@@ -50,12 +50,12 @@ SwitchControlElement::SwitchControlElement(const std::string& id,
 }
 
 SwitchControlElement::SwitchControlElement(const SwitchControlElement& other)
-    : SwitchControlElement(other.GetID(), other) {}
-
-SwitchControlElement::SwitchControlElement(const std::string& id, const SwitchControlElement& values)
-    : Element(id), m_values(values.m_values) {
-    model::CopyPropertyMarks(values, *this);
+    : SwitchControlElement(other.GetID(), other.m_values) {
+    model::CopyPropertyMarks(other, *this);
 }
+
+SwitchControlElement::SwitchControlElement(const std::string& id, const Values& values)
+    : Element(id), m_values(values) {}
 
 SwitchControlElement::~SwitchControlElement() = default;
 
@@ -65,19 +65,19 @@ const std::string& SwitchControlElement::GetSpecName() const {
 }
 
 std::unique_ptr<SwitchControlElement> SwitchControlElement::DeepCopy(const std::string& id) const {
-    return std::unique_ptr<SwitchControlElement>(new SwitchControlElement(id, *this));
+    return model::ElementValues<SwitchControlElement>::Copy(*this, id);
 }
 
 void SwitchControlElement::ClearProperty(Property property) {
-    model::ResetField(*this, m_values, property);
+    model::ElementValues<SwitchControlElement>::Clear(*this, property);
 }
 
 bool SwitchControlElement::Update(const SwitchControlElement& other) {
-    return model::UpdateSetFields(*this, m_values, other, other.m_values);
+    return model::ElementValues<SwitchControlElement>::UpdateInBatch(*this, other);
 }
 
 bool SwitchControlElement::operator==(const SwitchControlElement& other) const {
-    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
+    return model::ElementValues<SwitchControlElement>::Equal(*this, other);
 }
 
 const std::string& SwitchControlElement::GetRestrictionReasonString() const {

@@ -3,6 +3,7 @@
 
 #include "BasicFunctions/model/element.h"
 #include "BasicFunctions/model/element_properties.h"
+#include "BasicFunctions/model/element_values.h"
 #include "BasicFunctions/model/enum_map.h"
 #include "BasicFunctions/model/error_code.h"
 
@@ -91,7 +92,7 @@ public:
     bool SetSwitchValueConfiguration(const std::vector<SwitchValue>& values);
 
 private:
-    SwitchControlElement(const std::string& id, const SwitchControlElement& values);
+    friend struct model::ElementValues<SwitchControlElement>;
 
     struct Values {
         RestrictionReason restrictionReason = RestrictionReason::defect;
@@ -104,6 +105,8 @@ private:
                                    model::Field(Property::switchValueConfiguration, &Values::switchValueConfiguration));
         }
     };
+
+    SwitchControlElement(const std::string& id, const Values& values);
 
     Values m_values;
 

@@ -4,6 +4,7 @@
 #include "BasicFunctions/charging_management_extended_model/control_value_range.h"
 #include "BasicFunctions/model/element.h"
 #include "BasicFunctions/model/element_properties.h"
+#include "BasicFunctions/model/element_values.h"
 #include "BasicFunctions/model/enum_map.h"
 #include "BasicFunctions/model/error_code.h"
 
@@ -45,16 +46,10 @@ public:
     using RestrictionReason = ValueRestrictionReason;
 
     /// The name; "unknown" for a number that is no property.
-    static const std::string& ToString(Property property) {
-        return model::NameOrUnknown(Kind::m_properties_enum_map, property);
-    }
+    static const std::string& ToString(Property property) { return model::ElementValues<Kind>::ToString(property); }
     /// The property of that exact name; one past the last for any other text.
-    static Property FromString(const std::string& name) {
-        return model::ValueOr(Kind::m_properties_enum_map, name, Property{Kind::kPropertyCount + 1});
-    }
-    static Property FromString(const char* name) {
-        return model::ValueOr(Kind::m_properties_enum_map, name, Property{Kind::kPropertyCount + 1});
-    }
+    static Property FromString(const std::string& name) { return model::ElementValues<Kind>::FromString(name); }
+    static Property FromString(const char* name) { return model::ElementValues<Kind>::FromString(name); }
     static error_code::Resource ErrorType() { return Kind::kErrorType; }
 
     ValueElement& operator=(const ValueElement&) = delete;

@@ -1,19 +1,18 @@
 #ifndef BASIC_FUNCTIONS_SMART_CHARGING_STATISTIC_MODEL_ELEMENT_VALUES_H
 #define BASIC_FUNCTIONS_SMART_CHARGING_STATISTIC_MODEL_ELEMENT_VALUES_H
 
-// The parts that the four statistic element classes share beyond the
-// element class pattern of model/element_properties.h: their plain values
-// live in one `Values` struct listed in `Values::Fields()`, and these
-// helpers build on it.
+// The checks that the four statistic element classes share beyond the
+// element class pattern of model/element_properties.h and
+// model/element_values.h.
 
 #include "BasicFunctions/model/element.h"
 #include "BasicFunctions/model/element_properties.h"
+#include "BasicFunctions/model/element_values.h"
 #include "BasicFunctions/model/record_limits.h"
 #include "BasicFunctions/time_model/time_checks.h"
 
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,41 +50,9 @@ constexpr bool FitsEnumByte(E value) noexcept {
                    static_cast<long long>(std::numeric_limits<unsigned char>::max()));
 }
 
-/// Name lookups, copies and the update of a statistic element class X
-/// over its `Values`; X names this a friend.
-template <typename X>
-struct ElementValues {
-    using Property = typename X::Property;
-
-    /// The name; "unknown" for a number that is no property.
-    static const std::string& ToString(Property property) {
-        return model::NameOrUnknown(X::m_properties_enum_map, property);
-    }
-
-    /// The property of that exact name; one past the last for any other text.
-    template <typename Text>
-    static Property FromString(const Text& name) {
-        return model::ValueOr(X::m_properties_enum_map, name, Property{X::kPropertyCount + 1});
-    }
-
-    /// A new element with the given id (empty: new UUID) and the values and
-    /// flags of from; no observers.
-    static std::unique_ptr<X> Copy(const X& from, const std::string& id) {
-        std::unique_ptr<X> copy(new X(id, from.m_values));
-        model::CopyPropertyMarks(from, *copy);
-        return copy;
-    }
-
-    /// Copies every property set in other, without a check, and marks it;
-    /// then notifies once, also when nothing was copied. Opens no batch of
-    /// its own: inside a caller's batch it only leaves the notification
-    /// pending. True.
-    static bool Update(X& element, const X& other) {
-        model::CopySetFields(element, element.m_values, other, other.m_values);
-        element.NotifyObservers();
-        return true;
-    }
-};
+/// Name lookups, copies and the update of the statistic element classes;
+/// their `Update` opens no batch of its own (`ElementValues::Update`).
+using model::ElementValues;
 
 }  // namespace smart_charging_statistic_model
 }  // namespace basic_functions
