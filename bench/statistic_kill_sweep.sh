@@ -98,15 +98,16 @@ status=0
 for session in "$@"; do
   IFS='|' read -r -a lines <<<"${sessions[$session]}"
   began=$SECONDS
-  run whole 0 "${lines[@]}"
+  # Each start's log a name of its own: start_app reads the port from it.
+  run "$session" 0 "${lines[@]}"
   alike=0
   for ((gap = 1; gap < ${#lines[@]}; ++gap)); do
-    if run "gap$gap" "$gap" "${lines[@]}" && cmp -s "$tmp/whole" "$tmp/gap$gap"; then
+    if run "$session-$gap" "$gap" "${lines[@]}" && cmp -s "$tmp/$session" "$tmp/$session-$gap"; then
       alike=$((alike + 1))
     else
       status=1
       echo "$session: SIGKILL after \"${lines[gap - 1]}\" (line $gap) differs:"
-      diff "$tmp/whole" "$tmp/gap$gap"
+      diff "$tmp/$session" "$tmp/$session-$gap"
     fi
   done
   printf '{"session": "%s", "gaps": %d, "alike": %d, "seconds": %d}\n' "$session" $((${#lines[@]} - 1)) "$alike" \
