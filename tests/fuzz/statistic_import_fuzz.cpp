@@ -33,7 +33,10 @@ public:
         return true;
     }
     void KeepAsideChargingManagementExtended(const std::string&) override {}
+    Result GetSmartChargingStatisticReadings() override { return {}; }
+    bool SaveSmartChargingStatisticReadings(const std::string&) override { return true; }
     void KeepAsideSmartChargingStatistic(const std::string&) override {}
+    void KeepAsideSmartChargingStatisticReadings(const std::string&) override {}
 
     std::string stored;
     std::string saved;

@@ -48,6 +48,13 @@ cp "$tmp/body" "$tmp/recorded.json"
 answer=$("$state_request" -w 30 kPrepSD)
 check "kPrepSD answered kSuccess (got '$answer')" '[ "$answer" = kSuccess ]'
 check "no crash in the first run" '! crashes'
+# The statistic keeps version 1, which a build that knows no readings reads;
+# the vehicle's readings are stored beside it.
+port_folder="$ZUL_KVS_ROOT/ZUL_Key_Value_Port"
+check "the statistic is stored as version 1" \
+  '[ "$(od -An -tx1 -N1 "$port_folder/dataset_SmartChargingStatistic" | tr -d " ")" = 01 ]'
+check "the readings are stored under their own key" \
+  'LC_ALL=C grep -q chargingCoreInformations "$port_folder/dataset_SmartChargingStatistic_readings"'
 # The power cut after prepare-shutdown: nothing is saved at exit.
 kill -9 "$app_pid"
 wait "$app_pid" 2>/dev/null

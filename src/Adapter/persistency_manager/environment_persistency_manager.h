@@ -30,11 +30,16 @@ public:
     virtual bool ChargingManagementExtendedStored() = 0;
     virtual Result GetSmartChargingStatistic() = 0;
     virtual bool SaveSmartChargingStatistic(const std::string& text, bool remove_first) = 0;
+    /// The vehicle's last readings that the statistic's recorder keeps, under
+    /// a key of their own beside the statistic; saved whole and synced.
+    virtual Result GetSmartChargingStatisticReadings() = 0;
+    virtual bool SaveSmartChargingStatisticReadings(const std::string& text) = 0;
 
     /// For the reader of a text it got and cannot use: logs the key and
     /// `reason`, and keeps the stored value aside, so that no save replaces it.
     virtual void KeepAsideChargingManagementExtended(const std::string& reason) = 0;
     virtual void KeepAsideSmartChargingStatistic(const std::string& reason) = 0;
+    virtual void KeepAsideSmartChargingStatisticReadings(const std::string& reason) = 0;
 };
 
 }  // namespace plom

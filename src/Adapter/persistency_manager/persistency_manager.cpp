@@ -69,12 +69,24 @@ bool PersistencyManager::SaveSmartChargingStatistic(const std::string& text, boo
     return WriteToKvs(m_key_smart_charging_statistic, text, remove_first, true);
 }
 
+PersistencyManager::Result PersistencyManager::GetSmartChargingStatisticReadings() noexcept {
+    return GetData(m_key_smart_charging_statistic_readings);
+}
+
+bool PersistencyManager::SaveSmartChargingStatisticReadings(const std::string& text) noexcept {
+    return WriteToKvs(m_key_smart_charging_statistic_readings, text, true, true);
+}
+
 void PersistencyManager::KeepAsideChargingManagementExtended(const std::string& reason) noexcept {
     KeepAside(m_key_charging_management_extended, reason);
 }
 
 void PersistencyManager::KeepAsideSmartChargingStatistic(const std::string& reason) noexcept {
     KeepAside(m_key_smart_charging_statistic, reason);
+}
+
+void PersistencyManager::KeepAsideSmartChargingStatisticReadings(const std::string& reason) noexcept {
+    KeepAside(m_key_smart_charging_statistic_readings, reason);
 }
 
 PersistencyManager::Result PersistencyManager::GetLTPVDatensatzData() noexcept {
@@ -135,8 +147,11 @@ bool PersistencyManager::ClearChargingManagementExtended() noexcept {
     return ClearFromKvs(m_key_charging_management_extended, true);
 }
 
+// The readings first: a stop between the two leaves no readings without
+// their statistic.
 bool PersistencyManager::ClearSmartChargingStatistic() noexcept {
-    return ClearFromKvs(m_key_smart_charging_statistic, true);
+    return ClearFromKvs(m_key_smart_charging_statistic_readings, true) &&
+           ClearFromKvs(m_key_smart_charging_statistic, true);
 }
 
 bool PersistencyManager::HasLTPVDatensatzData() const noexcept {

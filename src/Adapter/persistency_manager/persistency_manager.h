@@ -19,6 +19,10 @@ namespace persistency {
 constexpr char kStoragePort[] = "ZUL_Key_Value_Port";
 constexpr char kKeyChargingManagementExtended[] = "dataset_ChargingManagementExtended";
 constexpr char kKeySmartChargingStatistic[] = "dataset_SmartChargingStatistic";
+/// Beside the statistic: the vehicle's last readings that its recorder keeps
+/// (basic_functions::smart_charging_statistic_model::SmartChargingStatisticModel::ExportReadings),
+/// apart, so that the statistic keeps the form that earlier builds read.
+constexpr char kKeySmartChargingStatisticReadings[] = "dataset_SmartChargingStatistic_readings";
 constexpr char kKeyLTPVDatensatz[] = "dataset_ds_ltpv";  // the coding data set, its bytes one for one
 /// The check of the stored coding data set: HashTrailerOf its bytes.
 constexpr char kKeyLTPVDatensatzDigest[] = "dataset_ds_ltpv_digest";
@@ -103,8 +107,11 @@ public:
     bool ChargingManagementExtendedStored() noexcept override;
     Result GetSmartChargingStatistic() noexcept override;
     bool SaveSmartChargingStatistic(const std::string& text, bool remove_first) noexcept override;
+    Result GetSmartChargingStatisticReadings() noexcept override;
+    bool SaveSmartChargingStatisticReadings(const std::string& text) noexcept override;
     void KeepAsideChargingManagementExtended(const std::string& reason) noexcept override;
     void KeepAsideSmartChargingStatistic(const std::string& reason) noexcept override;
+    void KeepAsideSmartChargingStatisticReadings(const std::string& reason) noexcept override;
 
     /// A stored set whose check (kKeyLTPVDatensatzDigest) does not match its
     /// bytes is kept aside and not found, as a set that cannot be read; one
@@ -136,6 +143,7 @@ public:
     bool SaveChargingManagementExtendedDataSet(const std::optional<std::string>& digest) noexcept;
 
     bool ClearChargingManagementExtended() noexcept;
+    /// Removes the statistic's readings, then the statistic; false when either stays.
     bool ClearSmartChargingStatistic() noexcept;
     bool ClearLTPVDatensatzData() noexcept;
 
@@ -184,6 +192,7 @@ private:
     ReadFailureReport m_report_read_failure;
     std::string const m_key_charging_management_extended{kKeyChargingManagementExtended};
     std::string const m_key_smart_charging_statistic{kKeySmartChargingStatistic};
+    std::string const m_key_smart_charging_statistic_readings{kKeySmartChargingStatisticReadings};
     std::string const m_key_ltpv_datensatz{kKeyLTPVDatensatz};
     std::string const m_key_ltpv_datensatz_digest{kKeyLTPVDatensatzDigest};
     std::string const m_key_model_data_set{kKeyChargingManagementExtendedDataSet};

@@ -101,6 +101,7 @@ ECS::~ECS() {
 
 void ECS::Init() {
     SmartChargingStatisticModel::VehicleReadings readings;
+    bool readings_in_statistic = false;
     if (m_environment != nullptr) {
         auto& persistency = m_environment->GetPersistencyManager();
         const auto stored = persistency.GetSmartChargingStatistic();
@@ -111,6 +112,22 @@ void ECS::Init() {
                 "no readable charging statistic: damaged, cut short or of an unknown version");
         } else {
             m_restarted = stored.second;
+        }
+        // A statistic of version 2, as this build stored it before the
+        // readings had a key of their own.
+        readings_in_statistic = !readings.empty();
+        const auto stored_readings = persistency.GetSmartChargingStatisticReadings();
+        const std::string none;
+        const std::string& statistic = m_restarted ? stored.first : none;
+        // Readings tied to another statistic (one an earlier build wrote over
+        // theirs, or a stop between the two writes) tell nothing of this one.
+        if (stored_readings.second &&
+            SmartChargingStatisticModel::ImportReadings(stored_readings.first, statistic, readings) ==
+                SmartChargingStatisticModel::ReadingsRead::kUnreadable) {
+            persistency.KeepAsideSmartChargingStatisticReadings(
+                "no readable readings of the charging statistic: damaged, cut short or of an unknown version");
+        } else if (stored_readings.second) {
+            m_stored_readings = stored_readings.first;
         }
     }
     std::vector<std::pair<unsigned long, Reading>> next;
@@ -131,6 +148,14 @@ void ECS::Init() {
     std::stable_sort(next.begin(), next.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& reading : next) {
         KeepForNext(m_stored_next, std::move(reading.second));
+    }
+    if (readings_in_statistic) {
+        // Stored again at once in the form earlier builds read.
+        if (!SaveModelData()) {
+            PLOM_LOG(plom::log::LogLevel::kError)
+                << "Storing the charging statistic of version 2 as version 1 with its readings apart failed; it is "
+                   "read as it is until its next save";
+        }
     }
     const model::Resource<ChargingHistorieElement>& histories = Histories();
     if (histories.GetOrder().empty()) {
@@ -528,6 +553,22 @@ bool ECS::SaveModelData() {
     if (m_environment == nullptr) {
         return false;
     }
+    const auto exported = SmartChargingStatisticModel::Instance()->ExportResources(m_current_history_entry.get());
+    if (!exported.second) {
+        return false;
+    }
+    // The readings first, tied to the statistic: a stop before the statistic
+    // is stored leaves them tied to one that is not, and they are not taken
+    // (a statistic of version 2 keeps its own until then).
+    const bool readings_stored = StoreReadings(exported.first);
+    if (!m_environment->GetPersistencyManager().SaveSmartChargingStatistic(exported.first, false)) {
+        return false;
+    }
+    m_stored_taken = m_last_taken;
+    return readings_stored;
+}
+
+bool ECS::StoreReadings(const std::string& statistic) {
     SmartChargingStatisticModel::VehicleReadings readings;
     for (const auto& reading : m_last_reading) {
         if (reading) {
@@ -544,15 +585,20 @@ bool ECS::SaveModelData() {
         stored->Update(*next[place].values);
         readings.push_back(std::move(stored));
     }
-    const auto exported =
-        SmartChargingStatisticModel::Instance()->ExportResources(m_current_history_entry.get(), readings);
+    if (readings.empty() && !m_stored_readings) {
+        return true;
+    }
+    const auto exported = SmartChargingStatisticModel::ExportReadings(readings, statistic);
     if (!exported.second) {
         return false;
     }
-    if (!m_environment->GetPersistencyManager().SaveSmartChargingStatistic(exported.first, false)) {
+    if (exported.first == m_stored_readings) {
+        return true;
+    }
+    if (!m_environment->GetPersistencyManager().SaveSmartChargingStatisticReadings(exported.first)) {
         return false;
     }
-    m_stored_taken = m_last_taken;
+    m_stored_readings = exported.first;
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -94,8 +95,10 @@ public:
     /// the process was down: it closes at the first time, and the exchange's
     /// readings go to the session opened then.
     void Update(Feed feed, const Filler& filler);
-    /// Exports the model, the running entry in place of its publication, with
-    /// the last readings, and stores it; true when stored.
+    /// Exports the model, the running entry in place of its publication, and
+    /// stores it, after the last readings tied to it under their own key
+    /// when they or the statistic changed since stored; true when both are
+    /// stored.
     bool SaveModelData();
     /// Drops the running entry.
     void ClearCurrentHistoryEntry();
@@ -173,6 +176,9 @@ private:
     const smart_charging_statistic_model::ChargingHistorieElement* ResumedEntry() const;
     /// Stores the statistic when a session opened or closed since the last store.
     void SaveIfDue();
+    /// Stores the last readings tied to the statistic text when they differ
+    /// from what is stored; true when they are stored.
+    bool StoreReadings(const std::string& statistic);
     /// Ends what the first exchange keeps once nothing more can come to it.
     void Tidy();
 
@@ -222,6 +228,9 @@ private:
     std::vector<Reading> m_unplaced;
     /// A session opened or closed, or a closed one changed, since the last store.
     bool m_save_due{false};
+    /// The readings' text on the storage, as read or last stored; none while
+    /// none is stored.
+    std::optional<std::string> m_stored_readings;
     /// The resumed session, closed while a feed's first reading is still to come.
     std::unique_ptr<smart_charging_statistic_model::ChargingHistorieElement> m_closed_entry;
 };

@@ -1,5 +1,6 @@
 #include "BasicFunctions/smart_charging_statistic_model/smart_charging_statistic_model.h"
 
+#include "BasicFunctions/model/murmur_hash.h"
 #include "BasicFunctions/model/serializer.h"
 #include "BasicFunctions/smart_charging_statistic_model/charging_historie_element.h"
 #include "BasicFunctions/smart_charging_statistic_model/power_curve_element.h"
@@ -8,7 +9,9 @@
 #include "BasicFunctions/smart_charging_statistic_model/smart_charging_statistic_schema.h"
 #include "BasicFunctions/smart_charging_statistic_model/vehicle_reading_element.h"
 
+#include <memory>
 #include <type_traits>
+#include <utility>
 
 namespace basic_functions {
 namespace smart_charging_statistic_model {
@@ -85,11 +88,11 @@ ZUL_SCS_MODEL_ACCESS(ResetToFactoryDataElement)
 #undef ZUL_SCS_MODEL_ACCESS
 
 std::pair<std::string, bool> SmartChargingStatisticModel::ExportResources() const {
-    return ExportResources(nullptr, {});
+    return ExportResources(nullptr);
 }
 
-std::pair<std::string, bool> SmartChargingStatisticModel::ExportResources(const ChargingHistorieElement* running,
-                                                                          const VehicleReadings& readings) const {
+std::pair<std::string, bool> SmartChargingStatisticModel::ExportResources(
+    const ChargingHistorieElement* running) const {
     model::serialize::Serializer::Elements elements;
     for (const auto& history : GetResource<ChargingHistorieElement>().GetAll()) {
         if (running != nullptr && history->GetID() == running->GetID()) {
@@ -106,8 +109,8 @@ std::pair<std::string, bool> SmartChargingStatisticModel::ExportResources(const 
     append(GetResource<PowerCurveElement>());
     append(GetResource<PowerPlanElement>());
     elements.push_back(m_reset_to_factory_data);
-    elements.insert(elements.end(), readings.begin(), readings.end());
-    return m_serializer->Serialize(elements, m_serializer->SchemaForVersion(readings.empty() ? 1 : 2));
+    // Version 2 stays for reading: the statistic keeps the form every build reads.
+    return m_serializer->Serialize(elements, m_serializer->SchemaForVersion(1));
 }
 
 bool SmartChargingStatisticModel::ImportResources(const std::string& text) {
@@ -140,6 +143,54 @@ bool SmartChargingStatisticModel::ImportResources(const std::string& text, Vehic
         }
     }
     return true;
+}
+
+namespace {
+
+const model::serialize::Serializer& ReadingsSerializer() {
+    // Never destroyed: the recorder saves the readings while the process exits.
+    static const auto& serializer = *[] {
+        auto* made = new model::serialize::Serializer();
+        made->RegisterSchema(std::make_unique<readings::VehicleReadingsSchema>());
+        return made;
+    }();
+    return serializer;
+}
+
+}  // namespace
+
+std::pair<std::string, bool> SmartChargingStatisticModel::ExportReadings(const VehicleReadings& readings,
+                                                                         const std::string& statistic) {
+    auto record =
+        ReadingsSerializer().Serialize(model::serialize::Serializer::Elements(readings.begin(), readings.end()));
+    record.first.insert(0, model::serialize::HashTrailerOf(statistic));
+    return record;
+}
+
+SmartChargingStatisticModel::ReadingsRead SmartChargingStatisticModel::ImportReadings(const std::string& text,
+                                                                                      const std::string& statistic,
+                                                                                      VehicleReadings& readings) {
+    constexpr std::size_t kTie = model::serialize::Serializer::kTrailerLength;
+    if (text.size() < kTie) {
+        return ReadingsRead::kUnreadable;
+    }
+    const auto read = ReadingsSerializer().DeSerialize(text.substr(kTie));
+    if (!read.second) {
+        return ReadingsRead::kUnreadable;
+    }
+    VehicleReadings found;
+    for (const std::shared_ptr<model::Element>& element : read.first) {
+        auto reading = std::dynamic_pointer_cast<const VehicleReadingElement>(element);
+        if (!reading) {
+            return ReadingsRead::kUnreadable;
+        }
+        found.push_back(std::move(reading));
+    }
+    if (text.compare(0, kTie, model::serialize::HashTrailerOf(statistic)) != 0) {
+        return ReadingsRead::kOfAnotherStatistic;
+    }
+    readings = std::move(found);
+    return ReadingsRead::kRead;
 }
 
 }  // namespace smart_charging_statistic_model

@@ -53,21 +53,33 @@ public:
 
     using VehicleReadings = std::vector<std::shared_ptr<const VehicleReadingElement>>;
 
-    /// The whole statistic as one stored text: histories, curves, plans, each
-    /// oldest first, then the reset marker. The flag is false when an element
-    /// could not be written; such a text must not be stored.
+    /// The whole statistic as one stored text of version 1: histories,
+    /// curves, plans, each oldest first, then the reset marker. The flag is
+    /// false when an element could not be written; such a text must not be
+    /// stored.
     std::pair<std::string, bool> ExportResources() const;
     /// As above, with `running` (when not null) written in place of the
-    /// history of its id, and `readings` after the marker; with readings the
-    /// text is of version 2, without of version 1.
-    std::pair<std::string, bool> ExportResources(const ChargingHistorieElement* running,
-                                                 const VehicleReadings& readings) const;
+    /// history of its id.
+    std::pair<std::string, bool> ExportResources(const ChargingHistorieElement* running) const;
     /// Replaces the collections and the reset marker by those of the text,
     /// without notifying anyone. A damaged, truncated or foreign text gives
     /// false and changes nothing.
     bool ImportResources(const std::string& text);
-    /// As above; the text's vehicle readings go to `readings` (when not null).
+    /// As above; the vehicle readings of a text of version 2 go to
+    /// `readings` (when not null).
     bool ImportResources(const std::string& text, VehicleReadings* readings);
+
+    /// The readings as the stored text of their own key, tied to the stored
+    /// statistic text they go with: `HashTrailerOf(statistic)`, then version
+    /// byte 1, one record of type tag 5 each, the hash trailer. The flag as
+    /// above.
+    static std::pair<std::string, bool> ExportReadings(const VehicleReadings& readings, const std::string& statistic);
+    enum class ReadingsRead : unsigned char { kRead, kOfAnotherStatistic, kUnreadable };
+    /// The readings of such a text, when it is tied to `statistic`; else
+    /// `readings` stays as it was: the text is of another statistic, or
+    /// damaged, truncated or foreign.
+    static ReadingsRead ImportReadings(const std::string& text, const std::string& statistic,
+                                       VehicleReadings& readings);
 
 private:
     SmartChargingStatisticModel();

@@ -27,7 +27,7 @@ enum TypeTag : unsigned char {
     kPowerCurve = 2,
     kPowerPlan = 3,
     kResetMarker = 4,
-    kVehicleReading = 5,  // version 2
+    kVehicleReading = 5,  // version 2, and the readings' own record
 };
 
 /// How one property of T is written and read.
@@ -311,31 +311,13 @@ SmartChargingStatisticSchema::ReadResult SmartChargingStatisticSchema::ResetToFa
     return Read<ResetToFactoryDataElement>(in);
 }
 
-}  // namespace v1
-
-namespace v2 {
-
-using model::serialize::InputStream;
-using model::serialize::KnownElements;
-using model::serialize::OutputStream;
-using v1::kVehicleReading;
-
-SmartChargingStatisticSchema::~SmartChargingStatisticSchema() = default;
-
-bool SmartChargingStatisticSchema::ToStream(const std::shared_ptr<const model::Element>& element,
-                                            OutputStream& out) const {
-    if (element && element->GetSpecName() == "vehicleReadings") {
-        const auto reading = std::dynamic_pointer_cast<const VehicleReadingElement>(element);
-        return reading && Write<ChargingHistorieElement>(*reading, kVehicleReading, out);
-    }
-    return v1::SmartChargingStatisticSchema::ToStream(element, out);
+bool SmartChargingStatisticSchema::WriteReading(const std::shared_ptr<const model::Element>& element,
+                                                OutputStream& out) const {
+    const auto reading = std::dynamic_pointer_cast<const VehicleReadingElement>(element);
+    return reading && Write<ChargingHistorieElement>(*reading, kVehicleReading, out);
 }
 
-SmartChargingStatisticSchema::ReadResult SmartChargingStatisticSchema::RecordOfTag(unsigned char tag, InputStream& in,
-                                                                                   const KnownElements& known) const {
-    if (tag != kVehicleReading) {
-        return v1::SmartChargingStatisticSchema::RecordOfTag(tag, in, known);
-    }
+SmartChargingStatisticSchema::ReadResult SmartChargingStatisticSchema::ReadReading(InputStream& in) const {
     const ReadResult read = Read<ChargingHistorieElement>(in);
     const auto values = std::dynamic_pointer_cast<ChargingHistorieElement>(read.first);
     if (!values) {
@@ -344,6 +326,48 @@ SmartChargingStatisticSchema::ReadResult SmartChargingStatisticSchema::RecordOfT
     return {std::make_shared<VehicleReadingElement>(*values), read.second};
 }
 
+}  // namespace v1
+
+namespace v2 {
+
+using model::serialize::InputStream;
+using model::serialize::KnownElements;
+using model::serialize::OutputStream;
+
+SmartChargingStatisticSchema::~SmartChargingStatisticSchema() = default;
+
+bool SmartChargingStatisticSchema::ToStream(const std::shared_ptr<const model::Element>& element,
+                                            OutputStream& out) const {
+    if (element && element->GetSpecName() == "vehicleReadings") {
+        return WriteReading(element, out);
+    }
+    return v1::SmartChargingStatisticSchema::ToStream(element, out);
+}
+
+SmartChargingStatisticSchema::ReadResult SmartChargingStatisticSchema::RecordOfTag(unsigned char tag, InputStream& in,
+                                                                                   const KnownElements& known) const {
+    return tag == v1::kVehicleReading ? ReadReading(in) : v1::SmartChargingStatisticSchema::RecordOfTag(tag, in, known);
+}
+
 }  // namespace v2
+
+namespace readings {
+
+using model::serialize::InputStream;
+using model::serialize::KnownElements;
+using model::serialize::OutputStream;
+
+VehicleReadingsSchema::~VehicleReadingsSchema() = default;
+
+bool VehicleReadingsSchema::ToStream(const std::shared_ptr<const model::Element>& element, OutputStream& out) const {
+    return WriteReading(element, out);
+}
+
+VehicleReadingsSchema::ReadResult VehicleReadingsSchema::RecordOfTag(unsigned char tag, InputStream& in,
+                                                                     const KnownElements& /*known*/) const {
+    return tag == v1::kVehicleReading ? ReadReading(in) : ReadResult{nullptr, false};
+}
+
+}  // namespace readings
 }  // namespace smart_charging_statistic_model
 }  // namespace basic_functions

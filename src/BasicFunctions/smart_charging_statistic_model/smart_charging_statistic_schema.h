@@ -61,6 +61,9 @@ protected:
     bool Write(const T& element, unsigned char type_tag, model::serialize::OutputStream& out) const;
     template <typename T>
     ReadResult Read(model::serialize::InputStream& in) const;
+    /// A reading (`VehicleReadingElement`): a history's record under tag 5.
+    bool WriteReading(const std::shared_ptr<const model::Element>& element, model::serialize::OutputStream& out) const;
+    ReadResult ReadReading(model::serialize::InputStream& in) const;
 };
 
 }  // namespace v1
@@ -69,9 +72,10 @@ namespace v2 {
 
 /// Version 2: the records of version 1, and type tag 5, a reading of the
 /// vehicle's statistic feed (`VehicleReadingElement`), stored as a history's
-/// properties under the id of its feed. The statistic is written in this
-/// version only when it holds readings, so that a build of version 1 alone
-/// still reads what holds none.
+/// properties under the id of its feed. Read only: earlier builds of this
+/// one wrote the statistic so when it held readings, which now go under a
+/// key of their own (`readings::VehicleReadingsSchema`), so that a build of
+/// version 1 alone reads every statistic.
 class SmartChargingStatisticSchema : public v1::SmartChargingStatisticSchema {
 public:
     ~SmartChargingStatisticSchema() override;
@@ -87,6 +91,27 @@ protected:
 };
 
 }  // namespace v2
+
+namespace readings {
+
+/// The record of the vehicle's last readings, stored apart from the
+/// statistic: version 1, type tag 5 alone, as in version 2 of the statistic.
+class VehicleReadingsSchema : public v1::SmartChargingStatisticSchema {
+public:
+    ~VehicleReadingsSchema() override;
+
+    unsigned char Version() const override { return 1; }
+    /// A reading; false for any other element.
+    bool ToStream(const std::shared_ptr<const model::Element>& element,
+                  model::serialize::OutputStream& out) const override;
+    using v1::SmartChargingStatisticSchema::ToStream;
+
+protected:
+    ReadResult RecordOfTag(unsigned char tag, model::serialize::InputStream& in,
+                           const model::serialize::KnownElements& known) const override;
+};
+
+}  // namespace readings
 }  // namespace smart_charging_statistic_model
 }  // namespace basic_functions
 

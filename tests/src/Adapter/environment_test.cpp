@@ -30,8 +30,11 @@ public:
     bool ChargingManagementExtendedStored() override { return false; }
     Result GetSmartChargingStatistic() override { return {}; }
     bool SaveSmartChargingStatistic(const std::string&, bool) override { return false; }
+    Result GetSmartChargingStatisticReadings() override { return {}; }
+    bool SaveSmartChargingStatisticReadings(const std::string&) override { return false; }
     void KeepAsideChargingManagementExtended(const std::string&) override {}
     void KeepAsideSmartChargingStatistic(const std::string&) override {}
+    void KeepAsideSmartChargingStatisticReadings(const std::string&) override {}
 };
 
 /// Copies every message to standard error, where a death test looks.

@@ -95,6 +95,22 @@ TEST_F(PersistencyManagerTest, SavesAndClearsReachTheStorageAtOnce) {
     }
 }
 
+// The statistic's readings are a value of their own beside it, on the
+// storage when the save returns; a clear of the statistic removes them too.
+TEST_F(PersistencyManagerTest, TheStatisticsReadingsGoBesideItAndWithItsClear) {
+    EXPECT_TRUE(m_manager->SaveSmartChargingStatistic("statistic", false));
+    EXPECT_TRUE(m_manager->SaveSmartChargingStatisticReadings("readings"));
+    EXPECT_TRUE(m_manager->SaveSmartChargingStatisticReadings("newer"));
+    EXPECT_EQ(TemporaryStorageRoot::ReadFile(File(kKeySmartChargingStatisticReadings)), "newer");
+    m_manager = std::make_unique<PersistencyManager>();
+    EXPECT_EQ(m_manager->GetSmartChargingStatisticReadings(), Result("newer", true));
+    EXPECT_EQ(m_manager->GetSmartChargingStatistic(), Result("statistic", true));
+    EXPECT_TRUE(m_manager->ClearSmartChargingStatistic());
+    EXPECT_FALSE(fs::exists(File(kKeySmartChargingStatisticReadings)));
+    EXPECT_FALSE(fs::exists(File(kKeySmartChargingStatistic)));
+    EXPECT_EQ(m_manager->GetSmartChargingStatisticReadings(), Result("", false));
+}
+
 TEST_F(PersistencyManagerTest, EmptyTextIsFound) {
     EXPECT_TRUE(m_manager->SaveChargingManagementExtended("", false));
     EXPECT_EQ(m_manager->GetChargingManagementExtended(), Result("", true));
@@ -187,6 +203,8 @@ TEST_F(PersistencyManagerTest, TextTheReaderRefusesIsKeptAside) {
          [](PersistencyManager& m, const std::string& r) { m.KeepAsideChargingManagementExtended(r); }},
         {kKeySmartChargingStatistic,
          [](PersistencyManager& m, const std::string& r) { m.KeepAsideSmartChargingStatistic(r); }},
+        {kKeySmartChargingStatisticReadings,
+         [](PersistencyManager& m, const std::string& r) { m.KeepAsideSmartChargingStatisticReadings(r); }},
         {kKeyLTPVDatensatz, [](PersistencyManager& m, const std::string& r) { m.KeepAsideLTPVDatensatzData(r); }},
     };
     for (const auto& reader : readers) {

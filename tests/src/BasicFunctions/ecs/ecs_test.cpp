@@ -56,15 +56,35 @@ public:
         }
         return save_succeeds;
     }
+    Result GetSmartChargingStatisticReadings() override { return {readings, has_readings}; }
+    bool SaveSmartChargingStatisticReadings(const std::string& text) override {
+        if (killed) {
+            return false;
+        }
+        ++readings_saves;
+        if (save_succeeds) {
+            readings = text;
+            has_readings = true;
+        }
+        return save_succeeds;
+    }
     void KeepAsideChargingManagementExtended(const std::string&) override {}
     void KeepAsideSmartChargingStatistic(const std::string&) override {
         kept_aside.push_back(stored);
         has_stored = false;
     }
+    void KeepAsideSmartChargingStatisticReadings(const std::string&) override {
+        kept_aside_readings.push_back(readings);
+        has_readings = false;
+    }
 
     std::string stored;
     std::vector<std::string> kept_aside;
     bool has_stored = false;
+    std::string readings;  // under the readings' own key
+    std::vector<std::string> kept_aside_readings;
+    bool has_readings = false;
+    int readings_saves = 0;
     bool save_succeeds = true;
     bool killed = false;  // the process is gone: nothing it saves reaches the storage
     int saves = 0;
@@ -490,6 +510,178 @@ TEST_F(EcsTest, DamagedStoredStatisticStartsEmpty) {
     EXPECT_FALSE(recorder->IsPlugConnected());
     recorder->SetIsPlugConnected(true);
     EXPECT_EQ(Counters(), std::vector<std::int64_t>{1});
+}
+
+/// Whether text is a statistic in the form a build that reads version 1
+/// alone writes: such a build reads it, and writes it back byte for byte.
+bool OfVersionOne(const std::string& text) {
+    model::serialize::Serializer serializer;
+    serializer.RegisterSchema(std::make_unique<smart_charging_statistic_model::v1::SmartChargingStatisticSchema>());
+    const auto read = serializer.DeSerialize(text);
+    return read.second &&
+           serializer.Serialize(model::serialize::Serializer::Elements(read.first.begin(), read.first.end())).first ==
+               text;
+}
+
+/// The readings stored under their own key, each as "<field>: <summary>".
+std::vector<std::string> StoredReadings(const FakePersistency& persistency) {
+    SmartChargingStatisticModel::VehicleReadings readings;
+    if (!persistency.has_readings ||
+        SmartChargingStatisticModel::ImportReadings(persistency.readings, persistency.stored, readings) !=
+            SmartChargingStatisticModel::ReadingsRead::kRead) {
+        return {"none"};
+    }
+    std::vector<std::string> summaries;
+    for (const auto& reading : readings) {
+        summaries.push_back(reading->GetID() + ": " + Summary(*reading));
+    }
+    return summaries;
+}
+
+const std::vector<std::string> kReadingsOfTheSession = {
+    "chargingCoreInformations:  to , 0 s, soc 0 to 0, energies 12 + 2 = 0, ac_charging_active",
+    "chargingExtendedInformations:  to , 0 s, soc 47 to 47, energies 0 + 0 = 0, charging_not_active"};
+
+// The statistic keeps the form a build that knows no readings reads; the
+// vehicle's last readings go under a key of their own, tied to the
+// statistic, written with it when they or the statistic changed since
+// stored.
+TEST_F(EcsTest, TheStatisticStaysOfVersionOneAndTheReadingsGoApart) {
+    FakePersistency& stored = environment.persistency;
+    auto recorder = Start();
+    for (const char* line : {"time 1767261600", "plug in"}) {
+        Play(*recorder, line);
+    }
+    EXPECT_EQ(stored.saves, 1) << "at the plug-in";
+    EXPECT_EQ(stored.readings_saves, 0) << "no readings then";
+    for (const char* line : {"soc 40", "energy 12 2 1", "soc 47"}) {
+        Play(*recorder, line);
+    }
+    ASSERT_TRUE(recorder->SaveModelData());
+    EXPECT_TRUE(OfVersionOne(stored.stored));
+    EXPECT_EQ(StoredReadings(stored), kReadingsOfTheSession);
+
+    const int saves = stored.saves;
+    const int readings_saves = stored.readings_saves;
+    ASSERT_TRUE(recorder->SaveModelData());
+    EXPECT_EQ(stored.saves, saves + 1);
+    EXPECT_EQ(stored.readings_saves, readings_saves)
+        << "the same readings with the same statistic are not written again";
+    for (const char* line : {"time 1767265200", "plug out"}) {
+        Play(*recorder, line);
+    }
+    EXPECT_EQ(stored.saves, saves + 2) << "at the close";
+    EXPECT_EQ(stored.readings_saves, readings_saves + 1) << "tied to the statistic that changed";
+    EXPECT_TRUE(OfVersionOne(stored.stored));
+    EXPECT_EQ(StoredReadings(stored), kReadingsOfTheSession);
+
+    Play(*recorder, "energy 0 0 0");
+    recorder.reset();
+    EXPECT_EQ(stored.readings_saves, readings_saves + 2) << "a reading left out changed them";
+    EXPECT_TRUE(OfVersionOne(stored.stored));
+    EXPECT_EQ(StoredReadings(stored).front(),
+              "chargingCoreInformations:  to , 0 s, soc 0 to 0, energies 0 + 0 = 0, charging_not_active");
+
+    recorder = Start();
+    ASSERT_TRUE(recorder->SaveModelData());
+    recorder.reset();
+    EXPECT_EQ(stored.saves, saves + 5);
+    EXPECT_EQ(stored.readings_saves, readings_saves + 2) << "those read at the start are those stored";
+}
+
+// An earlier build writes the statistic and leaves the readings beside it
+// alone: tied to the statistic before, they are not taken, and the
+// vehicle's repeat of them goes into the session the earlier build stored.
+TEST_F(EcsTest, ReadingsOfAnotherStatisticAreNotTaken) {
+    auto recorder = Start();
+    for (const char* line : {"time 1767261600", "plug in", "soc 36", "energy 3 0 1"}) {
+        Play(*recorder, line);
+    }
+    recorder.reset();
+    auto open = StoredHistory("open", 5, false);
+    open->SetStartSoc(20);
+    open->SetEndSoc(30);
+    environment.persistency.stored = Stored({open});
+    Clock().ResetForTests();
+
+    recorder = Start();
+    for (const char* line : {"soc 36", "energy 3 0 1", "time 1767265200", "plug out"}) {
+        Play(*recorder, line);
+    }
+    ASSERT_EQ(Histories().size(), 1u);
+    EXPECT_EQ(Summary(*Newest()),
+              "2024-02-01T08:00:00 to 2026-01-01T11:00:00, 0 s, soc 20 to 36, energies 3 + 0 = 3, ac_charging_active");
+}
+
+/// Hex digits as bytes.
+std::string Bytes(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t n = 0; n + 1 < hex.size(); n += 2) {
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(n, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// A statistic of version 2, as an earlier build of this one stored it with
+// the readings after the marker: the session "open" (counter 5, soc 40 to 47,
+// energies 12 + 2, AC), the marker, the readings of both fields.
+const std::string kVersionTwo = Bytes(
+    "0201090000046f70656e010013323032342d30322d30315430383a30303a3030"
+    "03000000000000000c04000000000000000206000000000000000e0700000000"
+    "000000050a010d000000000000002f0f000000000000002804010000066d6172"
+    "6b657205040000186368617267696e67436f7265496e666f726d6174696f6e73"
+    "03000000000000000c0400000000000000020a01050300001c6368617267696e"
+    "67457874656e646564496e666f726d6174696f6e730d000000000000002f0f00"
+    "0000000000002f30653066316265396365666436623430");
+
+// Read as it is and stored again at once as version 1 with the readings
+// apart. Readings under their own key then are tied to another statistic (a
+// stop came before the statistic's write): the statistic's own are taken.
+TEST_F(EcsTest, AStatisticOfVersionTwoIsStoredAgainAsVersionOneWithItsReadingsApart) {
+    FakePersistency& stored = environment.persistency;
+    for (const bool readings_apart : {false, true}) {
+        SCOPED_TRACE(readings_apart ? "readings of another statistic under their own key" : "no readings apart");
+        stored = FakePersistency();
+        stored.stored = kVersionTwo;
+        stored.has_stored = true;
+        if (readings_apart) {
+            auto soc =
+                std::make_shared<smart_charging_statistic_model::VehicleReadingElement>("chargingExtendedInformations");
+            soc->SetEndSoc(48);
+            stored.readings = SmartChargingStatisticModel::ExportReadings({soc}, "another").first;
+            stored.has_readings = true;
+        }
+        auto recorder = Start();
+        EXPECT_TRUE(stored.kept_aside.empty());
+        EXPECT_TRUE(stored.kept_aside_readings.empty());
+        EXPECT_TRUE(OfVersionOne(stored.stored));
+        EXPECT_EQ(stored.saves, 1);
+        EXPECT_EQ(stored.readings_saves, 1);
+        EXPECT_EQ(StoredReadings(stored), kReadingsOfTheSession);
+        ASSERT_EQ(Histories().size(), 1u);
+        EXPECT_EQ(Summary(*Newest()),
+                  "2024-02-01T08:00:00 to , 0 s, soc 40 to 47, energies 12 + 2 = 14, ac_charging_active");
+        EXPECT_TRUE(recorder->IsPlugConnected()) << "the open session is resumed";
+        recorder.reset();
+        EXPECT_TRUE(OfVersionOne(stored.stored));
+        EXPECT_EQ(StoredReadings(stored), kReadingsOfTheSession);
+    }
+}
+
+// Readings that cannot be read are kept aside; the statistic is read.
+TEST_F(EcsTest, DamagedStoredReadingsAreKeptAside) {
+    FakePersistency& stored = environment.persistency;
+    stored.stored = Stored({StoredHistory("open", 5, false)});
+    stored.has_stored = true;
+    stored.readings = std::string("\x01garbage");
+    stored.has_readings = true;
+    auto recorder = Start();
+    EXPECT_EQ(stored.kept_aside_readings, std::vector<std::string>{std::string("\x01garbage")});
+    EXPECT_TRUE(stored.kept_aside.empty());
+    EXPECT_EQ(Counters(), std::vector<std::int64_t>{5});
+    Play(*recorder, "soc 50");
+    recorder.reset();
+    EXPECT_EQ(StoredReadings(stored).size(), 1u);
 }
 
 TEST_F(EcsTest, NullEnvironmentLoadsAndSavesNothing) {

@@ -62,12 +62,15 @@ public:
     bool ChargingManagementExtendedStored() override { return !save_pending; }
     Result GetSmartChargingStatistic() override { return {}; }
     bool SaveSmartChargingStatistic(const std::string&, bool) override { return false; }
+    Result GetSmartChargingStatisticReadings() override { return {}; }
+    bool SaveSmartChargingStatisticReadings(const std::string&) override { return false; }
     void KeepAsideChargingManagementExtended(const std::string& reason) override {
         kept_aside.push_back(stored);
         kept_aside_reason = reason;
         found = false;
     }
     void KeepAsideSmartChargingStatistic(const std::string&) override {}
+    void KeepAsideSmartChargingStatisticReadings(const std::string&) override {}
 
     std::string stored;
     std::vector<std::string> kept_aside;

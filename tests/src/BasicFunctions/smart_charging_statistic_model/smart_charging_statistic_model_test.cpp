@@ -206,41 +206,90 @@ TEST_F(StatisticModelTest, TwoRecordsOfOneIdKeepTheFirst) {
 }
 
 // The session recorder stores its private copy of the running session in
-// place of the history's last publication, and the vehicle's last readings
-// after the marker, as version 2; a text without readings stays of version
-// 1, which builds that know no readings read. The model itself is left as
-// it was.
-TEST_F(StatisticModelTest, TheRunningEntryAndTheReadingsGoWithTheExport) {
+// place of the history's last publication; the model itself is left as it
+// was.
+TEST_F(StatisticModelTest, TheRunningEntryGoesWithTheExport) {
     AddHistory("closed", 1);
     AddHistory("running", 2)->SetEndSoc(45);
     ChargingHistorieElement running("running");
     running.SetChargingHistoryId(2);
     running.SetEndSoc(47);
     running.SetChargingBatteryEnergy(13);
+
+    const auto exported = Model().ExportResources(&running);
+    ASSERT_TRUE(exported.second);
+    EXPECT_EQ(Histories().Get("running")->GetEndSoc(), 45);
+    ASSERT_TRUE(StatisticSerializer().DeSerialize(exported.first).second) << "of version 1";
+
+    SmartChargingStatisticModel::Reset();
+    ASSERT_TRUE(Model().ImportResources(exported.first));
+    EXPECT_EQ(HistoryIds(), (std::vector<std::string>{"closed", "running"}));
+    EXPECT_TRUE(*Histories().Get("running") == running);
+}
+
+// A reading: energies of 13 kWh, not charging, under the id of its field.
+const std::string kEnergiesRecord =
+    Head(5, 3, "chargingCoreInformations") + Int64Pair(3, 13) + std::string("\x0a\x00", 2);
+const std::string kSocRecord = Head(5, 2, "chargingExtendedInformations") + Int64Pair(13, 47);
+
+// The vehicle's last readings have a stored text of their own, tied to the
+// statistic text they go with (the hash of its bytes), then version 1,
+// records of type tag 5, the trailer. Readings tied to another statistic
+// are not taken, nor is a text that is no such record.
+TEST_F(StatisticModelTest, ReadingsHaveARecordOfTheirOwnTiedToTheirStatistic) {
+    using Read = SmartChargingStatisticModel::ReadingsRead;
     auto energies = std::make_shared<VehicleReadingElement>("chargingCoreInformations");
     energies->SetChargingBatteryEnergy(13);
     energies->SetChargingType(ChargingHistorieElement::ChargingType::charging_not_active);
+    auto soc = std::make_shared<VehicleReadingElement>("chargingExtendedInformations");
+    soc->SetEndSoc(47);
+    const std::string statistic = kGoldenBody + "c8bfa87a849a8db0";
+    const std::string tie = model::serialize::HashTrailerOf(statistic);
+    ASSERT_EQ(tie.size(), 16u);
 
-    const auto without = Model().ExportResources(&running, {});
-    ASSERT_TRUE(without.second);
-    EXPECT_EQ(without.first.front(), '\x01');
-    const auto with = Model().ExportResources(&running, {energies});
-    ASSERT_TRUE(with.second);
-    EXPECT_EQ(with.first.front(), '\x02');
-    EXPECT_EQ(Histories().Get("running")->GetEndSoc(), 45);
+    const auto exported = SmartChargingStatisticModel::ExportReadings({energies, soc}, statistic);
+    ASSERT_TRUE(exported.second);
+    EXPECT_EQ(exported.first, tie + Sealed(std::string("\x01", 1) + kEnergiesRecord + kSocRecord));
+    EXPECT_EQ(SmartChargingStatisticModel::ExportReadings({}, statistic).first, tie + Sealed(std::string("\x01", 1)));
 
-    SmartChargingStatisticModel::Reset();
     SmartChargingStatisticModel::VehicleReadings readings;
-    ASSERT_TRUE(Model().ImportResources(with.first, &readings));
-    EXPECT_EQ(HistoryIds(), (std::vector<std::string>{"closed", "running"})) << "a reading is no history";
-    EXPECT_TRUE(*Histories().Get("running") == running);
-    ASSERT_EQ(readings.size(), 1u);
-    EXPECT_EQ(readings.front()->GetID(), "chargingCoreInformations");
-    EXPECT_TRUE(*readings.front() == *energies);
+    ASSERT_EQ(SmartChargingStatisticModel::ImportReadings(exported.first, statistic, readings), Read::kRead);
+    ASSERT_EQ(readings.size(), 2u);
+    EXPECT_TRUE(*readings[0] == *energies);
+    EXPECT_TRUE(*readings[1] == *soc);
 
-    ASSERT_TRUE(Model().ImportResources(without.first, &readings));
+    SmartChargingStatisticModel::VehicleReadings kept{energies};
+    EXPECT_EQ(SmartChargingStatisticModel::ImportReadings(exported.first, statistic + "x", kept),
+              Read::kOfAnotherStatistic);
+    const auto history = std::string("\x01", 1) + Head(1, 2, "h") + Int64Pair(13, 10);
+    for (const std::string& foreign :
+         {tie + Sealed(history), tie + Sealed(std::string("\x02", 1) + kSocRecord),
+          tie + Sealed(std::string("\x01", 1) + Head(4, 1, "m")), tie + std::string("\x01", 1) + kSocRecord,
+          Sealed(std::string("\x01", 1) + kSocRecord), tie, std::string()}) {
+        EXPECT_EQ(SmartChargingStatisticModel::ImportReadings(foreign, statistic, kept), Read::kUnreadable);
+    }
+    EXPECT_EQ(kept.size(), 1u) << "left as they were";
+}
+
+// Earlier builds of this one stored a statistic that held readings as
+// version 2: version 1 with the readings after the marker. It is read, the
+// readings handed back; every export is of version 1.
+TEST_F(StatisticModelTest, AVersionTwoStatisticIsReadWithItsReadings) {
+    const std::string stored = Sealed(std::string("\x02", 1) + Head(1, 2, "h") + Int64Pair(7, 3) + Head(4, 1, "cd") +
+                                      kEnergiesRecord + kSocRecord);
+    SmartChargingStatisticModel::VehicleReadings readings;
+    ASSERT_TRUE(Model().ImportResources(stored, &readings));
+    EXPECT_EQ(HistoryIds(), std::vector<std::string>{"h"}) << "a reading is no history";
+    EXPECT_EQ(MarkerId(), "cd");
+    ASSERT_EQ(readings.size(), 2u);
+    EXPECT_EQ(readings[0]->GetID(), "chargingCoreInformations");
+    EXPECT_EQ(readings[0]->GetChargingBatteryEnergy(), 13);
+    EXPECT_EQ(readings[1]->GetEndSoc(), 47);
+
+    EXPECT_EQ(Model().ExportResources().first,
+              Sealed(std::string("\x01", 1) + Head(1, 2, "h") + Int64Pair(7, 3) + Head(4, 1, "cd")));
+    ASSERT_TRUE(Model().ImportResources(Model().ExportResources().first, &readings));
     EXPECT_TRUE(readings.empty());
-    EXPECT_TRUE(*Histories().Get("running") == running);
 }
 
 TEST_F(StatisticModelTest, DamagedTextsChangeNothing) {
