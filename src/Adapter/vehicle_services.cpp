@@ -52,6 +52,15 @@ void SomeipVehicleServices::SetParameterCallback(const CodingDataSetCallback& ca
 }
 
 void SomeipVehicleServices::InitProxies() {
+    // The vehicle sends its time, plug state and readings at once; the
+    // models take them in the order they reached the process, across
+    // services, as each service's own strand would not.
+    auto order = std::make_shared<ac::com::runtime::Receive_order>(ac::com::runtime::Component_singleton::thread_pool(),
+                                                                   ac::com::cpp_binding::proxy::k_max_received_samples);
+    m_charging_management_core->SetReceiveOrder(order);
+    m_smart_charging_statistic_sync->SetReceiveOrder(order);
+    m_time->SetReceiveOrder(order);
+    m_positioning->SetReceiveOrder(order);
     m_charging_management_core->Init();
     m_smart_charging_statistic_sync->Init();
     m_time->Init();

@@ -79,7 +79,9 @@ constexpr std::size_t k_max_received_samples = 100;
 /// The consumer's side of one event: received samples wait (at most 100,
 /// the oldest dropped) until `update` moves them into the cache. The receive
 /// handler runs on the event's strand, so runs never overlap; destroying the
-/// event waits for a run in progress.
+/// event waits for a run in progress. An event that joins a `Receive_order`
+/// instead runs its handler once for each sample, in the order the samples
+/// of every event in that order were received.
 template <typename T>
 class Event_impl {
 public:
@@ -92,6 +94,8 @@ public:
 
     void set_receive_handler(std::function<void()> handler);
     void unset_receive_handler();
+    /// Joins `order`; before the subscription.
+    void set_receive_order(runtime::Receive_order& order);
     void subscribe(std::size_t cache_size, Cache_update_policy policy = Cache_update_policy::kNewestN);
     void subscribe(std::size_t cache_size, int policy) {
         subscribe(cache_size, static_cast<Cache_update_policy>(policy));
@@ -220,6 +224,16 @@ public:
             if (!subscribed) {
                 return;
             }
+            if (lane) {
+                // Posted under the mutex: a sample received before another of this event is posted before it.
+                std::weak_ptr<Core> weak = this->shared_from_this();
+                lane->post([weak, sample = Sample_ptr(std::move(sample))] {
+                    if (auto self = weak.lock()) {
+                        self->deliver(sample);
+                    }
+                });
+                return;
+            }
             received.push_back(std::move(sample));
             if (received.size() > k_max_received_samples) {
                 received.pop_front();
@@ -237,6 +251,24 @@ public:
                 }
             });
         }
+    }
+
+    /// On the order's turn: `sample` joins those received and the handler runs.
+    void deliver(Sample_ptr sample) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!subscribed) {
+                return;
+            }
+            received.push_back(std::move(sample));
+            if (received.size() > k_max_received_samples) {
+                received.pop_front();
+            }
+            if (!handler) {
+                return;  // set_receive_handler runs it for what waits
+            }
+        }
+        run();
     }
 
     void run() {
@@ -278,6 +310,7 @@ public:
     Cache_update_policy policy{Cache_update_policy::kNewestN};
     std::deque<Sample_ptr> received;
     std::vector<Sample_ptr> cache;
+    std::shared_ptr<runtime::Receive_order::Lane> lane;  // none: the event's strand
 };
 
 template <typename T>
@@ -310,6 +343,13 @@ void Event_impl<T>::set_receive_handler(std::function<void()> handler) {
             }
         });
     }
+}
+
+template <typename T>
+void Event_impl<T>::set_receive_order(runtime::Receive_order& order) {
+    auto lane = order.lane();
+    std::lock_guard<std::mutex> lock(m_core->mutex);
+    m_core->lane = std::move(lane);
 }
 
 template <typename T>
@@ -346,6 +386,9 @@ void Event_impl<T>::unsubscribe() {
         m_core->subscribed = false;
         id = m_core->subscription;
         m_core->received.clear();
+        if (m_core->lane) {
+            m_core->lane->clear();
+        }
     }
     m_core->handle.transport()->unsubscribe(id);
 }

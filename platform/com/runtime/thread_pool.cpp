@@ -138,6 +138,76 @@ void Strand::drain(const std::shared_ptr<State>& state) {
     }
 }
 
+struct Receive_order::Lane::State {
+    State(std::shared_ptr<static_thread_pool> pool_, std::size_t limit_) : pool(std::move(pool_)), limit(limit_) {}
+
+    const std::shared_ptr<static_thread_pool> pool;
+    const std::size_t limit;
+    std::mutex mutex;
+    std::uint64_t posted{0};
+    std::vector<std::weak_ptr<Lane>> lanes;
+    bool running{false};
+};
+
+Receive_order::Receive_order(std::shared_ptr<static_thread_pool> pool, std::size_t limit)
+    : m_state(std::make_shared<Lane::State>(std::move(pool), limit == 0 ? 1 : limit)) {}
+
+std::shared_ptr<Receive_order::Lane> Receive_order::lane() {
+    std::shared_ptr<Lane> lane(new Lane(m_state));
+    const std::lock_guard<std::mutex> lock(m_state->mutex);
+    auto& lanes = m_state->lanes;
+    lanes.erase(std::remove_if(lanes.begin(), lanes.end(), [](const auto& weak) { return weak.expired(); }),
+                lanes.end());
+    lanes.push_back(lane);
+    return lane;
+}
+
+void Receive_order::Lane::post(std::function<void()> delivery) {
+    {
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_waiting.emplace_back(++m_state->posted, std::move(delivery));
+        if (m_waiting.size() > m_state->limit) {
+            m_waiting.pop_front();
+        }
+        if (m_state->running) {
+            return;
+        }
+        m_state->running = true;
+    }
+    auto state = m_state;
+    m_state->pool->post([state] { Receive_order::drain(state); });
+}
+
+void Receive_order::Lane::clear() {
+    const std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_waiting.clear();
+}
+
+void Receive_order::drain(const std::shared_ptr<Lane::State>& state) {
+    for (;;) {
+        std::function<void()> delivery;
+        {
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            // The few lanes of a process: the oldest head of them all is the next.
+            std::shared_ptr<Lane> next;
+            for (const auto& weak : state->lanes) {
+                auto lane = weak.lock();
+                if (lane && !lane->m_waiting.empty() &&
+                    (!next || lane->m_waiting.front().first < next->m_waiting.front().first)) {
+                    next = std::move(lane);
+                }
+            }
+            if (!next) {
+                state->running = false;
+                return;
+            }
+            delivery = std::move(next->m_waiting.front().second);
+            next->m_waiting.pop_front();
+        }
+        delivery();
+    }
+}
+
 bool Handler_gate::enter() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_closed) {

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <semaphore.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ac {
@@ -69,6 +71,43 @@ private:
 
     std::shared_ptr<static_thread_pool> m_pool;
     std::shared_ptr<State> m_state;
+};
+
+/// Runs the deliveries of several sources (the events of a process's
+/// proxies) on a pool one at a time, in the order they were posted across
+/// all sources: what one event received before another runs before it,
+/// where each event's own strand would let the pool take them in any order.
+/// Each source keeps at most `limit` deliveries waiting and drops its oldest
+/// beyond that, so a source that floods neither grows the queue nor pushes
+/// out another's.
+class Receive_order {
+public:
+    /// One source's deliveries waiting.
+    class Lane {
+    public:
+        /// Queues `delivery` behind everything posted before on any lane of its order.
+        void post(std::function<void()> delivery);
+        /// Drops the deliveries waiting.
+        void clear();
+
+    private:
+        friend class Receive_order;
+        struct State;
+        explicit Lane(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+        std::shared_ptr<State> m_state;
+        // Under the order's mutex: each delivery with the number of its posting.
+        std::deque<std::pair<std::uint64_t, std::function<void()>>> m_waiting;
+    };
+
+    Receive_order(std::shared_ptr<static_thread_pool> pool, std::size_t limit);
+    /// A lane of a new source; it lives as long as its owner holds it.
+    std::shared_ptr<Lane> lane();
+
+private:
+    static void drain(const std::shared_ptr<Lane::State>& state);
+
+    std::shared_ptr<Lane::State> m_state;
 };
 
 /// Keeps a user handler from running after its owner closed it, and lets the

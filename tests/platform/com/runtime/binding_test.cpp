@@ -271,6 +271,63 @@ TEST_F(BindingTest, BlockedHandlerKeepsTheNewestHundredSamples) {
     EXPECT_EQ(counts.back(), 150U);
 }
 
+// Two events in one receive order: each sample runs its handler once, in the
+// order the samples of both were received, though the first handler is held
+// while the rest arrive; an event that floods meanwhile keeps its newest
+// hundred, and the other event's samples stay.
+TEST_F(BindingTest, AReceiveOrderRunsEachSampleInTheOrderReceivedAcrossEvents) {
+    Fake_provider provider("zul::test::Demo", "1");
+    provider.offer();
+    auto proxy = Connect();
+    ASSERT_NE(proxy, nullptr);
+    ac::com::runtime::Receive_order order(ac::com::runtime::Component_singleton::thread_pool(),
+                                          ac::com::cpp_binding::proxy::k_max_received_samples);
+    proxy->values.notifier().set_receive_order(order);
+    proxy->counters.notifier().set_receive_order(order);
+    Latch release;
+    std::atomic<bool> blocked{false};
+    std::mutex mutex;
+    std::vector<std::uint32_t> seen;
+    auto seen_now = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen;
+    };
+    auto handler = [&](auto& field) {
+        return [&] {
+            field.update();
+            for (const auto& sample : field.get_cached_samples()) {
+                std::lock_guard<std::mutex> lock(mutex);
+                seen.push_back(CountOf(*sample));
+            }
+            field.cleanup();
+            if (!blocked.exchange(true)) {
+                release.wait();
+            }
+        };
+    };
+    proxy->values.set_receive_handler(handler(proxy->values));
+    proxy->counters.set_receive_handler(handler(proxy->counters));
+    proxy->values.subscribe(1, 1);
+    proxy->counters.subscribe(1, 1);
+
+    provider.send_event_bytes(1, zul::com_testing::Encode(Counted(0)));
+    ASSERT_TRUE(WaitUntil([&] { return blocked.load(); }));
+    std::vector<std::uint32_t> expected{0};
+    for (std::uint32_t i = 1; i <= 150; ++i) {
+        provider.send_event_bytes(1, zul::com_testing::Encode(Counted(i)));
+        if (i > 50) {
+            expected.push_back(i);
+        }
+        if (i % 3 == 0) {
+            provider.send_event_bytes(0, zul::com_testing::Encode(Counted(1000 + i)));
+            expected.push_back(1000 + i);
+        }
+    }
+    release.open();
+    ASSERT_TRUE(WaitUntil([&] { return seen_now().size() >= expected.size(); }));
+    EXPECT_EQ(seen_now(), expected);
+}
+
 // A provider sending nothing but malformed samples writes a burst of records
 // and then a few a second.
 TEST_F(BindingTest, MalformedSampleRunsNoHandlerAndIsTraced) {

@@ -5,6 +5,7 @@
 #include "Adapter/someip/generated/interfaces/smartchargingstatisticsync/proxy.h"
 
 #include <memory>
+#include <utility>
 
 namespace plom {
 namespace services {
@@ -26,6 +27,10 @@ public:
 
     /// Installs the user handlers, then starts the search.
     void Init();
+    /// The order the handled fields' samples join; before `Init`.
+    void SetReceiveOrder(std::shared_ptr<ac::com::runtime::Receive_order> order) {
+        m_pimpl->SetReceiveOrder(std::move(order));
+    }
     /// User hook: the statistic feed's two handlers.
     void InitUser();
     /// No more deliveries; waits for running handlers.

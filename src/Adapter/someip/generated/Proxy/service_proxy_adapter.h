@@ -95,6 +95,11 @@ public:
         return kFieldCount;
     }
 
+    /// The order the handled fields' samples join with those of other
+    /// services, so that they reach their receivers as they reached the
+    /// process; none: each field's own strand. Before `Init`.
+    void SetReceiveOrder(std::shared_ptr<ac::com::runtime::Receive_order> order) { m_order = std::move(order); }
+
     /// Set every receiver before `Init`: handlers read them without a lock.
     template <std::size_t I>
     void SetReceiver(Receiver<I> receiver) {
@@ -255,6 +260,9 @@ private:
         Binding* bound = &binding;
         const Receiver<I>* receiver = &std::get<I>(m_receivers);
         auto& field = (*binding.proxy).*std::get<I>(kFields);
+        if (m_order && *receiver) {
+            field.notifier().set_receive_order(*m_order);
+        }
         field.set_receive_handler([bound, receiver] {
             if (!bound->Enter()) {
                 return;
@@ -284,6 +292,7 @@ private:
     static constexpr auto kFields = std::make_tuple(Fields...);
 
     std::tuple<detail::Receiver_of<Proxy, decltype(Fields)>...> m_receivers;
+    std::shared_ptr<ac::com::runtime::Receive_order> m_order;
     mutable std::mutex m_mutex;
     std::unique_ptr<ac::com::cpp_binding::Find_service_handle> m_find_service_handle;
     std::unique_ptr<Binding> m_binding;
