@@ -119,9 +119,24 @@ void SampleHold::Absorb(std::vector<Kept>& samples, Kept kept) {
                                         [](std::uint64_t number, const Kept& other) { return number < other.number; });
     // The sample of its feed held last joins it where no plug change lies
     // between them; a plug change looks back past the other feeds.
+    const auto same_stretch_before = [&samples, feed = kept.feed](std::vector<Kept>::iterator from) {
+        while (from != samples.begin()) {
+            --from;
+            if (from->feed == feed) {
+                return from;
+            }
+            if (from->feed == Feed::kPlugState) {
+                break;
+            }
+        }
+        return samples.end();
+    };
     for (auto it = place; it != samples.begin();) {
         --it;
         if (it->feed == kept.feed) {
+            if (KeepsFirst(kept.feed) && same_stretch_before(it) == samples.end()) {
+                break;  // the first of its stretch stays
+            }
             auto joined = it->sample->FollowedBy(kept.sample);
             if (!joined) {
                 break;

@@ -25,7 +25,9 @@ namespace services {
 ///   (`Sample::FollowedBy`): most replace it and apply where they came, so
 ///   that a reading follows a time sent before it; a time folds into the
 ///   time before it, so that a reading sent between them does not meet the
-///   time from before the rebuild.
+///   time from before the rebuild. The first state of charge of a stretch
+///   stays where it came, since the session it opens starts at it
+///   (`KeepsFirst`): the later ones join the latest.
 /// - A connector that bounces more than `kPlugChanges` times during one
 ///   rebuild loses the oldest pair of changes after the first, and the
 ///   stretches around them join: so at most `kMostHeld` samples are held.
@@ -50,9 +52,12 @@ public:
     static constexpr std::size_t kFeeds = 7;
     /// Plug changes held at most.
     static constexpr std::size_t kPlugChanges = 4;
+    /// Whether the first sample of `feed` in a stretch is held beside the latest.
+    static constexpr bool KeepsFirst(Feed feed) { return feed == Feed::kExtendedInformations; }
     /// Samples held at most: the plug changes, and in each stretch before,
-    /// between and after them one of each other feed.
-    static constexpr std::size_t kMostHeld = kPlugChanges + (kPlugChanges + 1) * (kFeeds - 1);
+    /// between and after them one of each other feed, two of a feed that
+    /// keeps its first.
+    static constexpr std::size_t kMostHeld = kPlugChanges + (kPlugChanges + 1) * kFeeds;
 
     /// One sample, as its job applies it.
     class Sample : public std::enable_shared_from_this<Sample> {

@@ -88,9 +88,10 @@ TEST_F(SampleHoldTest, TheLatestOfEachFeedIsAppliedInTheOrderTheyCame) {
 }
 
 // Each plug change is held in its order, the same state again joins it, and
-// the readings between two changes belong to the stretch they came in. Of a
-// connector that bounces beyond the bound, the second and third changes go
-// and the readings around them join.
+// the readings between two changes belong to the stretch they came in: the
+// first state of charge of each, which a session starts at, and the latest
+// of each feed. Of a connector that bounces beyond the bound, the second and
+// third changes go and the readings around them join.
 TEST_F(SampleHoldTest, PlugChangesAreHeldInTheirOrder) {
     using Names = std::vector<std::string>;
     EXPECT_EQ(HeldThrough([this] {
@@ -102,14 +103,26 @@ TEST_F(SampleHoldTest, PlugChangesAreHeldInTheirOrder) {
                   Plug(true);
                   Post(Feed::kExtendedInformations, "soc 70");
               }),
-              (Names{"soc 40", "out", "soc 50", "in", "soc 70"}));
+              (Names{"soc 40", "out", "soc 50", "in", "soc 60", "soc 70"}));
+    EXPECT_EQ(HeldThrough([this] {
+                  Post(Feed::kTime, "time 1");
+                  Plug(true);
+                  Post(Feed::kExtendedInformations, "soc 40");
+                  Post(Feed::kCoreInformations, "energy 1");
+                  Post(Feed::kExtendedInformations, "soc 45");
+                  Post(Feed::kCoreInformations, "energy 5");
+                  Post(Feed::kExtendedInformations, "soc 50");
+                  Post(Feed::kTime, "time 2");
+                  Plug(false);
+              }),
+              (Names{"time 1", "in", "soc 40", "energy 5", "soc 50", "time 2", "out"}));
     EXPECT_EQ(HeldThrough([this] {
                   for (int i = 1; i <= 5; ++i) {
                       Plug(i % 2 == 0);
                       Post(Feed::kExtendedInformations, "soc " + std::to_string(i));
                   }
               }),
-              (Names{"out", "soc 3", "in", "soc 4", "out", "soc 5"}));
+              (Names{"out", "soc 1", "soc 3", "in", "soc 4", "out", "soc 5"}));
 }
 
 // A flood of samples of every feed during one rebuild: never more held than
