@@ -257,6 +257,16 @@ std::unique_ptr<ChargingProfileElement> ChargingManagementExtendedModel::Create<
     if (m_basic_profile) {
         profile = m_basic_profile->DeepCopy(id);
         profile->SetProfileType(ProfileTypeOfCoding(parameter.p_u8ProfileType));
+        // The template lies outside the model, where the vehicle's zone
+        // offsets do not reach its times of day: the copies take the one in
+        // force now, as a write does.
+        for (const auto& timer : profile->GetChargingTimers()) {
+            timer->SetDepartureTime(timer->GetDepartureTime());
+        }
+        for (const auto& time : profile->GetPreferredChargingTimes()) {
+            time->SetStartTime(time->GetStartTime());
+            time->SetEndTime(time->GetEndTime());
+        }
     } else {
         profile = std::make_unique<ChargingProfileElement>(id);
     }

@@ -808,6 +808,29 @@ TEST_F(ModelOperationsTest, CreateCopiesTheBasicProfileWithTheCodingsProfileType
     EXPECT_EQ(basic->GetProfileType(), ProfileType::locationIndependent);
 }
 
+// The template's times of day were stored before the vehicle's zone offset
+// came; a profile made from it carries the offset in force, and the
+// template keeps its own.
+TEST_F(ModelOperationsTest, CreateGivesTheTemplatesTimesOfDayTheOffsetInForce) {
+    auto basic = Profile("basic");
+    basic->AddChargingTimer(std::make_shared<ChargingTimerElement>(Timer("template")));
+    auto preferred = std::make_shared<PreferredChargingTimeElement>("preferred");
+    preferred->SetStartTime("22:00:00");
+    preferred->SetEndTime("06:00:00");
+    basic->AddPreferredChargingTime(preferred);
+    model->SetBasicProfile(basic);
+    SetVehicleOffset("+01:00");
+
+    const auto created = model->Create<ChargingProfileElement>("new");
+    ClearVehicleOffset();
+    ASSERT_EQ(created->GetChargingTimers().size(), 1u);
+    EXPECT_EQ(created->GetChargingTimers()[0]->GetDepartureTime(), "07:00:00+01:00");
+    ASSERT_EQ(created->GetPreferredChargingTimes().size(), 1u);
+    EXPECT_EQ(created->GetPreferredChargingTimes()[0]->GetStartTime(), "22:00:00+01:00");
+    EXPECT_EQ(created->GetPreferredChargingTimes()[0]->GetEndTime(), "06:00:00+01:00");
+    EXPECT_EQ(basic->GetChargingTimers()[0]->GetDepartureTime(), "07:00:00Z");
+}
+
 // A coding value outside the table must not make every new profile
 // locationIndependent, which could never be removed.
 TEST_F(ModelOperationsTest, CreateMapsAnUnknownCodingProfileTypeToLocationBased) {
