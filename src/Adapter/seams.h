@@ -72,8 +72,10 @@ public:
     virtual void InitSkeleton() = 0;
     /// From here on no received sample reaches the models or the recorder.
     virtual void StopDeliveries() = 0;
-    /// The shared queue runs jobs again after a reset of the charging model:
-    /// the samples it refused or dropped meanwhile are applied now.
+    /// The shared queue runs jobs again after a reset of the charging model
+    /// (on its worker, before any other job): the position's choice follows
+    /// the new model's profiles, and the samples it refused or dropped
+    /// meanwhile are applied now.
     virtual void QueueResumed() {}
     /// Keeps the providers that served the consumed services in `store`
     /// across the process's stop and start, from before the first search;

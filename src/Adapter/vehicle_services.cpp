@@ -91,6 +91,8 @@ void SomeipVehicleServices::StopDeliveries() {
 }
 
 void SomeipVehicleServices::QueueResumed() {
+    // Before any job of the resumed queue: a profile it adds is chosen by the position at once.
+    services::Positioning::ModelRebuilt();
     services::SampleHold::Process().Replay();
 }
 

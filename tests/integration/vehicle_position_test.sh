@@ -82,6 +82,24 @@ wait_for "31 km away: the basic profile" "active $basic false"
 peer_do "position 48.1 11.5 5"
 wait_for "home again within the interval: Home once it has ended" "active $home true"
 
+# A set that spaces positions a minute apart, a position far from any
+# location-based profile, then another rebuild: a profile made at the car's
+# place after it is chosen at once, as without the rebuild, not when the
+# minute the position set has ended.
+peer_do "coding 53=01 57=00 58=3C 59=00 60=3C 61=00 62=3C"
+wait_for "taken over: the model rebuilt with the basic profile alone" \
+  "get_holds $cme/chargingProfiles '.items | length == 1 and .[0].id != \"$basic\"'"
+request GET "$cme/chargingProfiles"
+basic=$(jq -r '.items[0].id' "$tmp/body")
+peer_do "position 48.1 11.5 6"
+wait_for "the position handed on, once the interval before has ended" \
+  'grep -aq "new geo Position: 48.1|11.5|6" "$app_log"'
+peer_do "coding 53=01 57=00 58=3C 59=00 60=3C 61=00 62=3D"
+wait_for "taken over again: the model rebuilt" \
+  "get_holds $cme/chargingProfiles '.items | length == 1 and .[0].id != \"$basic\"'"
+make_home 100
+wait_for "the profile made at the car's place after the rebuild: Home at once" "active $home true" 20
+
 stop_app
 check "no crash" '! crashes'
 finish

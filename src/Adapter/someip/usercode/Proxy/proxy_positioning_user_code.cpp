@@ -131,6 +131,12 @@ void PositionFeed::HandOnHeldBack() {
     }
 }
 
+void PositionFeed::ModelRebuilt() {
+    if (m_location_service) {
+        m_location_service->CheckObserver();
+    }
+}
+
 void PositionFeed::HoldBack(std::int64_t now_ms) {
     m_held_back = true;
     if (m_alarm) {
@@ -173,6 +179,10 @@ void OnPositions(const Positions& value) {
 void HandOnHeldPosition() {
     SampleHold::Process().Post(SampleHold::Feed::kPositionDue, __FILE__, __LINE__,
                                [feed = CurrentFeed()] { feed->HandOnHeldBack(); });
+}
+
+void ModelRebuilt() {
+    CurrentFeed()->ModelRebuilt();
 }
 
 void StopAlarms() {

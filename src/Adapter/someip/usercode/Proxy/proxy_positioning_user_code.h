@@ -64,6 +64,11 @@ public:
     /// back, or an alarm early).
     void HandOnHeldBack();
 
+    /// On the worker, once a rebuild of the charging model has run: the
+    /// location service registers on the new model's profiles, so that a
+    /// change of them chooses again at once, as before the rebuild.
+    void ModelRebuilt();
+
     /// The last usable first entry; every member absent before the first.
     const Position& LastPosition() const { return m_last_position; }
 
@@ -89,6 +94,9 @@ void SetPositionFeed(std::shared_ptr<PositionFeed> feed);
 /// Posts the job of the current feed's alarm (`HandOnHeldBack`) to the
 /// shared queue, through the process's `SampleHold`.
 void HandOnHeldPosition();
+
+/// `ModelRebuilt` of the current feed; on the worker.
+void ModelRebuilt();
 
 /// Ends the thread of the process feed's alarm; from now on no alarm rings.
 void StopAlarms();
