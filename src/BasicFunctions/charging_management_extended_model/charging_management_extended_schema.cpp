@@ -312,6 +312,7 @@ struct Layout<PreferredChargingTimeElement> {
     }
 };
 
+// The value is a member of the base both models' reset markers share.
 template <>
 struct Layout<ResetToFactoryDataElement> {
     using T = ResetToFactoryDataElement;
@@ -319,7 +320,8 @@ struct Layout<ResetToFactoryDataElement> {
     static constexpr unsigned char kTypeTag = 5;
     static const std::vector<Field<T>>& Fields() {
         static const std::vector<Field<T>> fields{
-            Enumerated(P::resetToFactoryData, &T::GetResetToFactoryData, &T::SetResetToFactoryData),
+            Enumerated<T, P, T::ResetToFactoryData>(P::resetToFactoryData, &T::GetResetToFactoryData,
+                                                    &T::SetResetToFactoryData),
         };
         return fields;
     }

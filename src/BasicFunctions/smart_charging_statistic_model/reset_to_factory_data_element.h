@@ -1,92 +1,33 @@
 #ifndef BASIC_FUNCTIONS_SMART_CHARGING_STATISTIC_MODEL_RESET_TO_FACTORY_DATA_ELEMENT_H
 #define BASIC_FUNCTIONS_SMART_CHARGING_STATISTIC_MODEL_RESET_TO_FACTORY_DATA_ELEMENT_H
 
-#include "BasicFunctions/model/element.h"
-#include "BasicFunctions/model/enum_map.h"
-#include "BasicFunctions/model/error_code.h"
-#include "BasicFunctions/smart_charging_statistic_model/element_values.h"
+#include "BasicFunctions/model/reset_to_factory_data_base.h"
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <tuple>
 
 namespace basic_functions {
 namespace smart_charging_statistic_model {
 
 /// The statistic's single reset-to-factory marker ("resetToFactoryDatas"):
-/// origin or notOrigin. Only the REST layer changes its value.
-class ResetToFactoryDataElement : public model::Element {
+/// origin or notOrigin. Only the REST layer changes its value. Its `Update`
+/// opens no batch of its own, as the statistic's other elements.
+class ResetToFactoryDataElement : public model::ResetToFactoryDataBase<ResetToFactoryDataElement> {
 public:
-    enum class Property : std::uint64_t {
-        resetToFactoryData = 1,
-    };
-    enum class ResetToFactoryData : int { origin = 0, notOrigin = 1 };
-
-    /// The name; "unknown" for a number that is no property.
-    static const std::string& ToString(Property property);
-    /// The property of that exact name; 2 for any other text.
-    static Property FromString(const std::string& name);
-    static Property FromString(const char* name);
-    static error_code::Resource ErrorType() { return error_code::Resource::ResetToFactoryData; }
-
     /// origin, unset; an empty id gives a new UUID.
-    explicit ResetToFactoryDataElement(const std::string& id);
+    explicit ResetToFactoryDataElement(const std::string& id) : ResetToFactoryDataBase(id) {}
     /// As by id, then init(*this); its result is not used.
     ResetToFactoryDataElement(const std::string& id, const std::function<bool(ResetToFactoryDataElement&)>& init);
-    /// Same id, value and flags; no observers.
-    ResetToFactoryDataElement(const ResetToFactoryDataElement& other);
-    ResetToFactoryDataElement& operator=(const ResetToFactoryDataElement&) = delete;
-    ~ResetToFactoryDataElement() override;
-
-    const std::string& GetSpecName() const override;
 
     /// A new element with the given id (empty: new UUID), this one's value and flags.
-    std::unique_ptr<ResetToFactoryDataElement> DeepCopy(const std::string& id) const;
-
-    void Added() {}
-    void Removed() {}
-
-    bool IsPropertySet(Property property) const { return Element::IsPropertySet(model::PropertyBit(property)); }
-    void MarkPropertyAsSet(Property property) { Element::MarkPropertyAsSet(model::PropertyBit(property)); }
-    /// resetToFactoryData: origin, unmarked, notified; any other number does nothing.
-    void ClearProperty(Property property);
-
-    /// Copies the value when set in other, without any check; notifies once
-    /// (inside a caller's batch only marks the notification pending).
-    bool Update(const ResetToFactoryDataElement& other);
-    /// Flags and value; ids are not compared.
-    bool operator==(const ResetToFactoryDataElement& other) const;
-    bool operator!=(const ResetToFactoryDataElement& other) const { return !(*this == other); }
-
-    ResetToFactoryData GetResetToFactoryData() const { return m_values.resetToFactoryData; }
-    /// "origin" or "notOrigin"; "unknown" for a value outside the table.
-    const std::string& GetResetToFactoryDataString() const;
-    /// Any value that fits the stored byte (0 to 255), in the table or not.
-    bool SetResetToFactoryData(ResetToFactoryData value);
-    /// Exactly "origin" or "notOrigin".
-    bool SetResetToFactoryData(const std::string& name);
+    std::unique_ptr<ResetToFactoryDataElement> DeepCopy(const std::string& id) const { return CopyWithId(id); }
 
 private:
-    friend struct ElementValues<ResetToFactoryDataElement>;
+    friend class model::ResetToFactoryDataBase<ResetToFactoryDataElement>;
 
-    static constexpr std::uint64_t kPropertyCount = 1;
-
-    struct Values {
-        ResetToFactoryData resetToFactoryData = ResetToFactoryData::origin;
-
-        static auto Fields() {
-            return std::make_tuple(model::Field(Property::resetToFactoryData, &Values::resetToFactoryData));
-        }
-    };
-
-    ResetToFactoryDataElement(const std::string& id, const Values& values);
-
-    Values m_values;
-
-    static const model::EnumMap<ResetToFactoryData> m_reset_to_factory_data_map;
-    static const model::EnumMap<Property> m_properties_enum_map;
+    static constexpr const char* kSpecName = "resetToFactoryDatas";
+    static constexpr bool kUpdateOpensBatch = false;
 };
 
 }  // namespace smart_charging_statistic_model

@@ -51,6 +51,22 @@ TEST(StatisticResetToFactoryDataElementTest, NewMarkerIsOriginUnset) {
     EXPECT_FALSE(element.IsPropertySet(ResetToFactoryDataElement::Property::resetToFactoryData));
 }
 
+// The charging model's marker shares this class's code but opens a batch
+// of its own; this one, as the statistic's other elements, does not.
+TEST(StatisticResetToFactoryDataElementTest, UpdateInsideACallersBatchNotifiesAtItsEnd) {
+    ResetToFactoryDataElement target("t");
+    ResetToFactoryDataElement source("s");
+    ASSERT_TRUE(source.SetResetToFactoryData("notOrigin"));
+    test_support::NotificationCounter counter(target);
+
+    target.BeginUpdate();
+    EXPECT_TRUE(target.Update(source));
+    EXPECT_EQ(counter.Count(), 0u);
+    target.FinishUpdate();
+    EXPECT_EQ(counter.Count(), 1u);
+    EXPECT_EQ(target.GetResetToFactoryDataString(), "notOrigin");
+}
+
 }  // namespace
 }  // namespace smart_charging_statistic_model
 }  // namespace basic_functions
