@@ -88,7 +88,7 @@ std::unique_ptr<ChargingHistorieElement> ChargingHistorieElement::DeepCopy(const
 }
 
 void ChargingHistorieElement::ClearProperty(Property property) {
-    model::ResetField(*this, m_values, property);
+    ElementValues<ChargingHistorieElement>::Clear(*this, property);
 }
 
 bool ChargingHistorieElement::Update(const ChargingHistorieElement& other) {
@@ -96,7 +96,7 @@ bool ChargingHistorieElement::Update(const ChargingHistorieElement& other) {
 }
 
 bool ChargingHistorieElement::operator==(const ChargingHistorieElement& other) const {
-    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
+    return ElementValues<ChargingHistorieElement>::Equal(*this, other);
 }
 
 const std::string& ChargingHistorieElement::GetChargingTypeString() const {

@@ -69,7 +69,7 @@ std::unique_ptr<PowerCurveElement> PowerCurveElement::DeepCopy(const std::string
 }
 
 void PowerCurveElement::ClearProperty(Property property) {
-    model::ResetField(*this, m_values, property);
+    ElementValues<PowerCurveElement>::Clear(*this, property);
 }
 
 bool PowerCurveElement::Update(const PowerCurveElement& other) {
@@ -77,7 +77,7 @@ bool PowerCurveElement::Update(const PowerCurveElement& other) {
 }
 
 bool PowerCurveElement::operator==(const PowerCurveElement& other) const {
-    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
+    return ElementValues<PowerCurveElement>::Equal(*this, other);
 }
 
 const std::string& PowerCurveElement::GetChargingReasonString() const {

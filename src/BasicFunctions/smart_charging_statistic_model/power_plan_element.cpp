@@ -51,7 +51,7 @@ std::unique_ptr<PowerPlanElement> PowerPlanElement::DeepCopy(const std::string& 
 }
 
 void PowerPlanElement::ClearProperty(Property property) {
-    model::ResetField(*this, m_values, property);
+    ElementValues<PowerPlanElement>::Clear(*this, property);
 }
 
 bool PowerPlanElement::Update(const PowerPlanElement& other) {
@@ -59,7 +59,7 @@ bool PowerPlanElement::Update(const PowerPlanElement& other) {
 }
 
 bool PowerPlanElement::operator==(const PowerPlanElement& other) const {
-    return model::SamePropertyMarks(*this, other) && model::SameFields(m_values, other.m_values);
+    return ElementValues<PowerPlanElement>::Equal(*this, other);
 }
 
 bool PowerPlanElement::SetChargingHistoryId(std::int64_t value) {
