@@ -6,7 +6,8 @@
 # meanwhile waits for it and stores the statistic and the model it made,
 # which a power cut then keeps. The lines the vehicle sends during a rebuild
 # apply as they do without one: a zone sent alone keeps the time sent before
-# it, and an unplug and a plug-in both take effect, in their order.
+# it, an unplug and a plug-in both take effect, in their order, and a whole
+# session sent in one burst is recorded as its lines say.
 #   vehicle_rebuild_test.sh APP PEER STATE_REQUEST CONFIG
 set -u
 app="$1"
@@ -78,6 +79,20 @@ peer_do "plug out" "wait 100" "plug in"
 wait_for "the session closed and the next one open" \
   "get_holds $history '.items | length == 3 and (.[1] | has(\"endChargingSession\"))
      and (.[2] | has(\"endChargingSession\") | not)'"
+# A whole session in one burst during the rebuild of a fifth set: a time,
+# the time an hour later, the plug-in with two readings of each kind, the
+# unplug an hour after. It is recorded as the lines say: from the second
+# time, an hour long, starting at the first state of charge.
+peer_do "plug out"
+wait_for "the third session closed" "get_holds $history '.items | length == 3 and (.[2] | has(\"endChargingSession\"))'"
+# The burst goes while the rebuild waits its second before it starts.
+peer_do "coding 2=0A 25=01 29=7E 53=01" "wait 300"
+peer_do "time 1800345600" "time 1800349200" "plug in" "soc 40" "energy 1 0 1" "soc 50" "energy 5 0 1" \
+  "time 1800352800" "plug out" # 2027-01-19 08:00, 09:00 and 10:00
+wait_for "taken over: the fifth set is stored" '[ "$(set_byte 29)" = 7e ]'
+wait_for "the session sent during the rebuild, as its lines say" \
+  "get_holds $history '.items | length == 4 and (.[3] | .beginnChargingSession == \"2027-01-19T09:00:00\"
+     and .chargingSessionDuration == 3600 and .startSoc == 40 and .endSoc == 50 and .chargingEnergySum == 5)'"
 check "no crash" '! crashes'
 stop_app
 finish
