@@ -9,11 +9,6 @@ namespace basic_functions {
 namespace charging_management_extended_model {
 
 // Built at program start in this order.
-const model::EnumMap<SwitchControlElement::RestrictionReason> SwitchControlElement::m_restriction_reason_map{
-    {RestrictionReason::defect, "defect"},
-    {RestrictionReason::initializing, "initializing"},
-    {RestrictionReason::calculating, "calculating"},
-};
 const model::EnumMap<SwitchControlElement::SwitchValue> SwitchControlElement::m_switch_value_map{
     {SwitchValue::reduced, "reduced"},
     {SwitchValue::max, "max"},
@@ -81,7 +76,7 @@ bool SwitchControlElement::operator==(const SwitchControlElement& other) const {
 }
 
 const std::string& SwitchControlElement::GetRestrictionReasonString() const {
-    return model::NameOrUnknown(m_restriction_reason_map, m_values.restrictionReason);
+    return model::NameOrUnknown(kControlRestrictionReasonNames, m_values.restrictionReason);
 }
 
 bool SwitchControlElement::SetRestrictionReason(RestrictionReason reason) {
@@ -89,7 +84,8 @@ bool SwitchControlElement::SetRestrictionReason(RestrictionReason reason) {
 }
 
 bool SwitchControlElement::SetRestrictionReason(const std::string& name) {
-    return m_restriction_reason_map.Contains(name) && SetRestrictionReason(m_restriction_reason_map.GetValue(name));
+    return kControlRestrictionReasonNames.Contains(name) &&
+           SetRestrictionReason(kControlRestrictionReasonNames.GetValue(name));
 }
 
 const std::string& SwitchControlElement::GetSwitchValueString() const {

@@ -1,6 +1,7 @@
 #ifndef BASIC_FUNCTIONS_CHARGING_MANAGEMENT_EXTENDED_MODEL_SWITCH_CONTROL_ELEMENT_H
 #define BASIC_FUNCTIONS_CHARGING_MANAGEMENT_EXTENDED_MODEL_SWITCH_CONTROL_ELEMENT_H
 
+#include "BasicFunctions/charging_management_extended_model/restriction_reason.h"
 #include "BasicFunctions/model/element.h"
 #include "BasicFunctions/model/element_properties.h"
 #include "BasicFunctions/model/element_values.h"
@@ -26,7 +27,7 @@ public:
         switchValue = 2,
         switchValueConfiguration = 3,
     };
-    enum class RestrictionReason : int { defect = 0, initializing = 1, calculating = 2 };
+    using RestrictionReason = ControlRestrictionReason;
     enum class SwitchValue : int {
         reduced = 0,
         max = 1,
@@ -110,7 +111,6 @@ private:
 
     Values m_values;
 
-    static const model::EnumMap<RestrictionReason> m_restriction_reason_map;
     static const model::EnumMap<SwitchValue> m_switch_value_map;
     static constexpr std::uint64_t kPropertyCount = 3;
     static const model::EnumMap<Property> m_properties_enum_map;

@@ -2,6 +2,7 @@
 #define BASIC_FUNCTIONS_CHARGING_MANAGEMENT_EXTENDED_MODEL_VALUE_ELEMENT_H
 
 #include "BasicFunctions/charging_management_extended_model/control_value_range.h"
+#include "BasicFunctions/charging_management_extended_model/restriction_reason.h"
 #include "BasicFunctions/model/element.h"
 #include "BasicFunctions/model/element_properties.h"
 #include "BasicFunctions/model/element_values.h"
@@ -15,12 +16,6 @@
 
 namespace basic_functions {
 namespace charging_management_extended_model {
-
-/// Why a value control or value indication cannot be changed now.
-enum class ValueRestrictionReason : int { defect = 0, initializing = 1, calculating = 2 };
-
-/// The names of ValueRestrictionReason, built at program start.
-extern const model::EnumMap<ValueRestrictionReason> kValueRestrictionReasonNames;
 
 /// A number with its limits, step and restriction reason, and one property
 /// of the kind's own: what value controls and value indications share.
@@ -43,7 +38,7 @@ template <typename Derived, typename Kind>
 class ValueElement : public model::Element {
 public:
     using Property = typename Kind::Property;
-    using RestrictionReason = ValueRestrictionReason;
+    using RestrictionReason = ControlRestrictionReason;
 
     /// The name; "unknown" for a number that is no property.
     static const std::string& ToString(Property property) { return model::ElementValues<Kind>::ToString(property); }
@@ -105,14 +100,14 @@ public:
 
     RestrictionReason GetRestrictionReason() const { return m_values.restrictionReason; }
     const std::string& GetRestrictionReasonString() const {
-        return model::NameOrUnknown(kValueRestrictionReasonNames, m_values.restrictionReason);
+        return model::NameOrUnknown(kControlRestrictionReasonNames, m_values.restrictionReason);
     }
     bool SetRestrictionReason(RestrictionReason reason) {
         return model::StoreProperty(*this, m_values.restrictionReason, reason, Property::restrictionReason);
     }
     bool SetRestrictionReason(const std::string& name) {
-        return kValueRestrictionReasonNames.Contains(name) &&
-               SetRestrictionReason(kValueRestrictionReasonNames.GetValue(name));
+        return kControlRestrictionReasonNames.Contains(name) &&
+               SetRestrictionReason(kControlRestrictionReasonNames.GetValue(name));
     }
 
 protected:
