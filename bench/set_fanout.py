@@ -92,16 +92,21 @@ class Outgoing:
         self.sock.close()
 
 
-def main():
-    config, application, sd_port, udp_port = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-    first, count, setter = ipaddress.IPv4Address(sys.argv[5]), int(sys.argv[6]), sys.argv[7]
+def sync_field(config):
+    """The sync service's ids in the deployment CONFIG, with its
+    estimatedTimesAndInfos event and Set method."""
     with open(config) as file:
         services = json.load(file)["services"]
     (sync,) = (s for s in services if s["interface"].endswith("::ChargingManagementExtendedSync"))
-    service, instance, major = number(sync["service_id"]), number(sync["instances"][0]["instance_id"]), \
-        sync["major_version"]
     (event,) = (e for e in sync["events"] if e["name"] == "estimatedTimesAndInfos")
     (method,) = (m for m in sync["methods"] if m["name"] == "estimatedTimesAndInfos.Set")
+    return number(sync["service_id"]), number(sync["instances"][0]["instance_id"]), sync["major_version"], event, method
+
+
+def main():
+    config, application, sd_port, udp_port = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    first, count, setter = ipaddress.IPv4Address(sys.argv[5]), int(sys.argv[6]), sys.argv[7]
+    service, instance, major, event, method = sync_field(config)
     last = first + count
     counted = Outgoing((socket.inet_aton(application), udp_port),
                        lambda address: first <= ipaddress.IPv4Address(address) < last or

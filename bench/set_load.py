@@ -30,7 +30,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "integration"))
 from sd_attack import SUBSCRIBE, UDP, answers_of, endpoint_option, entry, number, sd_message, send_as  # noqa: E402
-from set_fanout import record, set_request  # noqa: E402
+from set_fanout import record, set_request, sync_field  # noqa: E402
 
 SETTERS = 16
 
@@ -97,13 +97,7 @@ def main():
     first, count = ipaddress.IPv4Address(sys.argv[5]), int(sys.argv[6])
     setters_from, rate, seconds = ipaddress.IPv4Address(sys.argv[7]), float(sys.argv[8]), float(sys.argv[9])
     later_address = sys.argv[10] if len(sys.argv) > 10 else None
-    with open(config) as file:
-        services = json.load(file)["services"]
-    (sync,) = (s for s in services if s["interface"].endswith("::ChargingManagementExtendedSync"))
-    service, instance, major = number(sync["service_id"]), number(sync["instances"][0]["instance_id"]), \
-        sync["major_version"]
-    (event,) = (e for e in sync["events"] if e["name"] == "estimatedTimesAndInfos")
-    (method,) = (m for m in sync["methods"] if m["name"] == "estimatedTimesAndInfos.Set")
+    service, instance, major, event, method = sync_field(config)
     entries = b"".join(entry(SUBSCRIBE, index, service, instance, major, number(event["eventgroup"]))
                        for index in range(4))
     result = subscribe(application, sd_port, first, count, entries)
