@@ -30,7 +30,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "integration"))
-from sd_attack import SUBSCRIBE, UDP, answers_of, endpoint_option, entry, number, sd_message  # noqa: E402
+from sd_attack import SUBSCRIBE, UDP, answers_of, endpoint_option, entry, number, sd_message, send_as  # noqa: E402
 
 ETH_P_IP = 0x0800  # bound to it, a packet socket on lo sees each packet once, as received
 
@@ -103,6 +103,28 @@ def sync_field(config):
     return number(sync["service_id"]), number(sync["instances"][0]["instance_id"]), sync["major_version"], event, method
 
 
+def subscribe(application, sd_port, first, count, entries, ports, seconds):
+    """From each of COUNT addresses from FIRST, one SD message of ENTRIES with an
+    endpoint option of its own address for each of PORTS; the answers counted
+    until all came or SECONDS passed."""
+    answers = {"acknowledged": 0, "refused": 0}
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sd:
+        sd.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 22)
+        sd.bind(("0.0.0.0", 0))
+        for n in range(count):
+            address = str(first + n)
+            options = b"".join(endpoint_option(address, UDP, port) for port in ports)
+            while not send_as(sd, address, sd_message(1, entries, options), (application, sd_port)):
+                time.sleep(0.001)
+            while select.select([sd], [], [], 0)[0]:
+                answers_of(sd.recv(65536), answers)
+        deadline = time.monotonic() + seconds
+        while answers["acknowledged"] + answers["refused"] < 4 * count and time.monotonic() < deadline:
+            if select.select([sd], [], [], 0.5)[0]:
+                answers_of(sd.recv(65536), answers)
+    return answers
+
+
 def main():
     config, application, sd_port, udp_port = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
     first, count, setter = ipaddress.IPv4Address(sys.argv[5]), int(sys.argv[6]), sys.argv[7]
@@ -112,25 +134,9 @@ def main():
                        lambda address: first <= ipaddress.IPv4Address(address) < last or
                        address == socket.inet_aton(setter))
 
-    answers = {"acknowledged": 0, "refused": 0}
     entries = b"".join(entry(SUBSCRIBE, index, service, instance, major, number(event["eventgroup"]))
                        for index in range(4))
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sd:
-        sd.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 22)
-        sd.bind(("0.0.0.0", 0))
-        for n in range(count):
-            address = str(first + n)
-            options = b"".join(endpoint_option(address, UDP, port) for port in range(1, 5))
-            message = sd_message(1, entries, options)
-            # From the address itself, through the one socket.
-            source = struct.pack("@I4s4s", 0, socket.inet_aton(address), bytes(4))
-            sd.sendmsg([message], [(socket.IPPROTO_IP, 8, source)], 0, (application, sd_port))
-            while select.select([sd], [], [], 0)[0]:
-                answers_of(sd.recv(65536), answers)
-        deadline = time.monotonic() + 10
-        while answers["acknowledged"] + answers["refused"] < 4 * count and time.monotonic() < deadline:
-            if select.select([sd], [], [], 0.5)[0]:
-                answers_of(sd.recv(65536), answers)
+    answers = subscribe(application, sd_port, first, count, entries, range(1, 5), 10)
     # The fields' first values go first.
     quiet_since = time.monotonic()
     while time.monotonic() - max(counted.last, quiet_since) < 2 and time.monotonic() - quiet_since < 60:

@@ -29,29 +29,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "integration"))
-from sd_attack import SUBSCRIBE, UDP, answers_of, endpoint_option, entry, number, sd_message, send_as  # noqa: E402
-from set_fanout import record, set_request, sync_field  # noqa: E402
+from sd_attack import SUBSCRIBE, UDP, endpoint_option, entry, number, sd_message  # noqa: E402
+from set_fanout import record, set_request, subscribe, sync_field  # noqa: E402
 
 SETTERS = 16
-
-
-def subscribe(application, sd_port, first, count, entries):
-    answers = {"acknowledged": 0, "refused": 0}
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sd:
-        sd.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 22)
-        sd.bind(("0.0.0.0", 0))
-        for n in range(count):
-            address = str(first + n)
-            options = b"".join(endpoint_option(address, UDP, port) for port in range(40001, 40005))
-            while not send_as(sd, address, sd_message(1, entries, options), (application, sd_port)):
-                time.sleep(0.001)
-            while select.select([sd], [], [], 0)[0]:
-                answers_of(sd.recv(65536), answers)
-        deadline = time.monotonic() + 20
-        while answers["acknowledged"] + answers["refused"] < 4 * count and time.monotonic() < deadline:
-            if select.select([sd], [], [], 0.5)[0]:
-                answers_of(sd.recv(65536), answers)
-    return answers
 
 
 class Later:
@@ -100,7 +81,7 @@ def main():
     service, instance, major, event, method = sync_field(config)
     entries = b"".join(entry(SUBSCRIBE, index, service, instance, major, number(event["eventgroup"]))
                        for index in range(4))
-    result = subscribe(application, sd_port, first, count, entries)
+    result = subscribe(application, sd_port, first, count, entries, range(40001, 40005), 20)
 
     setters = []
     for n in range(SETTERS):
