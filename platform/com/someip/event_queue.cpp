@@ -99,8 +99,10 @@ void Event_queue::forget(Protocol protocol, const Peer& subscriber, const Group_
     if (member == state.members.end()) {
         return;
     }
+    // Compared before the erase: the erased iterator may not be read after it.
+    const bool at_cursor = state.round == Round::running && state.cursor == member;
     const auto next = state.members.erase(member);
-    if (state.round == Round::running && state.cursor == member) {
+    if (at_cursor) {
         state.cursor = next;
     }
     if (state.members.empty()) {
