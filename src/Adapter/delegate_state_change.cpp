@@ -10,7 +10,6 @@
 namespace plom {
 
 using basic_functions::ltpv::CurrentParameter;
-using basic_functions::ltpv::Parameter;
 using log::LogLevel;
 
 std::string Delegate_Pimpl::CurrentState() const {
